@@ -1,0 +1,158 @@
+// The DOS services the program relies on, provided for the host it runs on.
+//
+// Everything above this layer keeps DOS semantics: text files in text mode
+// (CR dropped and Ctrl-Z ending the input on reading, LF written as CR LF),
+// file names that ignore letter case, DOS wildcards, DOS date and time words,
+// DOS attributes, a current directory, and a command processor named by
+// COMSPEC. Strings are 8-bit bytes in the DOS code page and are never
+// transcoded.
+//
+// dos_stream.cpp and dos_wildcard.cpp hold what is the same on every host;
+// dos_posix.cpp (and dos_win32.cpp) what is not.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+// True for a character that separates directory names on this host.
+bool isPathSeparator(char c);
+// The separator used when the program joins a directory and a name.
+char pathSeparator();
+
+// The host's name for a DOS path: separators converted, and an existing file
+// found under other letter case (the exact name wins). A name that does not
+// exist in any case comes back converted but otherwise unchanged.
+std::string hostPath(const std::string& path);
+
+bool fileExists(const std::string& name);
+
+// Deletes a file; a missing file is no error. Returns true when the file is
+// gone afterwards.
+bool removeFile(const std::string& name);
+
+// Moves a completely written file over another one, as one step where the
+// host allows it, so that readers see either the old or the new file.
+bool replaceFile(const std::string& from, const std::string& to);
+
+// ---------------------------------------------------------------------------
+// Text streams in DOS text mode
+
+class TextStream;
+
+enum class OpenMode {
+  Read,    // the file must exist
+  Write,   // created, or an existing one (hidden or not) emptied
+  Append,  // created when missing
+};
+
+using StreamPos = std::int64_t;
+
+// nullptr when the file cannot be opened.
+TextStream* openText(const std::string& name, OpenMode mode);
+// Closes the stream and sets the pointer to nullptr. False when anything
+// written through it could not be written completely.
+bool closeText(TextStream*& stream);
+// Closes every stream still open (the run's final clean-up).
+void closeAllText();
+
+// Reads like fgets with limit n: at most n-1 bytes, up to and including the
+// LF. Returns false, with `line` empty, at the end of the input.
+bool readLine(TextStream& stream, std::string& line, int limit);
+// The next byte (0..255), or -1 at the end of the input.
+int readChar(TextStream& stream);
+// Gives back the byte just read (ungetc).
+void unreadChar(TextStream& stream, int c);
+StreamPos getPos(TextStream& stream);
+void setPos(TextStream& stream, StreamPos pos);
+
+// Writes bytes, every LF as CR LF. False when the write failed.
+bool writeText(TextStream& stream, const std::string& text);
+// Writes the line and a line end ("%s\n").
+bool writeLine(TextStream& stream, const std::string& line);
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+// DOS findfirst matching: name and extension (split at the last dot) are
+// compared separately, letter case ignored; '?' matches one character, or
+// none at the end of its half; '*' matches the rest of its half.
+bool matchWildcard(const std::string& pattern, const std::string& name);
+
+// findfirst/findnext with search attribute 0 in the current directory: the
+// ordinary files (no directories, links, hidden or system files) whose names
+// match the wildcard, in byte-wise sorted order.
+std::vector<std::string> findFiles(const std::string& wildcard);
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+// A file's stamp as DOS gives it (time word, then date word; the bit layout
+// is hours 11-15, minutes 5-10, two-second field 0-4 / years since 1980
+// 9-15, month 5-8, day 0-4), together with what the host reported, so that
+// writing back unchanged words restores the exact original time.
+struct FileStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+
+  std::uint16_t readTime = 0;
+  std::uint16_t readDate = 0;
+  std::int64_t hostSeconds = 0;
+  std::int64_t hostNanos = 0;
+};
+
+// getftime: false when the file cannot be opened or its time read.
+bool getFileTime(const std::string& name, FileStamp& stamp);
+// setftime: false when the time cannot be set, or when the words hold no
+// time the host can represent (then the file is left as it was).
+bool setFileTime(const std::string& name, const FileStamp& stamp);
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+constexpr unsigned attrReadOnly = 0x01;
+constexpr unsigned attrHidden = 0x02;
+constexpr unsigned attrSystem = 0x04;
+constexpr unsigned attrArchive = 0x20;
+
+// The DOS attribute word of a file; 0 where the file system keeps none.
+unsigned getAttributes(const std::string& name);
+// Sets the attribute word. Where the file system keeps no DOS attributes
+// this silently does nothing and succeeds.
+bool setAttributes(const std::string& name, unsigned attributes);
+
+// ---------------------------------------------------------------------------
+// Drives and the current directory
+
+// The current drive and directory in the host's form; empty when it cannot
+// be read.
+std::string getCwd();
+// setdisk: 0 is drive A. False where the host has no such drive.
+bool setDrive(int drive);
+// chdir, with or without a drive in the path.
+bool changeDir(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Environment and the command processor
+
+std::optional<std::string> getEnv(const std::string& name);
+
+// system(): starts the command processor named by COMSPEC with the line and
+// waits for it. 0 when it was started, whatever its exit status; -1 when
+// COMSPEC is not set or the processor cannot be started.
+int runCommand(const std::string& line);
+
+// A word as it must stand in a command line so that the command processor
+// passes it on as one argument, unchanged and uninterpreted: the word itself
+// when it is plain, else quoted in the processor's own form. No value when it
+// cannot be passed safely (for example a leading '-', which the archiver
+// would take for a switch).
+std::optional<std::string> quoteForCommandLine(const std::string& word);
+
+}  // namespace dos

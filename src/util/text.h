@@ -1,0 +1,32 @@
+// Small routines on 8-bit strings shared by the command line, the record
+// reader and layout, the archive command builders and the description file.
+//
+// The two trim routines keep the range '!' (0x21) to 'y' (0x79): blanks,
+// control characters, 'z' to DEL and every byte from 0x80 up are trimmable.
+#pragma once
+
+#include <string>
+
+// First position of c in s, or -1. The terminator is never found.
+int indexOfChar(const std::string& s, char c);
+
+// Cuts the trailing trimmable characters.
+void trimTrailing(std::string& s);
+// Cuts the trailing trimmable characters, then appends one blank.
+void trimAndSpace(std::string& s);
+
+// Removes leading blanks (0x20 only).
+void stripLeadingSpaces(std::string& s);
+
+// Puts count copies of c in front of s; a count of 0 or less puts none.
+void padLeft(std::string& s, int count, char c);
+
+// Removes count characters starting at the 1-based position start (fewer
+// when the string ends first). -1, with s unchanged, when start is less than
+// 1 or greater than the length; else 0. A negative count removes nothing.
+int deleteChars(std::string& s, int start, int count);
+
+// Splits a file name at its first dot into base and extension; the scan
+// stops at the first blank. When the extension is empty the base is the
+// whole name.
+void splitBaseExt(const std::string& name, std::string& base, std::string& ext);
