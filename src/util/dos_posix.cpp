@@ -1,0 +1,473 @@
+// The DOS services on a POSIX host (Linux).
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "util/dos.h"
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Names
+
+bool sameIgnoringCase(const std::string& a, const char* b) {
+  std::string::size_type i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+bool existsExactly(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+class DirHandle {
+ public:
+  explicit DirHandle(const std::string& path) : dir_(::opendir(path.c_str())) {}
+  ~DirHandle() {
+    if (dir_ != nullptr)
+      ::closedir(dir_);
+  }
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// The entry of the directory that equals the name but for letter case; of
+// several, the byte-wise smallest, so that the choice does not depend on the
+// order of the directory. Empty when there is none.
+std::string findIgnoringCase(const std::string& dir, const std::string& name) {
+  DirHandle handle(dir.empty() ? "." : dir);
+  if (handle.get() == nullptr)
+    return {};
+  std::string found;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    if (sameIgnoringCase(name, entry->d_name) && (found.empty() || found > entry->d_name))
+      found = entry->d_name;
+  }
+  return found;
+}
+
+std::string withSlashes(const std::string& path) {
+  std::string converted = path;
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
+}
+
+// Walks the path one component at a time; a component that does not exist
+// exactly is looked up under other letter case. Only called when the whole
+// path does not exist as given.
+std::string resolveIgnoringCase(const std::string& path) {
+  std::string resolved;
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type slash = path.find('/', start);
+    if (slash == std::string::npos)
+      slash = path.size();
+    const std::string component = path.substr(start, slash - start);
+    const std::string dir = resolved;
+    if (start > 0)
+      resolved += '/';
+    if (!component.empty() && component != "." && component != ".." &&
+        !existsExactly(resolved + component)) {
+      const std::string match = findIgnoringCase(dir.empty() && start > 0 ? "/" : dir, component);
+      if (match.empty())
+        return resolved + path.substr(start);
+      resolved += match;
+    } else {
+      resolved += component;
+    }
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+class FileHandle {
+ public:
+  explicit FileHandle(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~FileHandle() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+constexpr const char* dosAttribName = "user.DOSATTRIB";
+
+// The text "0x" and hex digits, optionally followed by a NUL.
+bool parseDosAttrib(const char* value, ssize_t length, unsigned& attributes) {
+  if (length > 0 && value[length - 1] == '\0')
+    --length;
+  if (length < 3 || length > 10 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
+    return false;
+  unsigned result = 0;
+  for (ssize_t i = 2; i < length; ++i) {
+    const char c = value[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return false;
+    result = result * 16 + digit;
+  }
+  attributes = result;
+  return true;
+}
+
+unsigned attributesFromXattr(const std::string& path) {
+  char value[32];
+  const ssize_t length = ::lgetxattr(path.c_str(), dosAttribName, value, sizeof value);
+  unsigned attributes = 0;
+  if (length > 0 && parseDosAttrib(value, length, attributes))
+    return attributes & 0xFF;
+  return 0;
+}
+
+bool attributesFromFat(int fd, unsigned& attributes) {
+  __u32 fatAttributes = 0;
+  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fatAttributes) != 0)
+    return false;
+  attributes = fatAttributes & 0xFF;
+  return true;
+}
+
+bool isFatFileSystem(const std::string& dir) {
+  struct statfs info;
+  return ::statfs(dir.c_str(), &info) == 0 && info.f_type == MSDOS_SUPER_MAGIC;
+}
+
+unsigned attributesOf(const std::string& path, bool onFat) {
+  if (onFat) {
+    FileHandle file(path);
+    unsigned attributes = 0;
+    if (file.isOpen() && attributesFromFat(file.get(), attributes))
+      return attributes;
+    return 0;
+  }
+  return attributesFromXattr(path);
+}
+
+bool isUnsupported(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY || error == EINVAL;
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+constexpr int firstDosYear = 1980;
+constexpr int lastDosYear = 2107;
+
+void toDosWords(const std::tm& local, std::uint16_t& time, std::uint16_t& date) {
+  int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
+  int hours = local.tm_hour, minutes = local.tm_min, seconds = std::min(local.tm_sec, 59);
+  if (year < firstDosYear) {
+    year = firstDosYear, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0;
+  } else if (year > lastDosYear) {
+    year = lastDosYear, month = 12, day = 31, hours = 23, minutes = 59, seconds = 58;
+  }
+  time = static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
+  date = static_cast<std::uint16_t>(((year - firstDosYear) << 9) | (month << 5) | day);
+}
+
+bool isLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+// The local time the words name; false when they name no valid time of day
+// or no valid date.
+bool fromDosWords(std::uint16_t time, std::uint16_t date, std::tm& local) {
+  const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
+  const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+  if (hours > 23 || minutes > 59 || twoSeconds > 29)
+    return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    return false;
+  local = std::tm{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hours;
+  local.tm_min = minutes;
+  local.tm_sec = twoSeconds * 2;
+  local.tm_isdst = -1;
+  return true;
+}
+
+bool setModificationTime(const std::string& path, const timespec& modified) {
+  FileHandle file(path);
+  if (!file.isOpen())
+    return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, modified};
+  return ::futimens(file.get(), times) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Drives
+
+bool startsWithDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// ---------------------------------------------------------------------------
+// Command processor
+
+bool isPlainWordChar(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+      (byte >= 'a' && byte <= 'z'))
+    return true;
+  return std::string("._+,=@%/:").find(c) != std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+bool isPathSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+char pathSeparator() {
+  return '/';
+}
+
+std::string hostPath(const std::string& path) {
+  const std::string converted = withSlashes(path);
+  if (converted.empty() || existsExactly(converted))
+    return converted;
+  return resolveIgnoringCase(converted);
+}
+
+bool fileExists(const std::string& name) {
+  struct stat info;
+  return ::stat(hostPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool removeFile(const std::string& name) {
+  return ::unlink(hostPath(name).c_str()) == 0 || errno == ENOENT;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return ::rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+std::vector<std::string> findFiles(const std::string& wildcard) {
+  std::vector<std::string> names;
+  // Names are found in the current directory only; a wildcard with a
+  // directory part would name files that are then opened in another place.
+  if (std::any_of(wildcard.begin(), wildcard.end(), isPathSeparator))
+    return names;
+  DirHandle dir(".");
+  if (dir.get() == nullptr)
+    return names;
+  const bool onFat = isFatFileSystem(".");
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.' || !matchWildcard(wildcard, name))
+      continue;
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    if ((attributesOf(name, onFat) & (attrHidden | attrSystem)) != 0)
+      continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+bool getFileTime(const std::string& name, FileStamp& stamp) {
+  FileHandle file(hostPath(name));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+    return false;
+  std::tm local{};
+  const std::time_t seconds = info.st_mtim.tv_sec;
+  if (::localtime_r(&seconds, &local) == nullptr)
+    return false;
+  toDosWords(local, stamp.time, stamp.date);
+  stamp.readTime = stamp.time;
+  stamp.readDate = stamp.date;
+  stamp.hostSeconds = info.st_mtim.tv_sec;
+  stamp.hostNanos = info.st_mtim.tv_nsec;
+  return true;
+}
+
+bool setFileTime(const std::string& name, const FileStamp& stamp) {
+  const std::string path = hostPath(name);
+  // A date word of 0 is never read from a file: such a stamp holds no
+  // host time to restore.
+  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
+    timespec modified{};
+    modified.tv_sec = static_cast<std::time_t>(stamp.hostSeconds);
+    modified.tv_nsec = static_cast<long>(stamp.hostNanos);
+    return setModificationTime(path, modified);
+  }
+  std::tm local{};
+  if (!fromDosWords(stamp.time, stamp.date, local))
+    return false;
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1))
+    return false;
+  timespec modified{};
+  modified.tv_sec = seconds;
+  return setModificationTime(path, modified);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+unsigned getAttributes(const std::string& name) {
+  const std::string path = hostPath(name);
+  FileHandle file(path);
+  if (!file.isOpen())
+    return 0;
+  unsigned attributes = 0;
+  if (attributesFromFat(file.get(), attributes))
+    return attributes;
+  return attributesFromXattr(path);
+}
+
+bool setAttributes(const std::string& name, unsigned attributes) {
+  const std::string path = hostPath(name);
+  FileHandle file(path);
+  if (!file.isOpen())
+    return false;
+  __u32 fatAttributes = attributes & 0xFF;
+  if (::ioctl(file.get(), FAT_IOCTL_SET_ATTRIBUTES, &fatAttributes) == 0)
+    return true;
+  if (!isUnsupported(errno))
+    return false;
+  char value[16];
+  const int length = std::snprintf(value, sizeof value, "0x%x", attributes & 0xFF);
+  if (::fsetxattr(file.get(), dosAttribName, value, static_cast<std::size_t>(length), 0) == 0)
+    return true;
+  return isUnsupported(errno);
+}
+
+// ---------------------------------------------------------------------------
+// Drives and the current directory
+
+std::string getCwd() {
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+bool setDrive(int) {
+  return false;
+}
+
+bool changeDir(const std::string& path) {
+  if (path.empty() || startsWithDrive(path))
+    return false;
+  return ::chdir(hostPath(path).c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Environment and the command processor
+
+std::optional<std::string> getEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr)
+    return std::nullopt;
+  return std::string(value);
+}
+
+int runCommand(const std::string& line) {
+  const std::optional<std::string> comspec = getEnv("COMSPEC");
+  if (!comspec || comspec->empty())
+    return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::string program = *comspec, option = "-c", command = line;
+  char* argv[] = {program.data(), option.data(), command.data(), nullptr};
+  pid_t child;
+  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return -1;
+  int status;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      break;
+  }
+  return 0;
+}
+
+std::optional<std::string> quoteForCommandLine(const std::string& word) {
+  if (word.empty() || word[0] == '-' || word.find('\0') != std::string::npos)
+    return std::nullopt;
+  if (std::all_of(word.begin(), word.end(), isPlainWordChar))
+    return word;
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+}  // namespace dos

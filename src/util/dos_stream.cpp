@@ -1,0 +1,193 @@
+// Text streams in DOS text mode, the same on every host: files are opened in
+// binary mode and the translation is done here. A stream opened for reading
+// holds the cooked contents of the whole file (CR dropped, cut at the first
+// Ctrl-Z), and a position is an offset into those cooked bytes.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "util/dos.h"
+
+namespace dos {
+
+class TextStream {
+ public:
+  OpenMode mode = OpenMode::Read;
+  std::FILE* file = nullptr;  // only while writing
+  std::string cooked;         // only while reading
+  std::string::size_type next = 0;
+  std::string pushedBack;     // bytes given back that differ from the ones read
+  StreamPos written = 0;      // cooked bytes written through the stream
+  bool failed = false;
+};
+
+namespace {
+
+constexpr char ctrlZ = 0x1A;
+
+std::vector<TextStream*>& openStreams() {
+  static std::vector<TextStream*> streams;
+  return streams;
+}
+
+bool loadCooked(std::FILE* file, std::string& cooked) {
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buffer[i] == ctrlZ)
+        return true;
+      if (buffer[i] != '\r')
+        cooked += buffer[i];
+    }
+  }
+  return std::ferror(file) == 0;
+}
+
+TextStream* openForReading(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return nullptr;
+  auto* stream = new TextStream;
+  const bool loaded = loadCooked(file, stream->cooked);
+  std::fclose(file);
+  if (!loaded) {
+    delete stream;
+    return nullptr;
+  }
+  return stream;
+}
+
+TextStream* openForWriting(const std::string& path, OpenMode mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
+  if (file == nullptr)
+    return nullptr;
+  auto* stream = new TextStream;
+  stream->mode = mode;
+  stream->file = file;
+  return stream;
+}
+
+bool isReading(const TextStream& stream) {
+  return stream.mode == OpenMode::Read;
+}
+
+int takeByte(TextStream& stream) {
+  if (!stream.pushedBack.empty()) {
+    const unsigned char byte = static_cast<unsigned char>(stream.pushedBack.back());
+    stream.pushedBack.pop_back();
+    return byte;
+  }
+  if (stream.next >= stream.cooked.size())
+    return -1;
+  return static_cast<unsigned char>(stream.cooked[stream.next++]);
+}
+
+}  // namespace
+
+TextStream* openText(const std::string& name, OpenMode mode) {
+  const std::string path = hostPath(name);
+  TextStream* stream = mode == OpenMode::Read ? openForReading(path) : openForWriting(path, mode);
+  if (stream != nullptr)
+    openStreams().push_back(stream);
+  return stream;
+}
+
+bool closeText(TextStream*& stream) {
+  if (stream == nullptr)
+    return true;
+  bool ok = !stream->failed;
+  if (stream->file != nullptr) {
+    if (std::fflush(stream->file) != 0)
+      ok = false;
+    if (std::fclose(stream->file) != 0)
+      ok = false;
+  }
+  auto& streams = openStreams();
+  streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+  delete stream;
+  stream = nullptr;
+  return ok;
+}
+
+void closeAllText() {
+  while (!openStreams().empty()) {
+    TextStream* stream = openStreams().back();
+    closeText(stream);
+  }
+}
+
+bool readLine(TextStream& stream, std::string& line, int limit) {
+  line.clear();
+  if (!isReading(stream) || limit < 2)
+    return false;
+  const auto room = static_cast<std::string::size_type>(limit - 1);
+  while (line.size() < room && !stream.pushedBack.empty()) {
+    line += static_cast<char>(takeByte(stream));
+    if (line.back() == '\n')
+      return true;
+  }
+  if (line.size() < room && stream.next < stream.cooked.size()) {
+    const std::string::size_type lineEnd = stream.cooked.find('\n', stream.next);
+    const std::string::size_type available =
+        (lineEnd == std::string::npos ? stream.cooked.size() : lineEnd + 1) - stream.next;
+    const std::string::size_type take = std::min(available, room - line.size());
+    line.append(stream.cooked, stream.next, take);
+    stream.next += take;
+  }
+  return !line.empty();
+}
+
+int readChar(TextStream& stream) {
+  return isReading(stream) ? takeByte(stream) : -1;
+}
+
+void unreadChar(TextStream& stream, int c) {
+  if (!isReading(stream) || c < 0)
+    return;
+  const char byte = static_cast<char>(c);
+  if (stream.pushedBack.empty() && stream.next > 0 && stream.cooked[stream.next - 1] == byte)
+    --stream.next;
+  else
+    stream.pushedBack += byte;
+}
+
+// A stream being written reports how many bytes went through it; setting its
+// position does nothing.
+StreamPos getPos(TextStream& stream) {
+  if (!isReading(stream))
+    return stream.written;
+  const auto pos = static_cast<StreamPos>(stream.next) -
+                   static_cast<StreamPos>(stream.pushedBack.size());
+  return std::max<StreamPos>(pos, 0);
+}
+
+void setPos(TextStream& stream, StreamPos pos) {
+  if (!isReading(stream))
+    return;
+  stream.pushedBack.clear();
+  const auto size = static_cast<StreamPos>(stream.cooked.size());
+  stream.next = static_cast<std::string::size_type>(std::clamp<StreamPos>(pos, 0, size));
+}
+
+bool writeText(TextStream& stream, const std::string& text) {
+  if (isReading(stream) || stream.file == nullptr)
+    return false;
+  std::string raw;
+  raw.reserve(text.size() + text.size() / 16 + 2);
+  for (const char c : text) {
+    if (c == '\n')
+      raw += '\r';
+    raw += c;
+  }
+  if (std::fwrite(raw.data(), 1, raw.size(), stream.file) != raw.size())
+    stream.failed = true;
+  stream.written += static_cast<StreamPos>(text.size());
+  return !stream.failed;
+}
+
+bool writeLine(TextStream& stream, const std::string& line) {
+  return writeText(stream, line + '\n');
+}
+
+}  // namespace dos

@@ -1,0 +1,52 @@
+// DOS findfirst matching, done here rather than by the host so that every
+// host selects the same files.
+#include "util/dos.h"
+
+namespace dos {
+
+namespace {
+
+char foldCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Name and extension are the two sides of the last dot; a name without a dot
+// has no extension, so "FOO." and "FOO" both have the name FOO.
+void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
+  const std::string::size_type dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    name = s;
+    ext.clear();
+    return;
+  }
+  name = s.substr(0, dot);
+  ext = s.substr(dot + 1);
+}
+
+bool matchHalf(const std::string& pattern, const std::string& half) {
+  std::string::size_type at = 0;
+  for (const char p : pattern) {
+    if (p == '*')
+      return true;
+    if (p == '?') {
+      if (at < half.size())
+        ++at;
+      continue;
+    }
+    if (at >= half.size() || foldCase(p) != foldCase(half[at]))
+      return false;
+    ++at;
+  }
+  return at == half.size();
+}
+
+}  // namespace
+
+bool matchWildcard(const std::string& pattern, const std::string& name) {
+  std::string patternName, patternExt, fileName, fileExt;
+  splitAtLastDot(pattern, patternName, patternExt);
+  splitAtLastDot(name, fileName, fileExt);
+  return matchHalf(patternName, fileName) && matchHalf(patternExt, fileExt);
+}
+
+}  // namespace dos

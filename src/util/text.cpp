@@ -1,0 +1,61 @@
+#include "util/text.h"
+
+namespace {
+
+bool isKept(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= '!' && byte <= 'y';
+}
+
+}  // namespace
+
+int indexOfChar(const std::string& s, char c) {
+  if (c == '\0')
+    return -1;
+  const std::string::size_type at = s.find(c);
+  return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+void trimTrailing(std::string& s) {
+  std::string::size_type end = s.size();
+  while (end > 0 && !isKept(s[end - 1]))
+    --end;
+  s.resize(end);
+}
+
+void trimAndSpace(std::string& s) {
+  trimTrailing(s);
+  s += ' ';
+}
+
+void stripLeadingSpaces(std::string& s) {
+  const std::string::size_type first = s.find_first_not_of(' ');
+  s.erase(0, first == std::string::npos ? s.size() : first);
+}
+
+void padLeft(std::string& s, int count, char c) {
+  if (count > 0)
+    s.insert(0, static_cast<std::string::size_type>(count), c);
+}
+
+int deleteChars(std::string& s, int start, int count) {
+  if (start < 1 || static_cast<std::string::size_type>(start) > s.size())
+    return -1;
+  if (count > 0)
+    s.erase(static_cast<std::string::size_type>(start - 1),
+            static_cast<std::string::size_type>(count));
+  return 0;
+}
+
+// With several dots the first one splits: "A.B.C" gives "A" and "B.C".
+void splitBaseExt(const std::string& name, std::string& base, std::string& ext) {
+  const std::string scanned = name.substr(0, name.find(' '));
+  const std::string::size_type dot = scanned.find('.');
+  if (dot == std::string::npos || dot + 1 == scanned.size()) {
+    base = name;
+    ext.clear();
+    return;
+  }
+  base = scanned.substr(0, dot);
+  ext = scanned.substr(dot + 1);
+}
