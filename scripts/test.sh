@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds LABELIST and runs every test.
+#   scripts/test.sh [BUILD_DIR [CMAKE_ARGS...]]
+# e.g. scripts/test.sh build-asan -DLABELIST_SANITIZE=ON
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+shift || true
+case $build in /*) ;; *) build=$root/$build ;; esac
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" "$@"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

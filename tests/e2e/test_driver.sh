@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The command line, the file loop, time stamps and the -m mark.
+source "$(dirname "$0")/lib.sh"
+
+LIST_TEXT='FOO.ZIP 1200 03-15-91 The foo archive
+BAR.ARJ 300 03-16-91 The bar archive
+README 10 03-17-91 Read me first
+'
+
+make_area() {
+  put LIST "$LIST_TEXT"
+  mkdir -p dl
+  put dl/FOO.ZIP foo
+  put dl/BAR.ARJ bar
+  put dl/README readme
+}
+
+foo_line='FOO.ZIP          1200  03-15-91  The foo archive'
+bar_line='BAR.ARJ           300  03-16-91  The bar archive'
+readme_line='README             10  03-17-91  Read me first'
+
+begin "no argument prints the usage text"
+run_labelist
+expect_status 0
+expect_stdout <<'EOT'
+LABELIST selects and extracts file descriptions from text files
+and installs them as comments in zip/arj/pak/zoo files or
+into 4dos or text files
+
+LABELIST Vers 1.1     11/30/91
+Maintained by the LABELIST developers
+
+LABELIST DIRN FILEMASK [-c] [-4] [-t]
+     -c :Installs file description as zip/arj/pak/zoo comment
+     -4 :Installs short description in 4dos descript.ion
+     -t :Installs file description in dir file
+     -g :Installs comment from compress file into dirn
+     -m :Mark file to suppress processing on second pass
+
+eg. LABELIST dir4 j:\dl\  -4          install 4dos comments to all files in sd
+    LABELIST dir4 j:\dl\filename -t   copy file description to textfile 'dir'
+    LABELIST dir4 j:\dl\t*.zip -c -4  install file comments and 4dos comments
+                                          to all files starting with 't'
+EOT
+
+begin "a missing list is \"No such file\", before the options are looked at"
+make_area
+for args in "MISSING dl/ -t" "MISSING" "MISSING dl/"; do
+  run_labelist $args
+  expect_status 0
+  expect_stdout <<< "No such file"
+done
+expect_absent dir
+
+begin "no action option is \"Nothing to do\""
+make_area
+for args in "LIST" "LIST dl/" "LIST dl/ -m" "LIST -c dl/" "LIST dl/ -4x -cx -x"; do
+  run_labelist $args
+  expect_status 0
+  expect_stdout <<< "Nothing to do"
+done
+expect_absent dir dl/descript.ion
+
+begin "-g does not need the list to exist"
+mkdir dl
+run_labelist MISSING dl/ -g
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+EOT
+
+begin "the loop prints every ordinary file in sorted order and appends records to dir"
+make_area
+mkdir dl/SUBDIR
+put dl/.hidden x
+ln -s FOO.ZIP dl/LINK.ZIP
+run_labelist LIST dl/ -t
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+BAR.ARJ
+FOO.ZIP
+README
+EOT
+expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+
+begin "upper-case options act as lower-case ones; the last -t word counts"
+make_area
+run_labelist LIST 'dl/*.ZIP' -T
+expect_file dir "$(crlf "$foo_line")"
+run_labelist LIST 'dl/*.ZIP' -tother -t
+expect_file dir "$(crlf "$foo_line" "$foo_line")"
+expect_absent other dl/other
+
+begin "-tNAME appends to NAME, relative to the work directory"
+make_area
+run_labelist LIST 'dl/F*' -tout.txt
+expect_status 0
+expect_file dl/out.txt "$(crlf "$foo_line")"
+expect_absent dir
+
+begin "wildcards match as DOS matches them"
+make_area
+put dl/foo.txt x
+run_labelist LIST 'dl/*' -tnames
+expect_stdout <<'EOT'
+Working on...
+README
+EOT
+run_labelist LIST 'dl/?OO.*' -tnames
+expect_stdout <<'EOT'
+Working on...
+FOO.ZIP
+foo.txt
+EOT
+run_labelist LIST 'dl/*.zip' -tnames
+expect_stdout <<'EOT'
+Working on...
+FOO.ZIP
+EOT
+
+begin "a FILEMASK without a directory takes the files of the start directory"
+make_area
+cd dl
+cp ../LIST .
+run_labelist LIST '*.ZIP' -t
+expect_status 0
+expect_file dir "$(crlf "$foo_line")"
+
+begin "a FILEMASK naming no directory stops the run before any file"
+make_area
+run_labelist LIST nosuch/ -t
+expect_status 1
+expect_stderr_has "nosuch"
+expect_stdout < /dev/null
+expect_absent dir
+run_labelist LIST 'J:\DL\*.ZIP' -t
+expect_status 1
+expect_absent dir
+
+begin "every file keeps its exact modification time"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06.123456789'
+stamp dl/BAR.ARJ '1985-07-08 09:10:11.5'
+before_foo=$(mtime dl/FOO.ZIP)
+before_bar=$(mtime dl/BAR.ARJ)
+run_labelist LIST dl/ -t
+expect_status 0
+expect_mtime dl/FOO.ZIP "$before_foo"
+expect_mtime dl/BAR.ARJ "$before_bar"
+
+begin "-m stamps the mark on the first run and skips marked files on the second"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06'
+stamp dl/BAR.ARJ '2001-02-04 23:59:58'
+export LABELIST=10:20:15
+run_labelist LIST 'dl/*.*' -t -m
+expect_status 0
+expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+[ "$(date -r dl/FOO.ZIP '+%F %T')" == "2001-02-03 10:20:30" ] || fail "FOO.ZIP: $(date -r dl/FOO.ZIP '+%F %T')"
+[ "$(date -r dl/BAR.ARJ '+%F %T')" == "2001-02-04 10:20:30" ] || fail "BAR.ARJ: $(date -r dl/BAR.ARJ '+%F %T')"
+marked=$(mtime dl/FOO.ZIP)
+run_labelist LIST 'dl/*.*' -t -m
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+BAR.ARJ
+FOO.ZIP
+README
+EOT
+expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+expect_mtime dl/FOO.ZIP "$marked"
+
+begin "-m without LABELIST in the environment marks nothing"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06.25'
+before=$(mtime dl/FOO.ZIP)
+run_labelist LIST 'dl/*.ZIP' -t -m
+expect_status 0
+expect_mtime dl/FOO.ZIP "$before"
+expect_file dir "$(crlf "$foo_line")"
+
+begin "a LABELIST value that is no usable mark is refused with one line"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06'
+before=$(mtime dl/FOO.ZIP)
+for value in 10:20 25:00:00 10:20:30 x:y:z; do
+  export LABELIST=$value
+  run_labelist LIST 'dl/*.ZIP' -t -m
+  expect_status 0
+  expect_stderr_has "LABELIST=$value"
+  expect_mtime dl/FOO.ZIP "$before"
+done
+expect_file dir "$(crlf "$foo_line" "$foo_line" "$foo_line" "$foo_line")"
+
+begin "-g with -c or -4 ignores the options that need the list"
+mkdir dl
+put dl/NOTES.TXT x
+run_labelist MISSING dl/ -g -c -4
+expect_status 0
+expect_stderr_has "ignored together with -g"
+expect_absent dl/descript.ion
+
+finish
