@@ -1,0 +1,254 @@
+#include "archive/commenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const scratchNames[] = {"comment", "tcomment", "VEXtest", "VEXzoo", "labelist"};
+
+std::optional<std::string> readBytes(const fs::path& file) {
+  if (!fs::is_regular_file(file))
+    return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A scratch directory made current, with a command runner that records each
+// line and the scratch files as the archiver would have found them, and that
+// can play the archiver's part through `archiver`.
+class CommenterTest : public ::testing::Test {
+ protected:
+  struct Run {
+    std::string line;
+    std::map<std::string, std::string> files;  // scratch files present then
+  };
+
+  void SetUp() override {
+    oldDir_ = dos::getCwd();
+    const std::string unique = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("labelist-commenter-" + unique);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(dos::changeDir(dir_.string()));
+    setCommandRunner([this](const std::string& line) {
+      Run run{line, {}};
+      for (const char* name : scratchNames)
+        if (std::optional<std::string> bytes = readBytes(name))
+          run.files[name] = *bytes;
+      runs_.push_back(run);
+      // The redirection of the archiver's output makes "tcomment".
+      if (line.find(">tcomment") != std::string::npos)
+        writeBytes("tcomment", "archiver output\r\n");
+      if (archiver)
+        archiver(line);
+      return runResult;
+    });
+  }
+
+  void TearDown() override {
+    setCommandRunner({});
+    dos::changeDir(oldDir_);
+    fs::remove_all(dir_);
+  }
+
+  std::vector<std::string> filesInDir() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<Run> runs_;
+  int runResult = 0;
+  std::function<void(const std::string&)> archiver;
+  ArchiveCommenter commenter;
+
+ private:
+  std::string oldDir_;
+  fs::path dir_;
+};
+
+const std::string formattedComment =
+    "\r\n"
+    "FOO.ZIP    12345 01-02-91 A tool box\r\n"
+    "                              | second line\r\n";
+const std::string commentWithoutFirstLine =
+    "FOO.ZIP    12345 01-02-91 A tool box\r\n"
+    "                              | second line\r\n";
+
+TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
+  struct Case {
+    const char* name;
+    const char* installLine;
+    int installResult;
+    const char* listLine;
+  } const cases[] = {
+      {"FOO.ZIP", "pkzip -z FOO <comment >tcomment", 0, "pkzip -v FOO >labelist"},
+      {"foo.zip", "pkzip -z foo <comment >tcomment", 0, "pkzip -v foo >labelist"},
+      {"Foo.Arj", "arj c Foo -zcomment >tcomment", 4, "arj v Foo >labelist"},
+      {"TOOLBOX.ARJ", "arj c TOOLBOX -zcomment >tcomment", 4, "arj v TOOLBOX >labelist"},
+      {"FOO.pak", "pak h FOO <VEXtest >tcomment", 4, "pak /v FOO >labelist"},
+      {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", 4, "zoo -l FOO >comment"},
+  };
+  for (const Case& c : cases) {
+    writeBytes("comment", formattedComment);
+    runs_.clear();
+    EXPECT_EQ(commenter.installComment(c.name), c.installResult) << c.name;
+    EXPECT_EQ(commenter.listArchive(c.name), 0) << c.name;
+    ASSERT_EQ(runs_.size(), 2u) << c.name;
+    EXPECT_EQ(runs_[0].line, c.installLine);
+    EXPECT_EQ(runs_[1].line, c.listLine);
+  }
+}
+
+TEST_F(CommenterTest, FailedRunGivesMinusOneForEveryKind) {
+  runResult = -1;
+  for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
+    writeBytes("comment", formattedComment);
+    EXPECT_EQ(commenter.installComment(name), -1) << name;
+    EXPECT_EQ(commenter.listArchive(name), -1) << name;
+  }
+}
+
+TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
+  writeBytes("labelist", "previous listing\r\n");
+  for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.TAR.ZIP"}) {
+    EXPECT_EQ(commenter.installComment(name), 0) << name;
+    EXPECT_EQ(commenter.listArchive(name), 0) << name;
+  }
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"labelist"});
+  EXPECT_EQ(readBytes("labelist"), "previous listing\r\n");
+}
+
+TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> seen;
+  } const cases[] = {
+      {"FOO.ZIP", {{"comment", formattedComment}}},
+      {"FOO.ARJ", {{"comment", formattedComment}}},
+      {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}}},
+      {"FOO.ZOO", {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}}},
+  };
+  for (int result : {0, -1}) {
+    runResult = result;
+    for (const Case& c : cases) {
+      writeBytes("comment", formattedComment);
+      runs_.clear();
+      commenter.installComment(c.name);
+      ASSERT_EQ(runs_.size(), 1u) << c.name;
+      EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
+      EXPECT_EQ(filesInDir(), std::vector<std::string>{"comment"}) << c.name << " run result " << result;
+    }
+  }
+}
+
+TEST_F(CommenterTest, ZooCommentKeepsLongLinesWhole) {
+  const std::string longLine(250, 'x');
+  writeBytes("comment", "\r\n" + longLine + "\r\n | end\r\n");
+  commenter.installComment("FOO.ZOO");
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].files["VEXzoo"], longLine + "\r\n | end\r\n");
+}
+
+TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
+  // A directory in the way of a scratch file makes its creation fail.
+  struct Case {
+    const char* name;
+    const char* blocker;
+  } const cases[] = {{"FOO.PAK", "VEXtest"}, {"FOO.ZOO", "VEXzoo"}};
+  writeBytes("comment", formattedComment);
+  for (const Case& c : cases) {
+    fs::create_directory(c.blocker);
+    EXPECT_EQ(commenter.installComment(c.name), -1) << c.name;
+    fs::remove(c.blocker);
+  }
+  fs::remove("comment");
+  EXPECT_EQ(commenter.installComment("FOO.ZOO"), -1);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(filesInDir().empty());
+}
+
+TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
+  writeBytes("comment", formattedComment);
+  for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo"}) {
+    EXPECT_EQ(commenter.installComment(name), -1) << name;
+    EXPECT_EQ(commenter.listArchive(name), -1) << name;
+  }
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"comment"});
+}
+
+TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
+  writeBytes("comment", formattedComment);
+  const std::string base = "x;touch${IFS}PWNED;";
+  const std::optional<std::string> quoted = dos::quoteForCommandLine(base);
+  ASSERT_TRUE(quoted);
+  ASSERT_NE(*quoted, base);
+  commenter.installComment(base + ".zip");
+  commenter.listArchive(base + ".zip");
+  ASSERT_EQ(runs_.size(), 2u);
+  EXPECT_EQ(runs_[0].line, "pkzip -z " + *quoted + " <comment >tcomment");
+  EXPECT_EQ(runs_[1].line, "pkzip -v " + *quoted + " >labelist");
+}
+
+TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
+  const std::string longLine = "  " + std::string(197, 'a') + std::string(60, 'b');
+  archiver = [&](const std::string&) {
+    writeBytes("comment",
+               "Archive FOO.ZOO:\r\n"
+               "  FOO.ZOO    12345 01-02-91 A tool box\r\n"
+               "                                | second line\r\n"
+               "\r\n"       // one character: vanishes
+               "x\r\n"      // two characters: vanishes
+               "ab\r\n"     // three characters: an empty line stays
+               + longLine + "\r\n"
+               "  end");
+  };
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), 0);
+  EXPECT_EQ(readBytes("labelist"),
+            "FOO.ZOO    12345 01-02-91 A tool box\r\n"
+            "                              | second line\r\n"
+            "\r\n" +
+                std::string(197, 'a') + std::string(58, 'b') + "\r\n" + "end");
+}
+
+TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
+  writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
+  runResult = -1;
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
+  EXPECT_FALSE(fs::exists("labelist"));
+
+  runResult = 0;
+  archiver = [](const std::string&) { fs::remove("comment"); };
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
+  EXPECT_FALSE(fs::exists("labelist"));
+
+  archiver = [](const std::string&) { writeBytes("comment", "head\r\n  FOO.ZOO\r\n"); };
+  fs::create_directory("labelist");
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
+}
+
+}  // namespace
