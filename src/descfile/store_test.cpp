@@ -1,0 +1,326 @@
+#include "descfile/store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "driver/globals.h"
+#include "util/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLimitMessage = "You have exceded 500 file limit\n";
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// n lines "fileN.zip lineN" with CR LF, numbered from `from`.
+std::string numberedLines(int from, int n) {
+  std::string text;
+  for (int i = from; i < from + n; ++i)
+    text += "file" + std::to_string(i) + ".zip line" + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// Each test runs in a fresh directory of its own, made current.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = dos::getCwd();
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("labelist-store-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    ASSERT_TRUE(dos::changeDir(dir_.string()));
+    descriptionStore = DescriptionStore();
+    storeChanged = 0;
+    runFailed = false;
+  }
+  void TearDown() override {
+    dos::changeDir(home_);
+    fs::remove_all(dir_);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  std::string descript() const { return readBytes(file("descript.ion")); }
+
+ private:
+  std::string home_;
+  fs::path dir_;
+};
+
+struct EntryCase {
+  const char* what;
+  std::string before;  // descript.ion as found; empty: no file
+  std::string name;
+  std::string text;
+  std::string after;   // descript.ion as written
+};
+
+TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
+  const std::string longLine = std::string(5000, 'x') + "\r\n";
+  const std::string longTail = std::string(5000, 't');
+  const EntryCase cases[] = {
+      {"new entry, name lower-cased", "", "FOO.ZIP", "Game utility",
+       "foo.zip Game utility\r\n"},
+      {"upper-case entry is another file's", "FOO.ZIP old text\r\n", "FOO.ZIP", "Game utility",
+       "FOO.ZIP old text\r\nfoo.zip Game utility\r\n"},
+      {"cut after 40 characters, a blank 40th kept", "", "foo.zip",
+       "123456789 123456789 123456789 123456789 12345",
+       "foo.zip 123456789 123456789 123456789 123456789 \r\n"},
+      {"empty description", "", "foo.zip", "", "foo.zip \r\n"},
+      {"replaced in place, others kept in order",
+       "a.zip one\r\nfoo.zip old\r\nb.zip two\r\n", "FOO.ZIP", "new",
+       "a.zip one\r\nfoo.zip new\r\nb.zip two\r\n"},
+      {"tail carried over", "foo.zip old text\x04" "extra\r\n", "foo.zip", "new text",
+       "foo.zip new text \x04" "extra\r\n"},
+      {"tail with empty description", "foo.zip old text\x04" "extra\r\n", "foo.zip", "",
+       "foo.zip \x04" "extra\r\n"},
+      {"tail case trims the description", "foo.zip old\x04" "x\r\n", "foo.zip", "fizz  ",
+       "foo.zip fi \x04" "x\r\n"},
+      {"a longer name is not a match", "a.zip one\r\n", "a.zi", "two",
+       "a.zip one\r\na.zi two\r\n"},
+      {"a name without extension is not a prefix", "readme.txt about\r\n", "README", "text",
+       "readme.txt about\r\nreadme text\r\n"},
+      {"last line without line end gets one", "a.zip one", "foo.zip", "new",
+       "a.zip one\r\nfoo.zip new\r\n"},
+      {"last line without line end replaced", "foo.zip old", "foo.zip", "new",
+       "foo.zip new\r\n"},
+      {"name with blanks quoted", "", "My File.ZIP", "text", "\"my file.zip\" text\r\n"},
+      {"quoted entry found again", "\"my file.zip\" old\x04t\r\nmy x\r\n", "MY FILE.ZIP", "new",
+       "\"my file.zip\" new \x04t\r\nmy x\r\n"},
+      {"long line kept whole", longLine, "foo.zip", "new", longLine + "foo.zip new\r\n"},
+      {"long line replaced whole", "foo.zip " + longLine, "foo.zip", "new", "foo.zip new\r\n"},
+      {"tail beyond 3999 characters carried whole",
+       "foo.zip old\x04" + longTail + "\r\n", "foo.zip", "new",
+       "foo.zip new \x04" + longTail + "\r\n"},
+      {"a long line's later piece is not an entry",
+       std::string(3999, 'x') + "foo.zip old\r\n", "foo.zip", "new",
+       std::string(3999, 'x') + "foo.zip old\r\nfoo.zip new\r\n"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file("descript.ion"));
+    if (!c.before.empty())
+      writeBytes(file("descript.ion"), c.before);
+    DescriptionStore store;
+    std::string name = c.name;
+    std::string text = c.text;
+    EXPECT_EQ(store.setEntry(name, text), 1);
+    EXPECT_EQ(store.save(), store.count);
+    EXPECT_EQ(descript(), c.after);
+    EXPECT_FALSE(runFailed);
+  }
+}
+
+TEST_F(StoreTest, SetEntryLowercasesAndExtendsTheCallersStrings) {
+  std::string name = "GAME\x8E.ZIP";
+  std::string text = std::string(45, 'a');
+  descriptionStore.setEntry(name, text);
+  EXPECT_EQ(name, "game\x8E.zip");  // bytes from 0x80 up are left alone
+  EXPECT_EQ(text, std::string(40, 'a') + "\n");
+}
+
+TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
+  writeBytes(file("descript.ion"), std::string(5000, 'x') + "\r\n");
+  DescriptionStore store;
+  store.load();
+  ASSERT_EQ(store.count, 2);
+  EXPECT_EQ(store.lines[0], std::string(3999, 'x'));
+  EXPECT_EQ(store.lines[1], std::string(1001, 'x') + "\n");
+}
+
+TEST_F(StoreTest, FullTableRefusesNewEntriesButReplacesHeldOnes) {
+  writeBytes(file("descript.ion"), numberedLines(1, 500));
+  DescriptionStore store;
+  testing::internal::CaptureStdout();
+  store.load();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage);
+
+  std::string name = "new.zip";
+  std::string text = "refused";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(store.setEntry(name, text), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage);
+
+  name = "file500.zip";
+  text = "replaced";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(store.setEntry(name, text), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  EXPECT_EQ(store.save(), 500);
+  EXPECT_EQ(descript(), numberedLines(1, 499) + "file500.zip replaced\r\n");
+}
+
+TEST_F(StoreTest, LinesBeyondThe500thAreWrittenBackAfterTheHeldOnes) {
+  const std::string lastLine = "file700.zip no line end";
+  writeBytes(file("descript.ion"), numberedLines(1, 699) + lastLine);
+  DescriptionStore store;
+  std::string name = "file2.zip";
+  std::string text = "replaced";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(store.setEntry(name, text), 1);
+  // Lines past the 500th are not held: their files get no entry.
+  name = "file600.zip";
+  text = "not held";
+  EXPECT_EQ(store.setEntry(name, text), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage + kLimitMessage);
+  EXPECT_EQ(store.count, 500);
+
+  store.save();
+  EXPECT_EQ(descript(), numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 697) +
+                            lastLine);
+}
+
+TEST_F(StoreTest, EmptyTableWritesNothing) {
+  writeBytes(file("descript.ion"), "a.zip one\r\n");
+  dos::setAttributes("descript.ion", dos::attrReadOnly);
+  const unsigned attributesBefore = dos::getAttributes("descript.ion");
+  DescriptionStore store;
+  store.load();
+  store.lines.clear();
+  store.count = 0;
+  EXPECT_EQ(store.save(), 0);
+  EXPECT_EQ(descript(), "a.zip one\r\n");
+  EXPECT_EQ(dos::getAttributes("descript.ion"), attributesBefore);
+
+  DescriptionStore untouched;
+  EXPECT_EQ(untouched.save(), 0);
+  EXPECT_EQ(untouched.loaded, 0);
+}
+
+TEST_F(StoreTest, SavedFileIsHiddenOnlyAndReplacesTheUpperCaseName) {
+  writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
+  dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  std::string name = "b.zip";
+  std::string text = "two";
+  descriptionStore.setEntry(name, text);
+  EXPECT_EQ(descriptionStore.save(), 2);
+
+  EXPECT_EQ(readBytes(file("DESCRIPT.ION")), "a.zip one\r\nb.zip two\r\n");
+  EXPECT_FALSE(fs::exists(file("descript.ion")));
+  EXPECT_FALSE(fs::exists(file("descript.ion.new")));
+  const unsigned attributes = dos::getAttributes("DESCRIPT.ION");
+  if (attributes == 0)
+    GTEST_SKIP() << "this file system keeps no DOS attributes";
+  EXPECT_EQ(attributes, dos::attrHidden);
+}
+
+// Each case makes the new file impossible to write or to put in place; the
+// old file must survive unchanged and the run must fail.
+TEST_F(StoreTest, FailedWriteKeepsTheOldFile) {
+  const std::string old = "a.zip one\r\n";
+  struct FailureCase {
+    const char* what;
+    void (*arrange)(const fs::path& dir);
+  };
+  const FailureCase cases[] = {
+      {"scratch name taken by a directory",
+       [](const fs::path& dir) { fs::create_directory(dir / "descript.ion.new"); }},
+      {"disk full",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "descript.ion.new"); }},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file("descript.ion.new"));
+    writeBytes(file("descript.ion"), old);
+    c.arrange(file("."));
+    runFailed = false;
+    DescriptionStore store;
+    std::string name = "b.zip";
+    std::string text = "two";
+    store.setEntry(name, text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.save(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("descript.ion was not updated"),
+              std::string::npos);
+    EXPECT_TRUE(runFailed);
+    EXPECT_EQ(descript(), old);
+  }
+  // The file the disk-full write went to is not left behind.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file("descript.ion.new"))));
+}
+
+TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {
+  fs::create_directory(file("descript.ion"));
+  std::string name = "b.zip";
+  std::string text = "two";
+  descriptionStore.setEntry(name, text);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(descriptionStore.save(), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("descript.ion was not updated"),
+            std::string::npos);
+  EXPECT_TRUE(runFailed);
+  EXPECT_TRUE(fs::is_directory(file("descript.ion")));
+  EXPECT_FALSE(fs::exists(file("descript.ion.new")));
+}
+
+struct CommentCase {
+  const char* what;
+  std::string comment;  // the scratch file "comment"
+  std::string entry;    // the entry it gives foo.zip
+};
+
+TEST_F(StoreTest, ShortDescriptionComesFromTheRecordsFirstLine) {
+  const std::string text45 = "Handy set of small disk utilities: directory!";
+  const CommentCase cases[] = {
+      {"normal layout", "\r\nFOO.ZIP          1234  03-15-91  Game utility\r\n",
+       "foo.zip Game utility\n"},
+      {"only the first line counts",
+       "\r\nFOO.ZIP          1234  03-15-91  " + text45 + "\r\n" + std::string(31, ' ') +
+           "| more\r\n",
+       "foo.zip Handy set of small disk utilities: direc\n"},
+      {"trailing z cut", "\r\nFOO.ZIP          1234  03-15-91  Super Blitz\r\n",
+       "foo.zip Super Blit\n"},
+      {"whole trailing run cut", "\r\nFOO.ZIP          1234  03-15-91  Jazz\r\n",
+       "foo.zip Ja\n"},
+      {"record without text", "\r\nFOO.ZIP          1234  03-15-91\r\n", "foo.zip \n"},
+      {"only the empty first line", "\r\n", "foo.zip \n"},
+      {"eight-character size", "\r\nFOO.ZIP       12345678 03-15-91  Big\r\n", "foo.zip Big\n"},
+      {"widened size", "\r\nFOO.ZIP       1234567890 03-15-91  Huge\r\n", "foo.zip Huge\n"},
+      {"widened name", "\r\nVERYLONGNAME.ZIP    1234  03-15-91  Long name\r\n",
+       "foo.zip Long name\n"},
+      {"widened name and size", "\r\nVERYLONGNAME.ZIP 123456789 03-15-91  Both\r\n",
+       "foo.zip Both\n"},
+  };
+  for (const CommentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(file("comment"), c.comment);
+    descriptionStore = DescriptionStore();
+    storeChanged = 0;
+    std::string name = "FOO.ZIP";
+    addShortDescription(name);
+    EXPECT_EQ(name, "foo.zip");
+    EXPECT_EQ(storeChanged, 1);
+    ASSERT_EQ(descriptionStore.count, 1);
+    EXPECT_EQ(descriptionStore.lines[0], c.entry);
+  }
+}
+
+TEST_F(StoreTest, NoCommentFileMeansNoEntry) {
+  std::string name = "FOO.ZIP";
+  addShortDescription(name);
+  EXPECT_EQ(storeChanged, 0);
+  EXPECT_EQ(descriptionStore.count, 0);
+  EXPECT_EQ(descriptionStore.loaded, 0);
+}
+
+TEST(LowercaseStr, ChangesOnlyAsciiCapitals) {
+  std::string s = "AZaz09@[`{\x80\xC7\xFF.ZIP";
+  lowercaseStr(s);
+  EXPECT_EQ(s, "azaz09@[`{\x80\xC7\xFF.zip");
+}
+
+}  // namespace
