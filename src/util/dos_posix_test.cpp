@@ -1,0 +1,214 @@
+// What the DOS services do on a POSIX host in particular: host paths, no
+// drive letters, attributes in user.DOSATTRIB, and /bin/sh as the command
+// processor.
+#include "util/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PosixScratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("labelist-posix-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    const char* comspec = std::getenv("COMSPEC");
+    savedComspec_ = comspec ? std::optional<std::string>(comspec) : std::nullopt;
+  }
+  void TearDown() override {
+    if (savedComspec_)
+      ::setenv("COMSPEC", savedComspec_->c_str(), 1);
+    else
+      ::unsetenv("COMSPEC");
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static bool shell(const std::string& line) { return std::system(line.c_str()) == 0; }
+
+  fs::path dir_;
+  fs::path previous_;
+  std::optional<std::string> savedComspec_;
+};
+
+using HostPaths = PosixScratch;
+
+TEST_F(HostPaths, BackslashesBecomeSlashesAndNamesTakeTheStoredCase) {
+  fs::create_directories("Sub/Deeper");
+  put("Sub/Deeper/List.Txt", "");
+  EXPECT_TRUE(dos::isPathSeparator('/'));
+  EXPECT_TRUE(dos::isPathSeparator('\\'));
+  EXPECT_FALSE(dos::isPathSeparator(':'));
+  EXPECT_EQ(dos::pathSeparator(), '/');
+
+  struct Case {
+    const char* dosPath;
+    std::string host;
+  } const cases[] = {
+      {"SUB\\DEEPER\\LIST.TXT", "Sub/Deeper/List.Txt"},
+      {"sub/deeper/new.txt", "Sub/Deeper/new.txt"},
+      {"sub\\missing\\x.txt", "Sub/missing/x.txt"},
+      {"..\\x", "../x"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dos::hostPath(c.dosPath), c.host) << c.dosPath;
+  const std::string absolute = dir_.string() + "\\SUB\\deeper";
+  EXPECT_EQ(dos::hostPath(absolute), dir_.string() + "/Sub/Deeper");
+}
+
+TEST_F(HostPaths, TheExactNameWinsOverOtherCase) {
+  put("Foo", "mixed");
+  put("FOO", "upper");
+  EXPECT_EQ(dos::hostPath("Foo"), "Foo");
+  EXPECT_EQ(dos::hostPath("FOO"), "FOO");
+  // Without an exact match the choice does not depend on directory order.
+  EXPECT_EQ(dos::hostPath("foo"), "FOO");
+  EXPECT_TRUE(dos::removeFile("Foo"));
+  EXPECT_EQ(contents("FOO"), "upper");
+}
+
+using CurrentDirectory = PosixScratch;
+
+TEST_F(CurrentDirectory, IsTheHostPathAndHasNoDrives) {
+  fs::create_directories("Bbs/Dl");
+  const std::string here = dos::getCwd();
+  EXPECT_EQ(here, fs::current_path().string());
+  EXPECT_TRUE(dos::changeDir("bbs\\DL"));
+  EXPECT_EQ(dos::getCwd(), here + "/Bbs/Dl");
+  EXPECT_TRUE(dos::changeDir(".."));
+  EXPECT_EQ(dos::getCwd(), here + "/Bbs");
+
+  for (const char* path : {"C:\\", "c:", "c:bbs", "J:\\DL", "", "missing"}) {
+    EXPECT_FALSE(dos::changeDir(path)) << path;
+    EXPECT_EQ(dos::getCwd(), here + "/Bbs") << path;
+  }
+  EXPECT_FALSE(dos::setDrive(0));
+  EXPECT_FALSE(dos::setDrive(2));
+}
+
+using DosAttributes = PosixScratch;
+
+// The attribute is kept where Samba and Wine look for it: the text "0x2".
+TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
+  put("descript.ion", "x");
+  if (!shell("command -v getfattr >/dev/null && command -v setfattr >/dev/null"))
+    GTEST_SKIP() << "getfattr and setfattr (package attr) are needed";
+  if (!shell("setfattr -n user.probe -v 1 descript.ion 2>/dev/null"))
+    GTEST_SKIP() << "this file system refuses user extended attributes";
+
+  EXPECT_EQ(dos::getAttributes("descript.ion"), 0u);
+  ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrHidden));
+  ASSERT_TRUE(shell("getfattr --only-values -n user.DOSATTRIB descript.ion >raw"));
+  EXPECT_EQ(contents("raw"), "0x2");
+  EXPECT_EQ(dos::getAttributes("descript.ion"), dos::attrHidden);
+
+  struct Case {
+    const char* value;  // as setfattr takes it
+    unsigned attributes;
+  } const cases[] = {
+      {"'\"0x22\"'", 0x22},
+      {"0x3078323100", 0x21},  // "0x21" and a NUL, as Samba writes it
+      {"'\"0XA\"'", 0x0A},
+      {"'\"22\"'", 0},
+      {"'\"0x\"'", 0},
+      {"'\"0x2g\"'", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(shell(std::string("setfattr -n user.DOSATTRIB -v ") + c.value + " descript.ion"));
+    EXPECT_EQ(dos::getAttributes("descript.ion"), c.attributes) << c.value;
+  }
+}
+
+TEST_F(DosAttributes, AMissingFileHasNone) {
+  EXPECT_EQ(dos::getAttributes("missing"), 0u);
+  EXPECT_FALSE(dos::setAttributes("missing", dos::attrHidden));
+}
+
+using CommandProcessor = PosixScratch;
+
+TEST_F(CommandProcessor, RunsTheLineThroughComspecAndIgnoresItsExitStatus) {
+  ::setenv("COMSPEC", "/bin/sh", 1);
+  EXPECT_EQ(dos::runCommand("echo made >out; exit 3"), 0);
+  EXPECT_EQ(contents("out"), "made\n");
+  const std::string longLine = "printf %s " + std::string(500, 'x') + " >long";
+  EXPECT_EQ(dos::runCommand(longLine), 0);
+  EXPECT_EQ(contents("long"), std::string(500, 'x'));
+}
+
+TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
+  ::unsetenv("COMSPEC");
+  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  ::setenv("COMSPEC", "", 1);
+  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  ::setenv("COMSPEC", (dir_ / "no-such-shell").c_str(), 1);
+  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  put("not-a-program", "");
+  ::setenv("COMSPEC", (dir_ / "not-a-program").c_str(), 1);
+  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  EXPECT_FALSE(fs::exists("out"));
+}
+
+TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
+  struct Case {
+    std::string word;
+    bool plain;
+  } const cases[] = {
+      {"TOOLBOX", true},
+      {"a.b_c+d,e=f@g%h/i:j", true},
+      {"caf\x82", true},
+      {"two words", false},
+      {"it's", false},
+      {"''", false},
+      {"$HOME", false},
+      {"`id`", false},
+      {"a;b|c&d", false},
+      {"<in>out", false},
+      {"*.zip", false},
+      {"back\\slash", false},
+      {"new\nline", false},
+      {"x-y", false},
+  };
+  ::setenv("COMSPEC", "/bin/sh", 1);
+  for (const Case& c : cases) {
+    const std::optional<std::string> quoted = dos::quoteForCommandLine(c.word);
+    ASSERT_TRUE(quoted) << c.word;
+    EXPECT_EQ(*quoted == c.word, c.plain) << c.word;
+    ASSERT_EQ(dos::runCommand("printf %s " + *quoted + " >word"), 0);
+    EXPECT_EQ(contents("word"), c.word) << *quoted;
+  }
+  EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");
+}
+
+TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
+  for (const std::string& word : {std::string("-z"), std::string("-"), std::string(),
+                                  std::string("a\0b", 3)})
+    EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
+}
+
+TEST_F(CommandProcessor, EnvironmentValuesAreReadAsTheyAre) {
+  ::setenv("LABELIST_TEST_VALUE", " 10:20:30 ", 1);
+  EXPECT_EQ(dos::getEnv("LABELIST_TEST_VALUE"), " 10:20:30 ");
+  ::unsetenv("LABELIST_TEST_VALUE");
+  EXPECT_EQ(dos::getEnv("LABELIST_TEST_VALUE"), std::nullopt);
+}
+
+}  // namespace

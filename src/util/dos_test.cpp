@@ -1,0 +1,436 @@
+// The DOS services as the program sees them, on whatever host runs the tests.
+#include "util/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory, current while the test runs.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("labelist-dos-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    dos::closeAllText();
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("."))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path previous_;
+};
+
+std::vector<std::string> readAllLines(dos::TextStream& stream, int limit) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (dos::readLine(stream, line, limit))
+    lines.push_back(line);
+  EXPECT_EQ(line, "");
+  return lines;
+}
+
+using TextStreams = ScratchDir;
+
+TEST_F(TextStreams, ReadingDropsCrAndStopsAtCtrlZ) {
+  put("list", "one\r\ntw\ro\r\r\nlast\x1a" "after\r\n");
+  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(readAllLines(*in, 200), (std::vector<std::string>{"one\n", "two\n", "last"}));
+  EXPECT_EQ(dos::readChar(*in), -1);
+  EXPECT_TRUE(dos::closeText(in));
+  EXPECT_EQ(in, nullptr);
+}
+
+TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
+  const std::string longLine(450, 'x');
+  const std::string exact(199, 'y');
+  put("list", longLine + "\r\n" + exact + "\r\n\r\nz");
+  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(readAllLines(*in, 200),
+            (std::vector<std::string>{std::string(199, 'x'), std::string(199, 'x'),
+                                      std::string(52, 'x') + "\n", exact, "\n", "\n", "z"}));
+  dos::closeText(in);
+}
+
+TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
+  put("list", std::string("a\0b\r\n", 5));
+  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  std::string line;
+  ASSERT_TRUE(dos::readLine(*in, line, 200));
+  EXPECT_EQ(line, std::string("a\0b\n", 4));
+  dos::closeText(in);
+}
+
+TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
+  put("list", "first\r\nsecond\r\n third\r\n");
+  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  std::string line;
+  ASSERT_TRUE(dos::readLine(*in, line, 200));
+  const dos::StreamPos second = dos::getPos(*in);
+  EXPECT_EQ(second, 6);
+
+  const int c = dos::readChar(*in);
+  EXPECT_EQ(c, 's');
+  dos::unreadChar(*in, c);
+  EXPECT_EQ(dos::getPos(*in), second);
+  ASSERT_TRUE(dos::readLine(*in, line, 200));
+  EXPECT_EQ(line, "second\n");
+
+  // A byte other than the one read is given back as well, as ungetc does.
+  dos::unreadChar(*in, '#');
+  ASSERT_TRUE(dos::readLine(*in, line, 200));
+  EXPECT_EQ(line, "# third\n");
+  EXPECT_FALSE(dos::readLine(*in, line, 200));
+
+  dos::setPos(*in, second);
+  ASSERT_TRUE(dos::readLine(*in, line, 200));
+  EXPECT_EQ(line, "second\n");
+  dos::closeText(in);
+}
+
+TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
+  put("out", "old contents that must go");
+  dos::TextStream* out = dos::openText("out", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(dos::writeLine(*out, "one"));
+  EXPECT_TRUE(dos::writeText(*out, "\ntwo\nthree"));
+  EXPECT_TRUE(dos::closeText(out));
+  EXPECT_EQ(contents("out"), "one\r\n\r\ntwo\r\nthree");
+
+  out = dos::openText("out", dos::OpenMode::Append);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(dos::writeLine(*out, ""));
+  EXPECT_TRUE(dos::closeText(out));
+  EXPECT_EQ(contents("out"), "one\r\n\r\ntwo\r\nthree\r\n");
+
+  out = dos::openText("new", dos::OpenMode::Append);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(dos::writeLine(*out, "made"));
+  EXPECT_TRUE(dos::closeText(out));
+  EXPECT_EQ(contents("new"), "made\r\n");
+}
+
+TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
+  const std::string text = std::string("a\tb\nc\x82\xff\n", 8) + std::string(300, 'q') + "\n";
+  dos::TextStream* out = dos::openText("round", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  dos::writeText(*out, text);
+  ASSERT_TRUE(dos::closeText(out));
+  dos::TextStream* in = dos::openText("round", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  std::string back;
+  for (const std::string& piece : readAllLines(*in, 200))
+    back += piece;
+  EXPECT_EQ(back, text);
+  dos::closeText(in);
+}
+
+TEST_F(TextStreams, OpeningAMissingFileForReadingFails) {
+  EXPECT_EQ(dos::openText("missing", dos::OpenMode::Read), nullptr);
+  EXPECT_EQ(dos::openText("nodir/new", dos::OpenMode::Write), nullptr);
+}
+
+TEST_F(TextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
+  if (!fs::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full on this host";
+  dos::TextStream* out = dos::openText("/dev/full", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  dos::writeLine(*out, "lost");
+  EXPECT_FALSE(dos::closeText(out));
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(TextStreams, CloseAllFlushesEveryOpenStream) {
+  dos::TextStream* first = dos::openText("first", dos::OpenMode::Write);
+  dos::TextStream* second = dos::openText("second", dos::OpenMode::Append);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  dos::writeLine(*first, "1");
+  dos::writeLine(*second, "2");
+  dos::closeAllText();
+  EXPECT_EQ(contents("first"), "1\r\n");
+  EXPECT_EQ(contents("second"), "2\r\n");
+}
+
+using CaseInsensitiveNames = ScratchDir;
+
+TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
+  put("DESCRIPT.ION", "old\r\n");
+  dos::TextStream* out = dos::openText("descript.ion", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  dos::writeLine(*out, "new");
+  ASSERT_TRUE(dos::closeText(out));
+  EXPECT_EQ(entries(), std::vector<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(contents("DESCRIPT.ION"), "new\r\n");
+
+  EXPECT_TRUE(dos::fileExists("Descript.Ion"));
+  EXPECT_TRUE(dos::removeFile("descript.ion"));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
+  fs::create_directories("Sub/Deeper");
+  put("Sub/Deeper/list.txt", "x\r\n");
+  dos::TextStream* in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
+  ASSERT_NE(in, nullptr);
+  dos::closeText(in);
+  dos::TextStream* out = dos::openText("sub\\deeper\\New.Txt", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  dos::closeText(out);
+  EXPECT_TRUE(fs::exists("Sub/Deeper/New.Txt"));
+}
+
+TEST_F(CaseInsensitiveNames, RemovingAMissingFileIsNoError) {
+  EXPECT_TRUE(dos::removeFile("never-there"));
+  EXPECT_FALSE(dos::fileExists("never-there"));
+  fs::create_directory("adir");
+  EXPECT_FALSE(dos::fileExists("adir"));
+}
+
+TEST_F(CaseInsensitiveNames, ReplaceMovesTheNewFileOverTheOld) {
+  put("DESCRIPT.ION", "old");
+  put("descript.new", "fresh");
+  ASSERT_TRUE(dos::replaceFile("descript.new", "descript.ion"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(contents("DESCRIPT.ION"), "fresh");
+}
+
+TEST(MatchWildcard, FollowsDosFindFirst) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } const cases[] = {
+      {"*.*", "TOOLBOX.ZIP", true},
+      {"*.*", "README", true},
+      {"*.*", "FOO.", true},
+      {"*.*", "a.b.c", true},
+      {"*", "README", true},
+      {"*", "FOO.", true},
+      {"*", "TOOLBOX.ZIP", false},
+      {"*.ZIP", "toolbox.zip", true},
+      {"*.zip", "TOOLBOX.ZIP", true},
+      {"*.ZIP", "TOOLBOX.ZIPX", false},
+      {"*.ZIP", "ZIP", false},
+      {"T*.ZIP", "TOOLBOX.ZIP", true},
+      {"T*.ZIP", "XTOOL.ZIP", false},
+      {"T*X.ZIP", "TOOLBOX.ZIP", true},  // '*' takes the rest of its half
+      {"T*X.ZIP", "TOOL.ZIP", true},
+      {"?.ZIP", "A.ZIP", true},
+      {"?.ZIP", ".ZIP", true},  // '?' may match nothing at the end
+      {"?.ZIP", "AB.ZIP", false},
+      {"A?B.*", "AB.ZIP", false},  // but not in the middle
+      {"A?B.*", "AXB.ZIP", true},
+      {"FOO.??", "FOO.C", true},
+      {"FOO.??", "FOO", true},
+      {"FOO.??", "FOO.CPP", false},
+      {"FOO.", "FOO", true},
+      {"FOO.", "FOO.", true},
+      {"FOO", "FOO.", true},
+      {"FOO", "FOO.BAR", false},
+      {"*.C", "a.b.c", true},  // the extension is what follows the last dot
+      {"A.*", "a.b.c", false},
+      {"*.*", ".profile", true},
+      {"*", ".profile", false},
+      {"caf\x82.*", "CAF\x82.TXT", true},
+      {"caf\x82.*", "CAF\x90.TXT", false},  // no case folding beyond ASCII
+      {"", "", true},
+      {"", "A", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dos::matchWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+using DirectorySearch = ScratchDir;
+
+TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
+  for (const char* name : {"b.zip", "A.ZIP", "README", "a.zip", "\xe9t\xe9.zip", ".hide.zip"})
+    put(name, "x");
+  fs::create_directory("DIR.ZIP");
+  fs::create_directory("NOEXT");
+  std::error_code noLinks;
+  fs::create_symlink("A.ZIP", "LINK.ZIP", noLinks);
+  EXPECT_EQ(dos::findFiles("*.*"),
+            (std::vector<std::string>{"A.ZIP", "README", "a.zip", "b.zip", "\xe9t\xe9.zip"}));
+  EXPECT_EQ(dos::findFiles("*.ZIP"),
+            (std::vector<std::string>{"A.ZIP", "a.zip", "b.zip", "\xe9t\xe9.zip"}));
+  EXPECT_EQ(dos::findFiles("*"), std::vector<std::string>{"README"});
+  EXPECT_TRUE(dos::findFiles("*.ARJ").empty());
+}
+
+TEST_F(DirectorySearch, AWildcardWithADirectoryPartFindsNothingHere) {
+  fs::create_directory("sub");
+  put("sub/A.ZIP", "x");
+  put("A.ZIP", "x");
+  EXPECT_TRUE(dos::findFiles("sub\\*.ZIP").empty());
+  EXPECT_TRUE(dos::findFiles("\\*.ZIP").empty());
+}
+
+TEST_F(DirectorySearch, FilesHiddenByAttributeAreLeftOut) {
+  put("SHOWN.ZIP", "x");
+  put("HIDDEN.ZIP", "x");
+  put("SYSTEM.ZIP", "x");
+  ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden));
+  ASSERT_TRUE(dos::setAttributes("SYSTEM.ZIP", dos::attrSystem | dos::attrArchive));
+  if (dos::getAttributes("HIDDEN.ZIP") == 0)
+    GTEST_SKIP() << "this file system keeps no DOS attributes";
+  EXPECT_EQ(dos::findFiles("*.*"), std::vector<std::string>{"SHOWN.ZIP"});
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+std::uint16_t timeWord(int hours, int minutes, int twoSeconds) {
+  return static_cast<std::uint16_t>(hours << 11 | minutes << 5 | twoSeconds);
+}
+
+std::uint16_t dateWord(int year, int month, int day) {
+  return static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+
+fs::file_time_type fileTimeAt(int year, int month, int day, int hours, int minutes, int seconds) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hours;
+  local.tm_min = minutes;
+  local.tm_sec = seconds;
+  local.tm_isdst = -1;
+  const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  return std::chrono::file_clock::from_sys(sys);
+}
+
+class TimeStamps : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    put("FILE.ZIP", "archive");
+    original_ = fileTimeAt(2021, 6, 15, 10, 20, 31) + std::chrono::nanoseconds(123456789);
+    fs::last_write_time("FILE.ZIP", original_);
+  }
+  fs::file_time_type original_;
+};
+
+TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime("file.zip", stamp));
+  EXPECT_EQ(stamp.time, timeWord(10, 20, 15));
+  EXPECT_EQ(stamp.date, dateWord(2021, 6, 15));
+  EXPECT_EQ(stamp.readTime, stamp.time);
+  EXPECT_EQ(stamp.readDate, stamp.date);
+  EXPECT_EQ(stamp.hostNanos, 123456789);
+}
+
+TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  put("FILE.ZIP", "rewritten by the archiver");
+  ASSERT_NE(fs::last_write_time("FILE.ZIP"), original_);
+  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), original_);
+}
+
+TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  stamp.time = timeWord(23, 59, 29);
+  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
+  dos::FileStamp again;
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", again));
+  EXPECT_EQ(again.time, stamp.time);
+  EXPECT_EQ(again.date, stamp.date);
+}
+
+TEST_F(TimeStamps, WordsWithNoValidTimeOrDateLeaveTheFileAlone) {
+  struct Case {
+    const char* what;
+    std::uint16_t time, date;
+  } const cases[] = {
+      {"hours 24", timeWord(24, 0, 0), dateWord(2021, 6, 15)},
+      {"minutes 60", timeWord(10, 60, 0), dateWord(2021, 6, 15)},
+      {"two-second field 30", timeWord(10, 20, 30), dateWord(2021, 6, 15)},
+      {"month 0", timeWord(10, 0, 0), dateWord(2021, 0, 15)},
+      {"month 13", timeWord(10, 0, 0), dateWord(2021, 13, 15)},
+      {"day 0", timeWord(10, 0, 0), dateWord(2021, 6, 0)},
+      {"31 June", timeWord(10, 0, 0), dateWord(2021, 6, 31)},
+      {"29 February 2021", timeWord(10, 0, 0), dateWord(2021, 2, 29)},
+      {"29 February 2100", timeWord(10, 0, 0), dateWord(2100, 2, 29)},
+      {"never read", 0, 0},
+  };
+  for (const Case& c : cases) {
+    dos::FileStamp stamp;
+    stamp.time = c.time;
+    stamp.date = c.date;
+    EXPECT_FALSE(dos::setFileTime("FILE.ZIP", stamp)) << c.what;
+    EXPECT_EQ(fs::last_write_time("FILE.ZIP"), original_) << c.what;
+  }
+  dos::FileStamp leapDay;
+  leapDay.time = timeWord(12, 0, 0);
+  leapDay.date = dateWord(2000, 2, 29);
+  EXPECT_TRUE(dos::setFileTime("FILE.ZIP", leapDay));
+  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), fileTimeAt(2000, 2, 29, 12, 0, 0));
+}
+
+TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
+  struct Case {
+    fs::file_time_type host;
+    std::uint16_t time, date;
+  } const cases[] = {
+      {fileTimeAt(1975, 3, 4, 5, 6, 7), timeWord(0, 0, 0), dateWord(1980, 1, 1)},
+      {fileTimeAt(2200, 3, 4, 5, 6, 7), timeWord(23, 59, 29), dateWord(2107, 12, 31)},
+  };
+  for (const Case& c : cases) {
+    fs::last_write_time("FILE.ZIP", c.host);
+    dos::FileStamp stamp;
+    ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+    EXPECT_EQ(stamp.time, c.time);
+    EXPECT_EQ(stamp.date, c.date);
+    fs::last_write_time("FILE.ZIP", original_);
+    ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+    EXPECT_EQ(fs::last_write_time("FILE.ZIP"), c.host);
+  }
+}
+
+TEST_F(TimeStamps, AMissingFileHasNoStamp) {
+  dos::FileStamp stamp;
+  EXPECT_FALSE(dos::getFileTime("MISSING.ZIP", stamp));
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  EXPECT_FALSE(dos::setFileTime("MISSING.ZIP", stamp));
+  EXPECT_FALSE(fs::exists("MISSING.ZIP"));
+}
+
+}  // namespace
