@@ -1,0 +1,601 @@
+// The DOS services on a Windows host.
+//
+// Windows is close to DOS: drive letters, backslash paths, names that ignore
+// letter case, DOS attributes and a command processor named by COMSPEC. What
+// this layer adds is the DOS code page and the per-drive directories:
+//
+// - Every string of the program is in the OEM code page, as under DOS. The
+//   file APIs are switched to it at start for the C runtime, and this file
+//   calls the wide APIs itself, converting from and to the OEM code page, so
+//   that it does not depend on how a runtime converts narrow names.
+// - DOS keeps a current directory per drive. Windows keeps only one for the
+//   process (the C runtime's copies are not dependable, and are not kept at
+//   all under Wine), so the layer keeps the others itself.
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+#include "util/dos.h"
+
+namespace dos {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The OEM code page
+
+struct OemFileApis {
+  OemFileApis() { ::SetFileApisToOEM(); }
+};
+const OemFileApis oemFileApis;
+
+std::wstring toWide(const std::string& oem) {
+  if (oem.empty())
+    return {};
+  const int size = static_cast<int>(oem.size());
+  const int length = ::MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, wide.data(), length);
+  return wide;
+}
+
+// `exact` becomes false when some character has no OEM form.
+std::string toOem(const std::wstring& wide, bool* exact = nullptr) {
+  if (exact != nullptr)
+    *exact = true;
+  if (wide.empty())
+    return {};
+  const int size = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  BOOL* usedDefaultOut = exact != nullptr ? &usedDefault : nullptr;
+  const int length = ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                           nullptr, 0, nullptr, usedDefaultOut);
+  std::string oem(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size, oem.data(), length,
+                        nullptr, usedDefaultOut);
+  if (exact != nullptr && usedDefault)
+    *exact = false;
+  return oem;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (isOpen())
+      ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE openForAttributes(const std::string& name, DWORD access) {
+  return ::CreateFileW(toWide(name).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD hostAttributes(const std::string& name) {
+  return ::GetFileAttributesW(toWide(name).c_str());
+}
+
+bool isDirectory(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+constexpr int firstDosYear = 1980;
+constexpr int lastDosYear = 2107;
+// FILETIME counts 100 ns ticks from 1601; the host seconds of a stamp count
+// from 1970, as on every host.
+constexpr std::int64_t ticksPerSecond = 10000000;
+constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
+
+std::int64_t ticksOf(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+}
+
+FILETIME fileTimeOf(std::int64_t ticks) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+  return time;
+}
+
+// The local time of day and date in DOS words, clamped to the years DOS can
+// hold. The range is checked here: the host's own conversion to DOS words
+// fails or wraps at its edges.
+void toDosWords(const SYSTEMTIME& local, std::uint16_t& time, std::uint16_t& date) {
+  int year = local.wYear, month = local.wMonth, day = local.wDay;
+  int hours = local.wHour, minutes = local.wMinute, seconds = std::min<int>(local.wSecond, 59);
+  if (year < firstDosYear) {
+    year = firstDosYear, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0;
+  } else if (year > lastDosYear) {
+    year = lastDosYear, month = 12, day = 31, hours = 23, minutes = 59, seconds = 58;
+  }
+  time = static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
+  date = static_cast<std::uint16_t>(((year - firstDosYear) << 9) | (month << 5) | day);
+}
+
+bool isLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool fromDosWords(std::uint16_t time, std::uint16_t date, SYSTEMTIME& local) {
+  const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
+  const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+  if (hours > 23 || minutes > 59 || twoSeconds > 29)
+    return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    return false;
+  local = SYSTEMTIME{};
+  local.wYear = static_cast<WORD>(year);
+  local.wMonth = static_cast<WORD>(month);
+  local.wDay = static_cast<WORD>(day);
+  local.wHour = static_cast<WORD>(hours);
+  local.wMinute = static_cast<WORD>(minutes);
+  local.wSecond = static_cast<WORD>(twoSeconds * 2);
+  return true;
+}
+
+// Local time with the daylight saving rule of that date, not of today.
+bool toLocal(const FILETIME& utc, SYSTEMTIME& local) {
+  SYSTEMTIME universal;
+  return ::FileTimeToSystemTime(&utc, &universal) &&
+         ::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local);
+}
+
+bool fromLocal(const SYSTEMTIME& local, FILETIME& utc) {
+  SYSTEMTIME universal;
+  return ::TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) &&
+         ::SystemTimeToFileTime(&universal, &utc);
+}
+
+bool setModificationTime(const std::string& name, const FILETIME& modified) {
+  Handle file(openForAttributes(name, FILE_WRITE_ATTRIBUTES));
+  return file.isOpen() && ::SetFileTime(file.get(), nullptr, nullptr, &modified);
+}
+
+// ---------------------------------------------------------------------------
+// Drives and the per-drive directories
+
+constexpr int driveCount = 26;
+constexpr int noDrive = -1;
+
+bool hasDriveLetter(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+int driveOf(char letter) {
+  return letter >= 'a' ? letter - 'a' : letter - 'A';
+}
+
+std::string driveRoot(int drive) {
+  return std::string(1, static_cast<char>('A' + drive)) + ":\\";
+}
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string processCwd() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring buffer(length, L'\0');
+  const DWORD got = ::GetCurrentDirectoryW(length, buffer.data());
+  if (got == 0 || got >= length)
+    return {};
+  buffer.resize(got);
+  return toOem(buffer);
+}
+
+// The absolute form of a path, with "." and ".." resolved.
+std::string fullPath(const std::string& path) {
+  const std::wstring wide = toWide(path);
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0)
+    return {};
+  std::wstring buffer(length, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), length, buffer.data(), nullptr);
+  if (got == 0 || got >= length)
+    return {};
+  buffer.resize(got);
+  return toOem(buffer);
+}
+
+std::string withoutTrailingSeparator(std::string path) {
+  while (path.size() > 3 && isSeparator(path.back()))
+    path.pop_back();
+  return path;
+}
+
+// The current drive and each drive's directory (empty: not yet visited,
+// which means the root, or the directory the process inherited for it).
+class Drives {
+ public:
+  Drives() {
+    const std::string cwd = processCwd();
+    if (hasDriveLetter(cwd)) {
+      current_ = driveOf(cwd[0]);
+      dirs_[static_cast<std::size_t>(current_)] = upperDrive(cwd);
+    }
+  }
+
+  int current() const { return current_; }
+
+  std::string dirOf(int drive) const {
+    const std::string& dir = dirs_[static_cast<std::size_t>(drive)];
+    return dir.empty() ? inheritedDir(drive) : dir;
+  }
+
+  bool select(int drive) {
+    if (drive < 0 || drive >= driveCount || !exists(drive))
+      return false;
+    std::string dir = dirOf(drive);
+    if (!enter(dir)) {
+      dir = driveRoot(drive);
+      if (!enter(dir))
+        return false;
+    }
+    current_ = drive;
+    dirs_[static_cast<std::size_t>(drive)] = dir;
+    return true;
+  }
+
+  bool change(const std::string& path) {
+    if (path.empty())
+      return false;
+    if (isSeparator(path[0]) && path.size() > 1 && isSeparator(path[1]))
+      return changeOutsideDrives(path);
+    const int drive = hasDriveLetter(path) ? driveOf(path[0]) : current_;
+    if (drive == noDrive || !exists(drive))
+      return false;
+    const std::string rest = hasDriveLetter(path) ? path.substr(2) : path;
+    const std::string target = resolve(drive, rest);
+    if (target.empty() || !hasDriveLetter(target) || driveOf(target[0]) != drive ||
+        !isDirectory(hostAttributes(target)))
+      return false;
+    if (drive == current_ && !enter(target))
+      return false;
+    dirs_[static_cast<std::size_t>(drive)] = target;
+    return true;
+  }
+
+  std::string cwd() const {
+    if (current_ == noDrive)
+      return processCwd();
+    return dirOf(current_);
+  }
+
+ private:
+  static std::string upperDrive(std::string path) {
+    if (hasDriveLetter(path) && path[0] >= 'a')
+      path[0] = static_cast<char>(path[0] - 'a' + 'A');
+    return withoutTrailingSeparator(path);
+  }
+
+  // cmd.exe leaves the directories of other drives in variables "=X:".
+  static std::string inheritedDir(int drive) {
+    const std::string name = "=" + std::string(1, static_cast<char>('A' + drive)) + ":";
+    const std::optional<std::string> dir = getEnv(name);
+    if (dir && hasDriveLetter(*dir) && driveOf((*dir)[0]) == drive &&
+        isDirectory(hostAttributes(*dir)))
+      return upperDrive(*dir);
+    return driveRoot(drive);
+  }
+
+  static bool exists(int drive) {
+    return ::GetDriveTypeW(toWide(driveRoot(drive)).c_str()) != DRIVE_NO_ROOT_DIR;
+  }
+
+  static bool enter(const std::string& dir) {
+    return ::SetCurrentDirectoryW(toWide(dir).c_str()) != 0;
+  }
+
+  std::string resolve(int drive, const std::string& rest) const {
+    if (rest.empty())
+      return dirOf(drive);
+    const std::string base = isSeparator(rest[0]) ? driveRoot(drive).substr(0, 2) : dirOf(drive);
+    const std::string joined =
+        isSeparator(rest[0]) || isSeparator(base.back()) ? base + rest : base + "\\" + rest;
+    return upperDrive(fullPath(joined));
+  }
+
+  // A network path (\\server\share\dir) has no drive; while it is current,
+  // the drives keep their directories.
+  bool changeOutsideDrives(const std::string& path) {
+    if (!isDirectory(hostAttributes(path)) || !enter(path))
+      return false;
+    current_ = noDrive;
+    return true;
+  }
+
+  int current_ = noDrive;
+  std::array<std::string, driveCount> dirs_;
+};
+
+Drives& drives() {
+  static Drives state;
+  return state;
+}
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+bool isOrdinaryFile(DWORD attributes) {
+  constexpr DWORD leftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT |
+                            FILE_ATTRIBUTE_DEVICE;
+  return (attributes & leftOut) == 0;
+}
+
+// The name as the program can use it: the long name when the OEM code page
+// can spell it, else the short (8.3) name; empty when neither works.
+std::string usableName(const WIN32_FIND_DATAW& entry) {
+  bool exact;
+  std::string name = toOem(entry.cFileName, &exact);
+  if (exact)
+    return name;
+  if (entry.cAlternateFileName[0] == L'\0')
+    return {};
+  name = toOem(entry.cAlternateFileName, &exact);
+  return exact ? name : std::string();
+}
+
+class FindHandle {
+ public:
+  FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& entry)
+      : handle_(::FindFirstFileW(pattern.c_str(), &entry)) {}
+  ~FindHandle() {
+    if (isOpen())
+      ::FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool next(WIN32_FIND_DATAW& entry) { return ::FindNextFileW(handle_, &entry) != 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+// ---------------------------------------------------------------------------
+// Command processor
+
+bool isPlainWordChar(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+      (byte >= 'a' && byte <= 'z'))
+    return true;
+  return std::string("._+-~#$@{}[]'`").find(c) != std::string::npos;
+}
+
+// Characters that cmd.exe interprets even between quotes (variables with
+// '%', delayed expansion with '!'), the quote itself, and control
+// characters, which no quoting carries through.
+bool isUnquotable(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return c == '%' || c == '!' || c == '"' || byte < 0x20 || byte == 0x7F;
+}
+
+// A leading '-' is a switch to the archivers, a leading '@' the name of a
+// list file.
+bool startsLikeAnOption(const std::string& word) {
+  return word[0] == '-' || word[0] == '@' || word[0] == '/';
+}
+
+std::string quotedForCmd(const std::string& word) {
+  std::string quoted = "\"" + word;
+  // Backslashes before the closing quote would escape it for the program.
+  std::string::size_type trailing = 0;
+  while (trailing < word.size() && word[word.size() - 1 - trailing] == '\\')
+    ++trailing;
+  quoted.append(trailing, '\\');
+  return quoted + "\"";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+bool isPathSeparator(char c) {
+  return c == '\\';
+}
+
+char pathSeparator() {
+  return '\\';
+}
+
+// The file system already ignores letter case and takes backslashes.
+std::string hostPath(const std::string& path) {
+  return path;
+}
+
+bool fileExists(const std::string& name) {
+  const DWORD attributes = hostAttributes(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
+}
+
+bool removeFile(const std::string& name) {
+  if (::DeleteFileW(toWide(name).c_str()))
+    return true;
+  return hostAttributes(name) == INVALID_FILE_ATTRIBUTES;
+}
+
+// A hidden, system or read-only target cannot be replaced as it is; its
+// attributes are cleared first and put back if the move fails.
+bool replaceFile(const std::string& from, const std::string& to) {
+  const std::wstring source = toWide(from), target = toWide(to);
+  const DWORD previous = ::GetFileAttributesW(target.c_str());
+  constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const bool cleared = previous != INVALID_FILE_ATTRIBUTES && !isDirectory(previous) &&
+                       (previous & blocking) != 0 &&
+                       ::SetFileAttributesW(target.c_str(), previous & ~blocking);
+  if (::MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  if (cleared)
+    ::SetFileAttributesW(target.c_str(), previous);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+std::vector<std::string> findFiles(const std::string& wildcard) {
+  std::vector<std::string> names;
+  // Names are found in the current directory only; a wildcard with a
+  // directory part or a drive would name files that are then opened in
+  // another place.
+  if (wildcard.find_first_of("\\/:") != std::string::npos)
+    return names;
+  WIN32_FIND_DATAW entry;
+  FindHandle search(L"*", entry);
+  if (!search.isOpen())
+    return names;
+  do {
+    if (!isOrdinaryFile(entry.dwFileAttributes))
+      continue;
+    const std::string name = usableName(entry);
+    if (!name.empty() && matchWildcard(wildcard, name))
+      names.push_back(name);
+  } while (search.next(entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+bool getFileTime(const std::string& name, FileStamp& stamp) {
+  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
+  FILETIME modified;
+  SYSTEMTIME local;
+  if (!file.isOpen() || !::GetFileTime(file.get(), nullptr, nullptr, &modified) ||
+      !toLocal(modified, local))
+    return false;
+  toDosWords(local, stamp.time, stamp.date);
+  stamp.readTime = stamp.time;
+  stamp.readDate = stamp.date;
+  const std::int64_t ticks = ticksOf(modified);
+  const std::int64_t seconds = ticks / ticksPerSecond;
+  stamp.hostSeconds = seconds - secondsFrom1601To1970;
+  stamp.hostNanos = (ticks - seconds * ticksPerSecond) * 100;
+  return true;
+}
+
+bool setFileTime(const std::string& name, const FileStamp& stamp) {
+  // A date word of 0 is never read from a file: such a stamp holds no host
+  // time to restore.
+  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
+    const std::int64_t ticks =
+        (stamp.hostSeconds + secondsFrom1601To1970) * ticksPerSecond + stamp.hostNanos / 100;
+    return setModificationTime(name, fileTimeOf(ticks));
+  }
+  SYSTEMTIME local;
+  FILETIME modified;
+  if (!fromDosWords(stamp.time, stamp.date, local) || !fromLocal(local, modified))
+    return false;
+  return setModificationTime(name, modified);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+unsigned getAttributes(const std::string& name) {
+  const DWORD attributes = hostAttributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return 0;
+  return attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
+}
+
+bool setAttributes(const std::string& name, unsigned attributes) {
+  const DWORD value = attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
+  return ::SetFileAttributesW(toWide(name).c_str(), value == 0 ? FILE_ATTRIBUTE_NORMAL : value);
+}
+
+// ---------------------------------------------------------------------------
+// Drives and the current directory
+
+std::string getCwd() {
+  return drives().cwd();
+}
+
+bool setDrive(int drive) {
+  return drives().select(drive);
+}
+
+bool changeDir(const std::string& path) {
+  return drives().change(path);
+}
+
+// ---------------------------------------------------------------------------
+// Environment and the command processor
+
+std::optional<std::string> getEnv(const std::string& name) {
+  const std::wstring wideName = toWide(name);
+  ::SetLastError(ERROR_SUCCESS);
+  const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (length == 0)
+    return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                      : std::optional<std::string>("");
+  std::wstring value(length, L'\0');
+  const DWORD got = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), length);
+  if (got >= length)
+    return std::nullopt;
+  value.resize(got);
+  return toOem(value);
+}
+
+// The line goes to the processor as "COMSPEC /c LINE". The program's lines
+// begin with the archiver's name, never with a quote, so cmd.exe takes the
+// rest of the line as it stands.
+int runCommand(const std::string& line) {
+  const std::optional<std::string> comspec = getEnv("COMSPEC");
+  if (!comspec || comspec->empty())
+    return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::wstring commandLine = L"\"" + toWide(*comspec) + L"\" /c " + toWide(line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+    return -1;
+  Handle thread(process.hThread);
+  Handle child(process.hProcess);
+  ::WaitForSingleObject(child.get(), INFINITE);
+  return 0;
+}
+
+std::optional<std::string> quoteForCommandLine(const std::string& word) {
+  if (word.empty() || startsLikeAnOption(word) ||
+      std::any_of(word.begin(), word.end(), isUnquotable))
+    return std::nullopt;
+  if (std::all_of(word.begin(), word.end(), isPlainWordChar))
+    return word;
+  return quotedForCmd(word);
+}
+
+}  // namespace dos
