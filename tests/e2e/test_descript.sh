@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# -4: the short entries in the file area's descript.ion.
+source "$(dirname "$0")/lib.sh"
+
+HERE=$FIXTURES/descript
+# The list is looked up from the work directory: give it with its full name.
+limit='You have exceded 500 file limit'
+
+# An area whose descript.ion holds a tail, an upper-case entry, a line of
+# 5000 characters, an entry of a file without record and a last line
+# without line end.
+make_area() {
+  cp "$HERE/list" LIST
+  mkdir -p dl
+  local f
+  for f in TOOLBOX.ZIP GAME.ZIP NEW.ARJ README BLITZ.ZIP NOREC.ZIP; do put "dl/$f" "$f"; done
+  cp "$HERE/area.ion" dl/descript.ion
+}
+
+# expect_hidden FILE: the DOS attribute word is exactly hidden.
+expect_hidden() {
+  command -v getfattr > /dev/null || return 0
+  local attributes
+  attributes=$(getfattr --only-values -n user.DOSATTRIB "$1" 2> /dev/null)
+  [ "$attributes" == "0x2" ] || fail "$1 has attributes '$attributes', expected 0x2"
+}
+
+begin "entries replaced with their tails, new ones appended, every other line kept"
+make_area
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+BLITZ.ZIP
+GAME.ZIP
+NEW.ARJ
+NOREC.ZIP
+README
+TOOLBOX.ZIP
+descript.ion
+EOT
+expect_same dl/descript.ion "$HERE/area-after.ion"
+expect_hidden dl/descript.ion
+expect_absent dl/descript.ion.new dl/comment
+
+begin "a second run over its own result changes nothing"
+make_area
+run_labelist "$AREA/LIST" dl/ -4
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_same dl/descript.ion "$HERE/area-after.ion"
+
+begin "an upper-case DESCRIPT.ION is the file read and replaced"
+make_area
+mv dl/descript.ion dl/DESCRIPT.ION
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_same dl/DESCRIPT.ION "$HERE/area-after.ion"
+expect_absent dl/descript.ion
+expect_hidden dl/DESCRIPT.ION
+
+begin "past 500 lines: the rest kept at the end, new entries refused"
+cp "$HERE/list" LIST
+mkdir dl
+put dl/BRANDNEW.ZIP x
+put dl/file10.zip x
+put dl/file550.zip x
+cp "$HERE/big.ion" dl/descript.ion
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_stdout <<EOT
+Working on...
+BRANDNEW.ZIP
+$limit
+$limit
+descript.ion
+file10.zip
+file550.zip
+$limit
+EOT
+expect_same dl/descript.ion "$HERE/big-after.ion"
+
+begin "no record for any file: descript.ion is neither read nor written"
+cp "$HERE/list" LIST
+mkdir dl
+put dl/NOREC.ZIP x
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_absent dl/descript.ion
+put dl/descript.ion "$(crlf 'norec.zip kept')"
+stamp dl/descript.ion '2001-02-03 04:05:06'
+run_labelist "$AREA/LIST" dl/ -4
+expect_file dl/descript.ion "$(crlf 'norec.zip kept')"
+expect_mtime dl/descript.ion 981173106.000000000
+
+begin "a name with blanks is quoted and found again"
+mkdir dl
+put LIST "$(crlf 'my file.zip 12 01-01-92 Spaced name')"
+put "dl/my file.zip" x
+put dl/descript.ion "$(crlf '"my file.zip" old text' 'my other entry')"
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+quoted=$(grep -ac '^"my file.zip" ' dl/descript.ion)
+[ "$quoted" -eq 1 ] || fail "expected one quoted entry, found $quoted"
+grep -aq 'old text' dl/descript.ion && fail "the old entry was not replaced"
+grep -aq '^my other entry' dl/descript.ion || fail "another entry was lost"
+
+# The new file cannot be written; the old one must survive as it was.
+for failure in "directory" "disk full"; do
+  begin "descript.ion not updated when the new file cannot be written ($failure)"
+  make_area
+  case $failure in
+    directory) mkdir dl/descript.ion.new ;;
+    "disk full") ln -s /dev/full dl/descript.ion.new ;;
+  esac
+  run_labelist "$AREA/LIST" dl/ -4
+  expect_status 1
+  expect_stderr_has "descript.ion was not updated"
+  expect_same dl/descript.ion "$HERE/area.ion"
+  [ "$failure" == "disk full" ] && expect_absent dl/descript.ion.new
+done
+
+finish
