@@ -34,7 +34,32 @@ class RecordFormatter {
   dos::StreamPos pos = 0;
   std::string line;
   int echo;
+
+ private:
+  void emit(const std::string& text);
+  int cutFirstLine(std::string& first, int fieldsEnd, std::string& rest) const;
+  int cutContinuationLine(std::string& cont, std::string& rest) const;
 };
+
+// Lines of a list or listing are read in pieces of at most this many
+// characters less one (the line break included when it fits).
+constexpr int recordLineLimit = 200;
+
+// Reads one piece of a line. A NUL byte ends the piece's text there, as it
+// ends any string of the program; the rest of that piece is not looked at.
+// False at the end of the input.
+bool readRecordLine(dos::TextStream& stream, std::string& line);
+
+// The columns of a formatted first line. For a name of up to 13 characters
+// and a size of up to 8 they are 14, 23 and 33; longer words move the later
+// fields right, so that every word stays whole and at least one blank
+// separates the fields.
+struct FirstLineColumns {
+  int sizeStart;
+  int dateStart;
+  int textStart;
+};
+FirstLineColumns firstLineColumns(const std::string& name, const std::string& size);
 
 // String routines of the reader.
 void takeFirstWord(std::string& line, std::string& word);

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/formatter.h"
+#include "records/test_files.h"
+
+using records_test::crlf;
+using records_test::layOut;
+using records_test::readRecordAt;
+using records_test::reformat;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& written) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < written.size()) {
+    const std::string::size_type end = written.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(written.substr(start) + "<no line end>");
+      break;
+    }
+    lines.push_back(written.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
+TEST(RecordLayout, WorkedExample) {
+  const std::string list =
+      "TOOLBOX.ZIP 48213 03-15-91 Handy set of small disk utilities: directory\r\n"
+      "     sorter, free-space report, and a file finder that\r\n"
+      "     | searches inside archives.\r\n"
+      "     Uploaded by the sysop\r\n"
+      "NEXTFILE.ARJ 1200 03-16-91 Another file\r\n";
+  EXPECT_EQ(reformat(list),
+            crlf({"TOOLBOX.ZIP     48213  03-15-91  Handy set of small disk utilities: directory",
+                  "                               | sorter, free-space report, and a file finder",
+                  "                               | that searches inside archives."}));
+}
+
+struct LayoutCase {
+  const char* what;
+  Record record;
+  std::vector<std::string> lines;
+};
+
+TEST(RecordLayout, Lines) {
+  const std::string text45 = std::string(44, 'a') + "!";
+  const std::string word45 = std::string(45, 'w');
+  const std::vector<LayoutCase> cases = {
+      {"empty text ends with the date", {"FOO.ZIP", "  12345", "03-15-91", ""},
+       {"FOO.ZIP         12345  03-15-91"}},
+      {"empty date ends with the size", {"FOO.ZIP", "  12345", "", ""}, {"FOO.ZIP         12345"}},
+      {"name alone", {"FOO.ZIP", "       ", "", ""}, {"FOO.ZIP"}},
+      {"short date pads to the text", {"FOO.ZIP", "      1", "1-1", "t"},
+       {"FOO.ZIP             1  1-1       t"}},
+      {"eight-character size", {"A", "12345678", "03-15-91", "t"},
+       {"A             12345678 03-15-91  t"}},
+      {"45 characters fill the first line", {"A", "      1", "d", text45},
+       {"A                   1  d         " + text45}},
+      {"trailing z to DEL trimmed", {"A", "      1", "d", "jazz~\x7f"}, {"A                   1  d         ja"}},
+      {"45-character word fits a continuation line", {"A", "      1", "d", "x " + word45 + "!"},
+       {"A                   1  d         x", "                               | " + word45,
+        "                               | !"}},
+      {"runs of blanks at the cut vanish", {"A", "      1", "d", std::string(44, 'a') + "     b"},
+       {"A                   1  d         " + std::string(44, 'a'), "                               | b"}},
+      {"tab is one column and no cut point", {"A", "      1", "d", std::string(43, 'a') + "\tb c"},
+       {"A                   1  d         " + std::string(43, 'a') + "\tb",
+        "                               | c"}},
+      {"13-character name keeps the columns", {"ABCDEFGH.ZIPX", "      1", "d", "t"},
+       {"ABCDEFGH.ZIPX       1  d         t"}},
+      {"long name moves the fields right", {"A-VERY-LONG-NAME.TAR.GZ", "      1", "03-15-91", "t"},
+       {"A-VERY-LONG-NAME.TAR.GZ       1  03-15-91  t"}},
+      {"long size moves date and text right", {"A", "1234567890", "03-15-91", "t"},
+       {"A             1234567890 03-15-91  t"}},
+  };
+  for (const LayoutCase& c : cases) {
+    std::string expected;
+    for (const std::string& l : c.lines)
+      expected += l + "\r\n";
+    EXPECT_EQ(layOut(c.record), expected) << c.what;
+  }
+}
+
+// Every line within 78 columns and none ending in a blank; a first line may
+// pass 78 only when the name, size and date alone do not fit.
+void expectWellFormed(const std::string& written, const Record& record) {
+  const std::vector<std::string> lines = linesOf(written);
+  ASSERT_FALSE(lines.empty());
+  const FirstLineColumns columns = firstLineColumns(record.name, record.size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (i > 0 || columns.dateStart + static_cast<int>(record.date.size()) <= 78) {
+      EXPECT_LE(l.size(), 78u) << l;
+    }
+    if (i > 0) {
+      EXPECT_EQ(l.rfind("                               | ", 0), 0u) << l;
+    }
+    if (!l.empty()) {
+      EXPECT_NE(l.back(), ' ') << l;
+    }
+  }
+}
+
+TEST(RecordLayout, OverlongWordIsBrokenAtColumn77) {
+  const std::string word(100, 'q');
+  const Record record{"A", "      1", "d", "x " + word + " end"};
+  const std::string written = layOut(record);
+  expectWellFormed(written, record);
+  const std::vector<std::string> lines = linesOf(written);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "A                   1  d         x");
+  EXPECT_EQ(lines[1], "                               | " + word.substr(0, 45));
+  EXPECT_EQ(lines[2], "                               | " + word.substr(45, 45));
+  EXPECT_EQ(lines[3], "                               | " + word.substr(90) + " end");
+}
+
+TEST(RecordLayout, BrokenWordLosesNothingToTheTrim) {
+  const std::string word = std::string(44, 'q') + "zzzz" + std::string(20, 'q');
+  const std::string written = layOut({"A", "      1", "d", "x " + word});
+  const std::vector<std::string> lines = linesOf(written);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(33) + lines[2].substr(33), word);
+}
+
+TEST(RecordLayout, FullyTrimmedPieceWritesNoEmptyLine) {
+  const std::string high(30, '\x82');
+  const Record record{"A", "      1", "d", std::string(40, 'a') + " " + high + " " + high};
+  for (const std::string& l : linesOf(layOut(record)))
+    EXPECT_FALSE(l.empty());
+}
+
+TEST(RecordLayout, VeryLongNameStaysOnTheFirstLine) {
+  const Record record{std::string(90, 'N'), "      1", "03-15-91", "some text"};
+  const std::vector<std::string> lines = linesOf(layOut(record));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(90, 'N') + "       1  03-15-91");
+  EXPECT_EQ(lines[1], "                               | some text");
+}
+
+TEST(RecordLayout, EchoCopiesEveryLineToStandardOutput) {
+  records_test::ScratchDir dir;
+  outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
+  RecordFormatter formatter;
+  formatter.current = {"A", "      1", "d", std::string(50, 'a') + " b"};
+  testing::internal::CaptureStdout();
+  formatter.writeRecord();
+  const std::string echoed = testing::internal::GetCapturedStdout();
+  dos::closeText(outFile);
+  std::string expected = dir.get("out");
+  std::erase(expected, '\r');
+  EXPECT_EQ(echoed, expected);
+
+  EXPECT_TRUE(formatter.current.name.empty());
+  EXPECT_TRUE(formatter.current.size.empty());
+  EXPECT_TRUE(formatter.current.date.empty());
+  EXPECT_TRUE(formatter.current.text.empty());
+}
+
+TEST(RecordLayout, ReadsBackTheSameRecord) {
+  const std::vector<Record> records = {
+      {"TOOLBOX.ZIP", "  48213", "03-15-91",
+       "Handy set of small disk utilities: directory sorter, free-space report, and a file "
+       "finder that searches inside archives. "},
+      {"A.ZIP", "12345678", "01-01-00", "short"},
+      {"B.ZIP", "      7", "1-1", "x"},
+      {"C", "      1", "d", ""},
+      {"LONG-FILE-NAME-OF-TODAY.tar.xz", "123456789012", "2024-01-", "widened fields read back"},
+      {"D.ARJ", "    100", "12-31-99", std::string(300, 'w').insert(150, " ").insert(40, " ")},
+  };
+  for (const Record& original : records) {
+    std::string written = layOut(original);
+    const Record back = readRecordAt(written + "NEXT 1 d\r\n");
+    EXPECT_EQ(back.name, original.name);
+    EXPECT_EQ(back.size, original.size);
+    EXPECT_EQ(back.date, original.date);
+    if (original.text.find(std::string(46, 'w')) == std::string::npos) {
+      EXPECT_EQ(wordsOf(back.text), wordsOf(original.text)) << original.name;
+    }
+  }
+}
+
+TEST(RecordLayout, ColumnsOfTheFirstLine) {
+  struct Case {
+    std::string name, size;
+    int sizeStart, dateStart, textStart;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP", "  12345", 14, 23, 33},
+      {"ABCDEFGHIJKLM", "12345678", 14, 23, 33},
+      {"ABCDEFGHIJKLMN", "      1", 15, 24, 34},
+      {"A", "123456789", 14, 24, 34},
+  };
+  for (const Case& c : cases) {
+    const FirstLineColumns columns = firstLineColumns(c.name, c.size);
+    EXPECT_EQ(columns.sizeStart, c.sizeStart) << c.name;
+    EXPECT_EQ(columns.dateStart, c.dateStart) << c.name;
+    EXPECT_EQ(columns.textStart, c.textStart) << c.name;
+  }
+}
+
+TEST(RecordLayout, HostileListsNeverBreakTheLayout) {
+  std::mt19937 random(1991);
+  for (int round = 0; round < 300; ++round) {
+    std::string list;
+    const int length = static_cast<int>(random() % 4000);
+    for (int i = 0; i < length; ++i) {
+      const unsigned pick = random() % 10;
+      list += pick < 3 ? ' ' : pick == 3 ? '\n' : static_cast<char>(random() % 256);
+    }
+    records_test::ScratchDir dir;
+    dir.put("list", list);
+    inFile = dos::openText(dir.path("list"), dos::OpenMode::Read);
+    outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
+    RecordFormatter formatter;
+    formatter.setEcho(0);
+    formatter.pos = 0;
+    formatter.readRecord();
+    const Record record = formatter.current;
+    ASSERT_LE(record.text.size(), 1699u);
+    formatter.writeRecord();
+    dos::closeText(inFile);
+    dos::closeText(outFile);
+    expectWellFormed(dir.get("out"), record);
+  }
+}
+
+}  // namespace

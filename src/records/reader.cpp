@@ -1,0 +1,126 @@
+// The reading half of the formatter: a record's first line taken apart into
+// name, size and date, and its continuation lines folded into the text.
+#include <algorithm>
+
+#include "driver/globals.h"
+#include "records/formatter.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr int sizeWidth = 7;
+constexpr std::string::size_type dateLength = 8;
+// The text takes in another line only while it is shorter than this.
+constexpr std::string::size_type textGrowthLimit = 1500;
+
+bool isBlankByte(unsigned char byte) {
+  return byte < 0x21 || byte > 0x7F;
+}
+
+bool isHighByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Only a line that begins with a control character other than LF and FF, or
+// with a blank, continues the record.
+bool endsRecord(int firstByte) {
+  return firstByte == '\n' || firstByte == '\f' || firstByte >= 0x21;
+}
+
+}  // namespace
+
+void dropHead(std::string& line, int count, int position) {
+  const auto start = static_cast<std::string::size_type>(std::max(position, 1) - 1);
+  if (start >= line.size() || count <= 0) {
+    line.clear();
+    return;
+  }
+  std::string head = line.substr(start, static_cast<std::string::size_type>(count));
+  const std::string::size_type lineEnd = head.find('\n');
+  if (lineEnd != std::string::npos)
+    head.resize(lineEnd);
+  line = head;
+}
+
+void takeFirstWord(std::string& line, std::string& word) {
+  const std::string::size_type end = line.find_first_of(" \n");
+  word = line.substr(0, end);
+  std::string::size_type next = end == std::string::npos ? line.size() : end + 1;
+  while (next < line.size() && line[next] == ' ')
+    ++next;
+  dropHead(line, static_cast<int>(line.size()), static_cast<int>(next) + 1);
+}
+
+void normalizeBlanks(std::string& s) {
+  std::string result;
+  result.reserve(s.size() + 1);
+  auto take = [&result](unsigned char byte) {
+    const char c = isBlankByte(byte) ? ' ' : static_cast<char>(byte);
+    if (c == ' ' && !result.empty() && result.back() == ' ')
+      return;
+    result += c;
+  };
+  for (const char c : s)
+    take(static_cast<unsigned char>(c));
+  take(0);  // the terminator, which always leaves one closing blank
+  s = result;
+}
+
+void appendWithSpace(std::string& text, const std::string& line) {
+  trimAndSpace(text);
+  if (text.size() < textGrowthLimit && line.size() > 1)
+    text += line;
+}
+
+void cutAtMarker(std::string& text, const std::string& marker) {
+  const std::string::size_type at = text.find(marker);
+  if (at != std::string::npos)
+    text.resize(at);
+}
+
+void RecordFormatter::readRecord() {
+  dos::setPos(*inFile, pos);
+  if (!readRecordLine(*inFile, line))
+    line.clear();
+  std::string remainder = line;
+  std::string word;
+  takeFirstWord(remainder, word);
+  current.name = word;
+  takeFirstWord(remainder, word);
+  padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
+  current.size = word;
+  takeFirstWord(remainder, word);
+  current.date = word.substr(0, dateLength);
+  current.text = remainder;
+  readContinuation();
+}
+
+void RecordFormatter::readContinuation() {
+  std::string text = current.text;
+  std::string piece;
+  for (;;) {
+    const int next = dos::readChar(*inFile);
+    if (next < 0)
+      break;
+    dos::unreadChar(*inFile, next);
+    if (endsRecord(next))
+      break;
+    normalizeBlanks(text);
+    if (!readRecordLine(*inFile, piece))
+      break;
+    stripLeadingSpaces(piece);
+    if (!piece.empty() && piece[0] == '|') {
+      deleteChars(piece, 1, 1);
+      stripLeadingSpaces(piece);
+      if (!piece.empty() && isHighByte(piece[0]))
+        break;
+      if (!piece.empty() && piece[0] == '\n')
+        continue;
+    }
+    normalizeBlanks(piece);
+    appendWithSpace(text, piece);
+    cutAtMarker(text, "Upload");
+    cutAtMarker(text, "Upl:");
+  }
+  current.text = text;
+}
