@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "util/dos.h"
 
@@ -27,20 +29,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Names
-
-bool sameIgnoringCase(const std::string& a, const char* b) {
-  std::string::size_type i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 bool existsExactly(const std::string& path) {
   struct stat info;
@@ -62,19 +50,90 @@ class DirHandle {
   DIR* dir_;
 };
 
-// The entry of the directory that equals the name but for letter case; of
-// several, the byte-wise smallest, so that the choice does not depend on the
-// order of the directory. Empty when there is none.
-std::string findIgnoringCase(const std::string& dir, const std::string& name) {
-  DirHandle handle(dir.empty() ? "." : dir);
-  if (handle.get() == nullptr)
-    return {};
-  std::string found;
-  while (const dirent* entry = ::readdir(handle.get())) {
-    if (sameIgnoringCase(name, entry->d_name) && (found.empty() || found > entry->d_name))
-      found = entry->d_name;
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string foldedName(const std::string& name) {
+  std::string folded = name;
+  std::transform(folded.begin(), folded.end(), folded.begin(), upper);
+  return folded;
+}
+
+// For every name of one directory in capitals, the byte-wise smallest entry
+// that has it, so that the choice does not depend on the order of the
+// directory.
+struct DirListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::unordered_map<std::string, std::string> byFoldedName;
+};
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A listing is kept only for a directory that was last changed well before it
+// was read: any later change gives the directory a newer time, so an
+// unchanged time proves the listing current. A directory the run itself keeps
+// changing is read anew for every name that is missing in it.
+DirListing* cachedListing() {
+  static DirListing listing;
+  return &listing;
+}
+
+void readListing(DIR* dir, DirListing& listing) {
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    std::string& best = listing.byFoldedName[foldedName(name)];
+    if (best.empty() || name < best)
+      best = name;
   }
-  return found;
+}
+
+std::string scanFor(DIR* dir, const std::string& folded) {
+  std::string best;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strlen(name) != folded.size() ||
+        !std::equal(folded.begin(), folded.end(), name,
+                    [](char f, char c) { return f == upper(c); }))
+      continue;
+    if (best.empty() || best > name)
+      best = name;
+  }
+  return best;
+}
+
+// The entry of the directory that equals the name but for letter case; empty
+// when there is none.
+std::string findIgnoringCase(const std::string& dir, const std::string& name) {
+  const std::string where = dir.empty() ? "." : dir;
+  const std::string folded = foldedName(name);
+  struct stat info;
+  if (::stat(where.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return {};
+  DirListing* cached = cachedListing();
+  const bool current = cached->device == info.st_dev && cached->inode == info.st_ino &&
+                       sameTime(cached->modified, info.st_mtim);
+  if (!current) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    DirHandle handle(where);
+    if (handle.get() == nullptr)
+      return {};
+    if (info.st_mtim.tv_sec + 2 > now.tv_sec)
+      return scanFor(handle.get(), folded);
+    DirListing fresh;
+    readListing(handle.get(), fresh);
+    fresh.device = info.st_dev;
+    fresh.inode = info.st_ino;
+    fresh.modified = info.st_mtim;
+    *cached = std::move(fresh);
+  }
+  const auto found = cached->byFoldedName.find(folded);
+  return found == cached->byFoldedName.end() ? std::string() : found->second;
 }
 
 std::string withSlashes(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,24 @@ TEST_F(HostPaths, TheExactNameWinsOverOtherCase) {
   EXPECT_EQ(dos::hostPath("foo"), "FOO");
   EXPECT_TRUE(dos::removeFile("Foo"));
   EXPECT_EQ(contents("FOO"), "upper");
+}
+
+// Listings of directories that have not changed for a while are kept; a
+// change to the directory must make them be read again.
+TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
+  put("Other", "");
+  const auto settled = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  fs::last_write_time(".", settled);
+  EXPECT_EQ(dos::hostPath("other"), "Other");
+  EXPECT_EQ(dos::hostPath("comment"), "comment");
+
+  put("COMMENT", "");
+  EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
+  fs::last_write_time(".", settled - std::chrono::minutes(1));
+  EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
+  ASSERT_TRUE(dos::removeFile("comment"));
+  EXPECT_FALSE(fs::exists("COMMENT"));
+  EXPECT_EQ(dos::hostPath("comment"), "comment");
 }
 
 using CurrentDirectory = PosixScratch;
