@@ -63,12 +63,15 @@ bool closeText(TextStream*& stream);
 void closeAllText();
 
 // Reads like fgets with limit n: at most n-1 bytes, up to and including the
-// LF. Returns false, with `line` empty, at the end of the input.
+// LF; NUL bytes come through as bytes. Returns false, with `line` empty, at
+// the end of the input (and for a limit below 2).
 bool readLine(TextStream& stream, std::string& line, int limit);
 // The next byte (0..255), or -1 at the end of the input.
 int readChar(TextStream& stream);
 // Gives back the byte just read (ungetc).
 void unreadChar(TextStream& stream, int c);
+// A position is an offset into the bytes as read (CRs dropped). On a stream
+// being written getPos gives the bytes written so far and setPos does nothing.
 StreamPos getPos(TextStream& stream);
 void setPos(TextStream& stream, StreamPos pos);
 
@@ -87,7 +90,8 @@ bool matchWildcard(const std::string& pattern, const std::string& name);
 
 // findfirst/findnext with search attribute 0 in the current directory: the
 // ordinary files (no directories, links, hidden or system files) whose names
-// match the wildcard, in byte-wise sorted order.
+// match the wildcard, in byte-wise sorted order. A wildcard with a directory
+// part finds nothing, since the names found are opened bare.
 std::vector<std::string> findFiles(const std::string& wildcard);
 
 // ---------------------------------------------------------------------------
