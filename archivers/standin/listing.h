@@ -1,0 +1,25 @@
+// Pieces shared by the archive listings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bytes.h"
+
+// "MM-DD-YY" and "HH:MM" of a DOS date and time stamp.
+std::string dosDate(uint16_t date);
+std::string dosTime(uint16_t time);
+// "DD Mon YY" and "HH:MM:SS", as the ZOO listing shows them.
+std::string zooDate(uint16_t date);
+std::string zooTime(uint16_t time);
+
+// Saved space in percent of the original size, 0 for an empty file.
+int ratioPercent(uint64_t size, uint64_t packed);
+
+// Appends a stored comment as lines of the listing, each behind `prefix` and
+// ended by LF: a CR before the LF of a line is dropped, and a last line
+// without a line end gets one. An empty comment adds nothing.
+void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix);
+
+// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,588 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "archive_file.h"
+#include "crc16.h"
+#include "pak_archive.h"
+#include "standin.h"
+#include "zip_archive.h"
+#include "zoo_archive.h"
+
+namespace {
+
+struct Member {
+  std::string name;
+  std::string data;
+};
+
+const std::vector<Member> kMembers = {{"README.TXT", "Read me first.\r\n"}, {"TOOL.EXE", "MZ\x90\x00tool"}};
+const uint16_t kDate = (11 << 9) | (3 << 5) | 15;  // 1991-03-15
+const uint16_t kTime = (12 << 11) | (30 << 5);
+
+uint32_t crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+uint16_t crc16Of(const std::string& data) {
+  return crc16(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+void append64(Bytes& b, uint64_t v) {
+  append32(b, static_cast<uint32_t>(v));
+  append32(b, static_cast<uint32_t>(v >> 32));
+}
+
+// A ZIP archive of stored members; with zip64 the end record defers to a
+// ZIP64 end record and locator.
+Bytes makeZip(const std::vector<Member>& members, const std::string& comment = "", bool zip64 = false) {
+  Bytes out, central;
+  for (const Member& m : members) {
+    uint32_t offset = static_cast<uint32_t>(out.size());
+    append32(out, 0x04034b50);
+    for (uint16_t v : {uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate}) append16(out, v);
+    append32(out, crc32(m.data));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append16(out, static_cast<uint16_t>(m.name.size()));
+    append16(out, 0);
+    appendText(out, m.name + m.data);
+    append32(central, 0x02014b50);
+    for (uint16_t v : {uint16_t{20}, uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate}) append16(central, v);
+    append32(central, crc32(m.data));
+    append32(central, static_cast<uint32_t>(m.data.size()));
+    append32(central, static_cast<uint32_t>(m.data.size()));
+    for (uint16_t v : {static_cast<uint16_t>(m.name.size()), uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}})
+      append16(central, v);
+    append32(central, 0);
+    append32(central, offset);
+    appendText(central, m.name);
+  }
+  uint32_t centralOffset = static_cast<uint32_t>(out.size());
+  appendBytes(out, central);
+  if (zip64) {
+    uint64_t zip64End = out.size();
+    append32(out, 0x06064b50);
+    append64(out, 44);
+    append16(out, 45);
+    append16(out, 45);
+    append32(out, 0);
+    append32(out, 0);
+    append64(out, members.size());
+    append64(out, members.size());
+    append64(out, central.size());
+    append64(out, centralOffset);
+    append32(out, 0x07064b50);
+    append32(out, 0);
+    append64(out, zip64End);
+    append32(out, 1);
+  }
+  append32(out, 0x06054b50);
+  append16(out, 0);
+  append16(out, 0);
+  append16(out, zip64 ? 0xFFFF : static_cast<uint16_t>(members.size()));
+  append16(out, zip64 ? 0xFFFF : static_cast<uint16_t>(members.size()));
+  append32(out, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  append32(out, zip64 ? 0xFFFFFFFF : centralOffset);
+  append16(out, static_cast<uint16_t>(comment.size()));
+  appendText(out, comment);
+  return out;
+}
+
+// An ARC archive of stored members (method 2), then `trailer`.
+Bytes makeArc(const std::vector<Member>& members, const Bytes& trailer = {}) {
+  Bytes out;
+  for (const Member& m : members) {
+    out.push_back(0x1A);
+    out.push_back(2);
+    std::string name = m.name;
+    name.resize(13, '\0');
+    appendText(out, name);
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append16(out, kDate);
+    append16(out, kTime);
+    append16(out, crc16Of(m.data));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    appendText(out, m.data);
+  }
+  out.push_back(0x1A);
+  out.push_back(0);
+  appendBytes(out, trailer);
+  return out;
+}
+
+Bytes pakRecord(uint8_t type, uint16_t file, const std::string& data) {
+  Bytes r{0xFE, type};
+  append16(r, file);
+  append32(r, static_cast<uint32_t>(data.size()));
+  appendText(r, data);
+  return r;
+}
+
+// A ZOO 2.10 archive of stored members with type 2 directory entries, laid
+// out as zoo writes it: header, then per member its entry, a file leader and
+// the data, then the closing entry.
+Bytes makeZoo(const std::vector<Member>& members, bool deleteFirst = false) {
+  Bytes out;
+  std::string text = "ZOO 2.10 Archive.\x1a";
+  text.resize(20, '\0');
+  appendText(out, text);
+  append32(out, 0xFDC4A7DC);
+  append32(out, 42);
+  append32(out, static_cast<uint32_t>(-42));
+  out.push_back(2);
+  out.push_back(0);
+  out.push_back(1);  // header type
+  append32(out, 0);  // archive comment
+  append16(out, 0);
+  out.push_back(0);
+  const size_t varLength = 10;  // namlen, dirlen, system id, attributes, version
+  const size_t entryLength = 56 + varLength;
+  auto entry = [&](const Member* m, uint32_t next, uint32_t dataPos, bool deleted) {
+    size_t pos = out.size();
+    append32(out, 0xFDC4A7DC);
+    out.push_back(2);
+    out.push_back(0);
+    append32(out, next);
+    append32(out, dataPos);
+    append16(out, m ? kDate : 0);
+    append16(out, m ? kTime : 0);
+    append16(out, m ? crc16Of(m->data) : 0);
+    uint32_t size = m ? static_cast<uint32_t>(m->data.size()) : 0;
+    append32(out, size);
+    append32(out, size);
+    out.push_back(2);
+    out.push_back(1);
+    out.push_back(deleted ? 1 : 0);
+    out.push_back(0);
+    append32(out, 0);
+    append16(out, 0);
+    std::string name = m ? m->name : "";
+    name.resize(13, '\0');
+    appendText(out, name);
+    append16(out, static_cast<uint16_t>(varLength));
+    out.push_back(127);
+    append16(out, 0);  // directory CRC, below
+    for (int i = 0; i < 10; ++i) out.push_back(0);
+    put16(out, pos + 54, crc16(out.data() + pos, entryLength));
+  };
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    uint32_t here = static_cast<uint32_t>(out.size());
+    uint32_t dataPos = here + static_cast<uint32_t>(entryLength + 5);
+    entry(&m, dataPos + static_cast<uint32_t>(m.data.size()), dataPos, deleteFirst && i == 0);
+    appendText(out, std::string("@)#(\0", 5) + m.data);
+  }
+  entry(nullptr, 0, 0, false);
+  return out;
+}
+
+const std::string kRecord =
+    "\r\n"
+    "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with\r\n"
+    "                               | a menu and online help.\r\n";
+
+std::vector<std::string> lines(const Bytes& text) {
+  std::vector<std::string> out;
+  std::istringstream in(toString(text));
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// What the program keeps of a zoo listing: the first line goes, and every
+// other line loses its first two characters (and vanishes when nothing but
+// its line end is left).
+Bytes convertZooListing(const Bytes& listing) {
+  Bytes out;
+  std::vector<std::string> all = lines(listing);
+  for (size_t i = 1; i < all.size(); ++i)
+    if (all[i].size() >= 2) appendText(out, all[i].substr(2) + "\n");
+  return out;
+}
+
+// The lines from the one that begins with `name` up to the first line that
+// begins with a printable character, as the record reader takes them.
+std::vector<std::string> recordAt(const Bytes& listing, const std::string& name) {
+  std::vector<std::string> all = lines(listing), record;
+  size_t i = 0;
+  while (i < all.size() && all[i].compare(0, name.size(), name) != 0) ++i;
+  if (i == all.size()) return record;
+  record.push_back(all[i]);
+  for (++i; i < all.size(); ++i) {
+    unsigned char first = all[i].empty() ? '\n' : static_cast<unsigned char>(all[i][0]);
+    bool continues = first <= 0x20 && first != '\n' && first != '\f';
+    if (!continues) break;
+    record.push_back(all[i]);
+  }
+  return record;
+}
+
+const std::vector<std::string> kRecordLines = {
+    "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with",
+    "                               | a menu and online help."};
+
+std::vector<std::string> withoutCr(std::vector<std::string> v) {
+  for (std::string& s : v)
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+  return v;
+}
+
+// ---------------------------------------------------------------- ZIP
+
+TEST(ZipComment, SetKeepsEverythingBeforeTheCommentField) {
+  Bytes archive = makeZip(kMembers, "old comment");
+  Outcome out = setZipComment(archive, toBytes(kRecord));
+  ASSERT_TRUE(out.ok()) << out.error;
+  size_t keep = archive.size() - std::string("old comment").size() - 2;
+  ASSERT_GT(out.data.size(), keep);
+  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + static_cast<long>(keep), out.data.begin()));
+  ZipLayout layout;
+  ASSERT_EQ(readZip(out.data, layout), "");
+  EXPECT_EQ(toString(layout.comment), kRecord);
+  EXPECT_EQ(layout.members.size(), 2u);
+}
+
+TEST(ZipComment, SetOnZip64Archive) {
+  Bytes archive = makeZip(kMembers, "", true);
+  Outcome out = setZipComment(archive, toBytes(kRecord));
+  ASSERT_TRUE(out.ok()) << out.error;
+  ZipLayout layout;
+  ASSERT_EQ(readZip(out.data, layout), "");
+  EXPECT_EQ(toString(layout.comment), kRecord);
+  ASSERT_EQ(layout.members.size(), 2u);
+  EXPECT_EQ(layout.members[1].name, "TOOL.EXE");
+}
+
+TEST(ZipComment, EmptyInputRemovesTheComment) {
+  Outcome out = setZipComment(makeZip(kMembers, "old"), {});
+  ASSERT_TRUE(out.ok()) << out.error;
+  EXPECT_EQ(out.data, makeZip(kMembers));
+}
+
+TEST(ZipComment, RefusedComments) {
+  const struct {
+    const char* what;
+    Bytes comment;
+    bool accepted;
+  } cases[] = {
+      {"the longest", Bytes(65535, 'x'), true},
+      {"one byte over", Bytes(65536, 'x'), false},
+      {"the end signature", toBytes(std::string("a PK\x05\x06 b")), false},
+      {"a lone dot and an empty first line", toBytes("\r\n.\r\n"), true},
+  };
+  Bytes archive = makeZip(kMembers);
+  for (const auto& c : cases) {
+    Outcome out = setZipComment(archive, c.comment);
+    EXPECT_EQ(out.ok(), c.accepted) << c.what << ": " << out.error;
+    if (!c.accepted) {
+      EXPECT_FALSE(out.error.empty()) << c.what;
+    }
+  }
+}
+
+TEST(ZipComment, CommentHoldingAFalseEndRecordStillReads) {
+  // An end record signature inside an older comment written by another tool.
+  std::string tricky = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  Bytes archive = makeZip(kMembers, tricky);
+  ZipLayout layout;
+  ASSERT_EQ(readZip(archive, layout), "");
+  EXPECT_EQ(toString(layout.comment), tricky);
+}
+
+TEST(ZipComment, DamagedArchivesAreRefused) {
+  Bytes good = makeZip(kMembers, "c");
+  Bytes truncated(good.begin(), good.end() - 5);
+  Bytes badDirectory = good;
+  badDirectory[good.size() - 1 - 2 - 6] ^= 0x40;  // central directory offset
+  Bytes notZip = toBytes("This is plain text, no archive at all.");
+  for (const Bytes* a : {&truncated, &badDirectory, &notZip}) {
+    Outcome out = setZipComment(*a, toBytes("x"));
+    EXPECT_FALSE(out.ok());
+    EXPECT_FALSE(out.error.empty());
+  }
+}
+
+TEST(ZipListing, CommentStandsAsLinesFollowedByAPrintableLine) {
+  Outcome listing = listZip(setZipComment(makeZip(kMembers), toBytes(kRecord)).data, "TOOLBOX.ZIP");
+  ASSERT_TRUE(listing.ok()) << listing.error;
+  EXPECT_EQ(withoutCr(recordAt(listing.data, "TOOLBOX.ZIP ")), kRecordLines);
+  EXPECT_NE(toString(listing.data).find("README.TXT\n"), std::string::npos);
+}
+
+TEST(ZipListing, CommentWithoutFinalLineEndGetsOne) {
+  Outcome listing = listZip(makeZip(kMembers, "TOOLBOX.ZIP 1 01-01-91 text"), "T.ZIP");
+  ASSERT_TRUE(listing.ok());
+  std::vector<std::string> all = lines(listing.data);
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(all[1], "TOOLBOX.ZIP 1 01-01-91 text");
+  EXPECT_EQ(all[2].substr(0, 6), "Length");
+}
+
+// ---------------------------------------------------------------- PAK
+
+TEST(PakRemark, SetAfterTheEndMarker) {
+  Bytes archive = makeArc(kMembers);
+  Outcome out = setPakRemark(archive, toBytes(kRecord));
+  ASSERT_TRUE(out.ok()) << out.error;
+  Bytes expected = archive;
+  appendBytes(expected, pakRecord(1, 0, kRecord));
+  appendBytes(expected, Bytes{0xFE, 0});
+  EXPECT_EQ(out.data, expected);
+}
+
+TEST(PakRemark, ReplacesAnOlderRemarkAndKeepsOtherRecordsAndTail) {
+  Bytes path = pakRecord(2, 1, "TOOLS\\");
+  Bytes fileRemark = pakRecord(1, 2, "remark of the second file");
+  Bytes trailer = path;
+  appendBytes(trailer, pakRecord(1, 0, "old remark"));
+  appendBytes(trailer, fileRemark);
+  appendBytes(trailer, Bytes{0xFE, 0, 0x1A, 0x1A});  // end, then transfer padding
+  Outcome out = setPakRemark(makeArc(kMembers, trailer), toBytes("new"));
+  ASSERT_TRUE(out.ok()) << out.error;
+  Bytes expectedTrailer = path;
+  appendBytes(expectedTrailer, pakRecord(1, 0, "new"));
+  appendBytes(expectedTrailer, fileRemark);
+  appendBytes(expectedTrailer, Bytes{0xFE, 0, 0x1A, 0x1A});
+  EXPECT_EQ(out.data, makeArc(kMembers, expectedTrailer));
+}
+
+TEST(PakRemark, EmptyRemarkRestoresThePlainArchive) {
+  Bytes remarked = setPakRemark(makeArc(kMembers), toBytes("x")).data;
+  Outcome out = setPakRemark(remarked, {});
+  ASSERT_TRUE(out.ok()) << out.error;
+  EXPECT_EQ(out.data, makeArc(kMembers));
+}
+
+TEST(PakRemark, DamagedArchivesAreRefused) {
+  Bytes good = makeArc(kMembers, pakRecord(1, 0, "remark"));
+  Bytes cutInMember(good.begin(), good.begin() + 40);
+  Bytes noEndMarker = makeArc(kMembers);
+  noEndMarker.pop_back();
+  noEndMarker.pop_back();
+  Bytes cutRemark(good.begin(), good.end() - 2);
+  Bytes badMark = good;
+  badMark[0] = 'X';
+  for (const Bytes* a : {&cutInMember, &noEndMarker, &cutRemark, &badMark}) {
+    Outcome out = setPakRemark(*a, toBytes("x"));
+    EXPECT_FALSE(out.ok());
+    EXPECT_FALSE(out.error.empty());
+  }
+}
+
+TEST(PakListing, RemarkStandsAsLinesFollowedByAPrintableLine) {
+  std::string pakRecordText = kRecord;
+  pakRecordText.replace(pakRecordText.find(".ZIP"), 4, ".PAK");
+  Outcome listing = listPak(setPakRemark(makeArc(kMembers), toBytes(pakRecordText)).data, "TOOLBOX.PAK");
+  ASSERT_TRUE(listing.ok()) << listing.error;
+  std::vector<std::string> expected = kRecordLines;
+  expected[0].replace(expected[0].find(".ZIP"), 4, ".PAK");
+  EXPECT_EQ(recordAt(listing.data, "TOOLBOX.PAK "), expected);
+}
+
+// ---------------------------------------------------------------- ZOO
+
+TEST(ZooComment, InputEndsAtEndLineAndStoresLfLineEnds) {
+  const struct {
+    std::string input;
+    std::string stored;
+  } cases[] = {
+      {"one\r\ntwo\r\n", "one\ntwo\n"},
+      {"one\n/end\nnot this\n", "one\n"},
+      {"one\r\n/end\r\n", "one\n"},
+      {"/end\n", ""},
+      {"no line end", "no line end"},
+      {"keep /end inside\n", "keep /end inside\n"},
+      {"dos text\r\n\x1a junk", "dos text\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(toString(zooCommentFromInput(toBytes(c.input))), c.stored) << c.input;
+  }
+}
+
+uint16_t storedDirectoryCrc(const Bytes& archive, const ZooEntry& e) { return get16(archive, e.pos + 54); }
+
+uint16_t computedDirectoryCrc(const Bytes& archive, const ZooEntry& e) {
+  Bytes entry(archive.begin() + static_cast<long>(e.pos), archive.begin() + static_cast<long>(e.pos + e.length));
+  put16(entry, 54, 0);
+  return crc16(entry.data(), entry.size());
+}
+
+TEST(ZooComment, SetOnFirstLiveMemberWithItsDirectoryCrc) {
+  Bytes archive = makeZoo(kMembers, true);
+  Outcome out = setZooComment(archive, toBytes("first line\nsecond\n"));
+  ASSERT_TRUE(out.ok()) << out.error;
+  ZooLayout layout;
+  ASSERT_EQ(readZoo(out.data, layout), "");
+  ASSERT_EQ(layout.entries.size(), 2u);
+  const ZooEntry& live = layout.entries[1];
+  EXPECT_EQ(layout.entries[0].commentSize, 0);
+  EXPECT_EQ(live.commentPos, archive.size());
+  EXPECT_EQ(live.commentSize, 18);
+  EXPECT_EQ(storedDirectoryCrc(out.data, live), computedDirectoryCrc(out.data, live));
+  // Only the comment fields and the directory CRC of that entry changed.
+  for (size_t i = 0; i < archive.size(); ++i) {
+    bool field = i >= live.pos + 32 && i < live.pos + 38;
+    bool crc = i == live.pos + 54 || i == live.pos + 55;
+    if (!field && !crc) {
+      ASSERT_EQ(archive[i], out.data[i]) << "offset " << i;
+    }
+  }
+}
+
+TEST(ZooComment, ANewCommentTakesTheSlotOfTheLastOne) {
+  Bytes once = setZooComment(makeZoo(kMembers), toBytes(std::string(300, 'a'))).data;
+  Bytes twice = setZooComment(once, toBytes("short\n")).data;
+  EXPECT_EQ(twice.size(), makeZoo(kMembers).size() + 6);
+  ZooLayout layout;
+  ASSERT_EQ(readZoo(twice, layout), "");
+  EXPECT_EQ(layout.entries[0].commentSize, 6);
+}
+
+TEST(ZooComment, RefusedArchives) {
+  Bytes good = makeZoo(kMembers);
+  Bytes truncated(good.begin(), good.end() - 10);
+  Bytes badCrc = good;
+  badCrc[42 + 20] ^= 1;  // original size of the first member
+  Bytes noMembers = makeZoo({});
+  Bytes allDeleted = makeZoo({kMembers[0]}, true);
+  Bytes loop = good;
+  put32(loop, 42 + 6, 42);  // first entry's next points to itself
+  for (const Bytes* a : {&truncated, &badCrc, &noMembers, &allDeleted, &loop}) {
+    Outcome out = setZooComment(*a, toBytes("x\n"));
+    EXPECT_FALSE(out.ok());
+    EXPECT_FALSE(out.error.empty());
+  }
+}
+
+TEST(ZooListing, ConversionGivesBackTheRecord) {
+  std::string zooRecord = kRecord.substr(2);  // the program feeds it without its empty first line
+  zooRecord.replace(zooRecord.find(".ZIP"), 4, ".ZOO");
+  std::vector<std::string> expected = kRecordLines;
+  expected[0].replace(expected[0].find(".ZIP"), 4, ".ZOO");
+  for (const auto& members : {kMembers, std::vector<Member>{kMembers[0]}}) {
+    Bytes archive = setZooComment(makeZoo(members), zooCommentFromInput(toBytes(zooRecord))).data;
+    Outcome listing = listZoo(archive, "toolbox.zoo");
+    ASSERT_TRUE(listing.ok()) << listing.error;
+    EXPECT_EQ(lines(listing.data)[0], "Archive toolbox.zoo:");
+    EXPECT_EQ(recordAt(convertZooListing(listing.data), "TOOLBOX.ZOO "), expected) << members.size();
+  }
+}
+
+// ---------------------------------------------------------------- all kinds
+
+// Damaged copies of each kind, and random bytes: every operation must give
+// an answer, and an edit that succeeds must read back.
+TEST(Robustness, DamagedAndRandomInputNeverBreaksTheReaders) {
+  std::mt19937 random(20240601);
+  const std::vector<Bytes> seeds = {
+      setZipComment(makeZip(kMembers), toBytes(kRecord)).data,
+      setZipComment(makeZip(kMembers, "", true), toBytes(kRecord)).data,
+      makeArc(kMembers, pakRecord(1, 0, kRecord)),
+      setZooComment(makeZoo(kMembers), toBytes("comment\n")).data,
+  };
+  auto mutate = [&](Bytes a) {
+    switch (random() % 4) {
+      case 0: if (!a.empty()) a.resize(random() % a.size()); break;
+      case 1: for (int i = 0; i < 4 && !a.empty(); ++i) a[random() % a.size()] = static_cast<unsigned char>(random()); break;
+      case 2: if (!a.empty()) a[random() % a.size()] ^= static_cast<unsigned char>(1u << (random() % 8)); break;
+      default: a.assign(random() % 200, 0); for (auto& b : a) b = static_cast<unsigned char>(random()); break;
+    }
+    return a;
+  };
+  const Bytes comment = toBytes("x\r\n");
+  for (int round = 0; round < 3000; ++round) {
+    Bytes a = mutate(seeds[static_cast<size_t>(round) % seeds.size()]);
+    listZip(a, "A");
+    listPak(a, "A");
+    listZoo(a, "A");
+    Outcome zip = setZipComment(a, comment);
+    if (zip.ok()) {
+      EXPECT_TRUE(listZip(zip.data, "A").ok());
+    }
+    Outcome pak = setPakRemark(a, comment);
+    if (pak.ok()) {
+      EXPECT_TRUE(listPak(pak.data, "A").ok());
+    }
+    Outcome zoo = setZooComment(a, comment);
+    if (zoo.ok()) {
+      EXPECT_TRUE(listZoo(zoo.data, "A").ok());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- files
+
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("standin-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& name, const Bytes& content) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                       static_cast<std::streamsize>(content.size()));
+  }
+  std::string at(const std::string& name) { return (dir / name).string(); }
+  std::filesystem::path dir;
+};
+
+TEST_F(InTempDir, FindArchiveIgnoresCaseOfNameAndExtension) {
+  write("ToolBox.Zip", {});
+  write("OTHER.ZIP", {});
+  write("other.zip", {});
+  const struct {
+    std::string base, found, error;
+  } cases[] = {
+      {"TOOLBOX", "ToolBox.Zip", ""},
+      {"toolbox.ZIP", "ToolBox.Zip", ""},
+      {"OTHER", "OTHER.ZIP", ""},
+      {"Other", "", "more than one archive matches"},
+      {"missing", "", "no such archive"},
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    std::string error = findArchive(at(c.base), "zip", path);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "") << c.base;
+      EXPECT_EQ(path, at(c.found)) << c.base;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.base << ": " << error;
+    }
+  }
+}
+
+TEST_F(InTempDir, ReplaceFileLeavesNoTemporaryBehind) {
+  write("A.ZIP", toBytes("old"));
+  ASSERT_EQ(replaceFile(at("A.ZIP"), toBytes("new content")), "");
+  Bytes content;
+  ASSERT_EQ(readFile(at("A.ZIP"), content), "");
+  EXPECT_EQ(toString(content), "new content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(Personality, ComesFromTheProgramName) {
+  const struct {
+    const char* path;
+    const char* personality;
+  } cases[] = {{"/usr/libexec/labelist/archivers/pkzip", "pkzip"}, {"C:\\BIN\\PAK.EXE", "pak"},
+               {"zoo", "zoo"}, {"labelist_standin", ""}, {"zoology", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(personalityOf(c.path), c.personality) << c.path;
+  }
+}
+
+}  // namespace

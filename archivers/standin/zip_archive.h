@@ -1,0 +1,41 @@
+// The comment of a ZIP archive: the text at the end of its end-of-central-
+// directory record. Setting it rewrites only that record's last field and
+// the comment; everything before it stays byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+
+struct ZipMember {
+  std::string name;
+  uint64_t size = 0;
+  uint64_t packed = 0;
+  uint16_t method = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint32_t crc = 0;
+};
+
+struct ZipLayout {
+  size_t endRecord = 0;  // offset of the end-of-central-directory record
+  Bytes comment;
+  std::vector<ZipMember> members;
+};
+
+constexpr size_t kZipMaxComment = 65535;
+
+// Reads the end record and the central directory; an error message when the
+// bytes are no ZIP archive or a damaged one.
+std::string readZip(const Bytes& archive, ZipLayout& layout);
+
+// The archive with `comment` as its comment. Refused (archive unchanged)
+// when the comment is too long or holds the end record's signature.
+Outcome setZipComment(const Bytes& archive, const Bytes& comment);
+
+// The verbose listing: a first line naming the archive, the comment as lines
+// of their own, then the member table, whose header line begins with a
+// printable character.
+Outcome listZip(const Bytes& archive, const std::string& shownName);
