@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Archive comments: -c installs each archive's record through its archiver,
+# -g lists the archive and appends the record found in its comment. The
+# archivers are fakes that record what they were given (tests/e2e/fakes),
+# run by a command processor that records each command line; the last cases
+# run the arj stand-in against the real arj.
+source "$(dirname "$0")/lib.sh"
+
+FAKES=$E2E_DIR/fakes
+ARCHIVE_FIXTURES=$FIXTURES/archive
+SCRATCH_FILES=(comment labelist tcomment VEXtest VEXzoo)
+
+# A record in the layout the program writes, so that it reads back the same.
+record_lines() {
+  printf '%-14s%7s  %-8s  %s\n' "$1" 48213 03-15-91 'Handy set of small disk utilities: directory'
+  printf '%s\n' '                               | sorter, free-space report, and a file finder'
+  printf '%s\n' '                               | that searches inside archives.'
+}
+record() { local lines; mapfile -t lines < <(record_lines "$1"); crlf "${lines[@]}"; }
+records() { local name; for name in "$@"; do record "$name"; done; }
+
+# The fakes and the recording command processor, logging into $AREA/log.
+use_recording_fakes() {
+  use_fakes
+  export FAKE_LOG=$AREA/log
+  mkdir -p "$FAKE_LOG"
+  export COMSPEC=$FAKES/recording-sh
+}
+
+# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes
+# (no command substitution, which would drop the final line end).
+expect_output() {
+  local file=$1; shift
+  "$@" > "$AREA/.want-bytes"
+  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
+  cmp -s "$AREA/.want-bytes" "$file" ||
+    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
+}
+words() { printf '%s\n' "$@"; }
+# "comment" as the record search writes it: an empty line, then the record.
+comment_of() { printf '\r\n'; record "$1"; }
+# An archive as a fake rewrote it: "FAKE KIND", then the comment it got.
+faked() { printf 'FAKE %s\r\n' "$1"; shift; "$@"; }
+
+expect_lines() { expect_output "$FAKE_LOG/lines" words "$@"; }
+expect_no_scratch_files() { local f; for f in "${SCRATCH_FILES[@]}"; do expect_absent "$1/$f"; done; }
+expect_stdout_has() { grep -qxF -- "$1" "$AREA/.stdout" || fail "stdout lacks '$1'"; }
+expect_stdout_lacks() { ! grep -qF -- "$1" "$AREA/.stdout" || fail "stdout has '$1'"; }
+
+ERRLOG_HEADER="Compression program reports errors in following files"
+ARCHIVES=(BAR.ARJ BAZ.PAK FOO.ZIP Lower.zip QUX.ZOO)
+
+# dl/ with one archive of each kind (ZIP twice, once with its extension in
+# lower case), a file that is no archive, and LIST with a record for each.
+make_file_area() {
+  local name
+  mkdir -p dl
+  for name in "${ARCHIVES[@]}" NOTE.TXT; do
+    put "dl/$name" "original $name"
+    stamp "dl/$name" '1991-03-15 10:20:30'
+  done
+  records "${ARCHIVES[@]}" NOTE.TXT > LIST
+}
+
+begin "-c: each kind gets its command line and the record as its archiver needs it"
+make_file_area
+use_recording_fakes
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+expect_lines \
+  'arj c BAR -zcomment >tcomment' \
+  'pak h BAZ <VEXtest >tcomment' \
+  'pkzip -z FOO <comment >tcomment' \
+  'pkzip -z Lower <comment >tcomment' \
+  'zoo -comment QUX <VEXzoo >tcomment'
+dl=$(cd dl && pwd -P)
+for n in 1 2 3 4 5; do expect_output "log/$n.cwd" words "$dl"; done
+# ARJ is pointed to "comment" whole, with its empty first line.
+expect_output log/1.argv words arj c BAR -zcomment
+expect_output log/1.file comment_of BAR.ARJ
+# PAK reads "@comment" and then the file it names.
+expect_output log/2.stdin crlf @comment
+expect_output log/2.file comment_of BAZ.PAK
+# PKZIP reads "comment" whole from its standard input.
+expect_output log/3.argv words pkzip -z FOO
+expect_output log/3.stdin comment_of FOO.ZIP
+expect_output log/4.stdin comment_of Lower.zip
+# ZOO reads the record without the empty first line.
+expect_output log/5.stdin record QUX.ZOO
+# The fakes rewrote every archive; each keeps its time stamp all the same.
+expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
+expect_output dl/QUX.ZOO faked ZOO record QUX.ZOO
+for name in "${ARCHIVES[@]}" NOTE.TXT; do
+  expect_mtime "dl/$name" "$(date -d '1991-03-15 10:20:30' +%s).000000000"
+done
+expect_file dl/NOTE.TXT "original NOTE.TXT"
+expect_no_scratch_files dl
+expect_absent LABELIST.err
+
+begin "-g after -c gives back every archive's record; ZOO's listing is converted"
+make_file_area
+use_recording_fakes
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+rm -f "$FAKE_LOG/lines"
+run_labelist NEW "$AREA/dl/" -g
+expect_status 0
+expect_lines \
+  'arj v BAR >labelist' \
+  'pak /v BAZ >labelist' \
+  'pkzip -v FOO >labelist' \
+  'pkzip -v Lower >labelist' \
+  'zoo -l QUX >comment'
+expect_output NEW records "${ARCHIVES[@]}"
+expect_no_scratch_files dl
+expect_absent LABELIST.err
+
+begin "-g: the ZOO listing loses its first line, two columns, and lines of one or two characters"
+mkdir dl
+put dl/QUX.ZOO "zoo archive"
+use_recording_fakes
+export FAKE_LISTING=$ARCHIVE_FIXTURES/zoo-listing.txt
+run_labelist NEW "$AREA/dl/" -g
+expect_status 0
+expect_lines 'zoo -l QUX >comment'
+expect_output NEW record QUX.ZOO
+expect_no_scratch_files dl
+
+begin "-c -4: the base name reaches the archiver in lower case"
+mkdir dl
+put dl/FOO.ZIP "zip archive"
+records FOO.ZIP > LIST
+use_recording_fakes
+run_labelist "$AREA/LIST" "$AREA/dl/" -c -4
+expect_status 0
+expect_lines 'pkzip -z foo <comment >tcomment'
+expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
+
+begin "COMSPEC not set: every archive is logged once per run and none changes"
+make_file_area
+use_recording_fakes
+unset COMSPEC
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 1
+run_labelist NEW "$AREA/dl/" -g
+expect_status 1
+expect_output LABELIST.err crlf "$ERRLOG_HEADER" "${ARCHIVES[@]}" "$ERRLOG_HEADER" "${ARCHIVES[@]}"
+expect_stdout_has "There are errors in one or more files"
+expect_stdout_has "Check LABELIST.ERR"
+expect_absent log/count NEW
+for name in "${ARCHIVES[@]}"; do
+  expect_file "dl/$name" "original $name"
+  expect_mtime "dl/$name" "$(date -d '1991-03-15 10:20:30' +%s).000000000"
+done
+expect_no_scratch_files dl
+
+begin "an archiver missing from the search path is no error"
+make_file_area
+export COMSPEC=/bin/sh
+export PATH=$E2E_ROOT/empty-path:/usr/bin:/bin
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+expect_absent LABELIST.err
+expect_stdout_lacks "There are errors"
+expect_no_scratch_files dl
+
+begin "base names the shell would interpret are passed quoted, or refused and logged"
+mkdir dl
+# shellcheck disable=SC2016 # the names hold these characters literally
+names=('$(touch${IFS}PWNED).zip' '-rf.zip' '`touch${IFS}PWNED`.PAK' "it's.ARJ" 'x;touch${IFS}PWNED;.zip')
+for name in "${names[@]}"; do put "dl/$name" "archive $name"; done
+records "${names[@]}" > LIST
+use_recording_fakes
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 1
+expect_lines \
+  "pkzip -z '\$(touch\${IFS}PWNED)' <comment >tcomment" \
+  "pak h '\`touch\${IFS}PWNED\`' <VEXtest >tcomment" \
+  "arj c 'it'\\''s' -zcomment >tcomment" \
+  "pkzip -z 'x;touch\${IFS}PWNED;' <comment >tcomment"
+# Each archiver got the base name as it stands, and found its archive.
+expect_output log/1.argv words pkzip -z '$(touch${IFS}PWNED)'
+expect_output log/2.argv words pak h '`touch${IFS}PWNED`'
+expect_output log/3.argv words arj c "it's" -zcomment
+expect_output log/4.argv words pkzip -z 'x;touch${IFS}PWNED;'
+for name in '$(touch${IFS}PWNED).zip' '`touch${IFS}PWNED`.PAK' "it's.ARJ" 'x;touch${IFS}PWNED;.zip'; do
+  [ "$(head -c 5 "dl/$name")" = "FAKE " ] || fail "no comment stored in $name"
+done
+expect_file dl/-rf.zip "archive -rf.zip"
+rm -f "$FAKE_LOG/lines"
+run_labelist NEW "$AREA/dl/" -g
+expect_status 1
+expect_lines \
+  "pkzip -v '\$(touch\${IFS}PWNED)' >labelist" \
+  "pak /v '\`touch\${IFS}PWNED\`' >labelist" \
+  "arj v 'it'\\''s' >labelist" \
+  "pkzip -v 'x;touch\${IFS}PWNED;' >labelist"
+expect_output LABELIST.err crlf "$ERRLOG_HEADER" -rf.zip "$ERRLOG_HEADER" -rf.zip
+[ -z "$(find "$E2E_ROOT" -name PWNED)" ] || fail "a command in a file name was run"
+expect_no_scratch_files dl
+
+# ---------------------------------------------------------------------------
+# The arj stand-in and the real arj
+
+REAL_ARJ=$(PATH=$BASE_PATH command -v arj)
+if [ -z "$REAL_ARJ" ]; then
+  echo "skipped: the real arj is not installed"
+  finish
+  exit
+fi
+ARJ_COMMENT_LIMIT=2043
+
+# make_arj NAME: a real ARJ archive of one small file, named NAME.
+make_arj() {
+  local dir; dir=$(mktemp -d "$AREA/.arj.XXXXXX")
+  printf 'hello\n' > "$dir/hello.txt"
+  (cd "$dir" && "$REAL_ARJ" a made hello.txt < /dev/null > /dev/null) || fail "arj a failed"
+  mv "$dir/made.arj" "$1"
+  rm -rf "$dir"
+}
+
+# arj_comment NAME: the comment that `arj v` shows between the archive's
+# dates and its table, as stored (a comment that ends in a line end).
+arj_comment() {
+  "$REAL_ARJ" v "$1" < /dev/null | sed -n '/^Archive created/,/^Sequence\/Pathname/p' | sed '1d;$d'
+}
+# expect_arj_comment ARCHIVE COMMAND...: the archive's comment is what
+# COMMAND writes.
+expect_arj_comment() {
+  local archive=$1; shift
+  arj_comment "$archive" > "$AREA/.got-comment"
+  expect_output "$AREA/.got-comment" "$@"
+}
+
+begin "the real arj keeps comments of $ARJ_COMMENT_LIMIT bytes, not one more"
+make_arj t.arj
+head -c $((ARJ_COMMENT_LIMIT - 2)) /dev/zero | tr '\0' x > comment
+printf '\r\n' >> comment
+"$REAL_ARJ" c t -zcomment < /dev/null > /dev/null
+expect_arj_comment t.arj cat comment
+printf 'y' >> comment
+"$REAL_ARJ" c t -zcomment < /dev/null > /dev/null
+[ "$(arj_comment t.arj | wc -c)" -lt "$(wc -c < comment)" ] || fail "arj kept a longer comment"
+
+begin "stand-in: finds the archive in any letter case and warns of a comment arj cuts"
+use_standins
+make_arj FOO.ARJ
+make_arj foo.arj
+make_arj Mixed.Arj
+crlf '' 'upper' > comment
+arj c FOO -zcomment < /dev/null > /dev/null 2> .err1
+crlf '' 'lower' > comment
+arj c foo -zcomment < /dev/null > /dev/null
+crlf '' 'mixed' > comment
+arj c MIXED -zcomment < /dev/null > /dev/null
+expect_arj_comment FOO.ARJ crlf '' upper
+expect_arj_comment foo.arj crlf '' lower
+expect_arj_comment Mixed.Arj crlf '' mixed
+arj v mixed.arj < /dev/null > listing || fail "arj v mixed.arj failed"
+grep -q '^Processing archive: Mixed.Arj' listing || fail "mixed.arj was not found as Mixed.Arj"
+[ ! -s .err1 ] || fail "unexpected warning: $(cat .err1)"
+head -c $((ARJ_COMMENT_LIMIT + 1)) /dev/zero | tr '\0' x > comment
+arj c FOO -zcomment < /dev/null > /dev/null 2> .err2
+grep -q "arj keeps at most $ARJ_COMMENT_LIMIT" .err2 || fail "no warning of a long comment: $(cat .err2)"
+
+begin "stand-in: skips itself and its copies on PATH, and says so when no real arj is installed"
+mkdir copy tools
+cp "$LABELIST_ARCHIVERS/arj" copy/arj
+make_arj FOO.ARJ
+export PATH=$LABELIST_ARCHIVERS:$AREA/copy:$BASE_PATH
+timeout 20 arj v FOO < /dev/null > listing 2> .err || fail "arj v through two stand-ins failed: $(cat .err)"
+grep -q '^Processing archive: FOO.ARJ' listing || fail "the real arj did not list FOO.ARJ"
+for tool in readlink tr cmp wc cat; do ln -s "$(command -v "$tool")" "tools/$tool"; done
+PATH=$LABELIST_ARCHIVERS:$AREA/copy:$AREA/tools arj v FOO < /dev/null > /dev/null 2> .err
+STATUS=$?
+[ "$STATUS" -ne 0 ] || fail "exit status 0 without a real arj"
+[ "$(wc -l < .err)" -eq 1 ] && grep -q "no real arj is installed" .err || fail "stderr: $(cat .err)"
+
+begin "round trip with real ARJ archives: -c stores the record, -g gives it back"
+use_standins
+mkdir dl
+make_arj dl/FOO.ARJ
+make_arj dl/foo.arj
+stamp dl/FOO.ARJ '1991-03-15 10:20:30'
+stamp dl/foo.arj '1991-03-16 11:22:34'
+records FOO.ARJ foo.arj > LIST
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+expect_arj_comment dl/FOO.ARJ comment_of FOO.ARJ
+expect_arj_comment dl/foo.arj comment_of foo.arj
+expect_mtime dl/FOO.ARJ "$(date -d '1991-03-15 10:20:30' +%s).000000000"
+expect_mtime dl/foo.arj "$(date -d '1991-03-16 11:22:34' +%s).000000000"
+run_labelist NEW "$AREA/dl/" -g
+expect_status 0
+expect_output NEW records FOO.ARJ foo.arj
+expect_no_scratch_files dl
+expect_absent LABELIST.err
+
+finish
