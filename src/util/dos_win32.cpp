@@ -222,71 +222,91 @@ std::string fullPath(const std::string& path) {
   return toOem(buffer);
 }
 
+// The path with each directory name spelt as the file system stores it, as
+// DOS reports the current directory, whatever case it was typed in.
+std::string storedCase(const std::string& path) {
+  std::string::size_type start = path.find('\\');
+  if (start == std::string::npos)
+    return path;
+  std::string result = path.substr(0, start);
+  while (start < path.size()) {
+    std::string::size_type end = path.find('\\', start + 1);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string name = path.substr(start + 1, end - start - 1);
+    WIN32_FIND_DATAW entry;
+    HANDLE found = INVALID_HANDLE_VALUE;
+    if (!name.empty() && name.find_first_of("*?") == std::string::npos)
+      found = ::FindFirstFileW(toWide(result + "\\" + name).c_str(), &entry);
+    bool exact = false;
+    const std::string stored = found != INVALID_HANDLE_VALUE ? toOem(entry.cFileName, &exact) : "";
+    if (found != INVALID_HANDLE_VALUE)
+      ::FindClose(found);
+    result += "\\" + (exact ? stored : name);
+    start = end;
+  }
+  return result;
+}
+
 std::string withoutTrailingSeparator(std::string path) {
   while (path.size() > 3 && isSeparator(path.back()))
     path.pop_back();
   return path;
 }
 
-// The current drive and each drive's directory (empty: not yet visited,
-// which means the root, or the directory the process inherited for it).
+// The directories of the drives that are not current (empty: not visited
+// yet, which means the root, or the directory the process inherited for
+// it). The current drive and its directory are the process's own, so that
+// relative names and the command processor find the files there.
 class Drives {
  public:
-  Drives() {
+  int current() const {
     const std::string cwd = processCwd();
-    if (hasDriveLetter(cwd)) {
-      current_ = driveOf(cwd[0]);
-      dirs_[static_cast<std::size_t>(current_)] = upperDrive(cwd);
-    }
+    return hasDriveLetter(cwd) ? driveOf(cwd[0]) : noDrive;
   }
 
-  int current() const { return current_; }
-
-  std::string dirOf(int drive) const {
-    const std::string& dir = dirs_[static_cast<std::size_t>(drive)];
-    return dir.empty() ? inheritedDir(drive) : dir;
-  }
+  std::string cwd() const { return upperDrive(processCwd()); }
 
   bool select(int drive) {
     if (drive < 0 || drive >= driveCount || !exists(drive))
       return false;
-    std::string dir = dirOf(drive);
-    if (!enter(dir)) {
-      dir = driveRoot(drive);
-      if (!enter(dir))
-        return false;
-    }
-    current_ = drive;
-    dirs_[static_cast<std::size_t>(drive)] = dir;
+    const int previous = current();
+    if (drive == previous)
+      return true;
+    const std::string leaving = cwd();
+    if (!enter(dirOf(drive)) && !enter(driveRoot(drive)))
+      return false;
+    if (previous != noDrive)
+      dirs_[static_cast<std::size_t>(previous)] = leaving;
     return true;
   }
 
   bool change(const std::string& path) {
     if (path.empty())
       return false;
-    if (isSeparator(path[0]) && path.size() > 1 && isSeparator(path[1]))
-      return changeOutsideDrives(path);
-    const int drive = hasDriveLetter(path) ? driveOf(path[0]) : current_;
+    if (path.size() > 1 && isSeparator(path[0]) && isSeparator(path[1]))
+      return isDirectory(hostAttributes(path)) && enter(path);
+    const int drive = hasDriveLetter(path) ? driveOf(path[0]) : current();
     if (drive == noDrive || !exists(drive))
       return false;
-    const std::string rest = hasDriveLetter(path) ? path.substr(2) : path;
-    const std::string target = resolve(drive, rest);
+    const std::string target = resolve(drive, hasDriveLetter(path) ? path.substr(2) : path);
     if (target.empty() || !hasDriveLetter(target) || driveOf(target[0]) != drive ||
         !isDirectory(hostAttributes(target)))
       return false;
-    if (drive == current_ && !enter(target))
-      return false;
-    dirs_[static_cast<std::size_t>(drive)] = target;
+    if (drive == current())
+      return enter(storedCase(target));
+    dirs_[static_cast<std::size_t>(drive)] = storedCase(target);
     return true;
   }
 
-  std::string cwd() const {
-    if (current_ == noDrive)
-      return processCwd();
-    return dirOf(current_);
+ private:
+  std::string dirOf(int drive) const {
+    if (drive == current())
+      return cwd();
+    const std::string& dir = dirs_[static_cast<std::size_t>(drive)];
+    return dir.empty() ? inheritedDir(drive) : dir;
   }
 
- private:
   static std::string upperDrive(std::string path) {
     if (hasDriveLetter(path) && path[0] >= 'a')
       path[0] = static_cast<char>(path[0] - 'a' + 'A');
@@ -314,22 +334,12 @@ class Drives {
   std::string resolve(int drive, const std::string& rest) const {
     if (rest.empty())
       return dirOf(drive);
-    const std::string base = isSeparator(rest[0]) ? driveRoot(drive).substr(0, 2) : dirOf(drive);
-    const std::string joined =
-        isSeparator(rest[0]) || isSeparator(base.back()) ? base + rest : base + "\\" + rest;
-    return upperDrive(fullPath(joined));
+    if (isSeparator(rest[0]))
+      return upperDrive(fullPath(driveRoot(drive).substr(0, 2) + rest));
+    const std::string base = dirOf(drive);
+    return upperDrive(fullPath(isSeparator(base.back()) ? base + rest : base + "\\" + rest));
   }
 
-  // A network path (\\server\share\dir) has no drive; while it is current,
-  // the drives keep their directories.
-  bool changeOutsideDrives(const std::string& path) {
-    if (!isDirectory(hostAttributes(path)) || !enter(path))
-      return false;
-    current_ = noDrive;
-    return true;
-  }
-
-  int current_ = noDrive;
   std::array<std::string, driveCount> dirs_;
 };
 

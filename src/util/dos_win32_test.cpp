@@ -1,0 +1,459 @@
+// What the DOS services do on a Windows host in particular: drive letters
+// with a directory per drive, names in the OEM code page, Windows attributes,
+// and cmd.exe as the command processor.
+//
+// The drive tests need a second drive letter for a scratch folder: the one
+// named by LABELIST_TEST_DRIVE (tests/win maps it through Wine's dosdevices),
+// else a free letter that the test maps itself.
+#include "util/dos.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "util/dirs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring wide(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+class WindowsScratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startDir_ = dos::getCwd();
+    ASSERT_GE(startDir_.size(), 3u);
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("labelist-win32-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    ASSERT_EQ(changeDriveDir(dir_.string()), 0);
+    savedComspec_ = dos::getEnv("COMSPEC");
+  }
+  void TearDown() override {
+    if (savedComspec_)
+      ::SetEnvironmentVariableW(L"COMSPEC", wide(*savedComspec_).c_str());
+    backToStart();
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(dir_);
+  }
+
+  void backToStart() const {
+    dos::setDrive(startDir_[0] - 'A');
+    dos::changeDir(startDir_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Wine shows every plain file with the archive bit, whatever was set.
+  static unsigned attributesBesidesArchive(const std::string& name) {
+    return dos::getAttributes(name) & ~dos::attrArchive;
+  }
+
+  std::string startDir_;
+  fs::path dir_;
+  std::optional<std::string> savedComspec_;
+};
+
+// ---------------------------------------------------------------------------
+// Drives
+
+// A drive letter that names a scratch folder for the test's lifetime.
+class ScratchDrive {
+ public:
+  explicit ScratchDrive(const fs::path& folder) {
+    if (const char* given = std::getenv("LABELIST_TEST_DRIVE"); given && *given) {
+      letter_ = static_cast<char>(std::toupper(static_cast<unsigned char>(given[0])));
+      return;
+    }
+    const DWORD used = ::GetLogicalDrives();
+    for (char letter = 'Z'; letter >= 'H'; --letter) {
+      if ((used & (1u << (letter - 'A'))) == 0) {
+        const std::wstring device = {static_cast<wchar_t>(letter), L':'};
+        if (::DefineDosDeviceW(0, device.c_str(), folder.c_str())) {
+          letter_ = letter;
+          mapped_ = true;
+        }
+        return;
+      }
+    }
+  }
+  ~ScratchDrive() {
+    if (mapped_) {
+      const std::wstring device = {static_cast<wchar_t>(letter_), L':'};
+      ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr);
+    }
+  }
+  ScratchDrive(const ScratchDrive&) = delete;
+  ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+  bool usable() const { return letter_ != 0; }
+  int number() const { return letter_ - 'A'; }
+  std::string path(const std::string& rest) const { return std::string(1, letter_) + ":" + rest; }
+
+ private:
+  char letter_ = 0;
+  bool mapped_ = false;
+};
+
+class Drives : public WindowsScratch {
+ protected:
+  void SetUp() override {
+    WindowsScratch::SetUp();
+    drive_ = std::make_unique<ScratchDrive>(dir_);
+    if (!drive_->usable())
+      GTEST_SKIP() << "no drive letter for a scratch folder";
+    // The drive's root may be some other scratch folder: work below it.
+    area_ = "\\LBLT" + std::to_string(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(wide(drive_->path(area_)).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(wide(drive_->path(area_ + "\\DL")).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(wide(drive_->path(area_ + "\\DL\\SUB")).c_str(), nullptr));
+  }
+  void TearDown() override {
+    backToStart();
+    if (drive_ && drive_->usable() && !area_.empty())
+      fs::remove_all(fs::path(drive_->path(area_)));
+    drive_.reset();
+    WindowsScratch::TearDown();
+  }
+
+  std::unique_ptr<ScratchDrive> drive_;
+  std::string area_;
+};
+
+TEST_F(Drives, EachDriveKeepsItsOwnDirectory) {
+  const std::string here = dos::getCwd();
+  const std::string dl = drive_->path(area_ + "\\DL");
+
+  // Changing the directory of another drive leaves the current one alone.
+  ASSERT_TRUE(dos::changeDir(dl));
+  EXPECT_EQ(dos::getCwd(), here);
+
+  ASSERT_TRUE(dos::setDrive(drive_->number()));
+  EXPECT_EQ(dos::getCwd(), dl);
+
+  // "X:name" is below that drive's directory, and ".." goes up; the names
+  // are spelt as stored.
+  ASSERT_TRUE(dos::changeDir(drive_->path("sub")));
+  EXPECT_EQ(dos::getCwd(), dl + "\\SUB");
+  ASSERT_TRUE(dos::changeDir(".."));
+  EXPECT_EQ(dos::getCwd(), dl);
+
+  // Back on the first drive, its directory is where it was left.
+  ASSERT_TRUE(dos::setDrive(here[0] - 'A'));
+  EXPECT_EQ(dos::getCwd(), here);
+  ASSERT_TRUE(dos::setDrive(drive_->number()));
+  EXPECT_EQ(dos::getCwd(), dl);
+}
+
+TEST_F(Drives, RelativeNamesOpenInTheCurrentDirectoryOfTheCurrentDrive) {
+  ASSERT_TRUE(dos::setDrive(drive_->number()));
+  ASSERT_TRUE(dos::changeDir(area_ + "\\DL"));
+  dos::TextStream* out = dos::openText("new.txt", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(dos::writeLine(*out, "x"));
+  ASSERT_TRUE(dos::closeText(out));
+  EXPECT_EQ(contents(drive_->path(area_ + "\\DL\\NEW.TXT")), "x\r\n");
+}
+
+TEST_F(Drives, AFailedChangeKeepsTheDirectory) {
+  ASSERT_TRUE(dos::setDrive(drive_->number()));
+  ASSERT_TRUE(dos::changeDir(area_ + "\\DL"));
+  const std::string dl = dos::getCwd();
+  put(drive_->path(area_ + "\\DL\\FILE.ZIP"), "x");
+  EXPECT_FALSE(dos::changeDir(""));
+  for (const std::string bad : {"NONE", "FILE.ZIP", "\\NONE\\DL"}) {
+    EXPECT_FALSE(dos::changeDir(bad)) << bad;
+    EXPECT_FALSE(dos::changeDir(drive_->path(bad))) << bad;
+    EXPECT_EQ(dos::getCwd(), dl) << bad;
+  }
+}
+
+TEST_F(Drives, AMissingDriveCannotBeMadeCurrent) {
+  const std::string here = dos::getCwd();
+  const DWORD used = ::GetLogicalDrives();
+  int missing = -1;
+  for (int drive = 25; drive >= 0 && missing < 0; --drive) {
+    if ((used & (1u << drive)) == 0)
+      missing = drive;
+  }
+  ASSERT_GE(missing, 0);
+  EXPECT_FALSE(dos::setDrive(missing));
+  EXPECT_FALSE(dos::setDrive(26));
+  EXPECT_FALSE(dos::setDrive(-1));
+  EXPECT_EQ(dos::getCwd(), here);
+}
+
+TEST_F(Drives, ChangeDriveDirEntersRootsAndDirectoriesAndReturns) {
+  const std::string here = dos::getCwd();
+  const std::string dl = drive_->path(area_ + "\\DL");
+  ASSERT_TRUE(dos::changeDir(dl + "\\SUB"));
+
+  struct Case {
+    std::string path;
+    std::string cwd;
+  } const cases[] = {
+      {drive_->path(""), drive_->path("\\")},  // a bare drive is its root
+      {dl, dl},
+      {drive_->path("\\"), drive_->path("\\")},
+      {drive_->path(area_.substr(1)), drive_->path(area_)},  // below the drive's directory
+      {here, here},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(changeDriveDir(c.path), 0) << c.path;
+    EXPECT_EQ(dos::getCwd(), c.cwd) << c.path;
+  }
+  // The other drive's directory stays where the run left it.
+  ASSERT_TRUE(dos::setDrive(drive_->number()));
+  EXPECT_EQ(dos::getCwd(), drive_->path(area_));
+}
+
+TEST_F(Drives, SplittingAMaskOnTheDriveKeepsTheDosForms) {
+  std::string dir, wildcard;
+  splitDirMask(drive_->path("\\DL\\*.ZIP"), dir, wildcard, false);
+  EXPECT_EQ(dir, drive_->path("\\DL"));
+  EXPECT_EQ(wildcard, "*.ZIP");
+  splitDirMask(drive_->path("\\DL"), dir, wildcard, false);
+  EXPECT_EQ(dir, drive_->path(""));
+  EXPECT_EQ(wildcard, "DL");
+  // A forward slash is part of the name, as under DOS.
+  splitDirMask("*.ZIP/X", dir, wildcard, false);
+  EXPECT_EQ(dir, dos::getCwd());
+  EXPECT_EQ(wildcard, "*.ZIP/X");
+}
+
+// ---------------------------------------------------------------------------
+// Names in the OEM code page
+
+using OemNames = WindowsScratch;
+
+TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
+  if (::GetOEMCP() != 437)
+    GTEST_SKIP() << "the test names are spelt for code page 437";
+  // U+00FC (u with diaeresis) is 0x81 in code page 437.
+  ASSERT_TRUE(::CloseHandle(::CreateFileW(L"M\u00fcLL.ZIP", GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  const std::string name = "M\x81LL.ZIP";
+  EXPECT_EQ(dos::findFiles("*.ZIP"), std::vector<std::string>{name});
+  EXPECT_TRUE(dos::fileExists(name));
+  dos::FileStamp stamp;
+  EXPECT_TRUE(dos::getFileTime(name, stamp));
+  EXPECT_TRUE(dos::setAttributes(name, dos::attrHidden));
+  EXPECT_EQ(attributesBesidesArchive(name), dos::attrHidden);
+  EXPECT_TRUE(dos::setAttributes(name, 0));
+  EXPECT_TRUE(dos::removeFile(name));
+  EXPECT_FALSE(fs::exists(L"M\u00fcLL.ZIP"));
+
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"LABELIST_TEST_VALUE", L"gr\u00fcn"));
+  EXPECT_EQ(dos::getEnv("LABELIST_TEST_VALUE"), "gr\x81n");
+  ::SetEnvironmentVariableW(L"LABELIST_TEST_VALUE", nullptr);
+  EXPECT_EQ(dos::getEnv("LABELIST_TEST_VALUE"), std::nullopt);
+}
+
+TEST_F(OemNames, EveryNameFoundCanBeOpened) {
+  // A name the code page cannot spell is given by its short name, or not at
+  // all; never as a spelling that names no file.
+  for (const wchar_t* name : {L"\u4e2d\u6587.ZIP", L"PLAIN.ZIP", L"a long name.zip"})
+    ASSERT_TRUE(::CloseHandle(::CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
+  const std::vector<std::string> found = dos::findFiles("*.ZIP");
+  EXPECT_GE(found.size(), 2u);
+  for (const std::string& name : found) {
+    dos::FileStamp stamp;
+    EXPECT_TRUE(dos::getFileTime(name, stamp)) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Directory search and attributes
+
+using Attributes = WindowsScratch;
+
+TEST_F(Attributes, SearchLeavesOutHiddenSystemFilesAndDirectories) {
+  for (const char* name : {"b.zip", "A.ZIP", "RO.ZIP", "HIDDEN.ZIP", "SYSTEM.ZIP", "ARCH.ZIP"})
+    put(name, "x");
+  fs::create_directory("DIR.ZIP");
+  ASSERT_TRUE(dos::setAttributes("RO.ZIP", dos::attrReadOnly));
+  ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden | dos::attrArchive));
+  ASSERT_TRUE(dos::setAttributes("SYSTEM.ZIP", dos::attrSystem));
+  ASSERT_TRUE(dos::setAttributes("ARCH.ZIP", dos::attrArchive));
+  EXPECT_EQ(dos::findFiles("*.zip"),
+            (std::vector<std::string>{"A.ZIP", "ARCH.ZIP", "RO.ZIP", "b.zip"}));
+  EXPECT_TRUE(dos::findFiles("..\\*.ZIP").empty());
+  EXPECT_TRUE(dos::findFiles("C:*.ZIP").empty());
+}
+
+TEST_F(Attributes, TheAttributeWordIsSetExactly) {
+  put("descript.ion", "x");
+  ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem));
+  EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrReadOnly | dos::attrSystem);
+  ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
+  EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
+  EXPECT_EQ(dos::getAttributes("missing"), 0u);
+  EXPECT_FALSE(dos::setAttributes("missing", dos::attrHidden));
+}
+
+TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
+  for (const unsigned attributes :
+       {dos::attrHidden, dos::attrReadOnly, dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
+    put("descript.ion", "old");
+    ASSERT_TRUE(dos::setAttributes("descript.ion", attributes));
+    put("descript.new", "new");
+    EXPECT_TRUE(dos::replaceFile("descript.new", "DESCRIPT.ION")) << attributes;
+    EXPECT_EQ(contents("descript.ion"), "new") << attributes;
+    EXPECT_FALSE(fs::exists("descript.new")) << attributes;
+    ASSERT_TRUE(dos::setAttributes("descript.ion", 0));
+  }
+}
+
+TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
+  put("descript.ion", "old");
+  ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
+  EXPECT_FALSE(dos::replaceFile("missing.new", "descript.ion"));
+  EXPECT_EQ(contents("descript.ion"), "old");
+  EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
+}
+
+TEST_F(Attributes, RemovingFilesFollowsDos) {
+  put("GONE.TMP", "x");
+  EXPECT_TRUE(dos::removeFile("gone.tmp"));
+  EXPECT_FALSE(fs::exists("GONE.TMP"));
+  EXPECT_TRUE(dos::removeFile("never.tmp"));
+  EXPECT_FALSE(dos::fileExists("never.tmp"));
+  fs::create_directory("SUB");
+  EXPECT_FALSE(dos::fileExists("SUB"));
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps through the handle
+
+using HandleTimes = WindowsScratch;
+
+FILETIME modifiedTime(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ::GetFileAttributesExW(wide(name).c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
+bool operator==(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
+  put("FILE.ZIP", "archive");
+  // 2021-06-15 10:20:31.1234567 UTC, to the 100 ns tick.
+  const std::uint64_t ticks = 132682260311234567ull;
+  const FILETIME original = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  {
+    HANDLE file = ::CreateFileW(L"FILE.ZIP", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &original));
+    ::CloseHandle(file);
+  }
+  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", dos::attrReadOnly));
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  EXPECT_EQ(stamp.hostNanos, 123456700);
+
+  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", 0));
+  put("FILE.ZIP", "rewritten");
+  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", dos::attrReadOnly));
+  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  EXPECT_TRUE(modifiedTime("FILE.ZIP") == original);
+
+  // A mark changes the time of day; reading it back gives the same words.
+  stamp.time = static_cast<std::uint16_t>(1 << 11 | 2 << 5 | 3);
+  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  dos::FileStamp marked;
+  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", marked));
+  EXPECT_EQ(marked.time, stamp.time);
+  EXPECT_EQ(marked.date, stamp.date);
+}
+
+// ---------------------------------------------------------------------------
+// The command processor
+
+using CommandProcessor = WindowsScratch;
+
+std::string systemCmd() {
+  wchar_t dir[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(dir, MAX_PATH);
+  std::string path(dir, dir + length);
+  return path + "\\cmd.exe";
+}
+
+TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndIgnoresItsExitStatus) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"COMSPEC", wide(systemCmd()).c_str()));
+  fs::create_directory("WORK");
+  ASSERT_TRUE(dos::changeDir("WORK"));
+  EXPECT_EQ(dos::runCommand("echo made>OUT.TXT"), 0);
+  EXPECT_EQ(contents((dir_ / "WORK" / "OUT.TXT").string()), "made\r\n");
+  EXPECT_EQ(dos::runCommand("exit 3"), 0);
+}
+
+TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
+  ::SetEnvironmentVariableW(L"COMSPEC", nullptr);
+  EXPECT_EQ(dos::runCommand("echo x"), -1);
+  ::SetEnvironmentVariableW(L"COMSPEC", L"");
+  EXPECT_EQ(dos::runCommand("echo x"), -1);
+  ::SetEnvironmentVariableW(L"COMSPEC", L"C:\\no\\such\\command.com");
+  EXPECT_EQ(dos::runCommand("echo x"), -1);
+}
+
+TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"COMSPEC", wide(systemCmd()).c_str()));
+  for (const std::string name :
+       {"PLAIN.ZIP", "A B.ZIP", "X&Y.ZIP", "P(1).ZIP", "C^D.ZIP", "E;F,G=H.ZIP", "I'J.ZIP"}) {
+    put("SOURCE", name);
+    const std::optional<std::string> quoted = dos::quoteForCommandLine(name);
+    ASSERT_TRUE(quoted.has_value()) << name;
+    EXPECT_EQ(dos::runCommand("copy SOURCE " + *quoted + " >NUL"), 0) << name;
+    EXPECT_EQ(contents(name), name) << name;
+    EXPECT_TRUE(dos::removeFile(name)) << name;
+  }
+}
+
+TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
+  struct Case {
+    const char* word;
+    const char* quoted;
+  } const cases[] = {
+      {"TOOLBOX", "TOOLBOX"},
+      {"tool_box.v2", "tool_box.v2"},
+      {"A-B", "A-B"},
+      {"A B", "\"A B\""},
+      {"X&Y", "\"X&Y\""},
+      {"A>B", "\"A>B\""},
+      {"A|B", "\"A|B\""},
+      {"A^B", "\"A^B\""},
+      {"P(1)", "\"P(1)\""},
+      {"E;F", "\"E;F\""},
+      {"A=B", "\"A=B\""},
+      {"DIR\\", "\"DIR\\\\\""},
+      {"caf\x82", "caf\x82"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dos::quoteForCommandLine(c.word), std::optional<std::string>(c.quoted)) << c.word;
+}
+
+TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
+  for (const std::string word :
+       {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f"})
+    EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
+}
+
+}  // namespace
