@@ -157,7 +157,7 @@ expect_no_scratch_files dl
 begin "an archiver missing from the search path is no error"
 make_file_area
 export COMSPEC=/bin/sh
-export PATH=$E2E_ROOT/empty-path:/usr/bin:/bin
+export PATH=/usr/bin:/bin  # no pkzip, pak or zoo; arj, if there, fails on these files
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
 expect_absent LABELIST.err
