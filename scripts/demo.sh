@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds LABELIST and runs its main job on a scratch copy of the sample
+# file area: -t, -4 and -c from the description list, then -g from the
+# archives into a new list. Shows what each run produced.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+cmake -S "$root" -B "$build" > /dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" > /dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/labelist-demo.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/sample/." "$work/"
+cd "$work"
+
+# The archives of the area, made now with the real archivers.
+mkdir -p src
+printf 'Sorts directories.\r\n' > src/SORTER.EXE
+printf 'Card games.\r\n' > src/CARDS.EXE
+printf 'The rules.\r\n' > src/RULES.TXT
+printf 'Old favourites.\r\n' > src/OLDIES.TXT
+(cd src && zip -q -X ../area/TOOLBOX.ZIP SORTER.EXE)
+(cd src && arj a ../area/GAMES.ARJ CARDS.EXE > /dev/null)
+(cd src && arc a ../area/DOCS.PAK RULES.TXT > /dev/null)
+# Nothing on Debian writes ZOO archives: a small stored one ships with the tests.
+cp "$root/tests/e2e/fixtures/standins/TOOLBOX.ZOO" area/OLDIES.ZOO
+rm -rf src
+touch -d '1991-06-01 12:00:00' area/*
+
+export PATH=$build/archivers:$PATH
+export COMSPEC=/bin/sh
+show() { printf '\n----- %s -----\n' "$1"; sed 's/\r$//' "$2"; }
+run() { printf '\n$ labelist %s\n' "$*"; "$build/labelist" "$@"; }
+
+show "description list FILES.LST" FILES.LST
+ls -l --time-style=+%Y-%m-%d\ %H:%M area
+
+run FILES.LST area/ -t
+show "dir (-t)" dir
+
+run FILES.LST area/ -4
+show "area/descript.ion (-4)" area/descript.ion
+
+run FILES.LST area/ -c
+printf '\n----- archive comments (-c) -----\n'
+unzip -z area/TOOLBOX.ZIP | sed 's/\r$//'
+(cd area && arj v GAMES.ARJ) | sed 's/\r$//'
+(cd area && pak /v DOCS) | sed 's/\r$//'
+(cd area && zoo -l OLDIES) | sed 's/\r$//'
+
+: > NEW.LST
+run NEW.LST 'area/*.*' -g
+show "NEW.LST (-g, read back from the archives)" NEW.LST
+
+printf '\nDates and times after all runs:\n'
+ls -l --time-style=+%Y-%m-%d\ %H:%M area
