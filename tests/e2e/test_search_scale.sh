@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Records found in the description list and laid out anew by -t: the kinds
+# of record a list holds, which line a name finds, and -t into the list.
+# A relative DIRN is looked up from the work directory during the file loop,
+# so most cases name the list with its full path.
+source "$(dirname "$0")/lib.sh"
+
+# expect_lines FILE LINE...: FILE holds exactly these lines, each with CR LF.
+expect_lines() {
+  local file=$1; shift
+  crlf "$@" > "$AREA/.want-lines"
+  expect_same "$file" "$AREA/.want-lines"
+}
+
+bar='                               | '
+
+begin "-t lays out normal, multi-line, marker, bar, tab-indented and malformed records"
+mkdir dl
+for f in BAR.ZIP BIN.ZIP LONG.ZIP MARK.ZIP NONE.ZIP ONLY.ZIP TAB.ZIP; do put dl/$f x; done
+printf '%s\r\n' \
+  'ONLY.ZIP' \
+  'BAR.ZIP 48213 03-15-91 Handy set of small disk utilities: directory' \
+  '     sorter, free-space report, and a file finder that' \
+  '     | searches inside archives.' \
+  '     Uploaded by the sysop' \
+  'MARK.ZIP 100 01-01-1991 Cut here Upl: gone' \
+  '  and this too' \
+  'TAB.ZIP 7 02-02-92 one' \
+  "$(printf '\ttwo')" \
+  'LONG.ZIP 123456789 03-03-93 word' \
+  "   $(printf '%0100d' 0) end" > dl/LIST
+printf 'BIN.ZIP 1 d a\x00hidden\r\n \x82\x83\x01\r\n | \r\n more\x1a BIN.ZIP never\r\n' >> dl/LIST
+run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -t
+expect_status 0
+expect_lines dir \
+  'BAR.ZIP         48213  03-15-91  Handy set of small disk utilities: directory' \
+  "${bar}sorter, free-space report, and a file finder" \
+  "${bar}that searches inside archives." \
+  'BIN.ZIP             1  d         a more' \
+  'LONG.ZIP      123456789 03-03-93  word' \
+  "${bar}$(printf '%045d' 0)" \
+  "${bar}$(printf '%045d' 0)" \
+  "${bar}0000000000 end" \
+  'MARK.ZIP          100  01-01-19  Cut here' \
+  'ONLY.ZIP' \
+  'TAB.ZIP             7  02-02-92  one  two'
+
+begin "the first line that begins with the name wins: duplicates, prefixes, letter case, pieces"
+mkdir dl
+for f in FOO FOO.ZIP LATE.ZIP LIST foo.zip; do put dl/$f x; done
+{
+  printf '%s\r\n' 'FOO.ZIP 1 d first' 'FOO.ZIP 2 d second' 'foo.zip 3 d lower'
+  printf '%s' "$(printf '%0199d' 0)"
+  printf '%s\r\n' 'LATE.ZIP 4 d in the second piece of a long line'
+} > dl/LIST
+run_labelist "$AREA/dl/LIST" 'dl/*.*' -tout
+expect_status 0
+expect_lines dl/out \
+  'FOO.ZIP             1  d         first' \
+  'FOO.ZIP             1  d         first' \
+  'LATE.ZIP            4  d         in the second piece of a long line' \
+  'foo.zip             3  d         lower'
+
+begin "-t into the list itself appends each record, and later files still find theirs"
+mkdir dl
+put dl/A.ZIP x; put dl/B.ZIP x
+printf '%s\r\n' 'A.ZIP 1 d first' 'B.ZIP 2 d second' > dl/LIST
+run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -tLIST
+expect_status 0
+expect_lines dl/LIST 'A.ZIP 1 d first' 'B.ZIP 2 d second' \
+  'A.ZIP               1  d         first' 'B.ZIP               2  d         second'
+
+begin "a list that leads to no file from the work directory finds no record"
+mkdir dl
+put dl/A.ZIP x
+printf '%s\r\n' 'A.ZIP 1 d first' > LIST
+run_labelist LIST 'dl/*.ZIP' -t
+expect_status 0
+expect_absent dir
+
+begin "a -t destination that cannot be opened is reported and fails the run"
+mkdir dl dir
+put dl/A.ZIP x
+printf '%s\r\n' 'A.ZIP 1 d first' > dl/LIST
+run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -tnosuch/out
+expect_status 1
+expect_stderr_has "nosuch/out"
+
+finish
