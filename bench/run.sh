@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Run time of -t and -4 over file areas of growing size, against the bare file
+# loop (the same run when every file already bears the -m mark, so that no
+# record is searched), and the growth exponent between the two largest sizes
+# (1 is linear).
+#
+#   bench/run.sh [-b path/to/labelist] [SIZE...]     (default 1000 4000 16000)
+#
+# Each area holds SIZE files and a list of SIZE three-line records in reverse
+# order of the files, so that a search from the top of the list would read
+# most of it for most files.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$here/../build/labelist
+if [ "${1:-}" = "-b" ]; then bin=$2; shift 2; fi
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 4000 16000)
+[ -x "$bin" ] || { echo "no program at $bin (build the target labelist, or give -b)" >&2; exit 2; }
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/labelist-bench.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+export TZ=UTC
+mark=1:2:4
+
+make_area() {
+  local dir=$1 count=$2 i
+  mkdir -p "$dir/dl"
+  (cd "$dir/dl" && for ((i = 1; i <= count; i++)); do printf -v name 'F%07d.ZIP' "$i"; : > "$name"; done)
+  for ((i = count; i >= 1; i--)); do
+    printf 'F%07d.ZIP %d 03-15-91 Description of file number %d, a handy tool\r\n' "$i" "$((i * 37))" "$i"
+    printf '     that does what its name says, and a little more:\r\n'
+    printf '     | it is the benchmark record of file %d.\r\n' "$i"
+  done > "$dir/LIST"
+}
+
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" > /dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# timed_run AREA OPTION: a fresh copy of the area, run once.
+timed_run() {
+  local area=$1 option=$2 copy=$root/run
+  rm -rf "$copy"; cp -a "$area" "$copy"
+  (cd "$copy" && unset LABELIST && seconds "$bin" "$copy/LIST" 'dl/*.ZIP' "$option")
+}
+
+# bare_run AREA OPTION: every file marked first, then the timed run skips all.
+bare_run() {
+  local area=$1 option=$2 copy=$root/run
+  rm -rf "$copy"; cp -a "$area" "$copy"
+  (cd "$copy" && LABELIST=$mark "$bin" "$copy/LIST" 'dl/*.ZIP' "$option" -m > /dev/null 2>&1 || true
+   rm -f dir dl/descript.ion
+   LABELIST=$mark seconds "$bin" "$copy/LIST" 'dl/*.ZIP' "$option" -m)
+}
+
+declare -A time bare
+printf '%8s %6s %10s %10s %7s\n' files option 'run (s)' 'bare (s)' ratio
+for size in "${sizes[@]}"; do
+  area=$root/area$size
+  make_area "$area" "$size"
+  for option in -t -4; do
+    time[$size$option]=$(timed_run "$area" "$option")
+    bare[$size$option]=$(bare_run "$area" "$option")
+    printf '%8d %6s %10.3f %10.3f %7.2f\n' "$size" "$option" "${time[$size$option]}" \
+      "${bare[$size$option]}" "$(echo "${time[$size$option]} / ${bare[$size$option]}" | bc -l)"
+  done
+  rm -rf "$area"
+done
+
+count=${#sizes[@]}
+if [ "$count" -ge 2 ]; then
+  small=${sizes[$((count - 2))]} large=${sizes[$((count - 1))]}
+  for option in -t -4; do
+    exponent=$(echo "l(${time[$large$option]} / ${time[$small$option]}) / l($large / $small)" | bc -l)
+    printf 'growth exponent %s, %d to %d files: %.2f\n' "$option" "$small" "$large" "$exponent"
+  done
+fi
