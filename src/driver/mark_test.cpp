@@ -14,7 +14,7 @@ struct MarkCase {
 
 TEST(ParseMarkTime, ReadsThreeFields) {
   const MarkCase cases[] = {
-      {"10:20:30", Mark{10, 20, 30}},
+      {"10:20:15", Mark{10, 20, 15}},
       {"08:05:07", Mark{8, 5, 7}},        // leading zeros are decimal
       {"1:2:3:4", Mark{1, 2, 34}},        // further colons join the seconds
       {"12:34:56", Mark{12, 34, 56}},     // stamps 24, never matches
@@ -44,7 +44,8 @@ TEST(ParseMarkTime, RefusesWhatIsNoMark) {
       "a:b:c",       // no digits
       "25:00:00",    // no time of day the host can hold
       "10:60:00",
-      "10:20:31",    // two-second field above 29 (62 seconds)
+      "10:20:30",    // two-second field above 29 (60 seconds)
+      "10:20:31",
       "-1:20:30",    // stamps hours 31
   };
   for (const char* text : refused) EXPECT_FALSE(parseMarkTime(text).has_value()) << text;

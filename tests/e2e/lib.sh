@@ -6,7 +6,7 @@
 #   run_labelist LIST dl/ -t        # $STATUS, $AREA/.stdout, $AREA/.stderr
 #   expect_status 0
 #   expect_stdout <<< "$(printf 'Working on...\nFOO.ZIP')"
-#   expect_file dir "$(crlf 'line one' 'line two')"
+#   expect_lines dir 'line one' 'line two'   # CR LF line ends
 #   finish                          # at the end of the suite
 #
 # LABELIST_BIN names the program; LABELIST_ARCHIVERS the folder of the
@@ -105,6 +105,15 @@ expect_file() {
   local want_file=$AREA/.want
   printf '%s' "$2" > "$want_file"
   cmp -s "$want_file" "$1" || fail "$1 differs:$(diff <(od -c "$want_file") <(od -c "$1") | head -20 | sed 's/^/      /')"
+}
+
+# expect_lines FILE LINE...: the file holds exactly these lines, each ended
+# by CR LF.
+expect_lines() {
+  local file=$1; shift
+  crlf "$@" > "$AREA/.want"
+  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
+  cmp -s "$AREA/.want" "$file" || fail "$file differs:$(diff <(od -c "$AREA/.want") <(od -c "$file") | head -20 | sed 's/^/      /')"
 }
 
 # expect_same FILE FIXTURE: byte for byte against a file.

@@ -74,7 +74,7 @@ make_area
 mkdir dl/SUBDIR
 put dl/.hidden x
 ln -s FOO.ZIP dl/LINK.ZIP
-run_labelist LIST dl/ -t
+run_labelist "$AREA/LIST" dl/ -t
 expect_status 0
 expect_stdout <<'EOT'
 Working on...
@@ -82,38 +82,47 @@ BAR.ARJ
 FOO.ZIP
 README
 EOT
-expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 
 begin "upper-case options act as lower-case ones; the last -t word counts"
 make_area
-run_labelist LIST 'dl/*.ZIP' -T
-expect_file dir "$(crlf "$foo_line")"
-run_labelist LIST 'dl/*.ZIP' -tother -t
-expect_file dir "$(crlf "$foo_line" "$foo_line")"
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -T
+expect_lines dir "$foo_line"
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -tother -t
+expect_lines dir "$foo_line" "$foo_line"
 expect_absent other dl/other
 
 begin "-tNAME appends to NAME, relative to the work directory"
 make_area
-run_labelist LIST 'dl/F*' -tout.txt
+run_labelist "$AREA/LIST" 'dl/F*.*' -tout.txt
 expect_status 0
-expect_file dl/out.txt "$(crlf "$foo_line")"
+expect_lines dl/out.txt "$foo_line"
 expect_absent dir
+
+begin "a relative DIRN is checked from the start directory but searched from the work directory"
+make_area
+run_labelist LIST dl/ -t
+expect_status 0
+expect_absent dir
+cp LIST dl/LIST
+run_labelist LIST 'dl/*.ZIP' -t
+expect_lines dir "$foo_line"
 
 begin "wildcards match as DOS matches them"
 make_area
 put dl/foo.txt x
-run_labelist LIST 'dl/*' -tnames
+run_labelist "$AREA/LIST" 'dl/*' -tnames
 expect_stdout <<'EOT'
 Working on...
 README
 EOT
-run_labelist LIST 'dl/?OO.*' -tnames
+run_labelist "$AREA/LIST" 'dl/?OO.*' -tnames
 expect_stdout <<'EOT'
 Working on...
 FOO.ZIP
 foo.txt
 EOT
-run_labelist LIST 'dl/*.zip' -tnames
+run_labelist "$AREA/LIST" 'dl/*.zip' -tnames
 expect_stdout <<'EOT'
 Working on...
 FOO.ZIP
@@ -125,16 +134,16 @@ cd dl
 cp ../LIST .
 run_labelist LIST '*.ZIP' -t
 expect_status 0
-expect_file dir "$(crlf "$foo_line")"
+expect_lines dir "$foo_line"
 
 begin "a FILEMASK naming no directory stops the run before any file"
 make_area
-run_labelist LIST nosuch/ -t
+run_labelist "$AREA/LIST" nosuch/ -t
 expect_status 1
 expect_stderr_has "nosuch"
 expect_stdout < /dev/null
 expect_absent dir
-run_labelist LIST 'J:\DL\*.ZIP' -t
+run_labelist "$AREA/LIST" 'J:\DL\*.ZIP' -t
 expect_status 1
 expect_absent dir
 
@@ -144,7 +153,7 @@ stamp dl/FOO.ZIP '2001-02-03 04:05:06.123456789'
 stamp dl/BAR.ARJ '1985-07-08 09:10:11.5'
 before_foo=$(mtime dl/FOO.ZIP)
 before_bar=$(mtime dl/BAR.ARJ)
-run_labelist LIST dl/ -t
+run_labelist "$AREA/LIST" dl/ -t
 expect_status 0
 expect_mtime dl/FOO.ZIP "$before_foo"
 expect_mtime dl/BAR.ARJ "$before_bar"
@@ -154,13 +163,13 @@ make_area
 stamp dl/FOO.ZIP '2001-02-03 04:05:06'
 stamp dl/BAR.ARJ '2001-02-04 23:59:58'
 export LABELIST=10:20:15
-run_labelist LIST 'dl/*.*' -t -m
+run_labelist "$AREA/LIST" 'dl/*.*' -t -m
 expect_status 0
-expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 [ "$(date -r dl/FOO.ZIP '+%F %T')" == "2001-02-03 10:20:30" ] || fail "FOO.ZIP: $(date -r dl/FOO.ZIP '+%F %T')"
 [ "$(date -r dl/BAR.ARJ '+%F %T')" == "2001-02-04 10:20:30" ] || fail "BAR.ARJ: $(date -r dl/BAR.ARJ '+%F %T')"
 marked=$(mtime dl/FOO.ZIP)
-run_labelist LIST 'dl/*.*' -t -m
+run_labelist "$AREA/LIST" 'dl/*.*' -t -m
 expect_status 0
 expect_stdout <<'EOT'
 Working on...
@@ -168,17 +177,17 @@ BAR.ARJ
 FOO.ZIP
 README
 EOT
-expect_file dir "$(crlf "$bar_line" "$foo_line" "$readme_line")"
+expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 expect_mtime dl/FOO.ZIP "$marked"
 
 begin "-m without LABELIST in the environment marks nothing"
 make_area
 stamp dl/FOO.ZIP '2001-02-03 04:05:06.25'
 before=$(mtime dl/FOO.ZIP)
-run_labelist LIST 'dl/*.ZIP' -t -m
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
 expect_status 0
 expect_mtime dl/FOO.ZIP "$before"
-expect_file dir "$(crlf "$foo_line")"
+expect_lines dir "$foo_line"
 
 begin "a LABELIST value that is no usable mark is refused with one line"
 make_area
@@ -186,12 +195,12 @@ stamp dl/FOO.ZIP '2001-02-03 04:05:06'
 before=$(mtime dl/FOO.ZIP)
 for value in 10:20 25:00:00 10:20:30 x:y:z; do
   export LABELIST=$value
-  run_labelist LIST 'dl/*.ZIP' -t -m
+  run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
   expect_status 0
   expect_stderr_has "LABELIST=$value"
   expect_mtime dl/FOO.ZIP "$before"
 done
-expect_file dir "$(crlf "$foo_line" "$foo_line" "$foo_line" "$foo_line")"
+expect_lines dir "$foo_line" "$foo_line" "$foo_line" "$foo_line"
 
 begin "-g with -c or -4 ignores the options that need the list"
 mkdir dl
