@@ -35,13 +35,13 @@ run() { printf '\n$ labelist %s\n' "$*"; "$build/labelist" "$@"; }
 show "description list FILES.LST" FILES.LST
 ls -l --time-style=+%Y-%m-%d\ %H:%M area
 
-run FILES.LST area/ -t
+run "$work/FILES.LST" area/ -t
 show "dir (-t)" dir
 
-run FILES.LST area/ -4
+run "$work/FILES.LST" area/ -4
 show "area/descript.ion (-4)" area/descript.ion
 
-run FILES.LST area/ -c
+run "$work/FILES.LST" area/ -c
 printf '\n----- archive comments (-c) -----\n'
 unzip -z area/TOOLBOX.ZIP | sed 's/\r$//'
 (cd area && arj v GAMES.ARJ) | sed 's/\r$//'
@@ -49,7 +49,7 @@ unzip -z area/TOOLBOX.ZIP | sed 's/\r$//'
 (cd area && zoo -l OLDIES) | sed 's/\r$//'
 
 : > NEW.LST
-run NEW.LST 'area/*.*' -g
+run "$work/NEW.LST" 'area/*.*' -g
 show "NEW.LST (-g, read back from the archives)" NEW.LST
 
 printf '\nDates and times after all runs:\n'
