@@ -13,7 +13,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$here/../build/labelist
-if [ "${1:-}" = "-b" ]; then bin=$2; shift 2; fi
+if [ "${1:-}" = "-b" ]; then bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2; fi
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 4000 16000)
 [ -x "$bin" ] || { echo "no program at $bin (build the target labelist, or give -b)" >&2; exit 2; }
@@ -37,7 +37,7 @@ make_area() {
 seconds() {
   local start end
   start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || true
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }

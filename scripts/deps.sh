@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian (run as root).
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev attr zip unzip arj unar arc nomarch)
+packages=(cmake g++ make libgtest-dev attr bc zip unzip arj unar arc nomarch)
 export DEBIAN_FRONTEND=noninteractive
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include "driver/globals.h"
 #include "driver/paths.h"
 #include "records/formatter.h"
+#include "records/search.h"
 #include "util/console.h"
 #include "util/dirs.h"
 #include "util/text.h"
@@ -109,6 +110,7 @@ std::string splitFileMask(const std::string& fileMask) {
 }
 
 void finishRun() {
+  releaseListIndex();
   dos::closeAllText();
   dos::removeFile("comment");
   dos::removeFile("labelist");
