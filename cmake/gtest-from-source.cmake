@@ -9,6 +9,9 @@ if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
 
+if(TARGET GTest::gtest)
+  return()
+endif()
 if(NOT EXISTS ${LABELIST_GTEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "Cross build: GoogleTest sources not found in ${LABELIST_GTEST_SOURCE}"
                       " (apt-get install googletest, or set LABELIST_GTEST_SOURCE)")

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# End to end on Windows: labelist.exe under Wine, with Wine's cmd.exe as the
+# command processor, fake archivers that are Windows programs, the start
+# area on drive C: and the file area on a second drive J:, mapped through
+# the prefix's dosdevices to a scratch folder of each case.
+#
+#   LABELIST_EXE   the Windows program (default: build-win/labelist.exe)
+#   WINEPREFIX     left unset, a private prefix is made for the run
+source "$(dirname "$0")/../e2e/lib.sh"
+
+WIN_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+LABELIST_EXE=${LABELIST_EXE:-$WIN_DIR/../../build-win/labelist.exe}
+[ -f "$LABELIST_EXE" ] || { echo "no $LABELIST_EXE: build with cmake/mingw-w64.cmake first" >&2; exit 2; }
+
+export WINEPREFIX=${WINEPREFIX:-$E2E_ROOT/prefix}
+. "$WIN_DIR/wine-env.sh" || exit 2
+WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
+trap '"$WINESERVER" -k 2> /dev/null; [ -n "${KEEP_E2E:-}" ] || rm -rf "$E2E_ROOT"' EXIT
+
+CXX_WIN=${CXX_WIN:-x86_64-w64-mingw32-g++-posix}
+command -v "$CXX_WIN" > /dev/null || CXX_WIN=x86_64-w64-mingw32-g++
+FAKES=$E2E_ROOT/fakes
+mkdir -p "$FAKES"
+"$CXX_WIN" -std=c++20 -O1 -static "$WIN_DIR/fake_archiver.cpp" -o "$FAKES/pkzip.exe" || exit 2
+for name in arj pak zoo; do cp "$FAKES/pkzip.exe" "$FAKES/$name.exe"; done
+
+DRIVE_C=$WINEPREFIX/drive_c
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# begin_win "what the case shows": a fresh J: and C:\BBS, the fakes on PATH.
+begin_win() {
+  begin "$1"
+  J=$AREA/j
+  mkdir -p "$J" "$AREA/log"
+  ln -sfn "$J" "$WINEPREFIX/dosdevices/j:"
+  C_BBS=$DRIVE_C/bbs
+  rm -rf "$C_BBS" "$DRIVE_C/area"
+  mkdir -p "$C_BBS"
+  export WINEPATH=$(windows_path "$FAKES")
+  export FAKE_LOG=$(windows_path "$AREA/log")
+}
+
+# run_in UNIX-DIR ARGS...: labelist.exe started in that folder (which Wine
+# shows under its drive letter); stdout with its CRs dropped. COMSPEC is
+# Wine's cmd.exe: Wine sets it from the prefix, whatever the Unix side says.
+run_in() {
+  local dir=$1; shift
+  (cd "$dir" && "$WINE" "$LABELIST_EXE" "$@") > "$AREA/.raw" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
+}
+
+# run_with_comspec VALUE UNIX-DIR ARGS...: as run_in, with COMSPEC set to
+# VALUE (empty: unset) by a cmd.exe that then starts the program. The
+# arguments must be plain words for cmd.exe.
+run_with_comspec() {
+  local value=$1 dir=$2; shift 2
+  (cd "$dir" && "$WINE" cmd.exe /c "set COMSPEC=$value&& $(windows_path "$LABELIST_EXE") $*") \
+    > "$AREA/.raw" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
+}
+
+# The DOS attribute letters that cmd's attrib shows for a file, e.g. "H".
+attributes_of() {
+  "$WINE" cmd.exe /c attrib "$1" 2> /dev/null | tr -d '\r' | cut -c1-10 | tr -d ' A'
+}
+
+record_lines() {
+  printf '%-14s%7s  %-8s  %s\n' "$1" 48213 03-15-91 'Handy set of small disk utilities: directory'
+  printf '%s\n' '                               | sorter, free-space report, and a file finder'
+}
+record() { local lines; mapfile -t lines < <(record_lines "$1"); crlf "${lines[@]}"; }
+comment_of() { printf '\r\n'; record "$1"; }
+faked_zip() { printf 'FAKE ZIP\r\n'; comment_of "$1"; }
+expect_bytes() {
+  local file=$1; shift
+  "$@" > "$AREA/.want-bytes"
+  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
+  cmp -s "$AREA/.want-bytes" "$file" ||
+    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
+}
+expect_argv() { expect_bytes "$AREA/log/$1.argv" printf '%s\n' "${@:2}"; }
+expect_calls() {
+  local got; got=$(cat "$AREA/log/count" 2> /dev/null || echo 0)
+  [ "$got" -eq "$1" ] || fail "$got archiver calls, expected $1"
+}
+
+# The file area of the example run: three archives whose names start with
+# 't' (one in lower case), one that does not, and the description list.
+make_example_area() {
+  mkdir -p "$J/DL"
+  local name
+  for name in TOOLBOX.ZIP TERM.ZIP tiny.zip OTHER.ZIP; do
+    put "$J/DL/$name" "original $name"
+    stamp "$J/DL/$name" '1991-03-15 10:20:30.123456700'
+  done
+  { record TOOLBOX.ZIP; record TERM.ZIP; record tiny.zip; record OTHER.ZIP; } > "$C_BBS/dir4"
+}
+
+begin_win "the example run: LABELIST c:\\bbs\\dir4 j:\\dl\\t*.zip -c -4, started in C:\\BBS"
+make_example_area
+before=$(mtime "$J/DL/TOOLBOX.ZIP")
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\t*.zip' -c -4
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+TERM.ZIP
+TOOLBOX.ZIP
+tiny.zip
+EOT
+expect_calls 3
+# -4 has lower-cased the name by the time the archiver runs.
+expect_argv 2 pkzip -z toolbox
+expect_bytes "$AREA/log/2.cwd" printf 'J:\\DL\n'
+expect_bytes "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
+for name in TERM TOOLBOX; do
+  expect_bytes "$J/DL/$name.ZIP" faked_zip "$name.ZIP"
+  expect_mtime "$J/DL/$name.ZIP" "$before"
+done
+expect_bytes "$J/DL/tiny.zip" faked_zip tiny.zip
+expect_file "$J/DL/OTHER.ZIP" "original OTHER.ZIP"
+expect_bytes "$J/DL/descript.ion" crlf \
+  'term.zip Handy set of small disk utilities: direc' \
+  'toolbox.zip Handy set of small disk utilities: direc' \
+  'tiny.zip Handy set of small disk utilities: direc'
+[ "$(attributes_of 'J:\DL\descript.ion')" = H ] || fail "descript.ion is not hidden only: $(attributes_of 'J:\DL\descript.ion')"
+expect_absent "$J/DL/comment" "$J/DL/labelist" "$J/DL/tcomment" "$C_BBS/LABELIST.err"
+[ "$(ls "$C_BBS")" = dir4 ] || fail "C:\\BBS holds $(ls "$C_BBS")"
+
+begin_win "a second run replaces the hidden descript.ion, and -t writes dir in the start directory"
+make_example_area
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\t*.zip' -4
+run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL\TOOLBOX.ZIP' -4 -t
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+TOOLBOX.ZIP
+EOT
+expect_bytes "$C_BBS/dir" record TOOLBOX.ZIP
+[ "$(attributes_of 'J:\DL\descript.ion')" = H ] || fail "descript.ion is not hidden only"
+[ "$(grep -c . "$J/DL/descript.ion")" -eq 3 ] || fail "descript.ion: $(cat "$J/DL/descript.ion")"
+
+begin_win "J:\\*.ZIP works in the root of J:, and J:\\DL means the name DL in that root"
+make_example_area
+put "$J/ROOT.ZIP" "root"
+put "$J/DL.ZIP" "dl"
+record ROOT.ZIP >> "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'J:\*.ZIP' -t
+expect_stdout <<'EOT'
+Working on...
+DL.ZIP
+ROOT.ZIP
+EOT
+expect_bytes "$C_BBS/dir" record ROOT.ZIP
+put "$J/DL.TXT" "a file named like the folder"
+run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL' -t
+expect_stdout <<'EOT'
+Working on...
+EOT
+run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL.*' -t
+expect_stdout <<'EOT'
+Working on...
+DL.TXT
+DL.ZIP
+EOT
+
+begin_win "c:bbs is bbs below C's current directory, whatever drive the run starts on"
+mkdir -p "$DRIVE_C/area/bbs" "$J/start"
+put "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
+put "$C_BBS/TOOLBOX.ZIP" "in C:\\BBS"
+record TOOLBOX.ZIP > "$DRIVE_C/area/list"
+# Started in C:\AREA: C's current directory is C:\AREA.
+run_in "$DRIVE_C/area" 'c:\area\list' 'c:bbs\*.zip' -c
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+TOOLBOX.ZIP
+EOT
+expect_bytes "$AREA/log/1.cwd" printf 'C:\\area\\bbs\n'
+expect_bytes "$DRIVE_C/area/bbs/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_file "$C_BBS/TOOLBOX.ZIP" "in C:\\BBS"
+# Started on J:, C's current directory is its root.
+put "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
+run_in "$J/start" 'c:\area\list' 'c:bbs\*.zip' -c
+expect_bytes "$AREA/log/2.cwd" printf 'C:\\bbs\n'
+expect_file "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
+
+begin_win "archiver runs that cannot be started are logged in the start directory on C:"
+make_example_area
+for comspec in 'C:\no\such\cmd.exe' ''; do
+  rm -f "$C_BBS"/LABELIST.*
+  run_with_comspec "$comspec" "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+  expect_status 1
+  expect_stdout <<'EOT'
+Working on...
+TOOLBOX.ZIP
+There are errors in one or more files
+Check LABELIST.ERR
+EOT
+  grep -q 'TOOLBOX' "$C_BBS"/LABELIST.* 2> /dev/null || fail "no LABELIST.err in C:\\BBS naming TOOLBOX.ZIP"
+  expect_file "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
+  expect_mtime "$J/DL/TOOLBOX.ZIP" "$(mtime "$J/DL/TERM.ZIP")"
+done
+expect_calls 0
+
+begin_win "names that cmd.exe would interpret are quoted; names it cannot take are refused"
+mkdir -p "$J/DL"
+names=('A&B.ZIP' 'P(1)^X.ZIP' 'E;F=G.ZIP' '100%.ZIP' 'WOW!.ZIP')
+for name in "${names[@]}"; do put "$J/DL/$name" "original"; done
+for name in "${names[@]}"; do record "$name"; done > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c
+expect_status 1
+expect_calls 3
+expect_argv 1 pkzip -z 'A&B'
+expect_argv 3 pkzip -z 'P(1)^X'
+expect_argv 2 pkzip -z 'E;F=G'
+for name in 'A&B.ZIP' 'P(1)^X.ZIP' 'E;F=G.ZIP'; do expect_bytes "$J/DL/$name" faked_zip "$name"; done
+for name in '100%.ZIP' 'WOW!.ZIP'; do
+  expect_file "$J/DL/$name" "original"
+  grep -qF "$name" "$C_BBS"/LABELIST.* 2> /dev/null || fail "$name is not logged"
+done
+expect_absent "$J/DL/G" "$J/DL/F"
+
+finish
