@@ -6,7 +6,7 @@
 # drive C:, where Wine keeps the temporary folder.
 set -u
 WIN_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-BUILD=${1:-$WIN_DIR/../../build-win}
+BUILD=$(cd "${1:-$WIN_DIR/../../build-win}" && pwd) || exit 2
 [ $# -gt 0 ] && shift
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/labelist-wine-unit.XXXXXX")
 export WINEPREFIX=${WINEPREFIX:-$SCRATCH/prefix}
