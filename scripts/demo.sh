@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds LABELIST and runs its main job on a scratch copy of the sample
 # file area: -t, -4 and -c from the description list, then -g from the
-# archives into a new list. Shows what each run produced.
+# archives into a copy of the list. Shows what each run produced.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -48,9 +48,9 @@ unzip -z area/TOOLBOX.ZIP | sed 's/\r$//'
 (cd area && pak /v DOCS) | sed 's/\r$//'
 (cd area && zoo -l OLDIES) | sed 's/\r$//'
 
-: > NEW.LST
+cp FILES.LST NEW.LST
 run "$work/NEW.LST" 'area/*.*' -g
-show "NEW.LST (-g, read back from the archives)" NEW.LST
+show "NEW.LST (a copy of the list, with -g's records read back from the archives)" NEW.LST
 
 printf '\nDates and times after all runs:\n'
 ls -l --time-style=+%Y-%m-%d\ %H:%M area
