@@ -22,4 +22,4 @@ int ratioPercent(uint64_t size, uint64_t packed);
 void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix);
 
 // printf into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));

@@ -5,6 +5,7 @@
 set -u
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=${1:-$ROOT/build-win}
+case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" > /dev/null || exit 2
 cmake --build "$BUILD" -j"$(nproc)" || exit 2
 status=0
