@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian (run as root).
+#   scripts/deps.sh             the Linux build and its tests
+#   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev attr bc zip unzip arj unar arc nomarch)
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64 wine64 googletest)
+fi
 export DEBIAN_FRONTEND=noninteractive
 missing=()
 for p in "${packages[@]}"; do
@@ -9,5 +14,5 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
