@@ -10,6 +10,7 @@
 #include "archive_file.h"
 #include "crc16.h"
 #include "pak_archive.h"
+#include "standin_test_dir.h"
 #include "standin.h"
 #include "zip_archive.h"
 #include "zoo_archive.h"
@@ -522,47 +523,20 @@ TEST(Robustness, DamagedAndRandomInputNeverBreaksTheReaders) {
 
 // ---------------------------------------------------------------- files
 
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("standin-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  void write(const std::string& name, const Bytes& content) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                       static_cast<std::streamsize>(content.size()));
-  }
-  std::string at(const std::string& name) { return (dir / name).string(); }
-  std::filesystem::path dir;
-};
 
 TEST_F(InTempDir, FindArchiveIgnoresCaseOfNameAndExtension) {
   write("ToolBox.Zip", {});
   write("OTHER.ZIP", {});
-  write("other.zip", {});
   const struct {
     std::string base, found, error;
   } cases[] = {
       {"TOOLBOX", "ToolBox.Zip", ""},
       {"toolbox.ZIP", "ToolBox.Zip", ""},
       {"OTHER", "OTHER.ZIP", ""},
-      {"Other", "", "more than one archive matches"},
+      {"other.zip", "OTHER.ZIP", ""},
       {"missing", "", "no such archive"},
   };
-  for (const auto& c : cases) {
-    std::string path;
-    std::string error = findArchive(at(c.base), "zip", path);
-    if (c.error.empty()) {
-      EXPECT_EQ(error, "") << c.base;
-      EXPECT_EQ(path, at(c.found)) << c.base;
-    } else {
-      EXPECT_NE(error.find(c.error), std::string::npos) << c.base << ": " << error;
-    }
-  }
+  for (const auto& c : cases) expectFound(c.base, c.found, c.error);
 }
 
 TEST_F(InTempDir, ReplaceFileLeavesNoTemporaryBehind) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "util/dirs.h"
 #include "util/dos.h"
 
 namespace {
@@ -49,7 +50,7 @@ class CommenterTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("labelist-commenter-" + unique);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    ASSERT_TRUE(dos::changeDir(dir_.string()));
+    ASSERT_EQ(changeDriveDir(dir_.string()), 0);
     setCommandRunner([this](const std::string& line) {
       Run run{line, {}};
       for (const char* name : scratchNames)
@@ -67,7 +68,7 @@ class CommenterTest : public ::testing::Test {
 
   void TearDown() override {
     setCommandRunner({});
-    dos::changeDir(oldDir_);
+    changeDriveDir(oldDir_);
     fs::remove_all(dir_);
   }
 

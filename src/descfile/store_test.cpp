@@ -2,29 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
+#include "descfile/store_test_fixture.h"
 #include "driver/globals.h"
 #include "util/dos.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace store_test;
 
 const std::string kLimitMessage = "You have exceded 500 file limit\n";
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // n lines "fileN.zip lineN" with CR LF, numbered from `from`.
 std::string numberedLines(int from, int n) {
@@ -33,32 +21,6 @@ std::string numberedLines(int from, int n) {
     text += "file" + std::to_string(i) + ".zip line" + std::to_string(i) + "\r\n";
   return text;
 }
-
-// Each test runs in a fresh directory of its own, made current.
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = dos::getCwd();
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-store-" + std::to_string(random()));
-    fs::create_directories(dir_);
-    ASSERT_TRUE(dos::changeDir(dir_.string()));
-    descriptionStore = DescriptionStore();
-    storeChanged = 0;
-    runFailed = false;
-  }
-  void TearDown() override {
-    dos::changeDir(home_);
-    fs::remove_all(dir_);
-  }
-
-  fs::path file(const std::string& name) const { return dir_ / name; }
-  std::string descript() const { return readBytes(file("descript.ion")); }
-
- private:
-  std::string home_;
-  fs::path dir_;
-};
 
 struct EntryCase {
   const char* what;
@@ -209,48 +171,24 @@ TEST_F(StoreTest, SavedFileIsHiddenOnlyAndReplacesTheUpperCaseName) {
   descriptionStore.setEntry(name, text);
   EXPECT_EQ(descriptionStore.save(), 2);
 
+  // One file, no scratch file beside it, and on a host that tells names
+  // apart by case, still the upper-case one.
+  EXPECT_EQ(namesInDir().size(), 1u);
   EXPECT_EQ(readBytes(file("DESCRIPT.ION")), "a.zip one\r\nb.zip two\r\n");
-  EXPECT_FALSE(fs::exists(file("descript.ion")));
-  EXPECT_FALSE(fs::exists(file("descript.ion.new")));
   const unsigned attributes = dos::getAttributes("DESCRIPT.ION");
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
-  EXPECT_EQ(attributes, dos::attrHidden);
+  // The store sets the word to exactly hidden. Wine shows every plain file
+  // with the archive bit as well, whatever was set, so that bit is left out
+  // here; store_posix_test.cpp checks the whole word.
+  EXPECT_EQ(attributes & ~dos::attrArchive, dos::attrHidden);
 }
 
-// Each case makes the new file impossible to write or to put in place; the
-// old file must survive unchanged and the run must fail.
 TEST_F(StoreTest, FailedWriteKeepsTheOldFile) {
   const std::string old = "a.zip one\r\n";
-  struct FailureCase {
-    const char* what;
-    void (*arrange)(const fs::path& dir);
-  };
-  const FailureCase cases[] = {
-      {"scratch name taken by a directory",
-       [](const fs::path& dir) { fs::create_directory(dir / "descript.ion.new"); }},
-      {"disk full",
-       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "descript.ion.new"); }},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(file("descript.ion.new"));
-    writeBytes(file("descript.ion"), old);
-    c.arrange(file("."));
-    runFailed = false;
-    DescriptionStore store;
-    std::string name = "b.zip";
-    std::string text = "two";
-    store.setEntry(name, text);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(store.save(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("descript.ion was not updated"),
-              std::string::npos);
-    EXPECT_TRUE(runFailed);
-    EXPECT_EQ(descript(), old);
-  }
-  // The file the disk-full write went to is not left behind.
-  EXPECT_FALSE(fs::exists(fs::symlink_status(file("descript.ion.new"))));
+  writeBytes(file("descript.ion"), old);
+  fs::create_directory(file("descript.ion.new"));  // the scratch name is taken
+  expectSaveFailsAndKeeps(old);
 }
 
 TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {

@@ -105,6 +105,18 @@ TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
   EXPECT_EQ(dos::hostPath("comment"), "comment");
 }
 
+using CaseSensitiveSearch = PosixScratch;
+
+// Here names that differ only in letter case are two files, and both are
+// found, in byte order (not in the order of names folded to one case); a
+// name starting with a dot is hidden, as the host's own tools treat it.
+TEST_F(CaseSensitiveSearch, FindsNamesThatDifferInCaseInByteOrderAndLeavesOutDotNames) {
+  for (const char* name : {"a.zip", "README", "A.ZIP", ".hide.zip"})
+    put(name, "x");
+  EXPECT_EQ(dos::findFiles("*.*"), (std::vector<std::string>{"A.ZIP", "README", "a.zip"}));
+  EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "a.zip"}));
+}
+
 using CurrentDirectory = PosixScratch;
 
 TEST_F(CurrentDirectory, IsTheHostPathAndHasNoDrives) {

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <random>
 
+#include "util/file_times_test.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,6 +34,11 @@ class ScratchDir : public ::testing::Test {
 
   static void put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static void makeFile(const std::string& name) {
+    dos::TextStream* out = dos::openText(name, dos::OpenMode::Write);
+    ASSERT_NE(out, nullptr) << name;
+    ASSERT_TRUE(dos::closeText(out)) << name;
   }
   static std::string contents(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -276,16 +283,17 @@ TEST(MatchWildcard, FollowsDosFindFirst) {
 using DirectorySearch = ScratchDir;
 
 TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
-  for (const char* name : {"b.zip", "A.ZIP", "README", "a.zip", "\xe9t\xe9.zip", ".hide.zip"})
-    put(name, "x");
+  // Made through the layer, so that the byte 0xE9 is a name in the DOS code
+  // page on every host.
+  for (const char* name : {"b.zip", "A.ZIP", "README", "\xe9t\xe9.zip"})
+    makeFile(name);
   fs::create_directory("DIR.ZIP");
   fs::create_directory("NOEXT");
   std::error_code noLinks;
   fs::create_symlink("A.ZIP", "LINK.ZIP", noLinks);
   EXPECT_EQ(dos::findFiles("*.*"),
-            (std::vector<std::string>{"A.ZIP", "README", "a.zip", "b.zip", "\xe9t\xe9.zip"}));
-  EXPECT_EQ(dos::findFiles("*.ZIP"),
-            (std::vector<std::string>{"A.ZIP", "a.zip", "b.zip", "\xe9t\xe9.zip"}));
+            (std::vector<std::string>{"A.ZIP", "README", "b.zip", "\xe9t\xe9.zip"}));
+  EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "b.zip", "\xe9t\xe9.zip"}));
   EXPECT_EQ(dos::findFiles("*"), std::vector<std::string>{"README"});
   EXPECT_TRUE(dos::findFiles("*.ARJ").empty());
 }
@@ -320,7 +328,7 @@ std::uint16_t dateWord(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
 }
 
-fs::file_time_type fileTimeAt(int year, int month, int day, int hours, int minutes, int seconds) {
+test_host::FileTime fileTimeAt(int year, int month, int day, int hours, int minutes, int seconds) {
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -329,8 +337,13 @@ fs::file_time_type fileTimeAt(int year, int month, int day, int hours, int minut
   local.tm_min = minutes;
   local.tm_sec = seconds;
   local.tm_isdst = -1;
-  const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&local));
-  return std::chrono::file_clock::from_sys(sys);
+  return test_host::FileTime{std::chrono::seconds(std::mktime(&local))};
+}
+
+// The fraction of a second of the fixture, as finely as the host keeps it.
+std::chrono::nanoseconds fixtureFraction() {
+  const std::chrono::nanoseconds step = test_host::fileTimeStep();
+  return std::chrono::nanoseconds(123456789) / step * step;
 }
 
 class TimeStamps : public ScratchDir {
@@ -338,10 +351,10 @@ class TimeStamps : public ScratchDir {
   void SetUp() override {
     ScratchDir::SetUp();
     put("FILE.ZIP", "archive");
-    original_ = fileTimeAt(2021, 6, 15, 10, 20, 31) + std::chrono::nanoseconds(123456789);
-    fs::last_write_time("FILE.ZIP", original_);
+    original_ = fileTimeAt(2021, 6, 15, 10, 20, 31) + fixtureFraction();
+    ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
   }
-  fs::file_time_type original_;
+  test_host::FileTime original_;
 };
 
 TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
@@ -351,16 +364,16 @@ TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
   EXPECT_EQ(stamp.date, dateWord(2021, 6, 15));
   EXPECT_EQ(stamp.readTime, stamp.time);
   EXPECT_EQ(stamp.readDate, stamp.date);
-  EXPECT_EQ(stamp.hostNanos, 123456789);
+  EXPECT_EQ(stamp.hostNanos, fixtureFraction().count());
 }
 
 TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
   dos::FileStamp stamp;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
   put("FILE.ZIP", "rewritten by the archiver");
-  ASSERT_NE(fs::last_write_time("FILE.ZIP"), original_);
+  ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
   ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
-  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), original_);
+  EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
 }
 
 TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
@@ -368,7 +381,7 @@ TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
   stamp.time = timeWord(23, 59, 29);
   ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
-  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
+  EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
   dos::FileStamp again;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", again));
   EXPECT_EQ(again.time, stamp.time);
@@ -396,32 +409,32 @@ TEST_F(TimeStamps, WordsWithNoValidTimeOrDateLeaveTheFileAlone) {
     stamp.time = c.time;
     stamp.date = c.date;
     EXPECT_FALSE(dos::setFileTime("FILE.ZIP", stamp)) << c.what;
-    EXPECT_EQ(fs::last_write_time("FILE.ZIP"), original_) << c.what;
+    EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_) << c.what;
   }
   dos::FileStamp leapDay;
   leapDay.time = timeWord(12, 0, 0);
   leapDay.date = dateWord(2000, 2, 29);
   EXPECT_TRUE(dos::setFileTime("FILE.ZIP", leapDay));
-  EXPECT_EQ(fs::last_write_time("FILE.ZIP"), fileTimeAt(2000, 2, 29, 12, 0, 0));
+  EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2000, 2, 29, 12, 0, 0));
 }
 
 TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
   struct Case {
-    fs::file_time_type host;
+    test_host::FileTime host;
     std::uint16_t time, date;
   } const cases[] = {
       {fileTimeAt(1975, 3, 4, 5, 6, 7), timeWord(0, 0, 0), dateWord(1980, 1, 1)},
       {fileTimeAt(2200, 3, 4, 5, 6, 7), timeWord(23, 59, 29), dateWord(2107, 12, 31)},
   };
   for (const Case& c : cases) {
-    fs::last_write_time("FILE.ZIP", c.host);
+    ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", c.host));
     dos::FileStamp stamp;
     ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
     EXPECT_EQ(stamp.time, c.time);
     EXPECT_EQ(stamp.date, c.date);
-    fs::last_write_time("FILE.ZIP", original_);
+    ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
     ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
-    EXPECT_EQ(fs::last_write_time("FILE.ZIP"), c.host);
+    EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), c.host);
   }
 }
 

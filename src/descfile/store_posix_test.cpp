@@ -1,0 +1,36 @@
+// The description store on a POSIX host: a disk that is full, and the
+// attribute word as the host keeps it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "descfile/store_test_fixture.h"
+#include "util/dos.h"
+
+namespace {
+
+using namespace store_test;
+
+TEST_F(StoreTest, AFullDiskKeepsTheOldFileAndLeavesNoScratchFile) {
+  const std::string old = "a.zip one\r\n";
+  writeBytes(file("descript.ion"), old);
+  fs::create_symlink("/dev/full", file("descript.ion.new"));
+  expectSaveFailsAndKeeps(old);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file("descript.ion.new"))));
+}
+
+TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
+  writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
+  dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  std::string name = "b.zip";
+  std::string text = "two";
+  descriptionStore.setEntry(name, text);
+  EXPECT_EQ(descriptionStore.save(), 2);
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
+  const unsigned attributes = dos::getAttributes("DESCRIPT.ION");
+  if (attributes == 0)
+    GTEST_SKIP() << "this file system keeps no DOS attributes";
+  EXPECT_EQ(attributes, dos::attrHidden);
+}
+
+}  // namespace
