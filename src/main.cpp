@@ -1,3 +1,4 @@
 #include "driver/run.h"
+#include "util/dos.h"
 
-int main(int argc, char** argv) { return runMain(argc, argv); }
+int main(int argc, char** argv) { return runMain(dos::commandLineWords(argc, argv)); }

@@ -124,13 +124,12 @@ void finishRun() {
 
 }  // namespace
 
-int runMain(int argc, char** argv) {
-  if (argc < 2) {
+int runMain(const std::vector<std::string>& commandLine) {
+  if (commandLine.size() < 2) {
     for (const char* line : kUsage) printLine(line);
     return 0;
   }
-  std::vector<std::string> words(argv, argv + argc);
-  words.erase(words.begin());
+  std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
   listName = words[0];
   std::string textWord = readOptions(words);
   if (!optGet && !listOpens(listName)) {

@@ -4,11 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/dos.h"
 
-// The main routine; its result is the process's exit status.
-int runMain(int argc, char** argv);
+// The main routine, given the command line's words with the program's name
+// first, as in argv; its result is the process's exit status.
+int runMain(const std::vector<std::string>& commandLine);
 
 // The loop over the matching files of the current directory.
 void processFiles(const std::string& wildcard);

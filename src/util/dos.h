@@ -145,6 +145,10 @@ bool changeDir(const std::string& path);
 // ---------------------------------------------------------------------------
 // Environment and the command processor
 
+// The program's arguments, argv[0] first, as bytes in the DOS code page
+// (main's argv may come in another one).
+std::vector<std::string> commandLineWords(int argc, char** argv);
+
 std::optional<std::string> getEnv(const std::string& name);
 
 // system(): starts the command processor named by COMSPEC with the line and

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "util/dos.h"
+#include "util/dos_host.h"
 
 extern char** environ;
 
@@ -485,7 +486,19 @@ bool changeDir(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
+// Files for the text streams
+
+std::FILE* openHostFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+// ---------------------------------------------------------------------------
 // Environment and the command processor
+
+// The arguments are bytes already, in whatever the names are spelt in.
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 std::optional<std::string> getEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());

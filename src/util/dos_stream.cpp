@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/dos.h"
+#include "util/dos_host.h"
 
 namespace dos {
 
@@ -45,7 +46,7 @@ bool loadCooked(std::FILE* file, std::string& cooked) {
 }
 
 TextStream* openForReading(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openHostFile(path, "rb");
   if (file == nullptr)
     return nullptr;
   auto* stream = new TextStream;
@@ -59,7 +60,7 @@ TextStream* openForReading(const std::string& path) {
 }
 
 TextStream* openForWriting(const std::string& path, OpenMode mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
+  std::FILE* file = openHostFile(path, mode == OpenMode::Append ? "ab" : "wb");
   if (file == nullptr)
     return nullptr;
   auto* stream = new TextStream;

@@ -12,6 +12,7 @@
 //   process (the C runtime's copies are not dependable, and are not kept at
 //   all under Wine), so the layer keeps the others itself.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@
 #include <ctime>
 
 #include "util/dos.h"
+#include "util/dos_host.h"
 
 namespace dos {
 
@@ -560,7 +562,30 @@ bool changeDir(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
+// Files for the text streams
+
+// The name is converted here: not every C runtime's fopen follows the file
+// APIs to the OEM code page (Wine's converts with the ANSI one).
+std::FILE* openHostFile(const std::string& path, const char* mode) {
+  return ::_wfopen(toWide(path).c_str(), toWide(mode).c_str());
+}
+
+// ---------------------------------------------------------------------------
 // Environment and the command processor
+
+// The C runtime gives argv in the ANSI code page; the words are taken from
+// the command line as the system keeps it instead, and spelt in the OEM one.
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i)
+    words.push_back(toOem(wide[i]));
+  ::LocalFree(wide);
+  return words;
+}
 
 std::optional<std::string> getEnv(const std::string& name) {
   const std::wstring wideName = toWide(name);

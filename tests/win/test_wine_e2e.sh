@@ -222,4 +222,20 @@ for name in '100%.ZIP' 'WOW!.ZIP'; do
 done
 expect_absent "$J/DL/G" "$J/DL/F"
 
+begin_win "names outside ASCII on the command line are taken in the OEM code page, as the names found"
+# Wine hands the program the Unix words as Unicode: é is 0x82 in code page
+# 437, where the C runtime's argv would have 0xE9 of the ANSI code page.
+mkdir -p "$J/DL"
+put "$J/DL/CAFé.ZIP" "original"
+put "$J/DL/CAFE.ZIP" "original"
+{ record $'CAF\x82.ZIP'; record CAFE.ZIP; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\café.zip' '-tc:\bbs\café.txt'
+expect_status 0
+expect_stdout <<EOT
+Working on...
+$(printf 'CAF\x82.ZIP')
+EOT
+expect_bytes "$C_BBS/café.txt" record $'CAF\x82.ZIP'
+[ "$(ls "$C_BBS" | LC_ALL=C sort | tr '\n' ' ')" = "café.txt dir4 " ] || fail "C:\\BBS holds $(ls "$C_BBS")"
+
 finish
