@@ -1,6 +1,6 @@
 #include "records/search.h"
 
-#include <filesystem>
+#include <cstdint>
 #include <optional>
 
 #include "driver/globals.h"
@@ -15,7 +15,7 @@ namespace {
 // its size and modification time. Any difference means it is read again.
 struct ListSignature {
   std::string where;
-  std::uintmax_t size = 0;
+  std::uint64_t size = 0;
   std::int64_t seconds = 0;
   std::int64_t nanos = 0;
 
@@ -26,11 +26,10 @@ std::optional<ListSignature> signatureOf(const std::string& name) {
   dos::FileStamp stamp;
   if (!dos::getFileTime(name, stamp))
     return std::nullopt;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(dos::hostPath(name), error);
-  if (error)
+  const std::optional<std::uint64_t> size = dos::fileSize(name);
+  if (!size)
     return std::nullopt;
-  return ListSignature{dos::getCwd() + '\n' + name, size, stamp.hostSeconds, stamp.hostNanos};
+  return ListSignature{dos::getCwd() + '\n' + name, *size, stamp.hostSeconds, stamp.hostNanos};
 }
 
 // The description list, read once and kept open with its index for the

@@ -33,6 +33,9 @@ std::string hostPath(const std::string& path);
 
 bool fileExists(const std::string& name);
 
+// The size of a file in bytes; no value when it cannot be read.
+std::optional<std::uint64_t> fileSize(const std::string& name);
+
 // Deletes a file; a missing file is no error. Returns true when the file is
 // gone afterwards.
 bool removeFile(const std::string& name);

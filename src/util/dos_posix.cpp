@@ -353,6 +353,13 @@ bool fileExists(const std::string& name) {
   return ::stat(hostPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+std::optional<std::uint64_t> fileSize(const std::string& name) {
+  struct stat info;
+  if (::stat(hostPath(name).c_str(), &info) != 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool removeFile(const std::string& name) {
   return ::unlink(hostPath(name).c_str()) == 0 || errno == ENOENT;
 }

@@ -448,6 +448,13 @@ bool fileExists(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
 }
 
+std::optional<std::uint64_t> fileSize(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool removeFile(const std::string& name) {
   if (::DeleteFileW(toWide(name).c_str()))
     return true;
