@@ -2,6 +2,7 @@
 // on every host.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,5 +11,27 @@ namespace dos {
 // fopen for a host path, its name taken in the DOS code page; mode as for
 // fopen ("rb", "wb", "ab").
 std::FILE* openHostFile(const std::string& path, const char* mode);
+
+}  // namespace dos
+
+namespace dos {
+
+// A local date and time of day, field by field.
+struct CalendarTime {
+  int year = 0;    // e.g. 1991
+  int month = 0;   // 1-12
+  int day = 0;     // 1-31
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+};
+
+// The DOS time and date words of a local time; years outside 1980-2107 are
+// taken as the ends of that range.
+void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
+
+// The local time that DOS words name; false when they hold no valid time of
+// day or no valid date.
+bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
 
 }  // namespace dos

@@ -257,46 +257,25 @@ bool isUnsupported(int error) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
-constexpr int firstDosYear = 1980;
-constexpr int lastDosYear = 2107;
-
 void toDosWords(const std::tm& local, std::uint16_t& time, std::uint16_t& date) {
-  int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
-  int hours = local.tm_hour, minutes = local.tm_min, seconds = std::min(local.tm_sec, 59);
-  if (year < firstDosYear) {
-    year = firstDosYear, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0;
-  } else if (year > lastDosYear) {
-    year = lastDosYear, month = 12, day = 31, hours = 23, minutes = 59, seconds = 58;
-  }
-  time = static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
-  date = static_cast<std::uint16_t>(((year - firstDosYear) << 9) | (month << 5) | day);
-}
-
-bool isLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int daysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+  packDosWords(CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                            local.tm_min, local.tm_sec},
+               time, date);
 }
 
 // The local time the words name; false when they name no valid time of day
 // or no valid date.
 bool fromDosWords(std::uint16_t time, std::uint16_t date, std::tm& local) {
-  const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
-  const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
-  if (hours > 23 || minutes > 59 || twoSeconds > 29)
-    return false;
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+  CalendarTime t;
+  if (!unpackDosWords(time, date, t))
     return false;
   local = std::tm{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hours;
-  local.tm_min = minutes;
-  local.tm_sec = twoSeconds * 2;
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hours;
+  local.tm_min = t.minutes;
+  local.tm_sec = t.seconds;
   local.tm_isdst = -1;
   return true;
 }

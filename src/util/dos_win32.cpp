@@ -99,8 +99,6 @@ bool isDirectory(DWORD attributes) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
-constexpr int firstDosYear = 1980;
-constexpr int lastDosYear = 2107;
 // FILETIME counts 100 ns ticks from 1601; the host seconds of a stamp count
 // from 1970, as on every host.
 constexpr std::int64_t ticksPerSecond = 10000000;
@@ -119,43 +117,25 @@ FILETIME fileTimeOf(std::int64_t ticks) {
 }
 
 // The local time of day and date in DOS words, clamped to the years DOS can
-// hold. The range is checked here: the host's own conversion to DOS words
-// fails or wraps at its edges.
+// hold. The range is checked by the packing: the host's own conversion to
+// DOS words fails or wraps at its edges.
 void toDosWords(const SYSTEMTIME& local, std::uint16_t& time, std::uint16_t& date) {
-  int year = local.wYear, month = local.wMonth, day = local.wDay;
-  int hours = local.wHour, minutes = local.wMinute, seconds = std::min<int>(local.wSecond, 59);
-  if (year < firstDosYear) {
-    year = firstDosYear, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0;
-  } else if (year > lastDosYear) {
-    year = lastDosYear, month = 12, day = 31, hours = 23, minutes = 59, seconds = 58;
-  }
-  time = static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
-  date = static_cast<std::uint16_t>(((year - firstDosYear) << 9) | (month << 5) | day);
-}
-
-bool isLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int daysInMonth(int year, int month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+  packDosWords(CalendarTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                            local.wSecond},
+               time, date);
 }
 
 bool fromDosWords(std::uint16_t time, std::uint16_t date, SYSTEMTIME& local) {
-  const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
-  const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
-  if (hours > 23 || minutes > 59 || twoSeconds > 29)
-    return false;
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+  CalendarTime t;
+  if (!unpackDosWords(time, date, t))
     return false;
   local = SYSTEMTIME{};
-  local.wYear = static_cast<WORD>(year);
-  local.wMonth = static_cast<WORD>(month);
-  local.wDay = static_cast<WORD>(day);
-  local.wHour = static_cast<WORD>(hours);
-  local.wMinute = static_cast<WORD>(minutes);
-  local.wSecond = static_cast<WORD>(twoSeconds * 2);
+  local.wYear = static_cast<WORD>(t.year);
+  local.wMonth = static_cast<WORD>(t.month);
+  local.wDay = static_cast<WORD>(t.day);
+  local.wHour = static_cast<WORD>(t.hours);
+  local.wMinute = static_cast<WORD>(t.minutes);
+  local.wSecond = static_cast<WORD>(t.seconds);
   return true;
 }
 

@@ -1,0 +1,46 @@
+// DOS time and date words: the same packing on every host.
+#include <algorithm>
+
+#include "util/dos_host.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int firstDosYear = 1980;
+constexpr int lastDosYear = 2107;
+
+bool isLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date) {
+  CalendarTime t = local;
+  t.seconds = std::min(t.seconds, 59);  // a leap second
+  if (t.year < firstDosYear)
+    t = CalendarTime{firstDosYear, 1, 1, 0, 0, 0};
+  else if (t.year > lastDosYear)
+    t = CalendarTime{lastDosYear, 12, 31, 23, 59, 58};
+  time = static_cast<std::uint16_t>((t.hours << 11) | (t.minutes << 5) | (t.seconds / 2));
+  date = static_cast<std::uint16_t>(((t.year - firstDosYear) << 9) | (t.month << 5) | t.day);
+}
+
+bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local) {
+  const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
+  const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+  if (hours > 23 || minutes > 59 || twoSeconds > 29)
+    return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    return false;
+  local = CalendarTime{year, month, day, hours, minutes, twoSeconds * 2};
+  return true;
+}
+
+}  // namespace dos
