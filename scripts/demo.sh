@@ -13,19 +13,7 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$root/sample/." "$work/"
 cd "$work"
 
-# The archives of the area, made now with the real archivers.
-mkdir -p src
-printf 'Sorts directories.\r\n' > src/SORTER.EXE
-printf 'Card games.\r\n' > src/CARDS.EXE
-printf 'The rules.\r\n' > src/RULES.TXT
-printf 'Old favourites.\r\n' > src/OLDIES.TXT
-(cd src && zip -q -X ../area/TOOLBOX.ZIP SORTER.EXE)
-(cd src && arj a ../area/GAMES.ARJ CARDS.EXE > /dev/null)
-(cd src && arc a ../area/DOCS.PAK RULES.TXT > /dev/null)
-# Nothing on Debian writes ZOO archives: a small stored one ships with the tests.
-cp "$root/tests/e2e/fixtures/standins/TOOLBOX.ZOO" area/OLDIES.ZOO
-rm -rf src
-touch -d '1991-06-01 12:00:00' area/*
+"$root/scripts/make-sample-archives.sh" area
 
 export PATH=$build/archivers:$PATH
 export COMSPEC=/bin/sh
