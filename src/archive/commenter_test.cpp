@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "util/dirs.h"
 #include "util/dos.h"
+#include "util/scratch_dir_test.h"
 
 namespace {
 
@@ -21,23 +18,13 @@ namespace fs = std::filesystem;
 
 const char* const scratchNames[] = {"comment", "tcomment", "VEXtest", "VEXzoo", "labelist"};
 
-std::optional<std::string> readBytes(const fs::path& file) {
-  if (!fs::is_regular_file(file))
-    return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using scratch_test::readBytesIfFile;
+using scratch_test::writeBytes;
 
 // A scratch directory made current, with a command runner that records each
 // line and the scratch files as the archiver would have found them, and that
 // can play the archiver's part through `archiver`.
-class CommenterTest : public ::testing::Test {
+class CommenterTest : public scratch_test::ScratchDirTest {
  protected:
   struct Run {
     std::string line;
@@ -45,16 +32,11 @@ class CommenterTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    oldDir_ = dos::getCwd();
-    const std::string unique = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() / ("labelist-commenter-" + unique);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ASSERT_EQ(changeDriveDir(dir_.string()), 0);
+    ScratchDirTest::SetUp();
     setCommandRunner([this](const std::string& line) {
       Run run{line, {}};
       for (const char* name : scratchNames)
-        if (std::optional<std::string> bytes = readBytes(name))
+        if (std::optional<std::string> bytes = readBytesIfFile(name))
           run.files[name] = *bytes;
       runs_.push_back(run);
       // The redirection of the archiver's output makes "tcomment".
@@ -68,26 +50,13 @@ class CommenterTest : public ::testing::Test {
 
   void TearDown() override {
     setCommandRunner({});
-    changeDriveDir(oldDir_);
-    fs::remove_all(dir_);
-  }
-
-  std::vector<std::string> filesInDir() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    ScratchDirTest::TearDown();
   }
 
   std::vector<Run> runs_;
   int runResult = 0;
   std::function<void(const std::string&)> archiver;
   ArchiveCommenter commenter;
-
- private:
-  std::string oldDir_;
-  fs::path dir_;
 };
 
 const std::string formattedComment =
@@ -139,8 +108,8 @@ TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
     EXPECT_EQ(commenter.listArchive(name), 0) << name;
   }
   EXPECT_TRUE(runs_.empty());
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"labelist"});
-  EXPECT_EQ(readBytes("labelist"), "previous listing\r\n");
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"labelist"});
+  EXPECT_EQ(readBytesIfFile("labelist"), "previous listing\r\n");
 }
 
 TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
@@ -161,7 +130,7 @@ TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
       commenter.installComment(c.name);
       ASSERT_EQ(runs_.size(), 1u) << c.name;
       EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
-      EXPECT_EQ(filesInDir(), std::vector<std::string>{"comment"}) << c.name << " run result " << result;
+      EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"}) << c.name << " run result " << result;
     }
   }
 }
@@ -189,7 +158,7 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
   fs::remove("comment");
   EXPECT_EQ(commenter.installComment("FOO.ZOO"), -1);
   EXPECT_TRUE(runs_.empty());
-  EXPECT_TRUE(filesInDir().empty());
+  EXPECT_TRUE(namesInDir().empty());
 }
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
@@ -199,7 +168,7 @@ TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
     EXPECT_EQ(commenter.listArchive(name), -1) << name;
   }
   EXPECT_TRUE(runs_.empty());
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"comment"});
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"});
 }
 
 TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
@@ -229,7 +198,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
                "  end");
   };
   EXPECT_EQ(commenter.listArchive("FOO.ZOO"), 0);
-  EXPECT_EQ(readBytes("labelist"),
+  EXPECT_EQ(readBytesIfFile("labelist"),
             "FOO.ZOO    12345 01-02-91 A tool box\r\n"
             "                              | second line\r\n"
             "\r\n" +

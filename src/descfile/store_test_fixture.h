@@ -3,62 +3,31 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "descfile/store.h"
 #include "driver/globals.h"
-#include "util/dirs.h"
-#include "util/dos.h"
+#include "util/scratch_dir_test.h"
 
 namespace store_test {
 
 namespace fs = std::filesystem;
 
-inline std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
 
-inline void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Each test runs in a fresh directory of its own, made current.
-class StoreTest : public ::testing::Test {
+// Each test runs in a scratch directory of its own, with an empty store.
+class StoreTest : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
-    home_ = dos::getCwd();
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-store-" + std::to_string(random()));
-    fs::create_directories(dir_);
-    ASSERT_EQ(changeDriveDir(dir_.string()), 0);
+    ScratchDirTest::SetUp();
     descriptionStore = DescriptionStore();
     storeChanged = 0;
     runFailed = false;
   }
-  void TearDown() override {
-    changeDriveDir(home_);
-    // A read-only file could not be removed on every host.
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
-      dos::setAttributes(entry.path().string(), 0);
-    fs::remove_all(dir_);
-  }
 
-  fs::path file(const std::string& name) const { return dir_ / name; }
   std::string descript() const { return readBytes(file("descript.ion")); }
-  std::vector<std::string> namesInDir() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   // Saving an entry for b.zip must fail, report it, fail the run, and leave
   // `old` as the file's contents.
@@ -75,10 +44,6 @@ class StoreTest : public ::testing::Test {
     EXPECT_TRUE(runFailed);
     EXPECT_EQ(descript(), old);
   }
-
- private:
-  std::string home_;
-  fs::path dir_;
 };
 
 }  // namespace store_test

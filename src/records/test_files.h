@@ -3,48 +3,23 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "driver/globals.h"
 #include "records/formatter.h"
 #include "util/dos.h"
+#include "util/scratch_dir_test.h"
 
 namespace records_test {
 
-class ScratchDir {
+// A scratch directory that is not made current: names are given inside it.
+class ScratchDir : public scratch_test::ScratchDir {
  public:
-  ScratchDir() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("labelist-records-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
   void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
+    scratch_test::writeBytes(path(name), bytes);
   }
-
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
+  std::string get(const std::string& name) const { return scratch_test::readBytes(path(name)); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
-
- private:
-  std::filesystem::path dir_;
 };
 
 // Reads the record at `position` of a list holding `listBytes`.

@@ -3,32 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
+#include <string>
 
 #include "util/dos.h"
+#include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DirsScratch : public ::testing::Test {
+// The test starts in bbs, a scratch directory that holds Dl.
+class DirsScratch : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-dirs-" + std::to_string(random()));
-    fs::create_directories(dir_ / "bbs" / "Dl");
-    fs::current_path(dir_ / "bbs");
+    ScratchDirTest::SetUp();
+    fs::create_directories(scratchDir() / "bbs" / "Dl");
+    ASSERT_EQ(changeDriveDir((scratchDir() / "bbs").string()), 0);
     cwd_ = dos::getCwd();
     ASSERT_FALSE(cwd_.empty());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
 
-  fs::path dir_;
-  fs::path previous_;
   std::string cwd_;
 };
 
@@ -95,15 +89,15 @@ using ChangeDriveDir = DirsScratch;
 
 TEST_F(ChangeDriveDir, EntersAnExistingDirectoryAndReportsAFailedChange) {
   EXPECT_EQ(changeDriveDir("DL"), 0);
-  EXPECT_EQ(fs::current_path(), dir_ / "bbs" / "Dl");
+  EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl");
   EXPECT_EQ(changeDriveDir(".."), 0);
-  EXPECT_EQ(fs::current_path(), dir_ / "bbs");
-  EXPECT_EQ(changeDriveDir((dir_ / "bbs" / "Dl").string()), 0);
-  EXPECT_EQ(fs::current_path(), dir_ / "bbs" / "Dl");
+  EXPECT_EQ(fs::current_path(), scratchDir() / "bbs");
+  EXPECT_EQ(changeDriveDir((scratchDir() / "bbs" / "Dl").string()), 0);
+  EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl");
 
   for (const char* path : {"missing", "missing\\dl", ""}) {
     EXPECT_EQ(changeDriveDir(path), 1) << path;
-    EXPECT_EQ(fs::current_path(), dir_ / "bbs" / "Dl") << path;
+    EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl") << path;
   }
 }
 

@@ -8,22 +8,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <optional>
+#include <string>
+
+#include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PosixScratch : public ::testing::Test {
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+// A scratch directory, with COMSPEC as it was before the test.
+class PosixScratch : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-posix-" + std::to_string(random()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    ScratchDirTest::SetUp();
     const char* comspec = std::getenv("COMSPEC");
     savedComspec_ = comspec ? std::optional<std::string>(comspec) : std::nullopt;
   }
@@ -32,21 +33,11 @@ class PosixScratch : public ::testing::Test {
       ::setenv("COMSPEC", savedComspec_->c_str(), 1);
     else
       ::unsetenv("COMSPEC");
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    ScratchDirTest::TearDown();
   }
 
-  static void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   static bool shell(const std::string& line) { return std::system(line.c_str()) == 0; }
 
-  fs::path dir_;
-  fs::path previous_;
   std::optional<std::string> savedComspec_;
 };
 
@@ -54,7 +45,7 @@ using HostPaths = PosixScratch;
 
 TEST_F(HostPaths, BackslashesBecomeSlashesAndNamesTakeTheStoredCase) {
   fs::create_directories("Sub/Deeper");
-  put("Sub/Deeper/List.Txt", "");
+  writeBytes("Sub/Deeper/List.Txt", "");
   EXPECT_TRUE(dos::isPathSeparator('/'));
   EXPECT_TRUE(dos::isPathSeparator('\\'));
   EXPECT_FALSE(dos::isPathSeparator(':'));
@@ -72,31 +63,31 @@ TEST_F(HostPaths, BackslashesBecomeSlashesAndNamesTakeTheStoredCase) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(dos::hostPath(c.dosPath), c.host) << c.dosPath;
-  const std::string absolute = dir_.string() + "\\SUB\\deeper";
-  EXPECT_EQ(dos::hostPath(absolute), dir_.string() + "/Sub/Deeper");
+  const std::string absolute = scratchDir().string() + "\\SUB\\deeper";
+  EXPECT_EQ(dos::hostPath(absolute), scratchDir().string() + "/Sub/Deeper");
 }
 
 TEST_F(HostPaths, TheExactNameWinsOverOtherCase) {
-  put("Foo", "mixed");
-  put("FOO", "upper");
+  writeBytes("Foo", "mixed");
+  writeBytes("FOO", "upper");
   EXPECT_EQ(dos::hostPath("Foo"), "Foo");
   EXPECT_EQ(dos::hostPath("FOO"), "FOO");
   // Without an exact match the choice does not depend on directory order.
   EXPECT_EQ(dos::hostPath("foo"), "FOO");
   EXPECT_TRUE(dos::removeFile("Foo"));
-  EXPECT_EQ(contents("FOO"), "upper");
+  EXPECT_EQ(readBytes("FOO"), "upper");
 }
 
 // Listings of directories that have not changed for a while are kept; a
 // change to the directory must make them be read again.
 TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
-  put("Other", "");
+  writeBytes("Other", "");
   const auto settled = fs::file_time_type::clock::now() - std::chrono::minutes(10);
   fs::last_write_time(".", settled);
   EXPECT_EQ(dos::hostPath("other"), "Other");
   EXPECT_EQ(dos::hostPath("comment"), "comment");
 
-  put("COMMENT", "");
+  writeBytes("COMMENT", "");
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
   fs::last_write_time(".", settled - std::chrono::minutes(1));
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
@@ -112,7 +103,7 @@ using CaseSensitiveSearch = PosixScratch;
 // name starting with a dot is hidden, as the host's own tools treat it.
 TEST_F(CaseSensitiveSearch, FindsNamesThatDifferInCaseInByteOrderAndLeavesOutDotNames) {
   for (const char* name : {"a.zip", "README", "A.ZIP", ".hide.zip"})
-    put(name, "x");
+    writeBytes(name, "x");
   EXPECT_EQ(dos::findFiles("*.*"), (std::vector<std::string>{"A.ZIP", "README", "a.zip"}));
   EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "a.zip"}));
 }
@@ -140,7 +131,7 @@ using DosAttributes = PosixScratch;
 
 // The attribute is kept where Samba and Wine look for it: the text "0x2".
 TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
-  put("descript.ion", "x");
+  writeBytes("descript.ion", "x");
   if (!shell("command -v getfattr >/dev/null && command -v setfattr >/dev/null"))
     GTEST_SKIP() << "getfattr and setfattr (package attr) are needed";
   if (!shell("setfattr -n user.probe -v 1 descript.ion 2>/dev/null"))
@@ -149,7 +140,7 @@ TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
   EXPECT_EQ(dos::getAttributes("descript.ion"), 0u);
   ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrHidden));
   ASSERT_TRUE(shell("getfattr --only-values -n user.DOSATTRIB descript.ion >raw"));
-  EXPECT_EQ(contents("raw"), "0x2");
+  EXPECT_EQ(readBytes("raw"), "0x2");
   EXPECT_EQ(dos::getAttributes("descript.ion"), dos::attrHidden);
 
   struct Case {
@@ -179,10 +170,10 @@ using CommandProcessor = PosixScratch;
 TEST_F(CommandProcessor, RunsTheLineThroughComspecAndIgnoresItsExitStatus) {
   ::setenv("COMSPEC", "/bin/sh", 1);
   EXPECT_EQ(dos::runCommand("echo made >out; exit 3"), 0);
-  EXPECT_EQ(contents("out"), "made\n");
+  EXPECT_EQ(readBytes("out"), "made\n");
   const std::string longLine = "printf %s " + std::string(500, 'x') + " >long";
   EXPECT_EQ(dos::runCommand(longLine), 0);
-  EXPECT_EQ(contents("long"), std::string(500, 'x'));
+  EXPECT_EQ(readBytes("long"), std::string(500, 'x'));
 }
 
 TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
@@ -190,10 +181,10 @@ TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
   EXPECT_EQ(dos::runCommand("echo x >out"), -1);
   ::setenv("COMSPEC", "", 1);
   EXPECT_EQ(dos::runCommand("echo x >out"), -1);
-  ::setenv("COMSPEC", (dir_ / "no-such-shell").c_str(), 1);
+  ::setenv("COMSPEC", (scratchDir() / "no-such-shell").c_str(), 1);
   EXPECT_EQ(dos::runCommand("echo x >out"), -1);
-  put("not-a-program", "");
-  ::setenv("COMSPEC", (dir_ / "not-a-program").c_str(), 1);
+  writeBytes("not-a-program", "");
+  ::setenv("COMSPEC", (scratchDir() / "not-a-program").c_str(), 1);
   EXPECT_EQ(dos::runCommand("echo x >out"), -1);
   EXPECT_FALSE(fs::exists("out"));
 }
@@ -224,7 +215,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
     ASSERT_TRUE(quoted) << c.word;
     EXPECT_EQ(*quoted == c.word, c.plain) << c.word;
     ASSERT_EQ(dos::runCommand("printf %s " + *quoted + " >word"), 0);
-    EXPECT_EQ(contents("word"), c.word) << *quoted;
+    EXPECT_EQ(readBytes("word"), c.word) << *quoted;
   }
   EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");
 }

@@ -6,55 +6,23 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "util/file_times_test.h"
+#include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh directory, current while the test runs.
-class ScratchDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-dos-" + std::to_string(random()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    dos::closeAllText();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+using scratch_test::ScratchDirTest;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
 
-  static void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static void makeFile(const std::string& name) {
-    dos::TextStream* out = dos::openText(name, dos::OpenMode::Write);
-    ASSERT_NE(out, nullptr) << name;
-    ASSERT_TRUE(dos::closeText(out)) << name;
-  }
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static std::vector<std::string> entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-  fs::path previous_;
-};
+void makeFile(const std::string& name) {
+  dos::TextStream* out = dos::openText(name, dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr) << name;
+  ASSERT_TRUE(dos::closeText(out)) << name;
+}
 
 std::vector<std::string> readAllLines(dos::TextStream& stream, int limit) {
   std::vector<std::string> lines;
@@ -65,10 +33,10 @@ std::vector<std::string> readAllLines(dos::TextStream& stream, int limit) {
   return lines;
 }
 
-using TextStreams = ScratchDir;
+using TextStreams = ScratchDirTest;
 
 TEST_F(TextStreams, ReadingDropsCrAndStopsAtCtrlZ) {
-  put("list", "one\r\ntw\ro\r\r\nlast\x1a" "after\r\n");
+  writeBytes("list", "one\r\ntw\ro\r\r\nlast\x1a" "after\r\n");
   dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(readAllLines(*in, 200), (std::vector<std::string>{"one\n", "two\n", "last"}));
@@ -80,7 +48,7 @@ TEST_F(TextStreams, ReadingDropsCrAndStopsAtCtrlZ) {
 TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
   const std::string longLine(450, 'x');
   const std::string exact(199, 'y');
-  put("list", longLine + "\r\n" + exact + "\r\n\r\nz");
+  writeBytes("list", longLine + "\r\n" + exact + "\r\n\r\nz");
   dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(readAllLines(*in, 200),
@@ -90,7 +58,7 @@ TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
 }
 
 TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
-  put("list", std::string("a\0b\r\n", 5));
+  writeBytes("list", std::string("a\0b\r\n", 5));
   dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   std::string line;
@@ -100,7 +68,7 @@ TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
 }
 
 TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
-  put("list", "first\r\nsecond\r\n third\r\n");
+  writeBytes("list", "first\r\nsecond\r\n third\r\n");
   dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   std::string line;
@@ -128,25 +96,25 @@ TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
 }
 
 TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
-  put("out", "old contents that must go");
+  writeBytes("out", "old contents that must go");
   dos::TextStream* out = dos::openText("out", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(dos::writeLine(*out, "one"));
   EXPECT_TRUE(dos::writeText(*out, "\ntwo\nthree"));
   EXPECT_TRUE(dos::closeText(out));
-  EXPECT_EQ(contents("out"), "one\r\n\r\ntwo\r\nthree");
+  EXPECT_EQ(readBytes("out"), "one\r\n\r\ntwo\r\nthree");
 
   out = dos::openText("out", dos::OpenMode::Append);
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(dos::writeLine(*out, ""));
   EXPECT_TRUE(dos::closeText(out));
-  EXPECT_EQ(contents("out"), "one\r\n\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(readBytes("out"), "one\r\n\r\ntwo\r\nthree\r\n");
 
   out = dos::openText("new", dos::OpenMode::Append);
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(dos::writeLine(*out, "made"));
   EXPECT_TRUE(dos::closeText(out));
-  EXPECT_EQ(contents("new"), "made\r\n");
+  EXPECT_EQ(readBytes("new"), "made\r\n");
 }
 
 TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
@@ -187,29 +155,29 @@ TEST_F(TextStreams, CloseAllFlushesEveryOpenStream) {
   dos::writeLine(*first, "1");
   dos::writeLine(*second, "2");
   dos::closeAllText();
-  EXPECT_EQ(contents("first"), "1\r\n");
-  EXPECT_EQ(contents("second"), "2\r\n");
+  EXPECT_EQ(readBytes("first"), "1\r\n");
+  EXPECT_EQ(readBytes("second"), "2\r\n");
 }
 
-using CaseInsensitiveNames = ScratchDir;
+using CaseInsensitiveNames = ScratchDirTest;
 
 TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
-  put("DESCRIPT.ION", "old\r\n");
+  writeBytes("DESCRIPT.ION", "old\r\n");
   dos::TextStream* out = dos::openText("descript.ion", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   dos::writeLine(*out, "new");
   ASSERT_TRUE(dos::closeText(out));
-  EXPECT_EQ(entries(), std::vector<std::string>{"DESCRIPT.ION"});
-  EXPECT_EQ(contents("DESCRIPT.ION"), "new\r\n");
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(readBytes("DESCRIPT.ION"), "new\r\n");
 
   EXPECT_TRUE(dos::fileExists("Descript.Ion"));
   EXPECT_TRUE(dos::removeFile("descript.ion"));
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(namesInDir().empty());
 }
 
 TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
   fs::create_directories("Sub/Deeper");
-  put("Sub/Deeper/list.txt", "x\r\n");
+  writeBytes("Sub/Deeper/list.txt", "x\r\n");
   dos::TextStream* in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   dos::closeText(in);
@@ -227,11 +195,11 @@ TEST_F(CaseInsensitiveNames, RemovingAMissingFileIsNoError) {
 }
 
 TEST_F(CaseInsensitiveNames, ReplaceMovesTheNewFileOverTheOld) {
-  put("DESCRIPT.ION", "old");
-  put("descript.new", "fresh");
+  writeBytes("DESCRIPT.ION", "old");
+  writeBytes("descript.new", "fresh");
   ASSERT_TRUE(dos::replaceFile("descript.new", "descript.ion"));
-  EXPECT_EQ(entries(), std::vector<std::string>{"DESCRIPT.ION"});
-  EXPECT_EQ(contents("DESCRIPT.ION"), "fresh");
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(readBytes("DESCRIPT.ION"), "fresh");
 }
 
 TEST(MatchWildcard, FollowsDosFindFirst) {
@@ -280,7 +248,7 @@ TEST(MatchWildcard, FollowsDosFindFirst) {
     EXPECT_EQ(dos::matchWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
-using DirectorySearch = ScratchDir;
+using DirectorySearch = ScratchDirTest;
 
 TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
   // Made through the layer, so that the byte 0xE9 is a name in the DOS code
@@ -300,16 +268,16 @@ TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
 
 TEST_F(DirectorySearch, AWildcardWithADirectoryPartFindsNothingHere) {
   fs::create_directory("sub");
-  put("sub/A.ZIP", "x");
-  put("A.ZIP", "x");
+  writeBytes("sub/A.ZIP", "x");
+  writeBytes("A.ZIP", "x");
   EXPECT_TRUE(dos::findFiles("sub\\*.ZIP").empty());
   EXPECT_TRUE(dos::findFiles("\\*.ZIP").empty());
 }
 
 TEST_F(DirectorySearch, FilesHiddenByAttributeAreLeftOut) {
-  put("SHOWN.ZIP", "x");
-  put("HIDDEN.ZIP", "x");
-  put("SYSTEM.ZIP", "x");
+  writeBytes("SHOWN.ZIP", "x");
+  writeBytes("HIDDEN.ZIP", "x");
+  writeBytes("SYSTEM.ZIP", "x");
   ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden));
   ASSERT_TRUE(dos::setAttributes("SYSTEM.ZIP", dos::attrSystem | dos::attrArchive));
   if (dos::getAttributes("HIDDEN.ZIP") == 0)
@@ -346,11 +314,11 @@ std::chrono::nanoseconds fixtureFraction() {
   return std::chrono::nanoseconds(123456789) / step * step;
 }
 
-class TimeStamps : public ScratchDir {
+class TimeStamps : public ScratchDirTest {
  protected:
   void SetUp() override {
-    ScratchDir::SetUp();
-    put("FILE.ZIP", "archive");
+    ScratchDirTest::SetUp();
+    writeBytes("FILE.ZIP", "archive");
     original_ = fileTimeAt(2021, 6, 15, 10, 20, 31) + fixtureFraction();
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
   }
@@ -370,7 +338,7 @@ TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
 TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
   dos::FileStamp stamp;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
-  put("FILE.ZIP", "rewritten by the archiver");
+  writeBytes("FILE.ZIP", "rewritten by the archiver");
   ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
   ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);

@@ -12,11 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "util/dirs.h"
+#include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
 
@@ -26,45 +24,27 @@ std::wstring wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
 }
 
-class WindowsScratch : public ::testing::Test {
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+// A scratch directory, with COMSPEC as it was before the test.
+class WindowsScratch : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
-    startDir_ = dos::getCwd();
-    ASSERT_GE(startDir_.size(), 3u);
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("labelist-win32-" + std::to_string(random()));
-    fs::create_directories(dir_);
-    ASSERT_EQ(changeDriveDir(dir_.string()), 0);
+    ScratchDirTest::SetUp();
     savedComspec_ = dos::getEnv("COMSPEC");
   }
   void TearDown() override {
     if (savedComspec_)
       ::SetEnvironmentVariableW(L"COMSPEC", wide(*savedComspec_).c_str());
-    backToStart();
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(dir_);
+    ScratchDirTest::TearDown();
   }
 
-  void backToStart() const {
-    dos::setDrive(startDir_[0] - 'A');
-    dos::changeDir(startDir_);
-  }
-
-  static void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   // Wine shows every plain file with the archive bit, whatever was set.
   static unsigned attributesBesidesArchive(const std::string& name) {
     return dos::getAttributes(name) & ~dos::attrArchive;
   }
 
-  std::string startDir_;
-  fs::path dir_;
   std::optional<std::string> savedComspec_;
 };
 
@@ -113,7 +93,7 @@ class Drives : public WindowsScratch {
  protected:
   void SetUp() override {
     WindowsScratch::SetUp();
-    drive_ = std::make_unique<ScratchDrive>(dir_);
+    drive_ = std::make_unique<ScratchDrive>(scratchDir());
     if (!drive_->usable())
       GTEST_SKIP() << "no drive letter for a scratch folder";
     // The drive's root may be some other scratch folder: work below it.
@@ -123,7 +103,7 @@ class Drives : public WindowsScratch {
     ASSERT_TRUE(::CreateDirectoryW(wide(drive_->path(area_ + "\\DL\\SUB")).c_str(), nullptr));
   }
   void TearDown() override {
-    backToStart();
+    goHome();
     if (drive_ && drive_->usable() && !area_.empty())
       fs::remove_all(fs::path(drive_->path(area_)));
     drive_.reset();
@@ -166,14 +146,14 @@ TEST_F(Drives, RelativeNamesOpenInTheCurrentDirectoryOfTheCurrentDrive) {
   ASSERT_NE(out, nullptr);
   ASSERT_TRUE(dos::writeLine(*out, "x"));
   ASSERT_TRUE(dos::closeText(out));
-  EXPECT_EQ(contents(drive_->path(area_ + "\\DL\\NEW.TXT")), "x\r\n");
+  EXPECT_EQ(readBytes(drive_->path(area_ + "\\DL\\NEW.TXT")), "x\r\n");
 }
 
 TEST_F(Drives, AFailedChangeKeepsTheDirectory) {
   ASSERT_TRUE(dos::setDrive(drive_->number()));
   ASSERT_TRUE(dos::changeDir(area_ + "\\DL"));
   const std::string dl = dos::getCwd();
-  put(drive_->path(area_ + "\\DL\\FILE.ZIP"), "x");
+  writeBytes(drive_->path(area_ + "\\DL\\FILE.ZIP"), "x");
   EXPECT_FALSE(dos::changeDir(""));
   for (const std::string bad : {"NONE", "FILE.ZIP", "\\NONE\\DL"}) {
     EXPECT_FALSE(dos::changeDir(bad)) << bad;
@@ -284,7 +264,7 @@ using Attributes = WindowsScratch;
 
 TEST_F(Attributes, SearchLeavesOutHiddenSystemFilesAndDirectories) {
   for (const char* name : {"b.zip", "A.ZIP", "RO.ZIP", "HIDDEN.ZIP", "SYSTEM.ZIP", "ARCH.ZIP"})
-    put(name, "x");
+    writeBytes(name, "x");
   fs::create_directory("DIR.ZIP");
   ASSERT_TRUE(dos::setAttributes("RO.ZIP", dos::attrReadOnly));
   ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden | dos::attrArchive));
@@ -297,7 +277,7 @@ TEST_F(Attributes, SearchLeavesOutHiddenSystemFilesAndDirectories) {
 }
 
 TEST_F(Attributes, TheAttributeWordIsSetExactly) {
-  put("descript.ion", "x");
+  writeBytes("descript.ion", "x");
   ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem));
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrReadOnly | dos::attrSystem);
   ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
@@ -309,26 +289,26 @@ TEST_F(Attributes, TheAttributeWordIsSetExactly) {
 TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
   for (const unsigned attributes :
        {dos::attrHidden, dos::attrReadOnly, dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
-    put("descript.ion", "old");
+    writeBytes("descript.ion", "old");
     ASSERT_TRUE(dos::setAttributes("descript.ion", attributes));
-    put("descript.new", "new");
+    writeBytes("descript.new", "new");
     EXPECT_TRUE(dos::replaceFile("descript.new", "DESCRIPT.ION")) << attributes;
-    EXPECT_EQ(contents("descript.ion"), "new") << attributes;
+    EXPECT_EQ(readBytes("descript.ion"), "new") << attributes;
     EXPECT_FALSE(fs::exists("descript.new")) << attributes;
     ASSERT_TRUE(dos::setAttributes("descript.ion", 0));
   }
 }
 
 TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
-  put("descript.ion", "old");
+  writeBytes("descript.ion", "old");
   ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
   EXPECT_FALSE(dos::replaceFile("missing.new", "descript.ion"));
-  EXPECT_EQ(contents("descript.ion"), "old");
+  EXPECT_EQ(readBytes("descript.ion"), "old");
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
 }
 
 TEST_F(Attributes, RemovingFilesFollowsDos) {
-  put("GONE.TMP", "x");
+  writeBytes("GONE.TMP", "x");
   EXPECT_TRUE(dos::removeFile("gone.tmp"));
   EXPECT_FALSE(fs::exists("GONE.TMP"));
   EXPECT_TRUE(dos::removeFile("never.tmp"));
@@ -353,7 +333,7 @@ bool operator==(const FILETIME& a, const FILETIME& b) {
 }
 
 TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
-  put("FILE.ZIP", "archive");
+  writeBytes("FILE.ZIP", "archive");
   // 2021-06-15 10:20:31.1234567 UTC, to the 100 ns tick.
   const std::uint64_t ticks = 132682260311234567ull;
   const FILETIME original = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -370,7 +350,7 @@ TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
   EXPECT_EQ(stamp.hostNanos, 123456700);
 
   ASSERT_TRUE(dos::setAttributes("FILE.ZIP", 0));
-  put("FILE.ZIP", "rewritten");
+  writeBytes("FILE.ZIP", "rewritten");
   ASSERT_TRUE(dos::setAttributes("FILE.ZIP", dos::attrReadOnly));
   ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
   EXPECT_TRUE(modifiedTime("FILE.ZIP") == original);
@@ -401,7 +381,7 @@ TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndIgnoresItsExitStatus
   fs::create_directory("WORK");
   ASSERT_TRUE(dos::changeDir("WORK"));
   EXPECT_EQ(dos::runCommand("echo made>OUT.TXT"), 0);
-  EXPECT_EQ(contents((dir_ / "WORK" / "OUT.TXT").string()), "made\r\n");
+  EXPECT_EQ(readBytes((scratchDir() / "WORK" / "OUT.TXT").string()), "made\r\n");
   EXPECT_EQ(dos::runCommand("exit 3"), 0);
 }
 
@@ -418,11 +398,11 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
   ASSERT_TRUE(::SetEnvironmentVariableW(L"COMSPEC", wide(systemCmd()).c_str()));
   for (const std::string name :
        {"PLAIN.ZIP", "A B.ZIP", "X&Y.ZIP", "P(1).ZIP", "C^D.ZIP", "E;F,G=H.ZIP", "I'J.ZIP"}) {
-    put("SOURCE", name);
+    writeBytes("SOURCE", name);
     const std::optional<std::string> quoted = dos::quoteForCommandLine(name);
     ASSERT_TRUE(quoted.has_value()) << name;
     EXPECT_EQ(dos::runCommand("copy SOURCE " + *quoted + " >NUL"), 0) << name;
-    EXPECT_EQ(contents(name), name) << name;
+    EXPECT_EQ(readBytes(name), name) << name;
     EXPECT_TRUE(dos::removeFile(name)) << name;
   }
 }
