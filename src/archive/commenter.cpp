@@ -60,6 +60,16 @@ Archive archiveOf(const std::string& name) {
   return archive;
 }
 
+// A file that runs no command: 0 when it is no archive of the four kinds,
+// -1 (logged) when its base name cannot be passed safely.
+std::optional<int> resultWithoutCommand(const Archive& archive) {
+  if (archive.kind == ArchiveKind::None)
+    return 0;
+  if (!archive.word)
+    return -1;
+  return std::nullopt;
+}
+
 int runThenRemove(const std::string& line, std::initializer_list<const char*> scratch) {
   const int result = currentRunner()(line);
   for (const char* file : scratch)
@@ -122,10 +132,8 @@ void setCommandRunner(CommandRunner runner) {
 
 int ArchiveCommenter::installComment(const std::string& name) {
   const Archive archive = archiveOf(name);
-  if (archive.kind == ArchiveKind::None)
-    return 0;
-  if (!archive.word)
-    return -1;
+  if (const std::optional<int> result = resultWithoutCommand(archive))
+    return *result;
   const std::string& base = *archive.word;
   switch (archive.kind) {
     case ArchiveKind::Zip:
@@ -150,10 +158,8 @@ int ArchiveCommenter::installComment(const std::string& name) {
 
 int ArchiveCommenter::listArchive(const std::string& name) {
   const Archive archive = archiveOf(name);
-  if (archive.kind == ArchiveKind::None)
-    return 0;
-  if (!archive.word)
-    return -1;
+  if (const std::optional<int> result = resultWithoutCommand(archive))
+    return *result;
   const std::string& base = *archive.word;
   switch (archive.kind) {
     case ArchiveKind::Zip:
