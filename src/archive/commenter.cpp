@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "util/dos.h"
 #include "util/text.h"
 
 namespace {
@@ -12,34 +11,20 @@ namespace {
 // Listings and comments are copied in pieces of at most 199 characters.
 constexpr int lineLimit = 200;
 
+const char commentName[] = "comment";
+
 enum class ArchiveKind { None, Zip, Arj, Pak, Zoo };
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalsIgnoringCase(const std::string& word, const std::string& upper) {
-  if (word.size() != upper.size())
-    return false;
-  for (std::string::size_type i = 0; i < word.size(); ++i)
-    if (upperAscii(word[i]) != upper[i])
-      return false;
-  return true;
-}
-
 ArchiveKind kindOf(const std::string& ext) {
-  if (equalsIgnoringCase(ext, "ZIP"))
+  if (equalsIgnoringAsciiCase(ext, "ZIP"))
     return ArchiveKind::Zip;
-  if (equalsIgnoringCase(ext, "ARJ"))
+  if (equalsIgnoringAsciiCase(ext, "ARJ"))
     return ArchiveKind::Arj;
-  if (equalsIgnoringCase(ext, "PAK"))
+  if (equalsIgnoringAsciiCase(ext, "PAK"))
     return ArchiveKind::Pak;
-  if (equalsIgnoringCase(ext, "ZOO"))
+  if (equalsIgnoringAsciiCase(ext, "ZOO"))
     return ArchiveKind::Zoo;
   return ArchiveKind::None;
-}
-
-CommandRunner& currentRunner() {
-  static CommandRunner runner = dos::runCommand;
-  return runner;
 }
 
 // The archive, named by its base name as it must stand in the command line;
@@ -70,13 +55,6 @@ std::optional<int> resultWithoutCommand(const Archive& archive) {
   return std::nullopt;
 }
 
-int runThenRemove(const std::string& line, std::initializer_list<const char*> scratch) {
-  const int result = currentRunner()(line);
-  for (const char* file : scratch)
-    dos::removeFile(file);
-  return result;
-}
-
 // ARJ, PAK and ZOO report 4 for a run that started.
 int startedOrFailed(int runResult) { return runResult == 0 ? 4 : -1; }
 
@@ -85,14 +63,12 @@ int startedOrFailed(int runResult) { return runResult == 0 ? 4 : -1; }
 // behind, when `from` cannot be opened or `to` cannot be written.
 bool copyAfterFirstLine(const std::string& from, const std::string& to,
                         void (*edit)(std::string& piece)) {
-  dos::TextStream* in = dos::openText(from, dos::OpenMode::Read);
+  dos::TextFile in = dos::openText(from, dos::OpenMode::Read);
   if (!in)
     return false;
-  dos::TextStream* out = dos::openText(to, dos::OpenMode::Write);
-  if (!out) {
-    dos::closeText(in);
+  dos::TextFile out = dos::openText(to, dos::OpenMode::Write);
+  if (!out)
     return false;
-  }
   std::string piece;
   bool written = true;
   dos::readLine(*in, piece, lineLimit);
@@ -100,7 +76,6 @@ bool copyAfterFirstLine(const std::string& from, const std::string& to,
     edit(piece);
     written = dos::writeText(*out, piece);
   }
-  dos::closeText(in);
   written = dos::closeText(out) && written;
   if (!written)
     dos::removeFile(to);
@@ -114,7 +89,7 @@ void dropZooColumns(std::string& piece) { deleteChars(piece, 1, 2); }
 
 // PAK reads the name of its comment file, behind an at sign, from its input.
 bool writePakIndirection() {
-  dos::TextStream* out = dos::openText("VEXtest", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("VEXtest", dos::OpenMode::Write);
   if (!out)
     return false;
   const bool written = dos::writeText(*out, "@comment\n");
@@ -124,16 +99,48 @@ bool writePakIndirection() {
   return false;
 }
 
-}  // namespace
-
-void setCommandRunner(CommandRunner runner) {
-  currentRunner() = runner ? std::move(runner) : CommandRunner(dos::runCommand);
+// The record as the archivers read it: an empty line, then the record's
+// lines. False, with no file left behind, when it cannot be written.
+bool writeCommentFile(const std::vector<std::string>& recordLines) {
+  dos::TextFile out = dos::openText(commentName, dos::OpenMode::Write);
+  if (!out)
+    return false;
+  bool written = dos::writeLine(*out, "");
+  for (const std::string& line : recordLines)
+    written = dos::writeLine(*out, line) && written;
+  if (dos::closeText(out) && written)
+    return true;
+  dos::removeFile(commentName);
+  return false;
 }
 
-int ArchiveCommenter::installComment(const std::string& name) {
+}  // namespace
+
+bool isArchiveName(const std::string& name) {
+  return archiveOf(name).kind != ArchiveKind::None;
+}
+
+ArchiveCommenter::ArchiveCommenter(CommandRunner runner) : runner_(std::move(runner)) {
+  if (!runner_)
+    runner_ = dos::runCommand;
+}
+
+int ArchiveCommenter::runThenRemove(const std::string& line,
+                                    std::initializer_list<const char*> scratch) {
+  const int result = runner_(line);
+  for (const char* file : scratch)
+    dos::removeFile(file);
+  return result;
+}
+
+int ArchiveCommenter::installComment(const std::string& name,
+                                     const std::vector<std::string>& recordLines) {
   const Archive archive = archiveOf(name);
   if (const std::optional<int> result = resultWithoutCommand(archive))
     return *result;
+  madeComment_ = true;
+  if (!writeCommentFile(recordLines))
+    return -1;
   const std::string& base = *archive.word;
   switch (archive.kind) {
     case ArchiveKind::Zip:
@@ -146,7 +153,7 @@ int ArchiveCommenter::installComment(const std::string& name) {
       return startedOrFailed(
           runThenRemove("pak h " + base + " <VEXtest >tcomment", {"VEXtest", "tcomment"}));
     case ArchiveKind::Zoo:
-      if (!copyAfterFirstLine("comment", "VEXzoo", keepPiece))
+      if (!copyAfterFirstLine(commentName, "VEXzoo", keepPiece))
         return -1;
       return startedOrFailed(
           runThenRemove("zoo -comment " + base + " <VEXzoo >tcomment", {"VEXzoo", "tcomment"}));
@@ -160,23 +167,34 @@ int ArchiveCommenter::listArchive(const std::string& name) {
   const Archive archive = archiveOf(name);
   if (const std::optional<int> result = resultWithoutCommand(archive))
     return *result;
+  madeListing_ = true;
+  dos::removeFile(listingName);
   const std::string& base = *archive.word;
   switch (archive.kind) {
     case ArchiveKind::Zip:
-      return currentRunner()("pkzip -v " + base + " >labelist");
+      return runner_("pkzip -v " + base + " >labelist");
     case ArchiveKind::Pak:
-      return currentRunner()("pak /v " + base + " >labelist");
+      return runner_("pak /v " + base + " >labelist");
     case ArchiveKind::Arj:
-      return currentRunner()("arj v " + base + " >labelist");
+      return runner_("arj v " + base + " >labelist");
     case ArchiveKind::Zoo: {
+      madeComment_ = true;
       // A run that did not start left no new listing in "comment": nothing
       // to convert.
-      if (currentRunner()("zoo -l " + base + " >comment") != 0)
+      if (runner_("zoo -l " + base + " >comment") != 0)
         return -1;
-      return copyAfterFirstLine("comment", "labelist", dropZooColumns) ? 0 : -1;
+      return copyAfterFirstLine(commentName, listingName, dropZooColumns) ? 0 : -1;
     }
     case ArchiveKind::None:
       break;
   }
   return 0;
+}
+
+void ArchiveCommenter::removeScratchFiles() {
+  if (madeComment_)
+    dos::removeFile(commentName);
+  if (madeListing_)
+    dos::removeFile(listingName);
+  madeComment_ = madeListing_ = false;
 }

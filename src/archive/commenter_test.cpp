@@ -31,32 +31,29 @@ class CommenterTest : public scratch_test::ScratchDirTest {
     std::map<std::string, std::string> files;  // scratch files present then
   };
 
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setCommandRunner([this](const std::string& line) {
-      Run run{line, {}};
-      for (const char* name : scratchNames)
-        if (std::optional<std::string> bytes = readBytesIfFile(name))
-          run.files[name] = *bytes;
-      runs_.push_back(run);
-      // The redirection of the archiver's output makes "tcomment".
-      if (line.find(">tcomment") != std::string::npos)
-        writeBytes("tcomment", "archiver output\r\n");
-      if (archiver)
-        archiver(line);
-      return runResult;
-    });
-  }
-
-  void TearDown() override {
-    setCommandRunner({});
-    ScratchDirTest::TearDown();
+  int runLine(const std::string& line) {
+    Run run{line, {}};
+    for (const char* name : scratchNames)
+      if (std::optional<std::string> bytes = readBytesIfFile(name))
+        run.files[name] = *bytes;
+    runs_.push_back(run);
+    // The redirection of the archiver's output makes "tcomment".
+    if (line.find(">tcomment") != std::string::npos)
+      writeBytes("tcomment", "archiver output\r\n");
+    if (archiver)
+      archiver(line);
+    return runResult;
   }
 
   std::vector<Run> runs_;
   int runResult = 0;
   std::function<void(const std::string&)> archiver;
-  ArchiveCommenter commenter;
+  ArchiveCommenter commenter{[this](const std::string& line) { return runLine(line); }};
+};
+
+const std::vector<std::string> recordLines = {
+    "FOO.ZIP    12345 01-02-91 A tool box",
+    "                              | second line",
 };
 
 const std::string formattedComment =
@@ -82,9 +79,8 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
       {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", 4, "zoo -l FOO >comment"},
   };
   for (const Case& c : cases) {
-    writeBytes("comment", formattedComment);
     runs_.clear();
-    EXPECT_EQ(commenter.installComment(c.name), c.installResult) << c.name;
+    EXPECT_EQ(commenter.installComment(c.name, recordLines), c.installResult) << c.name;
     EXPECT_EQ(commenter.listArchive(c.name), 0) << c.name;
     ASSERT_EQ(runs_.size(), 2u) << c.name;
     EXPECT_EQ(runs_[0].line, c.installLine);
@@ -95,8 +91,7 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
 TEST_F(CommenterTest, FailedRunGivesMinusOneForEveryKind) {
   runResult = -1;
   for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
-    writeBytes("comment", formattedComment);
-    EXPECT_EQ(commenter.installComment(name), -1) << name;
+    EXPECT_EQ(commenter.installComment(name, recordLines), -1) << name;
     EXPECT_EQ(commenter.listArchive(name), -1) << name;
   }
 }
@@ -104,7 +99,7 @@ TEST_F(CommenterTest, FailedRunGivesMinusOneForEveryKind) {
 TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   writeBytes("labelist", "previous listing\r\n");
   for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.TAR.ZIP"}) {
-    EXPECT_EQ(commenter.installComment(name), 0) << name;
+    EXPECT_EQ(commenter.installComment(name, recordLines), 0) << name;
     EXPECT_EQ(commenter.listArchive(name), 0) << name;
   }
   EXPECT_TRUE(runs_.empty());
@@ -125,20 +120,28 @@ TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
   for (int result : {0, -1}) {
     runResult = result;
     for (const Case& c : cases) {
-      writeBytes("comment", formattedComment);
-      runs_.clear();
-      commenter.installComment(c.name);
+        runs_.clear();
+      commenter.installComment(c.name, recordLines);
       ASSERT_EQ(runs_.size(), 1u) << c.name;
       EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
       EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"}) << c.name << " run result " << result;
+      commenter.removeScratchFiles();
+      EXPECT_TRUE(namesInDir().empty()) << c.name;
     }
   }
 }
 
+TEST_F(CommenterTest, OnlyScratchFilesItMadeAreRemoved) {
+  writeBytes("comment", "not ours\r\n");
+  writeBytes("labelist", "not ours either\r\n");
+  commenter.installComment("README.TXT", recordLines);
+  commenter.removeScratchFiles();
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"comment", "labelist"}));
+}
+
 TEST_F(CommenterTest, ZooCommentKeepsLongLinesWhole) {
   const std::string longLine(250, 'x');
-  writeBytes("comment", "\r\n" + longLine + "\r\n | end\r\n");
-  commenter.installComment("FOO.ZOO");
+  commenter.installComment("FOO.ZOO", {longLine, " | end"});
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0].files["VEXzoo"], longLine + "\r\n | end\r\n");
 }
@@ -149,35 +152,34 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
     const char* name;
     const char* blocker;
   } const cases[] = {{"FOO.PAK", "VEXtest"}, {"FOO.ZOO", "VEXzoo"}};
-  writeBytes("comment", formattedComment);
   for (const Case& c : cases) {
     fs::create_directory(c.blocker);
-    EXPECT_EQ(commenter.installComment(c.name), -1) << c.name;
+    EXPECT_EQ(commenter.installComment(c.name, recordLines), -1) << c.name;
     fs::remove(c.blocker);
   }
   fs::remove("comment");
-  EXPECT_EQ(commenter.installComment("FOO.ZOO"), -1);
+  fs::create_directory("comment");
+  EXPECT_EQ(commenter.installComment("FOO.ZOO", recordLines), -1);
+  fs::remove("comment");
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(namesInDir().empty());
 }
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
-  writeBytes("comment", formattedComment);
   for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo"}) {
-    EXPECT_EQ(commenter.installComment(name), -1) << name;
+    EXPECT_EQ(commenter.installComment(name, recordLines), -1) << name;
     EXPECT_EQ(commenter.listArchive(name), -1) << name;
   }
   EXPECT_TRUE(runs_.empty());
-  EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"});
+  EXPECT_TRUE(namesInDir().empty());
 }
 
 TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
-  writeBytes("comment", formattedComment);
   const std::string base = "x;touch${IFS}PWNED;";
   const std::optional<std::string> quoted = dos::quoteForCommandLine(base);
   ASSERT_TRUE(quoted);
   ASSERT_NE(*quoted, base);
-  commenter.installComment(base + ".zip");
+  commenter.installComment(base + ".zip", recordLines);
   commenter.listArchive(base + ".zip");
   ASSERT_EQ(runs_.size(), 2u);
   EXPECT_EQ(runs_[0].line, "pkzip -z " + *quoted + " <comment >tcomment");

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/globals.h"
-#include "util/console.h"
 #include "util/dos.h"
 #include "util/text.h"
 
@@ -13,12 +11,12 @@ const char kFileName[] = "descript.ion";
 // The new file is written under this name first and moved over the old one
 // only when complete, so a failure never leaves a truncated descript.ion.
 const char kScratchName[] = "descript.ion.new";
-const char kCommentName[] = "comment";
-const char kLimitMessage[] = "You have exceded 500 file limit";
 
 constexpr std::size_t kTableSize = 500;
 constexpr int kPieceLimit = 4000;        // pieces of at most 3999 characters
-constexpr int kCommentLineLimit = 80;    // the formatted line is at most 78
+// The short description comes from the first 79 characters of the record's
+// first line, as a line read with a limit of 80 holds them.
+constexpr std::size_t kFirstLineLimit = 79;
 constexpr std::size_t kShortLength = 40;
 constexpr char kTailMark = '\x04';       // Ctrl-D: the rest of the line is a tail
 
@@ -46,39 +44,31 @@ bool startsWithName(const std::string& line, const std::string& key) {
   return next == ' ' || next == '\t' || next == '\n' || next == kTailMark;
 }
 
-void reportNotUpdated(const std::string& reason) {
-  printError("descript.ion was not updated: " + reason);
-  runFailed = true;
+SaveResult notUpdated(const std::string& reason) {
+  return SaveResult{SaveResult::Status::NotUpdated, 0, reason};
 }
 
 }  // namespace
 
-void lowercaseStr(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-void DescriptionStore::load() {
-  loaded = 1;
-  dos::TextStream* file = dos::openText(kFileName, dos::OpenMode::Read);
-  if (file == nullptr) {
+LoadResult DescriptionStore::load() {
+  loaded = true;
+  dos::TextFile file = dos::openText(kFileName, dos::OpenMode::Read);
+  if (!file) {
     unreadable = dos::fileExists(kFileName);
-    return;
+    return LoadResult{};
   }
+  LoadResult result;
   std::string piece;
   while (dos::readLine(*file, piece, kPieceLimit)) {
     if (lines.size() < kTableSize) {
       lines.push_back(piece);
       if (lines.size() == kTableSize)
-        printLine(kLimitMessage);
+        result.filledTable = true;
     } else {
       unheld += piece;
     }
   }
-  count = static_cast<int>(lines.size());
-  dos::closeText(file);
+  return result;
 }
 
 // The piece that ends the line beginning at `first`.
@@ -126,7 +116,6 @@ void DescriptionStore::replaceLine(int first, const std::string& key, const std:
 
   lines[first] = entry;
   lines.erase(lines.begin() + first + 1, lines.begin() + last + 1);
-  count = static_cast<int>(lines.size());
 }
 
 // Past the 500th piece nothing may be appended: the unheld rest of the file
@@ -135,10 +124,7 @@ bool DescriptionStore::isFull() const {
   return lines.size() >= kTableSize || !unheld.empty();
 }
 
-int DescriptionStore::setEntry(std::string& name, std::string& text) {
-  if (loaded == 0)
-    load();
-  lowercaseStr(name);
+SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
   if (text.size() > kShortLength)
     text.resize(kShortLength);
   text += '\n';
@@ -147,23 +133,20 @@ int DescriptionStore::setEntry(std::string& name, std::string& text) {
   const int found = findLine(key);
   if (found >= 0) {
     replaceLine(found, key, text);
-    return 1;
+    return SetResult::Stored;
   }
-  if (isFull()) {
-    printLine(kLimitMessage);
-    return 0;
-  }
+  if (isFull())
+    return SetResult::TableFull;
   // A last line without a line end must not run into the new entry.
   if (!lines.empty() && !endsLine(lines.back()))
     lines.back() += '\n';
   lines.push_back(key + ' ' + text);
-  count = static_cast<int>(lines.size());
-  return 1;
+  return SetResult::Stored;
 }
 
 bool DescriptionStore::writeScratch(const std::string& scratch) const {
-  dos::TextStream* out = dos::openText(scratch, dos::OpenMode::Write);
-  if (out == nullptr)
+  dos::TextFile out = dos::openText(scratch, dos::OpenMode::Write);
+  if (!out)
     return false;
   bool written = true;
   for (const std::string& entry : lines)
@@ -176,65 +159,25 @@ bool DescriptionStore::writeScratch(const std::string& scratch) const {
   return true;
 }
 
-int DescriptionStore::save() {
+SaveResult DescriptionStore::save() {
   if (lines.empty())
-    return 0;
-  if (unreadable) {
-    reportNotUpdated("the existing file could not be read");
-    return 0;
-  }
-  if (!writeScratch(kScratchName)) {
-    reportNotUpdated("it could not be written");
-    return 0;
-  }
+    return SaveResult{};
+  if (unreadable)
+    return notUpdated("the existing file could not be read");
+  if (!writeScratch(kScratchName))
+    return notUpdated("it could not be written");
   // An existing file under other letter case is the one replaced.
   if (!dos::replaceFile(kScratchName, kFileName)) {
     dos::removeFile(kScratchName);
-    reportNotUpdated("it could not be replaced");
-    return 0;
+    return notUpdated("it could not be replaced");
   }
   dos::setAttributes(kFileName, dos::attrHidden);
-  return static_cast<int>(lines.size());
+  return SaveResult{SaveResult::Status::Saved, static_cast<int>(lines.size()), {}};
 }
 
-int descriptionStart(const std::string& firstLine) {
-  const auto fieldEnd = [&firstLine](std::size_t from) {
-    const std::size_t end = firstLine.find_first_of(" \n", std::min(from, firstLine.size()));
-    return end == std::string::npos ? firstLine.size() : end;
-  };
-  const std::size_t nameLength = fieldEnd(0);
-  const std::size_t sizeStart = std::max<std::size_t>(14, nameLength + 1);
-  const std::size_t sizeOverflowStart = sizeStart + 7;
-  const std::size_t sizeLength =
-      7 + (fieldEnd(sizeOverflowStart) - std::min(sizeOverflowStart, firstLine.size()));
-  const std::size_t dateStart = sizeStart + std::max<std::size_t>(9, sizeLength + 1);
-  return static_cast<int>(dateStart + 10);
-}
-
-namespace {
-
-// The record's first formatted line: the second line of "comment" (the
-// first when there is no second). False when "comment" cannot be read.
-bool readFirstRecordLine(std::string& line) {
-  dos::TextStream* comment = dos::openText(kCommentName, dos::OpenMode::Read);
-  if (comment == nullptr)
-    return false;
-  dos::readLine(*comment, line, kCommentLineLimit);
-  std::string second;
-  if (dos::readLine(*comment, second, kCommentLineLimit))
-    line = second;
-  dos::closeText(comment);
-  return true;
-}
-
-}  // namespace
-
-void addShortDescription(std::string& name) {
-  std::string line;
-  if (!readFirstRecordLine(line))
-    return;
-  deleteChars(line, 1, descriptionStart(line));
+std::string shortDescription(const std::string& firstLine, int textStart) {
+  std::string line = firstLine.substr(0, kFirstLineLimit);
+  deleteChars(line, 1, textStart);
   trimTrailing(line);
-  descriptionStore.setEntry(name, line);
-  storeChanged = 1;
+  return line;
 }

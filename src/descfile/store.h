@@ -5,21 +5,32 @@
 #include <string>
 #include <vector>
 
+struct LoadResult {
+  bool filledTable = false;  // the file alone filled the table's 500 lines
+};
+
+enum class SetResult { Stored, TableFull };
+
+struct SaveResult {
+  enum class Status { NothingToWrite, Saved, NotUpdated };
+  Status status = Status::NothingToWrite;
+  int entries = 0;     // lines written, when saved
+  std::string reason;  // why not, when not updated
+};
+
 class DescriptionStore {
  public:
-  DescriptionStore() = default;
-
-  void load();
-  // Lower-cases `name` in place and replaces or adds its entry; `text` is
-  // cut to 40 characters. 1 when stored, 0 when the table is full.
-  int setEntry(std::string& name, std::string& text);
-  // Writes the file back (hidden). The number of entries written; 0 when
-  // the table is empty (nothing written) or the file could not be written.
-  int save();
+  // Reads the current directory's file; a missing file is an empty table.
+  LoadResult load();
+  bool isLoaded() const { return loaded; }
+  // Replaces or adds the entry of `name`, exactly as given; `text` is cut to
+  // 40 characters.
+  SetResult setEntry(const std::string& name, std::string text);
+  // Writes the file back (hidden), beside the old one first and then moved
+  // over it. Nothing is written when the table is empty.
+  SaveResult save();
 
   std::vector<std::string> lines;  // held entries, each with its line end
-  int count = 0;
-  int loaded = 0;
   // Everything of the file after the 500th held piece, as read: never
   // searched, written back behind the held entries.
   std::string unheld;
@@ -33,14 +44,10 @@ class DescriptionStore {
   void replaceLine(int first, const std::string& key, const std::string& text);
   bool isFull() const;
   bool writeScratch(const std::string& scratch) const;
+
+  bool loaded = false;
 };
 
-// Builds the file's short description from "comment" and sets its entry.
-void addShortDescription(std::string& name);
-
-// Where the description text begins on a record's formatted first line:
-// column 33, or later when the name or size field was widened.
-int descriptionStart(const std::string& firstLine);
-
-// 'A'..'Z' become 'a'..'z'; every other byte stays.
-void lowercaseStr(std::string& s);
+// A file's short description: what its record's formatted first line holds
+// from the column where the description begins, trailing blanks trimmed.
+std::string shortDescription(const std::string& firstLine, int textStart);

@@ -22,10 +22,9 @@ TEST_F(StoreTest, AFullDiskKeepsTheOldFileAndLeavesNoScratchFile) {
 TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
   writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
   dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
-  std::string name = "b.zip";
-  std::string text = "two";
-  descriptionStore.setEntry(name, text);
-  EXPECT_EQ(descriptionStore.save(), 2);
+  DescriptionStore store;
+  setLowered(store, "b.zip", "two");
+  EXPECT_EQ(store.save().entries, 2);
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   const unsigned attributes = dos::getAttributes("DESCRIPT.ION");
   if (attributes == 0)

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "descfile/store_test_fixture.h"
-#include "driver/globals.h"
+#include "records/layout.h"
 #include "util/dos.h"
 
 namespace {
 
 using namespace store_test;
-
-const std::string kLimitMessage = "You have exceded 500 file limit\n";
 
 // n lines "fileN.zip lineN" with CR LF, numbered from `from`.
 std::string numberedLines(int from, int n) {
@@ -77,28 +75,26 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
     if (!c.before.empty())
       writeBytes(file("descript.ion"), c.before);
     DescriptionStore store;
-    std::string name = c.name;
-    std::string text = c.text;
-    EXPECT_EQ(store.setEntry(name, text), 1);
-    EXPECT_EQ(store.save(), store.count);
+    EXPECT_EQ(setLowered(store, c.name, c.text), SetResult::Stored);
+    const SaveResult saved = store.save();
+    EXPECT_EQ(saved.status, SaveResult::Status::Saved);
+    EXPECT_EQ(saved.entries, static_cast<int>(store.lines.size()));
     EXPECT_EQ(descript(), c.after);
-    EXPECT_FALSE(runFailed);
   }
 }
 
-TEST_F(StoreTest, SetEntryLowercasesAndExtendsTheCallersStrings) {
-  std::string name = "GAME\x8E.ZIP";
-  std::string text = std::string(45, 'a');
-  descriptionStore.setEntry(name, text);
-  EXPECT_EQ(name, "game\x8E.zip");  // bytes from 0x80 up are left alone
-  EXPECT_EQ(text, std::string(40, 'a') + "\n");
+TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
+  DescriptionStore store;
+  EXPECT_EQ(store.setEntry("GAME\x8E.ZIP", std::string(45, 'a')), SetResult::Stored);
+  ASSERT_EQ(store.lines.size(), 1u);
+  EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\n");
 }
 
 TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
   writeBytes(file("descript.ion"), std::string(5000, 'x') + "\r\n");
   DescriptionStore store;
   store.load();
-  ASSERT_EQ(store.count, 2);
+  ASSERT_EQ(store.lines.size(), 2u);
   EXPECT_EQ(store.lines[0], std::string(3999, 'x'));
   EXPECT_EQ(store.lines[1], std::string(1001, 'x') + "\n");
 }
@@ -106,23 +102,10 @@ TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
 TEST_F(StoreTest, FullTableRefusesNewEntriesButReplacesHeldOnes) {
   writeBytes(file("descript.ion"), numberedLines(1, 500));
   DescriptionStore store;
-  testing::internal::CaptureStdout();
-  store.load();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage);
-
-  std::string name = "new.zip";
-  std::string text = "refused";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(store.setEntry(name, text), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage);
-
-  name = "file500.zip";
-  text = "replaced";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(store.setEntry(name, text), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-
-  EXPECT_EQ(store.save(), 500);
+  EXPECT_TRUE(store.load().filledTable);
+  EXPECT_EQ(store.setEntry("new.zip", "refused"), SetResult::TableFull);
+  EXPECT_EQ(store.setEntry("file500.zip", "replaced"), SetResult::Stored);
+  EXPECT_EQ(store.save().entries, 500);
   EXPECT_EQ(descript(), numberedLines(1, 499) + "file500.zip replaced\r\n");
 }
 
@@ -130,16 +113,11 @@ TEST_F(StoreTest, LinesBeyondThe500thAreWrittenBackAfterTheHeldOnes) {
   const std::string lastLine = "file700.zip no line end";
   writeBytes(file("descript.ion"), numberedLines(1, 699) + lastLine);
   DescriptionStore store;
-  std::string name = "file2.zip";
-  std::string text = "replaced";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(store.setEntry(name, text), 1);
+  EXPECT_TRUE(store.load().filledTable);
+  EXPECT_EQ(store.setEntry("file2.zip", "replaced"), SetResult::Stored);
   // Lines past the 500th are not held: their files get no entry.
-  name = "file600.zip";
-  text = "not held";
-  EXPECT_EQ(store.setEntry(name, text), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kLimitMessage + kLimitMessage);
-  EXPECT_EQ(store.count, 500);
+  EXPECT_EQ(store.setEntry("file600.zip", "not held"), SetResult::TableFull);
+  EXPECT_EQ(store.lines.size(), 500u);
 
   store.save();
   EXPECT_EQ(descript(), numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 697) +
@@ -153,23 +131,21 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
   DescriptionStore store;
   store.load();
   store.lines.clear();
-  store.count = 0;
-  EXPECT_EQ(store.save(), 0);
+  EXPECT_EQ(store.save().status, SaveResult::Status::NothingToWrite);
   EXPECT_EQ(descript(), "a.zip one\r\n");
   EXPECT_EQ(dos::getAttributes("descript.ion"), attributesBefore);
 
   DescriptionStore untouched;
-  EXPECT_EQ(untouched.save(), 0);
-  EXPECT_EQ(untouched.loaded, 0);
+  EXPECT_EQ(untouched.save().status, SaveResult::Status::NothingToWrite);
+  EXPECT_FALSE(untouched.isLoaded());
 }
 
 TEST_F(StoreTest, SavedFileIsHiddenOnlyAndReplacesTheUpperCaseName) {
   writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
   dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
-  std::string name = "b.zip";
-  std::string text = "two";
-  descriptionStore.setEntry(name, text);
-  EXPECT_EQ(descriptionStore.save(), 2);
+  DescriptionStore store;
+  setLowered(store, "b.zip", "two");
+  EXPECT_EQ(store.save().entries, 2);
 
   // One file, no scratch file beside it, and on a host that tells names
   // apart by case, still the upper-case one.
@@ -193,66 +169,45 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldFile) {
 
 TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {
   fs::create_directory(file("descript.ion"));
-  std::string name = "b.zip";
-  std::string text = "two";
-  descriptionStore.setEntry(name, text);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(descriptionStore.save(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("descript.ion was not updated"),
-            std::string::npos);
-  EXPECT_TRUE(runFailed);
+  DescriptionStore store;
+  setLowered(store, "b.zip", "two");
+  const SaveResult saved = store.save();
+  EXPECT_EQ(saved.status, SaveResult::Status::NotUpdated);
+  EXPECT_EQ(saved.reason, "it could not be replaced");
   EXPECT_TRUE(fs::is_directory(file("descript.ion")));
   EXPECT_FALSE(fs::exists(file("descript.ion.new")));
 }
 
-struct CommentCase {
-  const char* what;
-  std::string comment;  // the scratch file "comment"
-  std::string entry;    // the entry it gives foo.zip
-};
-
-TEST_F(StoreTest, ShortDescriptionComesFromTheRecordsFirstLine) {
+TEST(ShortDescription, ComesFromTheRecordsFirstLine) {
   const std::string text45 = "Handy set of small disk utilities: directory!";
-  const CommentCase cases[] = {
-      {"normal layout", "\r\nFOO.ZIP          1234  03-15-91  Game utility\r\n",
-       "foo.zip Game utility\n"},
-      {"only the first line counts",
-       "\r\nFOO.ZIP          1234  03-15-91  " + text45 + "\r\n" + std::string(31, ' ') +
-           "| more\r\n",
-       "foo.zip Handy set of small disk utilities: direc\n"},
-      {"trailing z cut", "\r\nFOO.ZIP          1234  03-15-91  Super Blitz\r\n",
-       "foo.zip Super Blit\n"},
-      {"whole trailing run cut", "\r\nFOO.ZIP          1234  03-15-91  Jazz\r\n",
-       "foo.zip Ja\n"},
-      {"record without text", "\r\nFOO.ZIP          1234  03-15-91\r\n", "foo.zip \n"},
-      {"only the empty first line", "\r\n", "foo.zip \n"},
-      {"eight-character size", "\r\nFOO.ZIP       12345678 03-15-91  Big\r\n", "foo.zip Big\n"},
-      {"widened size", "\r\nFOO.ZIP       1234567890 03-15-91  Huge\r\n", "foo.zip Huge\n"},
-      {"widened name", "\r\nVERYLONGNAME.ZIP    1234  03-15-91  Long name\r\n",
-       "foo.zip Long name\n"},
-      {"widened name and size", "\r\nVERYLONGNAME.ZIP 123456789 03-15-91  Both\r\n",
-       "foo.zip Both\n"},
+  struct Case {
+    const char* what;
+    Record record;
+    std::string shortText;
   };
-  for (const CommentCase& c : cases) {
+  const Case cases[] = {
+      {"normal layout", {"FOO.ZIP", "   1234", "03-15-91", "Game utility"}, "Game utility"},
+      {"only the first line counts",
+       {"FOO.ZIP", "   1234", "03-15-91", text45 + " " + text45},
+       "Handy set of small disk utilities: directory!"},
+      {"trailing z cut", {"FOO.ZIP", "   1234", "03-15-91", "Super Blitz"}, "Super Blit"},
+      {"whole trailing run cut", {"FOO.ZIP", "   1234", "03-15-91", "Jazz"}, "Ja"},
+      {"record without text", {"FOO.ZIP", "   1234", "03-15-91", ""}, ""},
+      {"empty record", {"", "", "", ""}, ""},
+      {"eight-character size", {"FOO.ZIP", "12345678", "03-15-91", "Big"}, "Big"},
+      {"widened size", {"FOO.ZIP", "1234567890", "03-15-91", "Huge"}, "Huge"},
+      {"widened name", {"VERYLONGNAME.ZIP", "   1234", "03-15-91", "Long name"}, "Long name"},
+      {"widened name and size", {"VERYLONGNAME.ZIP", "123456789", "03-15-91", "Both"}, "Both"},
+      {"a name so long that the text starts past the line",
+       {std::string(60, 'N'), "      1", "03-15-91", "Text"}, ""},
+      {"a first line of exactly 78 columns",
+       {"FOO.ZIP", "      1", "03-15-91", std::string(45, 'x') + " y"}, std::string(45, 'x')},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeBytes(file("comment"), c.comment);
-    descriptionStore = DescriptionStore();
-    storeChanged = 0;
-    std::string name = "FOO.ZIP";
-    addShortDescription(name);
-    EXPECT_EQ(name, "foo.zip");
-    EXPECT_EQ(storeChanged, 1);
-    ASSERT_EQ(descriptionStore.count, 1);
-    EXPECT_EQ(descriptionStore.lines[0], c.entry);
+    const FormattedRecord formatted = formatRecord(c.record);
+    EXPECT_EQ(shortDescription(formatted.lines.front(), formatted.textStart), c.shortText);
   }
-}
-
-TEST_F(StoreTest, NoCommentFileMeansNoEntry) {
-  std::string name = "FOO.ZIP";
-  addShortDescription(name);
-  EXPECT_EQ(storeChanged, 0);
-  EXPECT_EQ(descriptionStore.count, 0);
-  EXPECT_EQ(descriptionStore.loaded, 0);
 }
 
 TEST(LowercaseStr, ChangesOnlyAsciiCapitals) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "descfile/store.h"
-#include "driver/globals.h"
+#include "util/text.h"
 #include "util/scratch_dir_test.h"
 
 namespace store_test {
@@ -20,28 +20,24 @@ using scratch_test::writeBytes;
 // Each test runs in a scratch directory of its own, with an empty store.
 class StoreTest : public scratch_test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    descriptionStore = DescriptionStore();
-    storeChanged = 0;
-    runFailed = false;
+  // Sets the entry as the dispatch does under -4: the name lowered first.
+  static SetResult setLowered(DescriptionStore& store, std::string name, const std::string& text) {
+    if (!store.isLoaded())
+      store.load();
+    lowercaseStr(name);
+    return store.setEntry(name, text);
   }
 
   std::string descript() const { return readBytes(file("descript.ion")); }
 
-  // Saving an entry for b.zip must fail, report it, fail the run, and leave
-  // `old` as the file's contents.
+  // Saving an entry for b.zip must fail, say so, and leave `old` as the
+  // file's contents.
   void expectSaveFailsAndKeeps(const std::string& old) {
-    runFailed = false;
     DescriptionStore store;
-    std::string name = "b.zip";
-    std::string text = "two";
-    store.setEntry(name, text);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(store.save(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("descript.ion was not updated"),
-              std::string::npos);
-    EXPECT_TRUE(runFailed);
+    setLowered(store, "b.zip", "two");
+    const SaveResult saved = store.save();
+    EXPECT_EQ(saved.status, SaveResult::Status::NotUpdated);
+    EXPECT_FALSE(saved.reason.empty());
     EXPECT_EQ(descript(), old);
   }
 };

@@ -1,54 +1,69 @@
+#include "driver/files.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
-#include "driver/run.h"
+#include "driver/dispatch.h"
+#include "driver/mark.h"
 #include "util/console.h"
 
 namespace {
 
 // The mark of this run, or none when -m is off, LABELIST is not set (then
 // silently) or holds no usable mark (then with one line).
-std::optional<Mark> readRunMark() {
-  if (!optMark) return std::nullopt;
-  auto value = dos::getEnv("LABELIST");
+std::optional<Mark> readRunMark(Options& options) {
+  if (!options.optMark)
+    return std::nullopt;
+  const std::optional<std::string> value = dos::getEnv("LABELIST");
   if (!value) {
-    optMark = 0;
+    options.optMark = false;
     return std::nullopt;
   }
-  auto mark = parseMarkTime(*value);
+  std::optional<Mark> mark = parseMarkTime(*value);
   if (!mark) {
-    printError("LABELIST=" + *value + " is no mark H:M:S of a valid time of day; files are not marked");
-    optMark = 0;
+    printError("LABELIST=" + *value +
+               " is no mark H:M:S of a valid time of day; files are not marked");
+    options.optMark = false;
   }
   return mark;
 }
 
-void processOneFile(const std::string& name, const std::optional<Mark>& mark) {
-  if (!dos::getFileTime(name, curTime)) {
+bool stampChanged(const dos::FileStamp& stamp) {
+  return stamp.time != stamp.readTime || stamp.date != stamp.readDate;
+}
+
+// The stamp is read once; it is written back only where the mark changed it
+// or an archiver may have rewritten the file, so that a file nothing changed
+// is not touched at all.
+void processOneFile(const Options& options, Run& run, const std::string& name,
+                    const std::optional<Mark>& mark) {
+  dos::FileStamp stamp;
+  if (!dos::getFileTime(name, stamp)) {
     printLine(name);
     printError("cannot read the time stamp of " + name + "; file skipped");
-    runFailed = true;
+    run.failed = true;
     return;
   }
-  bool marked = mark && checkAndStampMark(*mark, curTime) == 1;
+  const bool marked = mark && checkAndStampMark(*mark, stamp) == 1;
   printLine(name);
+  FileSteps steps;
   if (!marked) {
     std::string dispatched = name;  // the dispatch may lower its letters
-    processFile(dispatched);
+    steps = processFile(options, run, dispatched);
   }
-  if (!dos::setFileTime(name, curTime)) {
+  if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(name, stamp)) {
     printError("cannot restore the time stamp of " + name);
-    runFailed = true;
+    run.failed = true;
   }
 }
 
 }  // namespace
 
-void processFiles(const std::string& wildcard) {
-  std::vector<std::string> names = dos::findFiles(wildcard);
-  std::optional<Mark> mark = readRunMark();
+void processFiles(Options& options, Run& run, const std::string& wildcard) {
+  const std::vector<std::string> names = dos::findFiles(wildcard);
+  const std::optional<Mark> mark = readRunMark(options);
   printLine("Working on...");
-  for (const std::string& name : names) processOneFile(name, mark);
+  for (const std::string& name : names)
+    processOneFile(options, run, name, mark);
 }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/run.h"
+#include "driver/mark.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "descfile/store.h"
-#include "driver/globals.h"
+#include "driver/files.h"
+#include "driver/options.h"
 #include "driver/paths.h"
-#include "records/formatter.h"
-#include "records/search.h"
+#include "driver/run_state.h"
 #include "util/console.h"
 #include "util/dirs.h"
 #include "util/text.h"
@@ -35,63 +34,40 @@ const char* const kUsage[] = {
     "                                          to all files starting with 't'",
 };
 
-bool equalsIgnoringCase(const std::string& word, const char* option) {
-  std::string lowered = word;
-  lowercaseStr(lowered);
-  return lowered == option;
-}
-
-// Reads the options from the third word on; returns the last -t word.
-std::string readOptions(const std::vector<std::string>& words) {
-  std::string textWord;
-  for (std::size_t i = 2; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word == "-4") optShort = 1;
-    if (equalsIgnoringCase(word, "-c")) optComment = 1;
-    if (word.size() >= 2 && word[0] == '-' && (word[1] == 't' || word[1] == 'T')) {
-      optText = 1;
-      textWord = word;
-    }
-    if (equalsIgnoringCase(word, "-g")) optGet = 1;
-    if (equalsIgnoringCase(word, "-m")) optMark = 1;
-  }
-  return textWord;
-}
-
 bool listOpens(const std::string& name) {
-  dos::TextStream* list = dos::openText(name, dos::OpenMode::Read);
-  if (!list) return false;
-  dos::closeText(list);
-  return true;
+  return dos::openText(name, dos::OpenMode::Read) != nullptr;
 }
 
-// Under -g the record search of the list is skipped, so "comment" never
-// holds this file's record: -c and -4 would install a stale one.
-void dropOptionsThatNeedTheList() {
-  if (!optGet || (!optComment && !optShort)) return;
+// Under -g the record search of the list is skipped, so no record of the
+// file is at hand: -c and -4 would have nothing to install.
+void dropOptionsThatNeedTheList(Options& options) {
+  if (!options.optGet || (!options.optComment && !options.optShort))
+    return;
   printError("-c and -4 are ignored together with -g");
-  optComment = 0;
-  optShort = 0;
+  options.optComment = false;
+  options.optShort = false;
 }
 
-std::string destinationName(const std::string& textWord) {
+std::string destinationName(const Options& options, const std::string& listName,
+                            const std::string& startDir) {
   std::string name;
-  if (optText) {
-    if (textWord.size() == 2) {
+  if (options.optText) {
+    if (options.textWord.size() == 2) {
       name = joinPath(startDir, "dir");
     } else {
-      name = textWord;
+      name = options.textWord;
       deleteChars(name, 1, 2);
     }
   }
-  if (optGet) name = hasDirectoryPart(listName) ? listName : joinPath(startDir, listName);
+  if (options.optGet)
+    name = hasDirectoryPart(listName) ? listName : joinPath(startDir, listName);
   return name;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
 // ("\*.ZIP") is searched where it points: that place becomes the work
 // directory, so that the names found are opened there.
-void moveLocationIntoWorkDir(std::string& wildcard) {
+void moveLocationIntoWorkDir(std::string& wildcard, std::string& workDir) {
   if (wildcard.size() >= 2 && wildcard[1] == ':') {
     workDir = wildcard.substr(0, 2) + ".";
     wildcard.erase(0, 2);
@@ -101,22 +77,34 @@ void moveLocationIntoWorkDir(std::string& wildcard) {
   }
 }
 
-std::string splitFileMask(const std::string& fileMask) {
+// The work directory and the wildcard searched in it.
+std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
   std::string wildcard;
   splitDirMask(fileMask, workDir, wildcard, false);
-  moveLocationIntoWorkDir(wildcard);
-  if (wildcard.empty()) wildcard = "*.*";
+  moveLocationIntoWorkDir(wildcard, workDir);
+  if (wildcard.empty())
+    wildcard = "*.*";
   return wildcard;
 }
 
-void finishRun() {
-  releaseListIndex();
-  dos::closeAllText();
-  dos::removeFile("comment");
-  dos::removeFile("labelist");
-  if (optShort && storeChanged > 0) descriptionStore.save();
-  changeDriveDir(startDir);
-  if (errorFlag == -1) {
+void saveDescriptions(Run& run) {
+  const SaveResult saved = run.store.save();
+  if (saved.status == SaveResult::Status::NotUpdated) {
+    printError("descript.ion was not updated: " + saved.reason);
+    run.failed = true;
+  }
+}
+
+void finishRun(const Options& options, Run& run) {
+  if (!run.destination.close()) {
+    printError("cannot write " + run.destination.name() + " completely");
+    run.failed = true;
+  }
+  run.commenter.removeScratchFiles();
+  if (options.optShort && run.storeChanged)
+    saveDescriptions(run);
+  changeDriveDir(run.startDir);
+  if (run.archiverErrors) {
     printLine("There are errors in one or more files");
     printLine("Check LABELIST.ERR");
   }
@@ -124,36 +112,38 @@ void finishRun() {
 
 }  // namespace
 
-int runMain(const std::vector<std::string>& commandLine) {
+int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
   if (commandLine.size() < 2) {
-    for (const char* line : kUsage) printLine(line);
+    for (const char* line : kUsage)
+      printLine(line);
     return 0;
   }
-  std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
-  listName = words[0];
-  std::string textWord = readOptions(words);
-  if (!optGet && !listOpens(listName)) {
+  const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
+  Options options = readOptions(words);
+  const std::string& listName = words[0];
+  if (!options.optGet && !listOpens(listName)) {
     printLine("No such file");
     return 0;
   }
-  if (!optComment && !optShort && !optText && !optGet) {
+  if (!options.optComment && !options.optShort && !options.optText && !options.optGet) {
     printLine("Nothing to do");
     return 0;
   }
-  dropOptionsThatNeedTheList();
-  recordFormatter.setEcho(0);
-  startDir = dos::getCwd();
+  dropOptionsThatNeedTheList(options);
+  const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
     printError("cannot read the current directory");
     return 1;
   }
-  outName = destinationName(textWord);
-  std::string wildcard = splitFileMask(words[1]);
-  if (changeDriveDir(workDir) != 0) {
-    printError("cannot enter the directory " + workDir + "; no file processed");
+  Run run(listName, destinationName(options, listName, startDir), std::move(runner));
+  run.startDir = startDir;
+  const std::string wildcard = splitFileMask(words.size() > 1 ? words[1] : "", run.workDir);
+  if (changeDriveDir(run.workDir) != 0) {
+    printError("cannot enter the directory " + run.workDir + "; no file processed");
     return 1;
   }
-  processFiles(wildcard);
-  finishRun();
-  return errorFlag == -1 || runFailed ? 1 : 0;
+  run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listName);
+  processFiles(options, run, wildcard);
+  finishRun(options, run);
+  return run.archiverErrors || run.failed ? 1 : 0;
 }

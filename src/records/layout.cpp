@@ -1,10 +1,7 @@
-// The writing half of the formatter: the record in fixed columns, wrapped at
-// the width into a first line and continuation lines behind a bar.
+#include "records/layout.h"
+
 #include <algorithm>
 
-#include "driver/globals.h"
-#include "records/formatter.h"
-#include "util/console.h"
 #include "util/text.h"
 
 namespace {
@@ -12,15 +9,13 @@ namespace {
 constexpr int normalSizeStart = 14;
 constexpr int sizeGap = 9;   // from the size's start to the date's
 constexpr int dateGap = 10;  // from the date's start to the text's
-
-bool isKept(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte >= '!' && byte <= 'y';
-}
+constexpr int width = 78;
+// Continuation lines: the bar in column 31, the text from column 33.
+const std::string contPrefix = std::string(30, ' ') + " | ";
 
 // The last space at an index from 1 to `width`, or -1.
-int lastSpaceWithin(const std::string& line, int width) {
-  const int last = std::min(width, static_cast<int>(line.size()) - 1);
+int lastSpaceWithin(const std::string& line, int within) {
+  const int last = std::min(within, static_cast<int>(line.size()) - 1);
   for (int i = last; i >= 1; --i)
     if (line[static_cast<std::string::size_type>(i)] == ' ')
       return i;
@@ -60,26 +55,12 @@ void insertAtColumn(std::string& line, const std::string& field, int column) {
   line.insert(at, field);
 }
 
-int splitAtWidth(std::string& line, int width, std::string& rest) {
-  rest.clear();
-  if (static_cast<int>(line.size()) <= width)
-    return 0;
-  const int cut = lastSpaceWithin(line, width);
-  if (cut < 0)
-    return 0;
-  return cutAtSpace(line, cut, rest);
-}
-
-void RecordFormatter::emit(const std::string& text) {
-  dos::writeLine(*outFile, text);
-  if (echo == 1)
-    printLine(text);
-}
+namespace {
 
 // The first line is cut at the last space within the width, but never inside
 // the name, size and date: when they alone pass the width (a very long name)
 // the line ends after them.
-int RecordFormatter::cutFirstLine(std::string& first, int fieldsEnd, std::string& rest) const {
+int cutFirstLine(std::string& first, int fieldsEnd, std::string& rest) {
   rest.clear();
   if (static_cast<int>(first.size()) <= width)
     return 0;
@@ -96,7 +77,7 @@ int RecordFormatter::cutFirstLine(std::string& first, int fieldsEnd, std::string
 // A word too long for the room behind the bar is broken: the line ends at the
 // width, or earlier at its last character that the trim keeps, so that
 // nothing of the word is trimmed away; the word goes on on the next line.
-int RecordFormatter::cutContinuationLine(std::string& cont, std::string& rest) const {
+int cutContinuationLine(std::string& cont, std::string& rest) {
   rest.clear();
   if (static_cast<int>(cont.size()) <= width)
     return 0;
@@ -106,7 +87,7 @@ int RecordFormatter::cutContinuationLine(std::string& cont, std::string& rest) c
     return cutAtSpace(cont, cut, rest);
   int end = width;
   for (int candidate = width; candidate > prefixLength; --candidate) {
-    if (isKept(cont[static_cast<std::string::size_type>(candidate - 1)])) {
+    if (keptByTrim(cont[static_cast<std::string::size_type>(candidate - 1)])) {
       end = candidate;
       break;
     }
@@ -116,17 +97,21 @@ int RecordFormatter::cutContinuationLine(std::string& cont, std::string& rest) c
   return static_cast<int>(rest.size());
 }
 
-void RecordFormatter::writeRecord() {
-  const FirstLineColumns columns = firstLineColumns(current.name, current.size);
-  line = current.name;
-  insertAtColumn(line, current.size, columns.sizeStart);
-  insertAtColumn(line, current.date, columns.dateStart);
-  insertAtColumn(line, current.text, columns.textStart);
+}  // namespace
+
+FormattedRecord formatRecord(const Record& record) {
+  const FirstLineColumns columns = firstLineColumns(record.name, record.size);
+  FormattedRecord formatted;
+  formatted.textStart = columns.textStart;
+  std::string line = record.name;
+  insertAtColumn(line, record.size, columns.sizeStart);
+  insertAtColumn(line, record.date, columns.dateStart);
+  insertAtColumn(line, record.text, columns.textStart);
 
   std::string rest;
   int restLength = cutFirstLine(line, endOfFields(line, columns.textStart), rest);
   trimTrailing(line);
-  emit(line);
+  formatted.lines.push_back(line);
   line = rest;
   while (restLength > 0) {
     stripLeadingSpaces(line);
@@ -139,7 +124,14 @@ void RecordFormatter::writeRecord() {
     // A piece of text that the trim takes away completely leaves no line: an
     // empty line would end the record for anyone reading it back.
     if (!cont.empty())
-      emit(cont);
+      formatted.lines.push_back(cont);
   }
-  current = Record{};
+  return formatted;
+}
+
+bool writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
+  bool written = true;
+  for (const std::string& line : record.lines)
+    written = dos::writeLine(stream, line) && written;
+  return written;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "records/formatter.h"
+#include "records/layout.h"
+#include "records/reader.h"
 #include "records/test_files.h"
 
 using records_test::crlf;
@@ -150,23 +152,24 @@ TEST(RecordLayout, VeryLongNameStaysOnTheFirstLine) {
   EXPECT_EQ(lines[1], "                               | some text");
 }
 
-TEST(RecordLayout, EchoCopiesEveryLineToStandardOutput) {
-  records_test::ScratchDir dir;
-  outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
-  RecordFormatter formatter;
-  formatter.current = {"A", "      1", "d", std::string(50, 'a') + " b"};
-  testing::internal::CaptureStdout();
-  formatter.writeRecord();
-  const std::string echoed = testing::internal::GetCapturedStdout();
-  dos::closeText(outFile);
-  std::string expected = dir.get("out");
-  std::erase(expected, '\r');
-  EXPECT_EQ(echoed, expected);
-
-  EXPECT_TRUE(formatter.current.name.empty());
-  EXPECT_TRUE(formatter.current.size.empty());
-  EXPECT_TRUE(formatter.current.date.empty());
-  EXPECT_TRUE(formatter.current.text.empty());
+TEST(RecordLayout, FormattedRecordNamesWhereTheDescriptionBegins) {
+  struct Case {
+    Record record;
+    int textStart;
+  };
+  const Case cases[] = {
+      {{"FOO.ZIP", "  12345", "01-02-91", "text"}, 33},
+      {{"ABCDEFGHIJKLMN", "      1", "d", "text"}, 34},
+      {{"A", "123456789", "d", ""}, 34},
+  };
+  for (const Case& c : cases) {
+    const FormattedRecord formatted = formatRecord(c.record);
+    EXPECT_EQ(formatted.textStart, c.textStart) << c.record.name;
+    ASSERT_FALSE(formatted.lines.empty());
+    const std::string& first = formatted.lines[0];
+    const auto start = static_cast<std::size_t>(c.textStart);
+    EXPECT_EQ(first.size() > start ? first.substr(start) : "", c.record.text) << c.record.name;
+  }
 }
 
 TEST(RecordLayout, ReadsBackTheSameRecord) {
@@ -220,20 +223,9 @@ TEST(RecordLayout, HostileListsNeverBreakTheLayout) {
       const unsigned pick = random() % 10;
       list += pick < 3 ? ' ' : pick == 3 ? '\n' : static_cast<char>(random() % 256);
     }
-    records_test::ScratchDir dir;
-    dir.put("list", list);
-    inFile = dos::openText(dir.path("list"), dos::OpenMode::Read);
-    outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
-    RecordFormatter formatter;
-    formatter.setEcho(0);
-    formatter.pos = 0;
-    formatter.readRecord();
-    const Record record = formatter.current;
+    const Record record = readRecordAt(list);
     ASSERT_LE(record.text.size(), 1699u);
-    formatter.writeRecord();
-    dos::closeText(inFile);
-    dos::closeText(outFile);
-    expectWellFormed(dir.get("out"), record);
+    expectWellFormed(layOut(record), record);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <numeric>
 
-#include "records/formatter.h"
+#include "records/reader.h"
 #include "records/list_scan.h"
 
 void ListIndex::build(dos::TextStream& stream) {

@@ -6,7 +6,7 @@
 
 #include "records/list_index.h"
 #include "records/list_scan.h"
-#include "records/test_files.h"
+#include "util/dos.h"
 
 namespace {
 
@@ -26,10 +26,7 @@ TEST(ListIndex, FindsWhatAScanFinds) {
       if (random() % 30 != 0)
         list += "\r\n";
     }
-    records_test::ScratchDir dir;
-    dir.put("list", list);
-    dos::TextStream* stream = dos::openText(dir.path("list"), dos::OpenMode::Read);
-    ASSERT_NE(stream, nullptr);
+    dos::TextFile stream = dos::memoryTextToRead(list);
     ListIndex index;
     index.build(*stream);
     for (int probe = 0; probe < 60; ++probe) {
@@ -40,7 +37,6 @@ TEST(ListIndex, FindsWhatAScanFinds) {
       dos::setPos(*stream, 0);
       EXPECT_EQ(index.find(name), findFirstLineStartingWith(*stream, name)) << "name '" << name << "'";
     }
-    dos::closeText(stream);
   }
 }
 

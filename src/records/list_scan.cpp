@@ -1,6 +1,6 @@
 #include "records/list_scan.h"
 
-#include "records/formatter.h"
+#include "records/reader.h"
 
 bool lineStartsWith(const std::string& line, const std::string& name) {
   return line.size() >= name.size() && line.compare(0, name.size(), name) == 0;

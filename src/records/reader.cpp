@@ -1,9 +1,7 @@
-// The reading half of the formatter: a record's first line taken apart into
-// name, size and date, and its continuation lines folded into the text.
+#include "records/reader.h"
+
 #include <algorithm>
 
-#include "driver/globals.h"
-#include "records/formatter.h"
 #include "util/text.h"
 
 namespace {
@@ -78,35 +76,29 @@ void cutAtMarker(std::string& text, const std::string& marker) {
     text.resize(at);
 }
 
-void RecordFormatter::readRecord() {
-  dos::setPos(*inFile, pos);
-  if (!readRecordLine(*inFile, line))
-    line.clear();
-  std::string remainder = line;
-  std::string word;
-  takeFirstWord(remainder, word);
-  current.name = word;
-  takeFirstWord(remainder, word);
-  padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
-  current.size = word;
-  takeFirstWord(remainder, word);
-  current.date = word.substr(0, dateLength);
-  current.text = remainder;
-  readContinuation();
+bool readRecordLine(dos::TextStream& stream, std::string& line) {
+  if (!dos::readLine(stream, line, recordLineLimit))
+    return false;
+  const std::string::size_type nul = line.find('\0');
+  if (nul != std::string::npos)
+    line.resize(nul);
+  return true;
 }
 
-void RecordFormatter::readContinuation() {
-  std::string text = current.text;
+namespace {
+
+// Folds the continuation lines that follow into the text.
+std::string readContinuation(dos::TextStream& stream, std::string text) {
   std::string piece;
   for (;;) {
-    const int next = dos::readChar(*inFile);
+    const int next = dos::readChar(stream);
     if (next < 0)
       break;
-    dos::unreadChar(*inFile, next);
+    dos::unreadChar(stream, next);
     if (endsRecord(next))
       break;
     normalizeBlanks(text);
-    if (!readRecordLine(*inFile, piece))
+    if (!readRecordLine(stream, piece))
       break;
     stripLeadingSpaces(piece);
     if (!piece.empty() && piece[0] == '|') {
@@ -122,5 +114,25 @@ void RecordFormatter::readContinuation() {
     cutAtMarker(text, "Upload");
     cutAtMarker(text, "Upl:");
   }
-  current.text = text;
+  return text;
+}
+
+}  // namespace
+
+Record readRecord(dos::TextStream& stream, dos::StreamPos position) {
+  dos::setPos(stream, position);
+  std::string line;
+  if (!readRecordLine(stream, line))
+    line.clear();
+  Record record;
+  std::string word;
+  takeFirstWord(line, word);
+  record.name = word;
+  takeFirstWord(line, word);
+  padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
+  record.size = word;
+  takeFirstWord(line, word);
+  record.date = word.substr(0, dateLength);
+  record.text = readContinuation(stream, line);
+  return record;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/formatter.h"
+#include "records/reader.h"
 #include "records/test_files.h"
 
 using records_test::readRecordAt;
@@ -103,18 +103,13 @@ TEST(RecordReader, TextStopsGrowingAndStreamStandsAfterRecord) {
     list += "   | word" + std::to_string(i) + " and more words\n";
   list += "NEXT 2 d next\n";
 
-  records_test::ScratchDir dir;
-  dir.put("list", list);
-  inFile = dos::openText(dir.path("list"), dos::OpenMode::Read);
-  RecordFormatter formatter;
-  formatter.pos = 0;
-  formatter.readRecord();
+  dos::TextFile stream = dos::memoryTextToRead(list);
+  const Record record = readRecord(*stream, 0);
   std::string following;
-  ASSERT_TRUE(dos::readLine(*inFile, following, 200));
-  dos::closeText(inFile);
+  ASSERT_TRUE(dos::readLine(*stream, following, 200));
 
-  EXPECT_GE(formatter.current.text.size(), 1500u);
-  EXPECT_LE(formatter.current.text.size(), 1699u);
+  EXPECT_GE(record.text.size(), 1500u);
+  EXPECT_LE(record.text.size(), 1699u);
   EXPECT_EQ(following, "NEXT 2 d next\n");
 }
 

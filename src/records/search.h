@@ -1,20 +1,48 @@
-// Finding a file's record and handing it to the formatter.
+// Finding a file's record: in the description list, which is read once and
+// indexed for the whole run, or in an archive listing.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-// Searches the description list (`listName`) for the first line that begins
-// with the name; writes the record to "comment" (under -c or -4) and appends
-// it to `outName` (under -t). 1 when found, else 0.
-//
-// The list is read once and kept open, with an index of its lines, for the
-// following searches; it is read again when it changed on disk.
-int findInList(const std::string& name);
+#include "records/list_index.h"
+#include "records/record.h"
+#include "util/dos.h"
 
-// Searches the archive listing "labelist" the same way and appends the
-// record to `outName`. 1 when found, else 0.
-int findInListing(const std::string& name);
+// The description list of a run, opened on first use and kept open with an
+// index of its lines.
+class RecordList {
+ public:
+  // `name` as it is opened (relative to the current directory).
+  explicit RecordList(std::string name) : name_(std::move(name)) {}
 
-// Closes the list that findInList keeps open. To be called before all
-// streams are closed at the end of a run.
-void releaseListIndex();
+  // The record whose first line is the first line in file order that begins
+  // with the name; no value when there is none or the list cannot be read.
+  std::optional<Record> findInList(const std::string& name);
+
+  // The list may have changed on disk (a record was appended to it, or an
+  // outside program ran): the next search looks and reads it again if so.
+  void mayHaveChanged() { checkSignature_ = true; }
+
+ private:
+  // What identifies the list as it was indexed; any difference means it is
+  // read again.
+  struct Signature {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanos = 0;
+    bool operator==(const Signature&) const = default;
+  };
+  std::optional<Signature> signatureOnDisk() const;
+  bool load();
+
+  std::string name_;
+  dos::TextFile stream_;
+  Signature signature_;
+  ListIndex index_;
+  bool checkSignature_ = false;
+};
+
+// Searches an archive listing the same way, from where the stream stands.
+std::optional<Record> findInListing(dos::TextStream& listing, const std::string& name);

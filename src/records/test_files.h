@@ -1,63 +1,32 @@
-// Scratch files for the records tests: a list written byte for byte, the
-// run's streams opened on it, and the destination read back raw.
+// Helpers of the records tests: lists given as bytes, read from streams in
+// memory, and records laid out into the bytes a file would get.
 #pragma once
 
-#include <filesystem>
+#include <initializer_list>
 #include <string>
 
-#include "driver/globals.h"
-#include "records/formatter.h"
+#include "records/layout.h"
+#include "records/reader.h"
 #include "util/dos.h"
-#include "util/scratch_dir_test.h"
 
 namespace records_test {
 
-// A scratch directory that is not made current: names are given inside it.
-class ScratchDir : public scratch_test::ScratchDir {
- public:
-  void put(const std::string& name, const std::string& bytes) const {
-    scratch_test::writeBytes(path(name), bytes);
-  }
-  std::string get(const std::string& name) const { return scratch_test::readBytes(path(name)); }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
-};
-
 // Reads the record at `position` of a list holding `listBytes`.
 inline Record readRecordAt(const std::string& listBytes, dos::StreamPos position = 0) {
-  ScratchDir dir;
-  dir.put("list", listBytes);
-  inFile = dos::openText(dir.path("list"), dos::OpenMode::Read);
-  RecordFormatter formatter;
-  formatter.pos = position;
-  formatter.readRecord();
-  dos::closeText(inFile);
-  return formatter.current;
+  dos::TextFile list = dos::memoryTextToRead(listBytes);
+  return readRecord(*list, position);
 }
 
-// Writes a record laid out; the raw bytes written (CR LF line ends).
+// The raw bytes of a record laid out and written (CR LF line ends).
 inline std::string layOut(const Record& record) {
-  ScratchDir dir;
-  outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
-  RecordFormatter formatter;
-  formatter.setEcho(0);
-  formatter.current = record;
-  formatter.writeRecord();
-  dos::closeText(outFile);
-  return dir.get("out");
+  dos::TextFile out = dos::memoryTextToWrite();
+  writeRecord(formatRecord(record), *out);
+  return dos::memoryContents(*out);
 }
 
-// Reads the record at the start of `listBytes` and writes it laid out.
+// Reads the record at the start of `listBytes` and lays it out.
 inline std::string reformat(const std::string& listBytes) {
-  ScratchDir dir;
-  dir.put("list", listBytes);
-  inFile = dos::openText(dir.path("list"), dos::OpenMode::Read);
-  outFile = dos::openText(dir.path("out"), dos::OpenMode::Write);
-  RecordFormatter formatter;
-  formatter.setEcho(0);
-  formatter.process(0);
-  dos::closeText(inFile);
-  dos::closeText(outFile);
-  return dir.get("out");
+  return layOut(readRecordAt(listBytes));
 }
 
 // The lines joined, each ended by CR LF.

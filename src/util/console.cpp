@@ -5,7 +5,6 @@
 void printLine(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
 }
 
 void printError(const std::string& text) {

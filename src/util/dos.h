@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ char pathSeparator();
 std::string hostPath(const std::string& path);
 
 bool fileExists(const std::string& name);
+
+// True when both names lead to one and the same existing file.
+bool sameFile(const std::string& a, const std::string& b);
 
 // The size of a file in bytes; no value when it cannot be read.
 std::optional<std::uint64_t> fileSize(const std::string& name);
@@ -57,13 +61,26 @@ enum class OpenMode {
 
 using StreamPos = std::int64_t;
 
-// nullptr when the file cannot be opened.
-TextStream* openText(const std::string& name, OpenMode mode);
-// Closes the stream and sets the pointer to nullptr. False when anything
-// written through it could not be written completely.
-bool closeText(TextStream*& stream);
-// Closes every stream still open (the run's final clean-up).
-void closeAllText();
+// A stream owns its file: dropping it closes the file (a failure then goes
+// unreported). Callers that wrote through it close it with closeText, which
+// says whether everything reached the file.
+struct TextStreamCloser {
+  void operator()(TextStream* stream) const;
+};
+using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
+
+// Empty when the file cannot be opened.
+TextFile openText(const std::string& name, OpenMode mode);
+// Closes the stream and empties the handle. False when anything written
+// through it could not be written completely.
+bool closeText(TextFile& stream);
+
+// Streams in memory, for the tests of the routines that read and write
+// streams: one to read that holds `rawBytes` as a file would (CR dropped,
+// cut at Ctrl-Z), and one to write whose raw bytes memoryContents gives.
+TextFile memoryTextToRead(const std::string& rawBytes);
+TextFile memoryTextToWrite();
+std::string memoryContents(const TextStream& stream);
 
 // Reads like fgets with limit n: at most n-1 bytes, up to and including the
 // LF; NUL bytes come through as bytes. Returns false, with `line` empty, at

@@ -21,8 +21,8 @@
 
 #include "util/dos.h"
 #include "util/dos_host.h"
+#include "util/text.h"
 
-extern char** environ;
 
 namespace dos {
 
@@ -51,13 +51,9 @@ class DirHandle {
   DIR* dir_;
 };
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string foldedName(const std::string& name) {
   std::string folded = name;
-  std::transform(folded.begin(), folded.end(), folded.begin(), upper);
+  std::transform(folded.begin(), folded.end(), folded.begin(), asciiUpper);
   return folded;
 }
 
@@ -99,7 +95,7 @@ std::string scanFor(DIR* dir, const std::string& folded) {
     const char* name = entry->d_name;
     if (std::strlen(name) != folded.size() ||
         !std::equal(folded.begin(), folded.end(), name,
-                    [](char f, char c) { return f == upper(c); }))
+                    [](char f, char c) { return f == asciiUpper(c); }))
       continue;
     if (best.empty() || best > name)
       best = name;
@@ -280,12 +276,25 @@ bool fromDosWords(std::uint16_t time, std::uint16_t date, std::tm& local) {
   return true;
 }
 
-bool setModificationTime(const std::string& path, const timespec& modified) {
-  FileHandle file(path);
-  if (!file.isOpen())
+// Runs the call on the name as given (one system call for a name that exists
+// as written, as every name of the directory search does) and, only when no
+// such entry exists, on the name found under other letter case.
+template <typename Call>
+bool onNameOrCaseVariant(const std::string& name, Call call) {
+  const std::string converted = withSlashes(name);
+  if (call(converted))
+    return true;
+  if (errno != ENOENT)
     return false;
+  const std::string resolved = resolveIgnoringCase(converted);
+  return resolved != converted && call(resolved);
+}
+
+bool setModificationTime(const std::string& name, const timespec& modified) {
   const timespec times[2] = {{0, UTIME_OMIT}, modified};
-  return ::futimens(file.get(), times) == 0;
+  return onNameOrCaseVariant(name, [&times](const std::string& path) {
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -332,6 +341,13 @@ bool fileExists(const std::string& name) {
   return ::stat(hostPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(hostPath(a).c_str(), &first) == 0 && ::stat(hostPath(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& name) {
   struct stat info;
   if (::stat(hostPath(name).c_str(), &info) != 0)
@@ -350,6 +366,15 @@ bool replaceFile(const std::string& from, const std::string& to) {
 // ---------------------------------------------------------------------------
 // Directory search
 
+// A regular file, not a link: told by the entry itself where the file
+// system says, else by lstat.
+bool isRegularEntry(const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN)
+    return entry.d_type == DT_REG;
+  struct stat info;
+  return ::lstat(entry.d_name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::vector<std::string> findFiles(const std::string& wildcard) {
   std::vector<std::string> names;
   // Names are found in the current directory only; a wildcard with a
@@ -364,8 +389,7 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
     const std::string name = entry->d_name;
     if (name.empty() || name[0] == '.' || !matchWildcard(wildcard, name))
       continue;
-    struct stat info;
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!isRegularEntry(*entry))
       continue;
     if ((attributesOf(name, onFat) & (attrHidden | attrSystem)) != 0)
       continue;
@@ -379,9 +403,10 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
 // Time stamps
 
 bool getFileTime(const std::string& name, FileStamp& stamp) {
-  FileHandle file(hostPath(name));
   struct stat info;
-  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+  if (!onNameOrCaseVariant(name, [&info](const std::string& path) {
+        return ::stat(path.c_str(), &info) == 0;
+      }))
     return false;
   std::tm local{};
   const std::time_t seconds = info.st_mtim.tv_sec;
@@ -396,14 +421,13 @@ bool getFileTime(const std::string& name, FileStamp& stamp) {
 }
 
 bool setFileTime(const std::string& name, const FileStamp& stamp) {
-  const std::string path = hostPath(name);
   // A date word of 0 is never read from a file: such a stamp holds no
   // host time to restore.
   if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
     timespec modified{};
     modified.tv_sec = static_cast<std::time_t>(stamp.hostSeconds);
     modified.tv_nsec = static_cast<long>(stamp.hostNanos);
-    return setModificationTime(path, modified);
+    return setModificationTime(name, modified);
   }
   std::tm local{};
   if (!fromDosWords(stamp.time, stamp.date, local))
@@ -413,7 +437,7 @@ bool setFileTime(const std::string& name, const FileStamp& stamp) {
     return false;
   timespec modified{};
   modified.tv_sec = seconds;
-  return setModificationTime(path, modified);
+  return setModificationTime(name, modified);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // Ctrl-Z), and a position is an offset into those cooked bytes.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "util/dos.h"
@@ -14,7 +15,9 @@ namespace dos {
 class TextStream {
  public:
   OpenMode mode = OpenMode::Read;
-  std::FILE* file = nullptr;  // only while writing
+  std::FILE* file = nullptr;  // only while writing to a file
+  bool inMemory = false;      // written to `memory` instead of a file
+  std::string memory;         // raw bytes written to a stream in memory
   std::string cooked;         // only while reading
   std::string::size_type next = 0;
   std::string pushedBack;     // bytes given back that differ from the ones read
@@ -26,44 +29,41 @@ namespace {
 
 constexpr char ctrlZ = 0x1A;
 
-std::vector<TextStream*>& openStreams() {
-  static std::vector<TextStream*> streams;
-  return streams;
+void cookInto(const char* bytes, std::size_t count, std::string& cooked, bool& ended) {
+  for (std::size_t i = 0; i < count && !ended; ++i) {
+    if (bytes[i] == ctrlZ)
+      ended = true;
+    else if (bytes[i] != '\r')
+      cooked += bytes[i];
+  }
 }
 
 bool loadCooked(std::FILE* file, std::string& cooked) {
-  char buffer[65536];
+  std::vector<char> buffer(65536);
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] == ctrlZ)
-        return true;
-      if (buffer[i] != '\r')
-        cooked += buffer[i];
-    }
-  }
-  return std::ferror(file) == 0;
+  bool ended = false;
+  while (!ended && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+    cookInto(buffer.data(), got, cooked, ended);
+  return ended || std::ferror(file) == 0;
 }
 
-TextStream* openForReading(const std::string& path) {
+TextFile openForReading(const std::string& path) {
   std::FILE* file = openHostFile(path, "rb");
   if (file == nullptr)
     return nullptr;
-  auto* stream = new TextStream;
+  TextFile stream(new TextStream);
   const bool loaded = loadCooked(file, stream->cooked);
   std::fclose(file);
-  if (!loaded) {
-    delete stream;
+  if (!loaded)
     return nullptr;
-  }
   return stream;
 }
 
-TextStream* openForWriting(const std::string& path, OpenMode mode) {
+TextFile openForWriting(const std::string& path, OpenMode mode) {
   std::FILE* file = openHostFile(path, mode == OpenMode::Append ? "ab" : "wb");
   if (file == nullptr)
     return nullptr;
-  auto* stream = new TextStream;
+  TextFile stream(new TextStream);
   stream->mode = mode;
   stream->file = file;
   return stream;
@@ -84,38 +84,57 @@ int takeByte(TextStream& stream) {
   return static_cast<unsigned char>(stream.cooked[stream.next++]);
 }
 
-}  // namespace
-
-TextStream* openText(const std::string& name, OpenMode mode) {
-  const std::string path = hostPath(name);
-  TextStream* stream = mode == OpenMode::Read ? openForReading(path) : openForWriting(path, mode);
-  if (stream != nullptr)
-    openStreams().push_back(stream);
-  return stream;
-}
-
-bool closeText(TextStream*& stream) {
-  if (stream == nullptr)
-    return true;
-  bool ok = !stream->failed;
-  if (stream->file != nullptr) {
-    if (std::fflush(stream->file) != 0)
+// Flushes and closes the file; false when anything written was lost.
+bool finish(TextStream& stream) {
+  bool ok = !stream.failed;
+  if (stream.file != nullptr) {
+    if (std::fflush(stream.file) != 0)
       ok = false;
-    if (std::fclose(stream->file) != 0)
+    if (std::fclose(stream.file) != 0)
       ok = false;
+    stream.file = nullptr;
   }
-  auto& streams = openStreams();
-  streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
-  delete stream;
-  stream = nullptr;
   return ok;
 }
 
-void closeAllText() {
-  while (!openStreams().empty()) {
-    TextStream* stream = openStreams().back();
-    closeText(stream);
-  }
+}  // namespace
+
+void TextStreamCloser::operator()(TextStream* stream) const {
+  if (stream == nullptr)
+    return;
+  finish(*stream);
+  delete stream;
+}
+
+TextFile openText(const std::string& name, OpenMode mode) {
+  const std::string path = hostPath(name);
+  return mode == OpenMode::Read ? openForReading(path) : openForWriting(path, mode);
+}
+
+bool closeText(TextFile& stream) {
+  if (!stream)
+    return true;
+  const bool ok = finish(*stream);
+  stream.reset();
+  return ok;
+}
+
+TextFile memoryTextToRead(const std::string& rawBytes) {
+  TextFile stream(new TextStream);
+  bool ended = false;
+  cookInto(rawBytes.data(), rawBytes.size(), stream->cooked, ended);
+  return stream;
+}
+
+TextFile memoryTextToWrite() {
+  TextFile stream(new TextStream);
+  stream->mode = OpenMode::Write;
+  stream->inMemory = true;
+  return stream;
+}
+
+std::string memoryContents(const TextStream& stream) {
+  return stream.memory;
 }
 
 bool readLine(TextStream& stream, std::string& line, int limit) {
@@ -172,7 +191,7 @@ void setPos(TextStream& stream, StreamPos pos) {
 }
 
 bool writeText(TextStream& stream, const std::string& text) {
-  if (isReading(stream) || stream.file == nullptr)
+  if (isReading(stream) || (stream.file == nullptr && !stream.inMemory))
     return false;
   std::string raw;
   raw.reserve(text.size() + text.size() / 16 + 2);
@@ -181,7 +200,9 @@ bool writeText(TextStream& stream, const std::string& text) {
       raw += '\r';
     raw += c;
   }
-  if (std::fwrite(raw.data(), 1, raw.size(), stream.file) != raw.size())
+  if (stream.inMemory)
+    stream.memory += raw;
+  else if (std::fwrite(raw.data(), 1, raw.size(), stream.file) != raw.size())
     stream.failed = true;
   stream.written += static_cast<StreamPos>(text.size());
   return !stream.failed;

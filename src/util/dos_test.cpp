@@ -19,7 +19,7 @@ using scratch_test::readBytes;
 using scratch_test::writeBytes;
 
 void makeFile(const std::string& name) {
-  dos::TextStream* out = dos::openText(name, dos::OpenMode::Write);
+  dos::TextFile out = dos::openText(name, dos::OpenMode::Write);
   ASSERT_NE(out, nullptr) << name;
   ASSERT_TRUE(dos::closeText(out)) << name;
 }
@@ -37,7 +37,7 @@ using TextStreams = ScratchDirTest;
 
 TEST_F(TextStreams, ReadingDropsCrAndStopsAtCtrlZ) {
   writeBytes("list", "one\r\ntw\ro\r\r\nlast\x1a" "after\r\n");
-  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(readAllLines(*in, 200), (std::vector<std::string>{"one\n", "two\n", "last"}));
   EXPECT_EQ(dos::readChar(*in), -1);
@@ -49,7 +49,7 @@ TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
   const std::string longLine(450, 'x');
   const std::string exact(199, 'y');
   writeBytes("list", longLine + "\r\n" + exact + "\r\n\r\nz");
-  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(readAllLines(*in, 200),
             (std::vector<std::string>{std::string(199, 'x'), std::string(199, 'x'),
@@ -59,7 +59,7 @@ TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
 
 TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
   writeBytes("list", std::string("a\0b\r\n", 5));
-  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   std::string line;
   ASSERT_TRUE(dos::readLine(*in, line, 200));
@@ -69,7 +69,7 @@ TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
 
 TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
   writeBytes("list", "first\r\nsecond\r\n third\r\n");
-  dos::TextStream* in = dos::openText("list", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   std::string line;
   ASSERT_TRUE(dos::readLine(*in, line, 200));
@@ -97,7 +97,7 @@ TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
 
 TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
   writeBytes("out", "old contents that must go");
-  dos::TextStream* out = dos::openText("out", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("out", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(dos::writeLine(*out, "one"));
   EXPECT_TRUE(dos::writeText(*out, "\ntwo\nthree"));
@@ -119,11 +119,11 @@ TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
 
 TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   const std::string text = std::string("a\tb\nc\x82\xff\n", 8) + std::string(300, 'q') + "\n";
-  dos::TextStream* out = dos::openText("round", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("round", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   dos::writeText(*out, text);
   ASSERT_TRUE(dos::closeText(out));
-  dos::TextStream* in = dos::openText("round", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("round", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   std::string back;
   for (const std::string& piece : readAllLines(*in, 200))
@@ -140,30 +140,18 @@ TEST_F(TextStreams, OpeningAMissingFileForReadingFails) {
 TEST_F(TextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
   if (!fs::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full on this host";
-  dos::TextStream* out = dos::openText("/dev/full", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("/dev/full", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   dos::writeLine(*out, "lost");
   EXPECT_FALSE(dos::closeText(out));
   EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(TextStreams, CloseAllFlushesEveryOpenStream) {
-  dos::TextStream* first = dos::openText("first", dos::OpenMode::Write);
-  dos::TextStream* second = dos::openText("second", dos::OpenMode::Append);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  dos::writeLine(*first, "1");
-  dos::writeLine(*second, "2");
-  dos::closeAllText();
-  EXPECT_EQ(readBytes("first"), "1\r\n");
-  EXPECT_EQ(readBytes("second"), "2\r\n");
-}
-
 using CaseInsensitiveNames = ScratchDirTest;
 
 TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
   writeBytes("DESCRIPT.ION", "old\r\n");
-  dos::TextStream* out = dos::openText("descript.ion", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("descript.ion", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   dos::writeLine(*out, "new");
   ASSERT_TRUE(dos::closeText(out));
@@ -178,10 +166,10 @@ TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
 TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
   fs::create_directories("Sub/Deeper");
   writeBytes("Sub/Deeper/list.txt", "x\r\n");
-  dos::TextStream* in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
+  dos::TextFile in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   dos::closeText(in);
-  dos::TextStream* out = dos::openText("sub\\deeper\\New.Txt", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("sub\\deeper\\New.Txt", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   dos::closeText(out);
   EXPECT_TRUE(fs::exists("Sub/Deeper/New.Txt"));

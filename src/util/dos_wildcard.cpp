@@ -1,14 +1,11 @@
 // DOS findfirst matching, done here rather than by the host so that every
 // host selects the same files.
 #include "util/dos.h"
+#include "util/text.h"
 
 namespace dos {
 
 namespace {
-
-char foldCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Name and extension are the two sides of the last dot; a name without a dot
 // has no extension, so "FOO." and "FOO" both have the name FOO.
@@ -33,7 +30,7 @@ bool matchHalf(const std::string& pattern, const std::string& half) {
         ++at;
       continue;
     }
-    if (at >= half.size() || foldCase(p) != foldCase(half[at]))
+    if (at >= half.size() || asciiUpper(p) != asciiUpper(half[at]))
       return false;
     ++at;
   }

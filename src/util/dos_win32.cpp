@@ -428,6 +428,17 @@ bool fileExists(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  Handle first(openForAttributes(a, 0));
+  Handle second(openForAttributes(b, 0));
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  return first.isOpen() && second.isOpen() && ::GetFileInformationByHandle(first.get(), &one) &&
+         ::GetFileInformationByHandle(second.get(), &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))

@@ -142,7 +142,7 @@ TEST_F(Drives, EachDriveKeepsItsOwnDirectory) {
 TEST_F(Drives, RelativeNamesOpenInTheCurrentDirectoryOfTheCurrentDrive) {
   ASSERT_TRUE(dos::setDrive(drive_->number()));
   ASSERT_TRUE(dos::changeDir(area_ + "\\DL"));
-  dos::TextStream* out = dos::openText("new.txt", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText("new.txt", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
   ASSERT_TRUE(dos::writeLine(*out, "x"));
   ASSERT_TRUE(dos::closeText(out));

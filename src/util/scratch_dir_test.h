@@ -112,7 +112,6 @@ class ScratchDirTest : public ::testing::Test {
     ASSERT_EQ(changeDriveDir(scratchDir().string()), 0) << scratchDir();
   }
   void TearDown() override {
-    dos::closeAllText();
     goHome();
     if (scratch_ && !scratch_->remove())
       ADD_FAILURE() << "scratch directory not removed: " << scratchDir();

@@ -1,13 +1,31 @@
 #include "util/text.h"
 
-namespace {
-
-bool isKept(char c) {
+bool keptByTrim(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
   return byte >= '!' && byte <= 'y';
 }
 
-}  // namespace
+char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void lowercaseStr(std::string& s) {
+  for (char& c : s)
+    c = asciiLower(c);
+}
+
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::string::size_type i = 0; i < a.size(); ++i)
+    if (asciiUpper(a[i]) != asciiUpper(b[i]))
+      return false;
+  return true;
+}
 
 int indexOfChar(const std::string& s, char c) {
   if (c == '\0')
@@ -18,7 +36,7 @@ int indexOfChar(const std::string& s, char c) {
 
 void trimTrailing(std::string& s) {
   std::string::size_type end = s.size();
-  while (end > 0 && !isKept(s[end - 1]))
+  while (end > 0 && !keptByTrim(s[end - 1]))
     --end;
   s.resize(end);
 }

@@ -7,9 +7,20 @@
 
 #include <string>
 
+// ASCII letter case, the only case the program folds: 'A'..'Z' and 'a'..'z'
+// change, every other byte (the DOS code page's letters included) stays.
+char asciiUpper(char c);
+char asciiLower(char c);
+// Lowers the ASCII capitals in place.
+void lowercaseStr(std::string& s);
+// True when the strings are equal once ASCII letter case is folded.
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 // First position of c in s, or -1. The terminator is never found.
 int indexOfChar(const std::string& s, char c);
 
+// True for a character that the trim routines keep at the end of a string.
+bool keptByTrim(char c);
 // Cuts the trailing trimmable characters.
 void trimTrailing(std::string& s);
 // Cuts the trailing trimmable characters, then appends one blank.

@@ -1,0 +1,26 @@
+// Where -t and -g append records: a text file kept open from one record to
+// the next while nothing else reads it.
+#pragma once
+
+#include <string>
+
+#include "records/layout.h"
+#include "util/dos.h"
+
+class Destination {
+ public:
+  enum class Result { Written, CannotOpen, CannotWrite };
+
+  explicit Destination(std::string name) : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+  // Appends the record's lines, opening the file first where it is closed.
+  Result append(const FormattedRecord& record);
+  // Closes the file so that others see all that was appended; the next
+  // record opens it again. False when what was written did not reach it.
+  bool close();
+
+ private:
+  std::string name_;
+  dos::TextFile stream_;
+};

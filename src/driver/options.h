@@ -1,0 +1,18 @@
+// The options of a run, read from the command line's words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+  bool optShort = false;    // -4
+  bool optComment = false;  // -c
+  bool optText = false;     // -t
+  bool optGet = false;      // -g
+  bool optMark = false;     // -m, and a usable mark value exists
+  std::string textWord;     // the last -t word, as given
+};
+
+// Reads the options from the third word on (the words given after the
+// program's name: DIRN, FILEMASK, then the options).
+Options readOptions(const std::vector<std::string>& words);

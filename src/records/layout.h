@@ -1,0 +1,34 @@
+// Writing a record in the fixed layout: name, size, date and text in
+// columns on the first line, the rest wrapped at 78 behind a bar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/record.h"
+#include "util/dos.h"
+
+// The columns of a formatted first line. For a name of up to 13 characters
+// and a size of up to 8 they are 14, 23 and 33; longer words move the later
+// fields right, so that every word stays whole and at least one blank
+// separates the fields.
+struct FirstLineColumns {
+  int sizeStart;
+  int dateStart;
+  int textStart;
+};
+FirstLineColumns firstLineColumns(const std::string& name, const std::string& size);
+
+// A record laid out: its lines without line ends, the first line first.
+struct FormattedRecord {
+  std::vector<std::string> lines;
+  int textStart = 0;  // where the description begins on the first line
+};
+
+FormattedRecord formatRecord(const Record& record);
+
+// Writes the lines, each with a line end. False when the write failed.
+bool writeRecord(const FormattedRecord& record, dos::TextStream& stream);
+
+// Layout routines.
+void insertAtColumn(std::string& line, const std::string& field, int column);
