@@ -4,7 +4,7 @@
 # record is searched), and the growth exponent between the two largest sizes
 # (1 is linear).
 #
-#   bench/run.sh [-b path/to/labelist] [SIZE...]     (default 1000 4000 16000)
+#   bench/run.sh [-b path/to/labelist] [SIZE...]     (default 1000 4000 16000 64000)
 #
 # Each area holds SIZE files and a list of SIZE three-line records in reverse
 # order of the files, so that a search from the top of the list would read
@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$here/../build/labelist
 if [ "${1:-}" = "-b" ]; then bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2; fi
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000 4000 16000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 4000 16000 64000)
 [ -x "$bin" ] || { echo "no program at $bin (build the target labelist, or give -b)" >&2; exit 2; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/labelist-bench.XXXXXX")

@@ -79,10 +79,39 @@ int DescriptionStore::lastPieceOf(int first) const {
   return last;
 }
 
+// The name an unquoted entry begins with: up to a blank, a tab, Ctrl-D or
+// the line end.
+std::string entryWord(const std::string& line) {
+  const std::string::size_type end = line.find_first_of(std::string(" \t\n") + kTailMark);
+  return line.substr(0, end);
+}
+
+// Every line start by the name it begins with, the first one kept, so that
+// a run over a full table costs one look-up a file rather than a scan.
+void DescriptionStore::indexLines() const {
+  lineByName_.clear();
+  bool atLineStart = true;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (atLineStart)
+      lineByName_.emplace(entryWord(lines[i]), i);
+    atLineStart = endsLine(lines[i]);
+  }
+  indexedLines_ = lines.size();
+}
+
 // The first held line that is the entry of `key`, or -1. Only the starts of
 // lines count, and a line that runs on past the held pieces cannot be
 // replaced whole, so it does not count either.
 int DescriptionStore::findLine(const std::string& key) const {
+  if (key.empty() || key.front() != '"') {
+    if (indexedLines_ != lines.size())
+      indexLines();
+    const auto found = lineByName_.find(key);
+    if (found == lineByName_.end())
+      return -1;
+    const int last = lastPieceOf(found->second);
+    return endsLine(lines[last]) || unheld.empty() ? found->second : -1;
+  }
   bool atLineStart = true;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const bool startsHere = atLineStart;
@@ -116,6 +145,8 @@ void DescriptionStore::replaceLine(int first, const std::string& key, const std:
 
   lines[first] = entry;
   lines.erase(lines.begin() + first + 1, lines.begin() + last + 1);
+  if (last > first)
+    indexedLines_ = kNotIndexed;
 }
 
 // Past the 500th piece nothing may be appended: the unheld rest of the file
@@ -141,6 +172,10 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string text) 
   if (!lines.empty() && !endsLine(lines.back()))
     lines.back() += '\n';
   lines.push_back(key + ' ' + text);
+  if (indexedLines_ + 1 == lines.size()) {
+    lineByName_.emplace(key, static_cast<int>(lines.size()) - 1);
+    indexedLines_ = lines.size();
+  }
   return SetResult::Stored;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct LoadResult {
@@ -44,8 +45,14 @@ class DescriptionStore {
   void replaceLine(int first, const std::string& key, const std::string& text);
   bool isFull() const;
   bool writeScratch(const std::string& scratch) const;
+  void indexLines() const;
 
   bool loaded = false;
+  // The line starts by name, as of a table of `indexedLines_` lines; built
+  // again whenever the table's size is not that.
+  static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
+  mutable std::unordered_map<std::string, int> lineByName_;
+  mutable std::size_t indexedLines_ = kNotIndexed;
 };
 
 // A file's short description: what its record's formatted first line holds

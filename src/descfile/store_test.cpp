@@ -90,6 +90,18 @@ TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
   EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\n");
 }
 
+TEST_F(StoreTest, EntriesAreFoundAfterALongLineShrankAndAfterNewOnes) {
+  writeBytes(file("descript.ion"), "a.zip " + std::string(5000, 'x') + "\r\nb.zip old\r\n");
+  DescriptionStore store;
+  store.load();
+  EXPECT_EQ(store.setEntry("a.zip", "short"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("c.zip", "new"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("b.zip", "replaced"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("c.zip", "again"), SetResult::Stored);
+  store.save();
+  EXPECT_EQ(descript(), "a.zip short\r\nb.zip replaced\r\nc.zip again\r\n");
+}
+
 TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
   writeBytes(file("descript.ion"), std::string(5000, 'x') + "\r\n");
   DescriptionStore store;
