@@ -6,6 +6,8 @@
 #
 #   bench/run.sh [-b path/to/labelist] [SIZE...]     (default 1000 4000 16000 64000)
 #
+# Every figure is the median of RUNS runs (default 5; BENCH_RUNS sets it).
+#
 # Each area holds SIZE files and a list of SIZE three-line records in reverse
 # order of the files, so that a search from the top of the list would read
 # most of it for most files.
@@ -58,14 +60,22 @@ bare_run() {
    LABELIST=$mark seconds "$bin" "$copy/LIST" 'dl/*.ZIP' "$option" -m)
 }
 
+runs=${BENCH_RUNS:-5}
+
+# median_of COMMAND...: the median of `runs` timings of the command.
+median_of() {
+  local i
+  for ((i = 0; i < runs; i++)); do "$@"; done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
 declare -A time bare
 printf '%8s %6s %10s %10s %7s\n' files option 'run (s)' 'bare (s)' ratio
 for size in "${sizes[@]}"; do
   area=$root/area$size
   make_area "$area" "$size"
   for option in -t -4; do
-    time[$size$option]=$(timed_run "$area" "$option")
-    bare[$size$option]=$(bare_run "$area" "$option")
+    time[$size$option]=$(median_of timed_run "$area" "$option")
+    bare[$size$option]=$(median_of bare_run "$area" "$option")
     printf '%8d %6s %10.3f %10.3f %7.2f\n' "$size" "$option" "${time[$size$option]}" \
       "${bare[$size$option]}" "$(echo "${time[$size$option]} / ${bare[$size$option]}" | bc -l)"
   done
