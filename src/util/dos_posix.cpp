@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "util/dos.h"
+#include "util/dos_attrib.h"
 #include "util/dos_host.h"
 #include "util/text.h"
 
@@ -189,37 +190,27 @@ class FileHandle {
 
 constexpr const char* dosAttribName = "user.DOSATTRIB";
 
-// The text "0x" and hex digits, optionally followed by a NUL.
-bool parseDosAttrib(const char* value, ssize_t length, unsigned& attributes) {
-  if (length > 0 && value[length - 1] == '\0')
-    --length;
-  if (length < 3 || length > 10 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
-    return false;
-  unsigned result = 0;
-  for (ssize_t i = 2; i < length; ++i) {
-    const char c = value[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return false;
-    result = result * 16 + digit;
+// The value of user.DOSATTRIB; empty when the file has none.
+std::string dosAttribValue(const std::string& path) {
+  std::string value(64, '\0');
+  ssize_t length = ::lgetxattr(path.c_str(), dosAttribName, value.data(), value.size());
+  if (length < 0 && errno == ERANGE) {
+    // Longer than most: ask for the size, then read it once more.
+    const ssize_t size = ::lgetxattr(path.c_str(), dosAttribName, nullptr, 0);
+    if (size <= 0)
+      return {};
+    value.resize(static_cast<std::size_t>(size));
+    length = ::lgetxattr(path.c_str(), dosAttribName, value.data(), value.size());
   }
-  attributes = result;
-  return true;
+  if (length <= 0)
+    return {};
+  value.resize(static_cast<std::size_t>(length));
+  return value;
 }
 
 unsigned attributesFromXattr(const std::string& path) {
-  char value[32];
-  const ssize_t length = ::lgetxattr(path.c_str(), dosAttribName, value, sizeof value);
-  unsigned attributes = 0;
-  if (length > 0 && parseDosAttrib(value, length, attributes))
-    return attributes & 0xFF;
-  return 0;
+  const std::optional<std::uint32_t> attributes = decodeDosAttrib(dosAttribValue(path));
+  return attributes ? *attributes & 0xFF : 0;
 }
 
 bool attributesFromFat(int fd, unsigned& attributes) {

@@ -149,6 +149,7 @@ TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
   } const cases[] = {
       {"'\"0x22\"'", 0x22},
       {"0x3078323100", 0x21},  // "0x21" and a NUL, as Samba writes it
+      {"0x0000050005000000110000000200000092e728806e93dd01", 0x02},  // Samba's binary record
       {"'\"0XA\"'", 0x0A},
       {"'\"22\"'", 0},
       {"'\"0x\"'", 0},
