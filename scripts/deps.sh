@@ -3,7 +3,7 @@
 #   scripts/deps.sh             the Linux build and its tests
 #   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev attr bc zip unzip arj unar arc nomarch strace)
+packages=(cmake g++ make libgtest-dev attr bc zip unzip arj unar arc nomarch strace samba smbclient)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64 wine64 googletest)
 fi
