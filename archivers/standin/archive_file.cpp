@@ -22,7 +22,7 @@ bool endsWithIgnoringCase(const std::string& s, const std::string& tail) {
 std::vector<std::string> namesInDirectory(const fs::path& dir, std::error_code& error) {
   std::vector<std::string> names;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file()) names.push_back(it->path().filename().string());
+    names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -85,28 +85,5 @@ std::string readFile(const std::string& path, Bytes& content) {
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (!complete || failed) return "cannot read " + path;
-  return "";
-}
-
-std::string replaceFile(const std::string& path, const Bytes& content) {
-  std::string temporary;
-  std::error_code error;
-  for (int n = 0; temporary.empty() || fs::exists(temporary, error); ++n) {
-    if (n == 1000) return "cannot find a free temporary name beside " + path;
-    temporary = path + ".$" + std::to_string(n);
-  }
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return "cannot create " + temporary;
-  bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  written = std::fclose(f) == 0 && written;
-  if (written) {
-    fs::permissions(temporary, fs::status(path, error).permissions(), error);
-    error.clear();
-    fs::rename(temporary, path, error);
-  }
-  if (!written || error) {
-    fs::remove(temporary, error);
-    return "cannot write " + path;
-  }
   return "";
 }

@@ -1,4 +1,4 @@
-// Finding an archive by base name and replacing it safely.
+// Finding an archive by base name.
 #pragma once
 
 #include <cstdio>
@@ -8,15 +8,15 @@
 
 // The archive that BASE names: BASE plus `extension` in BASE's directory
 // (the current one when BASE has none), found without regard to the case of
-// name or extension. BASE may carry the extension already. An error message
-// when no file, or more than one, matches.
+// name or extension; of several, the one whose base name is spelled exactly
+// as given. BASE may carry the extension already. Every kind of directory
+// entry counts, so that a link or a directory of the name is found (and then
+// refused when opened) rather than passed over for another file. An error
+// message when no entry, or more than one, matches.
 std::string findArchive(const std::string& base, const std::string& extension, std::string& path);
 
+// Reads a whole file (such as a remark file named on standard input).
 std::string readFile(const std::string& path, Bytes& content);
-
-// Writes `content` to a new file beside `path` and puts it in place of
-// `path` only when it is complete; `path` keeps its permissions.
-std::string replaceFile(const std::string& path, const Bytes& content);
 
 // Reads a stream to its end; false when it holds more than `limit` bytes.
 bool readStream(std::FILE* stream, size_t limit, Bytes& content);

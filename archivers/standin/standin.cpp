@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive_file.h"
+#include "archive_host.h"
 #include "pak_archive.h"
 #include "zip_archive.h"
 #include "zoo_archive.h"
@@ -33,13 +34,13 @@ int complain(const std::string& personality, const std::string& message) {
 
 int editArchive(const Kind& kind, const std::string& base, const Bytes& comment, Editor edit) {
   std::string path, error;
-  Bytes archive;
+  OpenArchive archive;
   error = findArchive(base, kind.extension, path);
-  if (error.empty()) error = readFile(path, archive);
+  if (error.empty()) error = archive.open(path, true);
   if (!error.empty()) return complain(kind.personality, error);
-  Outcome edited = edit(archive, comment);
+  Outcome edited = edit(archive.content(), comment);
   if (!edited.ok()) return complain(kind.personality, path + ": " + edited.error);
-  error = replaceFile(path, edited.data);
+  error = archive.rewrite(edited.data);
   if (!error.empty()) return complain(kind.personality, error);
   std::printf("%s: comment of %s set (%zu bytes)\n", kind.personality, path.c_str(), comment.size());
   return 0;
@@ -47,11 +48,11 @@ int editArchive(const Kind& kind, const std::string& base, const Bytes& comment,
 
 int listArchive(const Kind& kind, const std::string& base, Lister list) {
   std::string path, error;
-  Bytes archive;
+  OpenArchive archive;
   error = findArchive(base, kind.extension, path);
-  if (error.empty()) error = readFile(path, archive);
+  if (error.empty()) error = archive.open(path, false);
   if (!error.empty()) return complain(kind.personality, error);
-  Outcome listing = list(archive, path);
+  Outcome listing = list(archive.content(), path);
   if (!listing.ok()) return complain(kind.personality, path + ": " + listing.error);
   std::fwrite(listing.data.data(), 1, listing.data.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : complain(kind.personality, "cannot write the listing");

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "archive_file.h"
+#include "archive_host.h"
 #include "crc16.h"
 #include "pak_archive.h"
 #include "standin_test_dir.h"
@@ -539,13 +540,28 @@ TEST_F(InTempDir, FindArchiveIgnoresCaseOfNameAndExtension) {
   for (const auto& c : cases) expectFound(c.base, c.found, c.error);
 }
 
-TEST_F(InTempDir, ReplaceFileLeavesNoTemporaryBehind) {
+TEST_F(InTempDir, RewriteReplacesTheArchiveAndLeavesNoTemporaryBehind) {
   write("A.ZIP", toBytes("old"));
-  ASSERT_EQ(replaceFile(at("A.ZIP"), toBytes("new content")), "");
+  {
+    OpenArchive archive;
+    ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
+    EXPECT_EQ(toString(archive.content()), "old");
+    ASSERT_EQ(archive.rewrite(toBytes("new content")), "");
+  }
   Bytes content;
   ASSERT_EQ(readFile(at("A.ZIP"), content), "");
   EXPECT_EQ(toString(content), "new content");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(InTempDir, ADirectoryOfTheArchivesNameIsRefused) {
+  std::filesystem::create_directory(dir / "DIR.ZIP");
+  std::string path;
+  ASSERT_EQ(findArchive(at("DIR"), "zip", path), "");
+  OpenArchive archive;
+  EXPECT_NE(archive.open(path, false).find("not a regular file"), std::string::npos);
+  EXPECT_NE(archive.rewrite(toBytes("x")), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "DIR.ZIP"));
 }
 
 TEST(Personality, ComesFromTheProgramName) {

@@ -140,6 +140,151 @@ printf 'plain text' > TEXT.ZOO; cp TEXT.ZOO before
 run zoo -comment TEXT < VEXzoo
 expect_refused TEXT.ZOO before
 
+# ---------------------------------------------------------------- files
+
+make_arj() { printf 'hello\n' > hello.txt; arj a made hello.txt < /dev/null > /dev/null; mv made.arj "$1"; rm hello.txt; }
+
+# The kinds whose tools are here to make an archive of.
+KINDS=(ZOO)
+have zip && KINDS+=(ZIP)
+have arc && KINDS+=(PAK)
+have arj && KINDS+=(ARJ)
+
+# make_archive KIND NAME
+make_archive() {
+  case $1 in
+    ZIP) make_zip "$2" ;;
+    PAK) make_pak "$2" ;;
+    ZOO) make_zoo "$2" ;;
+    ARJ) make_arj "$2" ;;
+  esac
+}
+
+# store_comment KIND BASE: the archiver's command line of -c, its input
+# prepared from "comment" as the program prepares it; $STATUS, .out, .err.
+store_comment() {
+  case $1 in
+    ZIP) run pkzip -z "$2" < comment ;;
+    PAK) printf '@comment\r\n' > VEXtest; run pak h "$2" < VEXtest ;;
+    ZOO) tail -n +2 comment > VEXzoo; run zoo -comment "$2" < VEXzoo ;;
+    ARJ) run arj c "$2" -zcomment ;;
+  esac
+}
+
+# has_comment FILE: the archive's listing shows the record of REAL.
+lists_record() {
+  local base=${1%.*}
+  case ${1##*.} in
+    ZIP|zip) pkzip -v "$base" ;;
+    PAK|pak) pak /v "$base" ;;
+    ZOO|zoo) zoo -l "$base" ;;
+    ARJ|arj) arj v "$base" ;;
+  esac 2> /dev/null | grep -q 'Handy set of small disk utilities'
+}
+
+owner_mode() { stat -c '%U:%G %a %h' -- "$1"; }
+inode() { stat -c '%i' -- "$1"; }
+
+begin "a link beside the archive: the exact name is taken first, a link is refused and stays a link"
+use_standins
+for kind in "${KINDS[@]}"; do
+  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
+  make_archive "$kind" "REAL.$kind"
+  ln -s "REAL.$kind" "real.$lower"
+  cp "REAL.$kind" before
+  record_file "REAL.$kind" > comment
+  store_comment "$kind" real
+  [ "$STATUS" -ne 0 ] && grep -q 'symbolic link' .err || fail "$kind: the link was taken: status $STATUS, $(cat .err)"
+  cmp -s before "REAL.$kind" || fail "$kind: the link's target was changed"
+  [ -L "real.$lower" ] || fail "$kind: real.$lower is no longer a link"
+  store_comment "$kind" REAL
+  [ "$STATUS" -eq 0 ] || fail "$kind: REAL refused: $(cat .err)"
+  lists_record "REAL.$kind" || fail "$kind: REAL.$kind lacks the comment"
+  [ "$(readlink "real.$lower")" = "REAL.$kind" ] || fail "$kind: real.$lower was replaced"
+  rm -f "REAL.$kind" "real.$lower"
+done
+
+begin "-c keeps each archive's owner, group, mode, extended attributes and hard links"
+use_standins
+mkdir dl
+for kind in "${KINDS[@]}"; do
+  for name in "ONE$kind" "TWO$kind"; do
+    make_archive "$kind" "dl/$name.$kind"
+    chown nobody:nogroup "dl/$name.$kind"
+    chmod 664 "dl/$name.$kind"
+    setfattr -n user.origin -v upload "dl/$name.$kind" 2> /dev/null
+    record "$name.$kind"
+  done
+  ln "dl/TWO$kind.$kind" "dl/two$kind.link"
+done > LIST
+declare -A inode_before
+for file in dl/*; do inode_before[$file]=$(inode "$file"); done
+attributes=$(getfattr --only-values -n user.origin "dl/ONE${KINDS[0]}.${KINDS[0]}" 2> /dev/null)
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+for kind in "${KINDS[@]}"; do
+  for name in "ONE$kind" "TWO$kind"; do
+    file=dl/$name.$kind
+    links=1; [ "$name" = "TWO$kind" ] && links=2
+    [ "$(owner_mode "$file")" = "nobody:nogroup 664 $links" ] || fail "$file: $(owner_mode "$file")"
+    if [ "$attributes" = upload ]; then
+      [ "$(getfattr --only-values -n user.origin "$file" 2> /dev/null)" = upload ] || fail "$file lost user.origin"
+    fi
+    (cd dl && lists_record "$name.$kind") || fail "$file lacks its comment"
+  done
+  # Hard links: the same file under both names, commented.
+  [ "$(inode "dl/TWO$kind.$kind")" = "${inode_before[dl/TWO$kind.$kind]}" ] || fail "TWO$kind.$kind: the link was broken"
+  cmp -s "dl/TWO$kind.$kind" "dl/two$kind.link" || fail "two$kind.link differs from TWO$kind.$kind"
+  # One name: a new file took its place in one step.
+  [ "$(inode "dl/ONE$kind.$kind")" != "${inode_before[dl/ONE$kind.$kind]}" ] || fail "ONE$kind.$kind was rewritten in place"
+done
+[ "$(ls -A dl | wc -l)" -eq $((3 * ${#KINDS[@]})) ] || fail "files left behind: $(ls -A dl)"
+
+begin "a read-only archive is refused with a non-zero status and left unchanged, also under -c"
+use_standins
+mkdir dl
+for kind in "${KINDS[@]}"; do
+  make_archive "$kind" "dl/RO.$kind"
+  chmod 444 "dl/RO.$kind"
+  cp -p "dl/RO.$kind" "before.$kind"
+done
+record_file RO > dl/comment
+for kind in "${KINDS[@]}"; do
+  (cd dl && store_comment "$kind" RO && echo "$STATUS" > ../.status && cp .err ../.err.$kind)
+  [ "$(cat .status)" -ne 0 ] || fail "$kind: exit status 0"
+  grep -q 'read-only' ".err.$kind" || fail "$kind: no read-only message: $(cat ".err.$kind")"
+  cmp -s "dl/RO.$kind" "before.$kind" || fail "$kind: the read-only archive was changed"
+done
+rm -f dl/comment dl/VEXtest dl/VEXzoo dl/.out dl/.err
+for kind in "${KINDS[@]}"; do record "RO.$kind"; done > LIST
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+for kind in "${KINDS[@]}"; do
+  cmp -s "dl/RO.$kind" "before.$kind" || fail "$kind: -c changed the read-only archive"
+  [ "$(stat -c %a "dl/RO.$kind")" = 444 ] || fail "$kind: mode $(stat -c %a "dl/RO.$kind")"
+done
+
+if have arj; then
+  begin "arj: a cut comment and arj's own failures give a non-zero exit status"
+  use_standins
+  make_arj GAMES.ARJ
+  line() { printf 'line %03d %060d\r\n' "$1" 0; }
+  for i in $(seq 1 50); do line "$i"; done > lines
+  for case in "2043 0" "2044 1" "2900 1"; do
+    set -- $case
+    head -c "$1" lines > comment
+    run arj c GAMES -zcomment
+    [ "$STATUS" -eq "$2" ] || fail "$1 bytes: exit status $STATUS, expected $2 ($(cat .err))"
+    if [ "$2" -ne 0 ]; then grep -q 'cut' .err || fail "$1 bytes: no message that the comment was cut"; fi
+  done
+  run arj c NOSUCH -zcomment
+  [ "$STATUS" -ne 0 ] || fail "a missing archive: exit status 0"
+  printf 'no arj archive' > BAD.ARJ; cp BAD.ARJ before
+  run arj c BAD -zcomment
+  [ "$STATUS" -ne 0 ] || fail "a damaged archive: exit status 0"
+  cmp -s BAD.ARJ before || fail "the damaged archive was changed"
+  expect_absent ARJTEMP.'$00'
+fi
+
 begin "round trip: -c stores each record through the stand-ins, -g gives them back"
 use_standins
 mkdir dl
