@@ -146,6 +146,13 @@ EOT
   port=$SMB_PORT
   stop_samba
   [ -z "$(listeners "$port")" ] || fail "port $port still listened on"
+  # smbd's helpers end soon after it.
+  for tries in $(seq 30); do
+    running=$(ps -eo stat=,args= | awk '$1 !~ /^Z/' | grep -F -- "$SMB_DIR/smb.conf" | grep -v grep)
+    [ -z "$running" ] && break
+    sleep 0.1
+  done
+  [ -z "$running" ] || fail "smbd processes still running: $running"
   leftovers=$(ls -A "$SHARE/dl" | grep -v -x -E '(HIDDEN|SYSTEM|PLAIN|RONLY|SHOWN)[.]ZIP')
   [ -z "$leftovers" ] || fail "the share holds more than its files: $leftovers"
 else
