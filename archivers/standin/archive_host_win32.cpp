@@ -1,7 +1,7 @@
 // The archive's file on Windows: opened without following reparse points
 // (symbolic links, junctions), refused when read-only, and replaced by
-// ReplaceFile, which carries over the attributes, the security descriptor
-// and the alternate data streams of the old file.
+// ReplaceFile, which carries over the security descriptor and the
+// alternate data streams of the old file; the attribute word is copied.
 #include <windows.h>
 
 #include <algorithm>
@@ -137,6 +137,15 @@ std::string OpenArchive::rewrite(const Bytes& content) {
   if (!written) {
     ::DeleteFileA(temporary.c_str());
     return withCode("cannot write " + temporary);
+  }
+  // ReplaceFile keeps the security descriptor and the streams; the
+  // attribute word is given to the new file here.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((now.dwFileAttributes & kept) != 0 && !::SetFileAttributesA(temporary.c_str(), now.dwFileAttributes & kept)) {
+    std::string error = withCode("cannot set the attributes of " + temporary);
+    ::DeleteFileA(temporary.c_str());
+    return error;
   }
   host_->file.reset();  // ReplaceFile needs the old file closed
   if (!::ReplaceFileA(path_.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)) {

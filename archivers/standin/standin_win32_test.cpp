@@ -1,0 +1,56 @@
+// The stand-in's file handling on Windows: the read-only attribute, hard
+// links, and the attributes that the replacing keeps.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "archive_host.h"
+#include "standin_test_dir.h"
+
+namespace {
+
+std::string contentOf(const std::string& path) {
+  Bytes content;
+  EXPECT_EQ(readFile(path, content), "") << path;
+  return toString(content);
+}
+
+TEST_F(InTempDir, AReadOnlyArchiveIsRefusedAndLeftUnchanged) {
+  write("RO.ZIP", toBytes("old"));
+  ASSERT_TRUE(::SetFileAttributesA(at("RO.ZIP").c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    OpenArchive archive;
+    EXPECT_NE(archive.open(at("RO.ZIP"), true).find("read-only"), std::string::npos);
+    EXPECT_NE(archive.rewrite(toBytes("new")), "");
+    OpenArchive forReading;
+    EXPECT_EQ(forReading.open(at("RO.ZIP"), false), "") << "a read-only archive is still listed";
+  }
+  EXPECT_EQ(contentOf(at("RO.ZIP")), "old");
+  ::SetFileAttributesA(at("RO.ZIP").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(InTempDir, RewriteKeepsTheAttributesAndHardLinks) {
+  write("A.ZIP", toBytes("old contents"));
+  ASSERT_TRUE(::SetFileAttributesA(at("A.ZIP").c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+  {
+    OpenArchive archive;
+    ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
+    ASSERT_EQ(archive.rewrite(toBytes("new")), "");
+  }
+  EXPECT_EQ(contentOf(at("A.ZIP")), "new");
+  EXPECT_EQ(::GetFileAttributesA(at("A.ZIP").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+
+  write("B.ZIP", toBytes("old contents"));
+  if (!::CreateHardLinkA(at("LINK.ZIP").c_str(), at("B.ZIP").c_str(), nullptr))
+    GTEST_SKIP() << "no hard links on this file system";
+  {
+    OpenArchive archive;
+    ASSERT_EQ(archive.open(at("B.ZIP"), true), "");
+    ASSERT_EQ(archive.rewrite(toBytes("new and longer")), "");
+  }
+  EXPECT_EQ(contentOf(at("B.ZIP")), "new and longer");
+  EXPECT_EQ(contentOf(at("LINK.ZIP")), "new and longer");
+}
+
+}  // namespace
