@@ -171,7 +171,7 @@ store_comment() {
   esac
 }
 
-# has_comment FILE: the archive's listing shows the record of REAL.
+# lists_record FILE: the archive's listing shows the test record.
 lists_record() {
   local base=${1%.*}
   case ${1##*.} in
@@ -207,10 +207,13 @@ done
 begin "-c keeps each archive's owner, group, mode, extended attributes and hard links"
 use_standins
 mkdir dl
+# Files are given away to nobody only by root; others keep their own.
+owner=nobody:nogroup
+[ "$(id -u)" -eq 0 ] || owner=$(id -un):$(id -gn)
 for kind in "${KINDS[@]}"; do
   for name in "ONE$kind" "TWO$kind"; do
     make_archive "$kind" "dl/$name.$kind"
-    chown nobody:nogroup "dl/$name.$kind"
+    chown "$owner" "dl/$name.$kind"
     chmod 664 "dl/$name.$kind"
     setfattr -n user.origin -v upload "dl/$name.$kind" 2> /dev/null
     record "$name.$kind"
@@ -226,7 +229,7 @@ for kind in "${KINDS[@]}"; do
   for name in "ONE$kind" "TWO$kind"; do
     file=dl/$name.$kind
     links=1; [ "$name" = "TWO$kind" ] && links=2
-    [ "$(owner_mode "$file")" = "nobody:nogroup 664 $links" ] || fail "$file: $(owner_mode "$file")"
+    [ "$(owner_mode "$file")" = "$owner 664 $links" ] || fail "$file: $(owner_mode "$file")"
     if [ "$attributes" = upload ]; then
       [ "$(getfattr --only-values -n user.origin "$file" 2> /dev/null)" = upload ] || fail "$file lost user.origin"
     fi
