@@ -203,6 +203,22 @@ for kind in "${KINDS[@]}"; do
   [ "$(readlink "real.$lower")" = "REAL.$kind" ] || fail "$kind: real.$lower was replaced"
   rm -f "REAL.$kind" "real.$lower"
 done
+# The same through the program: it takes the file, and the link stays.
+mkdir dl
+for kind in "${KINDS[@]}"; do
+  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
+  make_archive "$kind" "dl/REAL.$kind"
+  ln -s "REAL.$kind" "dl/real.$lower"
+  record "REAL.$kind"
+  record "real.$lower"
+done > LIST
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+for kind in "${KINDS[@]}"; do
+  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
+  (cd dl && lists_record "REAL.$kind") || fail "$kind: -c did not comment REAL.$kind"
+  [ "$(readlink "dl/real.$lower")" = "REAL.$kind" ] || fail "$kind: -c replaced the link real.$lower"
+done
 
 begin "-c keeps each archive's owner, group, mode, extended attributes and hard links"
 use_standins
