@@ -171,10 +171,29 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 
 std::optional<std::string> getEnv(const std::string& name);
 
+// How a command line run by the command processor ended.
+struct CommandResult {
+  enum class Outcome {
+    NotStarted,  // COMSPEC not set, or the processor could not be started
+    Exited,      // the processor ended with `status`, its exit status
+    Killed,      // a signal, `status`, ended the processor
+    Lost,        // it started, but how it ended could not be learnt
+  };
+  Outcome outcome = Outcome::NotStarted;
+  int status = 0;
+
+  bool started() const { return outcome != Outcome::NotStarted; }
+  // Ran to its end with exit status 0.
+  bool succeeded() const { return outcome == Outcome::Exited && status == 0; }
+};
+
 // system(): starts the command processor named by COMSPEC with the line and
-// waits for it. 0 when it was started, whatever its exit status; -1 when
-// COMSPEC is not set or the processor cannot be started.
-int runCommand(const std::string& line);
+// waits for it to end.
+CommandResult runCommandLine(const std::string& line);
+
+// The contract of system() on DOS, where no exit status came back: 0 once
+// the processor started, -1 when it could not be started.
+inline int runCommand(const std::string& line) { return runCommandLine(line).started() ? 0 : -1; }
 
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself

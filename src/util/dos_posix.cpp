@@ -508,23 +508,28 @@ std::optional<std::string> getEnv(const std::string& name) {
   return std::string(value);
 }
 
-int runCommand(const std::string& line) {
+CommandResult runCommandLine(const std::string& line) {
+  using Outcome = CommandResult::Outcome;
   const std::optional<std::string> comspec = getEnv("COMSPEC");
   if (!comspec || comspec->empty())
-    return -1;
+    return {Outcome::NotStarted, 0};
   std::fflush(stdout);
   std::fflush(stderr);
   std::string program = *comspec, option = "-c", command = line;
   char* argv[] = {program.data(), option.data(), command.data(), nullptr};
   pid_t child;
   if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return -1;
+    return {Outcome::NotStarted, 0};
   int status;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR)
-      break;
+      return {Outcome::Lost, 0};
   }
-  return 0;
+  if (WIFEXITED(status))
+    return {Outcome::Exited, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status))
+    return {Outcome::Killed, WTERMSIG(status)};
+  return {Outcome::Lost, 0};
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {

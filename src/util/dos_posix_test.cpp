@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -168,25 +169,60 @@ TEST_F(DosAttributes, AMissingFileHasNone) {
 
 using CommandProcessor = PosixScratch;
 
-TEST_F(CommandProcessor, RunsTheLineThroughComspecAndIgnoresItsExitStatus) {
+TEST_F(CommandProcessor, RunsTheLineThroughComspecAndReportsHowItEnded) {
+  using Outcome = dos::CommandResult::Outcome;
+  struct Case {
+    const char* line;
+    Outcome outcome;
+    int status;
+  } const cases[] = {
+      {"echo made >out", Outcome::Exited, 0},
+      {"echo made >out; exit 3", Outcome::Exited, 3},
+      {"exit 255", Outcome::Exited, 255},
+      {"no-such-archiver-here -z x 2>/dev/null", Outcome::Exited, 127},
+      {"kill -TERM $$", Outcome::Killed, SIGTERM},
+      {"kill -KILL $$", Outcome::Killed, SIGKILL},
+  };
   ::setenv("COMSPEC", "/bin/sh", 1);
-  EXPECT_EQ(dos::runCommand("echo made >out; exit 3"), 0);
+  for (const Case& c : cases) {
+    const dos::CommandResult result = dos::runCommandLine(c.line);
+    EXPECT_EQ(result.outcome, c.outcome) << c.line;
+    EXPECT_EQ(result.status, c.status) << c.line;
+    EXPECT_TRUE(result.started()) << c.line;
+    EXPECT_EQ(result.succeeded(), c.outcome == Outcome::Exited && c.status == 0) << c.line;
+  }
   EXPECT_EQ(readBytes("out"), "made\n");
   const std::string longLine = "printf %s " + std::string(500, 'x') + " >long";
-  EXPECT_EQ(dos::runCommand(longLine), 0);
+  EXPECT_TRUE(dos::runCommandLine(longLine).succeeded());
   EXPECT_EQ(readBytes("long"), std::string(500, 'x'));
 }
 
-TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
+TEST_F(CommandProcessor, TheStartedContractIgnoresTheExitStatus) {
+  ::setenv("COMSPEC", "/bin/sh", 1);
+  EXPECT_EQ(dos::runCommand("exit 0"), 0);
+  EXPECT_EQ(dos::runCommand("exit 3"), 0);
   ::unsetenv("COMSPEC");
-  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
-  ::setenv("COMSPEC", "", 1);
-  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
-  ::setenv("COMSPEC", (scratchDir() / "no-such-shell").c_str(), 1);
-  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  EXPECT_EQ(dos::runCommand("exit 0"), -1);
+}
+
+TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
   writeBytes("not-a-program", "");
-  ::setenv("COMSPEC", (scratchDir() / "not-a-program").c_str(), 1);
-  EXPECT_EQ(dos::runCommand("echo x >out"), -1);
+  const std::optional<std::string> comspecs[] = {
+      std::nullopt,
+      "",
+      (scratchDir() / "no-such-shell").string(),
+      (scratchDir() / "not-a-program").string(),
+  };
+  for (const std::optional<std::string>& comspec : comspecs) {
+    if (comspec)
+      ::setenv("COMSPEC", comspec->c_str(), 1);
+    else
+      ::unsetenv("COMSPEC");
+    const dos::CommandResult result = dos::runCommandLine("echo x >out");
+    EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted) << comspec.value_or("unset");
+    EXPECT_FALSE(result.started());
+    EXPECT_FALSE(result.succeeded());
+  }
   EXPECT_FALSE(fs::exists("out"));
 }
 
@@ -215,7 +251,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
     const std::optional<std::string> quoted = dos::quoteForCommandLine(c.word);
     ASSERT_TRUE(quoted) << c.word;
     EXPECT_EQ(*quoted == c.word, c.plain) << c.word;
-    ASSERT_EQ(dos::runCommand("printf %s " + *quoted + " >word"), 0);
+    ASSERT_TRUE(dos::runCommandLine("printf %s " + *quoted + " >word").succeeded());
     EXPECT_EQ(readBytes("word"), c.word) << *quoted;
   }
   EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");

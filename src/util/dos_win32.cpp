@@ -603,10 +603,11 @@ std::optional<std::string> getEnv(const std::string& name) {
 // The line goes to the processor as "COMSPEC /c LINE". The program's lines
 // begin with the archiver's name, never with a quote, so cmd.exe takes the
 // rest of the line as it stands.
-int runCommand(const std::string& line) {
+CommandResult runCommandLine(const std::string& line) {
+  using Outcome = CommandResult::Outcome;
   const std::optional<std::string> comspec = getEnv("COMSPEC");
   if (!comspec || comspec->empty())
-    return -1;
+    return {Outcome::NotStarted, 0};
   std::fflush(stdout);
   std::fflush(stderr);
   std::wstring commandLine = L"\"" + toWide(*comspec) + L"\" /c " + toWide(line);
@@ -615,11 +616,16 @@ int runCommand(const std::string& line) {
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process))
-    return -1;
+    return {Outcome::NotStarted, 0};
   Handle thread(process.hThread);
   Handle child(process.hProcess);
-  ::WaitForSingleObject(child.get(), INFINITE);
-  return 0;
+  DWORD exitCode = 0;
+  if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(child.get(), &exitCode))
+    return {Outcome::Lost, 0};
+  // Exit codes are DWORDs; NTSTATUS codes such as 0xC000013A (ended by
+  // Ctrl+C) come through as negative numbers.
+  return {Outcome::Exited, static_cast<int>(exitCode)};
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {

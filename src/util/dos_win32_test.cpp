@@ -376,22 +376,39 @@ std::string systemCmd() {
   return path + "\\cmd.exe";
 }
 
-TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndIgnoresItsExitStatus) {
+TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndReportsItsExitStatus) {
+  using Outcome = dos::CommandResult::Outcome;
   ASSERT_TRUE(::SetEnvironmentVariableW(L"COMSPEC", wide(systemCmd()).c_str()));
   fs::create_directory("WORK");
   ASSERT_TRUE(dos::changeDir("WORK"));
-  EXPECT_EQ(dos::runCommand("echo made>OUT.TXT"), 0);
+  EXPECT_TRUE(dos::runCommandLine("echo made>OUT.TXT").succeeded());
   EXPECT_EQ(readBytes((scratchDir() / "WORK" / "OUT.TXT").string()), "made\r\n");
+  struct Case {
+    const char* line;
+    int status;
+  } const cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"no-such-archiver-here -z x 2>NUL", 9009},
+  };
+  for (const Case& c : cases) {
+    const dos::CommandResult result = dos::runCommandLine(c.line);
+    EXPECT_EQ(result.outcome, Outcome::Exited) << c.line;
+    EXPECT_EQ(result.status, c.status) << c.line;
+    EXPECT_EQ(result.succeeded(), c.status == 0) << c.line;
+  }
   EXPECT_EQ(dos::runCommand("exit 3"), 0);
 }
 
 TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
-  ::SetEnvironmentVariableW(L"COMSPEC", nullptr);
-  EXPECT_EQ(dos::runCommand("echo x"), -1);
-  ::SetEnvironmentVariableW(L"COMSPEC", L"");
-  EXPECT_EQ(dos::runCommand("echo x"), -1);
-  ::SetEnvironmentVariableW(L"COMSPEC", L"C:\\no\\such\\command.com");
-  EXPECT_EQ(dos::runCommand("echo x"), -1);
+  const wchar_t* const comspecs[] = {nullptr, L"", L"C:\\no\\such\\command.com"};
+  for (const wchar_t* comspec : comspecs) {
+    ::SetEnvironmentVariableW(L"COMSPEC", comspec);
+    const dos::CommandResult result = dos::runCommandLine("echo x");
+    EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted);
+    EXPECT_FALSE(result.started());
+    EXPECT_EQ(dos::runCommand("echo x"), -1);
+  }
 }
 
 TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
@@ -401,7 +418,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
     writeBytes("SOURCE", name);
     const std::optional<std::string> quoted = dos::quoteForCommandLine(name);
     ASSERT_TRUE(quoted.has_value()) << name;
-    EXPECT_EQ(dos::runCommand("copy SOURCE " + *quoted + " >NUL"), 0) << name;
+    EXPECT_TRUE(dos::runCommandLine("copy SOURCE " + *quoted + " >NUL").succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
     EXPECT_TRUE(dos::removeFile(name)) << name;
   }
