@@ -45,19 +45,6 @@ Archive archiveOf(const std::string& name) {
   return archive;
 }
 
-// A file that runs no command: 0 when it is no archive of the four kinds,
-// -1 (logged) when its base name cannot be passed safely.
-std::optional<int> resultWithoutCommand(const Archive& archive) {
-  if (archive.kind == ArchiveKind::None)
-    return 0;
-  if (!archive.word)
-    return -1;
-  return std::nullopt;
-}
-
-// ARJ, PAK and ZOO report 4 for a run that started.
-int startedOrFailed(int runResult) { return runResult == 0 ? 4 : -1; }
-
 // Creates `to` from the lines of `from` after its first one, each piece of
 // at most 199 characters passed through `edit`. False, with `to` not left
 // behind, when `from` cannot be opened or `to` cannot be written.
@@ -120,75 +107,149 @@ bool isArchiveName(const std::string& name) {
   return archiveOf(name).kind != ArchiveKind::None;
 }
 
+namespace {
+
+const char refusedName[] =
+    "the name cannot be passed to the archiver safely (it would be read as a switch)";
+
+CommandPlan planOf(const std::string& name, std::string (*lineOf)(ArchiveKind, const std::string&)) {
+  const Archive archive = archiveOf(name);
+  CommandPlan plan;
+  if (archive.kind == ArchiveKind::None)
+    return plan;
+  if (!archive.word) {
+    plan.kind = CommandPlan::Kind::Refused;
+    plan.reason = refusedName;
+    return plan;
+  }
+  plan.kind = CommandPlan::Kind::Run;
+  plan.line = lineOf(archive.kind, *archive.word);
+  return plan;
+}
+
+std::string commentLine(ArchiveKind kind, const std::string& base) {
+  switch (kind) {
+    case ArchiveKind::Zip:
+      return "pkzip -z " + base + " <comment >tcomment";
+    case ArchiveKind::Arj:
+      return "arj c " + base + " -zcomment >tcomment";
+    case ArchiveKind::Pak:
+      return "pak h " + base + " <VEXtest >tcomment";
+    case ArchiveKind::Zoo:
+      return "zoo -comment " + base + " <VEXzoo >tcomment";
+    case ArchiveKind::None:
+      break;
+  }
+  return "";
+}
+
+std::string listingLine(ArchiveKind kind, const std::string& base) {
+  switch (kind) {
+    case ArchiveKind::Zip:
+      return "pkzip -v " + base + " >labelist";
+    case ArchiveKind::Pak:
+      return "pak /v " + base + " >labelist";
+    case ArchiveKind::Arj:
+      return "arj v " + base + " >labelist";
+    case ArchiveKind::Zoo:
+      return "zoo -l " + base + " >comment";
+    case ArchiveKind::None:
+      break;
+  }
+  return "";
+}
+
+ArchiverStep failedWithout(const std::string& reason) {
+  ArchiverStep step;
+  step.result = -1;
+  step.reason = reason;
+  return step;
+}
+
+std::string cannotWrite(const char* scratch) {
+  return std::string("the scratch file \"") + scratch + "\" cannot be written";
+}
+
+// The step's result once its command ran: the kind's success value when
+// the command ended with status 0, else -1.
+ArchiverStep ranStep(const std::string& line, const dos::CommandResult& command, int success) {
+  ArchiverStep step;
+  step.line = line;
+  step.command = command;
+  step.result = command.succeeded() ? success : -1;
+  return step;
+}
+
+}  // namespace
+
+CommandPlan ArchiveCommenter::planComment(const std::string& name) {
+  return planOf(name, commentLine);
+}
+
+CommandPlan ArchiveCommenter::planListing(const std::string& name) {
+  return planOf(name, listingLine);
+}
+
 ArchiveCommenter::ArchiveCommenter(CommandRunner runner) : runner_(std::move(runner)) {
   if (!runner_)
     runner_ = dos::runCommand;
 }
 
-int ArchiveCommenter::runThenRemove(const std::string& line,
-                                    std::initializer_list<const char*> scratch) {
-  const int result = runner_(line);
+dos::CommandResult ArchiveCommenter::runThenRemove(const std::string& line,
+                                                   std::initializer_list<const char*> scratch) {
+  const dos::CommandResult result = runner_(line);
   for (const char* file : scratch)
     dos::removeFile(file);
   return result;
 }
 
-int ArchiveCommenter::installComment(const std::string& name,
-                                     const std::vector<std::string>& recordLines) {
-  const Archive archive = archiveOf(name);
-  if (const std::optional<int> result = resultWithoutCommand(archive))
-    return *result;
+ArchiverStep ArchiveCommenter::installComment(const std::string& name,
+                                              const std::vector<std::string>& recordLines) {
+  const CommandPlan plan = planComment(name);
+  if (plan.kind == CommandPlan::Kind::NoArchive)
+    return ArchiverStep{};
+  if (plan.kind == CommandPlan::Kind::Refused)
+    return failedWithout(plan.reason);
   madeComment_ = true;
   if (!writeCommentFile(recordLines))
-    return -1;
-  const std::string& base = *archive.word;
-  switch (archive.kind) {
+    return failedWithout(cannotWrite(commentName));
+  switch (archiveOf(name).kind) {
     case ArchiveKind::Zip:
-      return runThenRemove("pkzip -z " + base + " <comment >tcomment", {"tcomment"});
+      return ranStep(plan.line, runThenRemove(plan.line, {"tcomment"}), 0);
     case ArchiveKind::Arj:
-      return startedOrFailed(runThenRemove("arj c " + base + " -zcomment >tcomment", {"tcomment"}));
+      return ranStep(plan.line, runThenRemove(plan.line, {"tcomment"}), 4);
     case ArchiveKind::Pak:
       if (!writePakIndirection())
-        return -1;
-      return startedOrFailed(
-          runThenRemove("pak h " + base + " <VEXtest >tcomment", {"VEXtest", "tcomment"}));
+        return failedWithout(cannotWrite("VEXtest"));
+      return ranStep(plan.line, runThenRemove(plan.line, {"VEXtest", "tcomment"}), 4);
     case ArchiveKind::Zoo:
       if (!copyAfterFirstLine(commentName, "VEXzoo", keepPiece))
-        return -1;
-      return startedOrFailed(
-          runThenRemove("zoo -comment " + base + " <VEXzoo >tcomment", {"VEXzoo", "tcomment"}));
+        return failedWithout(cannotWrite("VEXzoo"));
+      return ranStep(plan.line, runThenRemove(plan.line, {"VEXzoo", "tcomment"}), 4);
     case ArchiveKind::None:
       break;
   }
-  return 0;
+  return ArchiverStep{};
 }
 
-int ArchiveCommenter::listArchive(const std::string& name) {
-  const Archive archive = archiveOf(name);
-  if (const std::optional<int> result = resultWithoutCommand(archive))
-    return *result;
+ArchiverStep ArchiveCommenter::listArchive(const std::string& name) {
+  const CommandPlan plan = planListing(name);
+  if (plan.kind == CommandPlan::Kind::NoArchive)
+    return ArchiverStep{};
+  if (plan.kind == CommandPlan::Kind::Refused)
+    return failedWithout(plan.reason);
   madeListing_ = true;
   dos::removeFile(listingName);
-  const std::string& base = *archive.word;
-  switch (archive.kind) {
-    case ArchiveKind::Zip:
-      return runner_("pkzip -v " + base + " >labelist");
-    case ArchiveKind::Pak:
-      return runner_("pak /v " + base + " >labelist");
-    case ArchiveKind::Arj:
-      return runner_("arj v " + base + " >labelist");
-    case ArchiveKind::Zoo: {
-      madeComment_ = true;
-      // A run that did not start left no new listing in "comment": nothing
-      // to convert.
-      if (runner_("zoo -l " + base + " >comment") != 0)
-        return -1;
-      return copyAfterFirstLine(commentName, listingName, dropZooColumns) ? 0 : -1;
-    }
-    case ArchiveKind::None:
-      break;
+  if (archiveOf(name).kind != ArchiveKind::Zoo)
+    return ranStep(plan.line, runner_(plan.line), 0);
+  madeComment_ = true;
+  ArchiverStep step = ranStep(plan.line, runner_(plan.line), 0);
+  // A listing that failed is not converted, nor searched.
+  if (!step.failed() && !copyAfterFirstLine(commentName, listingName, dropZooColumns)) {
+    step.result = -1;
+    step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
   }
-  return 0;
+  return step;
 }
 
 void ArchiveCommenter::removeScratchFiles() {

@@ -11,31 +11,59 @@
 
 // How the commenter runs its command lines: dos::runCommand, unless a test
 // gives another runner.
-using CommandRunner = std::function<int(const std::string& line)>;
+using CommandRunner = std::function<dos::CommandResult(const std::string& line)>;
 
 // True for a name of one of the four archive kinds (by its extension).
 bool isArchiveName(const std::string& name);
+
+// The command line a step would run for a file, worked out without running
+// or writing anything.
+struct CommandPlan {
+  enum class Kind {
+    NoArchive,  // no archive of the four kinds: nothing to run
+    Refused,    // an archive, but its name cannot be put into a command line
+    Run,        // `line` is run
+  };
+  Kind kind = Kind::NoArchive;
+  std::string line;
+  std::string reason;  // why it is refused
+};
+
+// What an archiver step did.
+struct ArchiverStep {
+  // -1 when the step failed: the command ended with a non-zero status, or
+  // could not be run. Otherwise 0 (ZIP, listings, no archive) or 4 (ARJ, PAK
+  // and ZOO comments).
+  int result = 0;
+  std::string line;            // the command line run; empty when none was
+  dos::CommandResult command;  // how it ended, when one was run
+  std::string reason;          // why it failed, when that is not the command's status
+
+  bool failed() const { return result == -1; }
+};
 
 class ArchiveCommenter {
  public:
   explicit ArchiveCommenter(CommandRunner runner = dos::runCommand);
 
+  static CommandPlan planComment(const std::string& name);
+  static CommandPlan planListing(const std::string& name);
+
   // Writes the record's lines to "comment" and has the archiver store them
-  // as the archive's comment. -1 when the archiver could not be run (also
-  // when the base name cannot be put into a command line safely, or a
-  // scratch file cannot be prepared); 0 (ZIP, or no archive) or 4 otherwise.
-  int installComment(const std::string& name, const std::vector<std::string>& recordLines);
+  // as the archive's comment. Also fails when a scratch file cannot be
+  // prepared, or the name is refused (then nothing runs).
+  ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
   // Leaves the archive's listing in "labelist" (listingName), an earlier one
-  // removed first. -1 when the archiver could not be run (or the ZOO listing
-  // could not be converted), else 0.
-  int listArchive(const std::string& name);
+  // removed first. Also fails when the ZOO listing cannot be converted.
+  ArchiverStep listArchive(const std::string& name);
   // Removes "comment" and "labelist" where this commenter made them.
   void removeScratchFiles();
 
   static constexpr const char* listingName = "labelist";
 
  private:
-  int runThenRemove(const std::string& line, std::initializer_list<const char*> scratch);
+  dos::CommandResult runThenRemove(const std::string& line,
+                                   std::initializer_list<const char*> scratch);
 
   CommandRunner runner_;
   bool madeComment_ = false;

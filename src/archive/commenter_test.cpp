@@ -31,7 +31,7 @@ class CommenterTest : public scratch_test::ScratchDirTest {
     std::map<std::string, std::string> files;  // scratch files present then
   };
 
-  int runLine(const std::string& line) {
+  dos::CommandResult runLine(const std::string& line) {
     Run run{line, {}};
     for (const char* name : scratchNames)
       if (std::optional<std::string> bytes = readBytesIfFile(name))
@@ -46,10 +46,12 @@ class CommenterTest : public scratch_test::ScratchDirTest {
   }
 
   std::vector<Run> runs_;
-  int runResult = 0;
+  dos::CommandResult runResult{dos::CommandResult::Outcome::Exited, 0};
   std::function<void(const std::string&)> archiver;
   ArchiveCommenter commenter{[this](const std::string& line) { return runLine(line); }};
 };
+
+using Outcome = dos::CommandResult::Outcome;
 
 const std::vector<std::string> recordLines = {
     "FOO.ZIP    12345 01-02-91 A tool box",
@@ -80,27 +82,57 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
   };
   for (const Case& c : cases) {
     runs_.clear();
-    EXPECT_EQ(commenter.installComment(c.name, recordLines), c.installResult) << c.name;
-    EXPECT_EQ(commenter.listArchive(c.name), 0) << c.name;
+    const CommandPlan installPlan = ArchiveCommenter::planComment(c.name);
+    const CommandPlan listPlan = ArchiveCommenter::planListing(c.name);
+    EXPECT_EQ(installPlan.kind, CommandPlan::Kind::Run) << c.name;
+    EXPECT_EQ(installPlan.line, c.installLine);
+    EXPECT_EQ(listPlan.kind, CommandPlan::Kind::Run) << c.name;
+    EXPECT_EQ(listPlan.line, c.listLine);
+    EXPECT_TRUE(runs_.empty()) << "planning ran " << c.name;
+    const ArchiverStep installed = commenter.installComment(c.name, recordLines);
+    EXPECT_EQ(installed.result, c.installResult) << c.name;
+    EXPECT_EQ(installed.line, c.installLine);
+    const ArchiverStep listed = commenter.listArchive(c.name);
+    EXPECT_EQ(listed.result, 0) << c.name;
+    EXPECT_EQ(listed.line, c.listLine);
     ASSERT_EQ(runs_.size(), 2u) << c.name;
     EXPECT_EQ(runs_[0].line, c.installLine);
     EXPECT_EQ(runs_[1].line, c.listLine);
   }
 }
 
-TEST_F(CommenterTest, FailedRunGivesMinusOneForEveryKind) {
-  runResult = -1;
-  for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
-    EXPECT_EQ(commenter.installComment(name, recordLines), -1) << name;
-    EXPECT_EQ(commenter.listArchive(name), -1) << name;
+TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind) {
+  const dos::CommandResult failures[] = {
+      {Outcome::NotStarted, 0}, {Outcome::Exited, 1},  {Outcome::Exited, 3},
+      {Outcome::Exited, 127},   {Outcome::Killed, 9}, {Outcome::Lost, 0},
+  };
+  for (const dos::CommandResult& failure : failures) {
+    runResult = failure;
+    for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
+      const ArchiverStep installed = commenter.installComment(name, recordLines);
+      EXPECT_EQ(installed.result, -1) << name << " status " << failure.status;
+      EXPECT_TRUE(installed.failed());
+      EXPECT_EQ(installed.line, ArchiveCommenter::planComment(name).line);
+      EXPECT_EQ(installed.command.outcome, failure.outcome) << name;
+      EXPECT_EQ(installed.command.status, failure.status) << name;
+      EXPECT_TRUE(installed.reason.empty()) << installed.reason;
+      const ArchiverStep listed = commenter.listArchive(name);
+      EXPECT_EQ(listed.result, -1) << name << " status " << failure.status;
+      EXPECT_EQ(listed.line, ArchiveCommenter::planListing(name).line);
+      EXPECT_EQ(listed.command.outcome, failure.outcome) << name;
+    }
   }
 }
 
 TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   writeBytes("labelist", "previous listing\r\n");
   for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.TAR.ZIP"}) {
-    EXPECT_EQ(commenter.installComment(name, recordLines), 0) << name;
-    EXPECT_EQ(commenter.listArchive(name), 0) << name;
+    EXPECT_EQ(ArchiveCommenter::planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
+    EXPECT_EQ(ArchiveCommenter::planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
+    const ArchiverStep installed = commenter.installComment(name, recordLines);
+    EXPECT_EQ(installed.result, 0) << name;
+    EXPECT_TRUE(installed.line.empty()) << name;
+    EXPECT_EQ(commenter.listArchive(name).result, 0) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"labelist"});
@@ -117,8 +149,8 @@ TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
       {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}}},
       {"FOO.ZOO", {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}}},
   };
-  for (int result : {0, -1}) {
-    runResult = result;
+  for (int result : {0, 3}) {
+    runResult = {Outcome::Exited, result};
     for (const Case& c : cases) {
         runs_.clear();
       commenter.installComment(c.name, recordLines);
@@ -154,12 +186,17 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
   } const cases[] = {{"FOO.PAK", "VEXtest"}, {"FOO.ZOO", "VEXzoo"}};
   for (const Case& c : cases) {
     fs::create_directory(c.blocker);
-    EXPECT_EQ(commenter.installComment(c.name, recordLines), -1) << c.name;
+    const ArchiverStep step = commenter.installComment(c.name, recordLines);
+    EXPECT_EQ(step.result, -1) << c.name;
+    EXPECT_TRUE(step.line.empty()) << c.name;
+    EXPECT_NE(step.reason.find(c.blocker), std::string::npos) << step.reason;
     fs::remove(c.blocker);
   }
   fs::remove("comment");
   fs::create_directory("comment");
-  EXPECT_EQ(commenter.installComment("FOO.ZOO", recordLines), -1);
+  const ArchiverStep step = commenter.installComment("FOO.ZOO", recordLines);
+  EXPECT_EQ(step.result, -1);
+  EXPECT_NE(step.reason.find("comment"), std::string::npos) << step.reason;
   fs::remove("comment");
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(namesInDir().empty());
@@ -167,8 +204,16 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
   for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo"}) {
-    EXPECT_EQ(commenter.installComment(name, recordLines), -1) << name;
-    EXPECT_EQ(commenter.listArchive(name), -1) << name;
+    for (const CommandPlan& plan :
+         {ArchiveCommenter::planComment(name), ArchiveCommenter::planListing(name)}) {
+      EXPECT_EQ(plan.kind, CommandPlan::Kind::Refused) << name;
+      EXPECT_TRUE(plan.line.empty()) << name;
+      EXPECT_FALSE(plan.reason.empty()) << name;
+    }
+    const ArchiverStep installed = commenter.installComment(name, recordLines);
+    EXPECT_EQ(installed.result, -1) << name;
+    EXPECT_EQ(installed.reason, ArchiveCommenter::planComment(name).reason);
+    EXPECT_EQ(commenter.listArchive(name).result, -1) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(namesInDir().empty());
@@ -199,7 +244,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
                + longLine + "\r\n"
                "  end");
   };
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), 0);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, 0);
   EXPECT_EQ(readBytesIfFile("labelist"),
             "FOO.ZOO    12345 01-02-91 A tool box\r\n"
             "                              | second line\r\n"
@@ -208,19 +253,27 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
 }
 
 TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
-  writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
-  runResult = -1;
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
-  EXPECT_FALSE(fs::exists("labelist"));
+  // Not started, or ended with a status: "comment" is not converted, even
+  // where the archiver wrote a listing into it before it failed.
+  for (const dos::CommandResult failure :
+       {dos::CommandResult{Outcome::NotStarted, 0}, dos::CommandResult{Outcome::Exited, 2}}) {
+    writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
+    runResult = failure;
+    EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, -1);
+    EXPECT_FALSE(fs::exists("labelist"));
+  }
 
-  runResult = 0;
+  runResult = {Outcome::Exited, 0};
   archiver = [](const std::string&) { fs::remove("comment"); };
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
+  const ArchiverStep unconverted = commenter.listArchive("FOO.ZOO");
+  EXPECT_EQ(unconverted.result, -1);
+  EXPECT_TRUE(unconverted.command.succeeded());
+  EXPECT_NE(unconverted.reason.find("labelist"), std::string::npos) << unconverted.reason;
   EXPECT_FALSE(fs::exists("labelist"));
 
   archiver = [](const std::string&) { writeBytes("comment", "head\r\n  FOO.ZOO\r\n"); };
   fs::create_directory("labelist");
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO"), -1);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, -1);
 }
 
 }  // namespace

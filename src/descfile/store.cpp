@@ -179,6 +179,18 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string text) 
   return SetResult::Stored;
 }
 
+std::string DescriptionStore::entryOf(const std::string& name) const {
+  const int first = findLine(entryName(name));
+  if (first < 0)
+    return "";
+  std::string entry;
+  for (int i = first; i <= lastPieceOf(first); ++i)
+    entry += lines[i];
+  if (endsLine(entry))
+    entry.pop_back();
+  return entry;
+}
+
 bool DescriptionStore::writeScratch(const std::string& scratch) const {
   dos::TextFile out = dos::openText(scratch, dos::OpenMode::Write);
   if (!out)

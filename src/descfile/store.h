@@ -27,6 +27,9 @@ class DescriptionStore {
   // Replaces or adds the entry of `name`, exactly as given; `text` is cut to
   // 40 characters.
   SetResult setEntry(const std::string& name, std::string text);
+  // The held entry of `name` as it would be written, without its line end;
+  // empty when the table holds none.
+  std::string entryOf(const std::string& name) const;
   // Writes the file back (hidden), beside the old one first and then moved
   // over it. Nothing is written when the table is empty.
   SaveResult save();

@@ -83,6 +83,24 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
   }
 }
 
+TEST_F(StoreTest, EntryOfGivesTheHeldLineAsItWillBeWritten) {
+  const std::string longText = std::string(5000, 'x');
+  writeBytes(file("descript.ion"), "a.zip one\r\nlong.zip " + longText + "\r\n" +
+                                       "foo.zip old\x04tail\r\n\"my file.zip\" mine\r\nlast.zip end");
+  DescriptionStore store;
+  store.load();
+  EXPECT_EQ(store.entryOf("a.zip"), "a.zip one");
+  EXPECT_EQ(store.entryOf("long.zip"), "long.zip " + longText);
+  EXPECT_EQ(store.entryOf("my file.zip"), "\"my file.zip\" mine");
+  EXPECT_EQ(store.entryOf("last.zip"), "last.zip end");
+  EXPECT_EQ(store.entryOf("a.zi"), "");
+  EXPECT_EQ(store.entryOf("A.ZIP"), "");
+  EXPECT_EQ(store.setEntry("foo.zip", "new"), SetResult::Stored);
+  EXPECT_EQ(store.entryOf("foo.zip"), "foo.zip new \x04tail");
+  EXPECT_EQ(store.setEntry("b.zip", "two"), SetResult::Stored);
+  EXPECT_EQ(store.entryOf("b.zip"), "b.zip two");
+}
+
 TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
   DescriptionStore store;
   EXPECT_EQ(store.setEntry("GAME\x8E.ZIP", std::string(45, 'a')), SetResult::Stored);

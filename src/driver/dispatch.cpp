@@ -19,9 +19,11 @@ void closeDestination(Run& run) {
   }
 }
 
-void appendToDestination(Run& run, const FormattedRecord& record) {
+// True when the record reached the destination.
+bool appendToDestination(Run& run, const FormattedRecord& record) {
   const std::string& name = run.destination.name();
-  switch (run.destination.append(record)) {
+  const Destination::Result result = run.destination.append(record);
+  switch (result) {
     case Destination::Result::Written:
       break;
     case Destination::Result::CannotOpen:
@@ -38,15 +40,25 @@ void appendToDestination(Run& run, const FormattedRecord& record) {
     closeDestination(run);
     run.list.mayHaveChanged();
   }
+  return result == Destination::Result::Written;
 }
 
-void addShortDescription(Run& run, const std::string& name, const FormattedRecord& record) {
-  if (!run.store.isLoaded() && run.store.load().filledTable)
+// Puts the file's entry into the store (loaded on first use) and counts it.
+// The table's limit is announced only where `announceLimit` says so.
+SetResult addShortDescription(Run& run, const std::string& name, const FormattedRecord& record,
+                              bool announceLimit) {
+  if (!run.store.isLoaded() && run.store.load().filledTable && announceLimit)
     printLine(kTableLimitMessage);
   const std::string text = shortDescription(record.lines.front(), record.textStart);
-  if (run.store.setEntry(name, text) == SetResult::TableFull)
-    printLine(kTableLimitMessage);
-  run.storeChanged = true;
+  const SetResult result = run.store.setEntry(name, text);
+  if (result == SetResult::TableFull) {
+    ++run.summary.entriesRefused;
+    if (announceLimit)
+      printLine(kTableLimitMessage);
+  } else {
+    ++run.summary.entriesSet;
+  }
+  return result;
 }
 
 // An outside program runs next: what was appended must be in the file, and
@@ -56,20 +68,78 @@ void beforeArchiverRuns(Run& run) {
   run.list.mayHaveChanged();
 }
 
-// Under -g the listing of this very file is the only one searched; a file
+// Under -g the listing of this very file is the only one searched: a file
 // for which no listing was made (no archive, or the archiver could not be
-// run) gets no record appended.
-int retrieveFromArchive(Run& run, const std::string& name) {
+// run or failed) gets no record appended.
+ArchiverStep retrieveFromArchive(Run& run, const std::string& name) {
   beforeArchiverRuns(run);
-  const int result = run.commenter.listArchive(name);
-  if (result != 0 || !dos::fileExists(ArchiveCommenter::listingName))
-    return result;
-  dos::TextFile listing = dos::openText(ArchiveCommenter::listingName, dos::OpenMode::Read);
-  if (!listing)
-    return result;
-  if (const std::optional<Record> record = findInListing(*listing, name))
-    appendToDestination(run, formatRecord(*record));
-  return result;
+  const ArchiverStep step = run.commenter.listArchive(name);
+  if (step.failed())
+    ++run.summary.listingsFailed;
+  std::optional<Record> record;
+  if (!step.failed() && !step.line.empty() && dos::fileExists(ArchiveCommenter::listingName)) {
+    if (dos::TextFile listing = dos::openText(ArchiveCommenter::listingName, dos::OpenMode::Read))
+      record = findInListing(*listing, name);
+  }
+  if (!record) {
+    ++run.summary.withoutRecord;
+    return step;
+  }
+  ++run.summary.withRecord;
+  if (appendToDestination(run, formatRecord(*record)))
+    ++run.summary.recordsReadBack;
+  return step;
+}
+
+void countComment(Run& run, const ArchiverStep& step) {
+  if (step.failed())
+    ++run.summary.commentsFailed;
+  else if (!step.line.empty())
+    ++run.summary.commentsInstalled;
+}
+
+std::string quoted(const std::string& line) { return "\"" + line + "\""; }
+
+// The line on standard error for a file whose archiver step failed.
+std::string failureText(const std::string& name, const ArchiverStep& step) {
+  using Outcome = dos::CommandResult::Outcome;
+  const std::string head = name + ": ";
+  if (step.line.empty())
+    return head + "not run: " + step.reason;
+  const std::string line = quoted(step.line);
+  if (!step.reason.empty())
+    return head + line + " ran, but " + step.reason;
+  switch (step.command.outcome) {
+    case Outcome::NotStarted:
+      break;
+    case Outcome::Exited:
+      return head + line + " ended with exit status " + std::to_string(step.command.status);
+    case Outcome::Killed:
+      return head + line + " was ended by signal " + std::to_string(step.command.status);
+    case Outcome::Lost:
+      return head + line + " ran, but how it ended could not be learnt";
+  }
+  return head + line + " was not run: the command processor (COMSPEC) could not be started";
+}
+
+// What a dry run prints under a file's name: one step a line, indented.
+void printPlan(const std::string& text) { printLine("    " + text); }
+
+// Prints the command line of an archiver step the dry run leaves out; false
+// when the step would fail before running anything.
+bool printCommandPlan(Run& run, const CommandPlan& plan) {
+  switch (plan.kind) {
+    case CommandPlan::Kind::NoArchive:
+      break;
+    case CommandPlan::Kind::Run:
+      printPlan("run: " + plan.line);
+      break;
+    case CommandPlan::Kind::Refused:
+      printPlan("not run: " + plan.reason);
+      run.failed = true;
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,32 +149,81 @@ FileSteps processFile(const Options& options, Run& run, std::string& name) {
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
     const std::optional<Record> record = run.list.findInList(name);
-    if (!record)
+    if (!record) {
+      ++run.summary.withoutRecord;
       return steps;
+    }
+    ++run.summary.withRecord;
     formatted = formatRecord(*record);
-    if (options.optText)
-      appendToDestination(run, *formatted);
+    if (options.optText && appendToDestination(run, *formatted))
+      ++run.summary.recordsAppended;
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
     lowercaseStr(name);
-    addShortDescription(run, name, *formatted);
+    addShortDescription(run, name, *formatted, true);
+    run.storeChanged = true;
   }
   bool archiverRan = false;
-  int stepResult = 0;
+  ArchiverStep step;
   if (options.optComment) {
     beforeArchiverRuns(run);
-    stepResult = run.commenter.installComment(name, formatted->lines);
+    step = run.commenter.installComment(name, formatted->lines);
+    countComment(run, step);
     archiverRan = true;
     steps.archiverRewrote = isArchiveName(name);
   }
   if (options.optGet) {
-    stepResult = retrieveFromArchive(run, name);
+    step = retrieveFromArchive(run, name);
     archiverRan = true;
   }
-  if (archiverRan && stepResult == -1)
+  if (archiverRan && step.failed()) {
+    printError(failureText(name, step));
     logArchiveError(run, name);
+  }
   return steps;
+}
+
+void planFile(const Options& options, Run& run, std::string& name) {
+  std::optional<FormattedRecord> formatted;
+  if (!options.optGet) {
+    const std::optional<Record> record = run.list.findInList(name);
+    if (!record) {
+      ++run.summary.withoutRecord;
+      printPlan("no record");
+      return;
+    }
+    ++run.summary.withRecord;
+    formatted = formatRecord(*record);
+    printPlan(formatted->lines.front());
+    if (options.optText) {
+      printPlan("append to: " + run.destination.name());
+      ++run.summary.recordsAppended;
+    }
+  }
+  // The entry goes into the store in memory only: the table fills up as in
+  // the run, and the store is never written back.
+  if (options.optShort) {
+    lowercaseStr(name);
+    if (addShortDescription(run, name, *formatted, false) == SetResult::TableFull)
+      printPlan("descript.ion: table full, no entry for " + name);
+    else
+      printPlan("descript.ion: " + run.store.entryOf(name));
+  }
+  if (options.optComment) {
+    const CommandPlan plan = ArchiveCommenter::planComment(name);
+    if (!printCommandPlan(run, plan))
+      ++run.summary.commentsFailed;
+    else if (plan.kind == CommandPlan::Kind::Run)
+      ++run.summary.commentsInstalled;
+  }
+  if (options.optGet) {
+    const CommandPlan plan = ArchiveCommenter::planListing(name);
+    if (!printCommandPlan(run, plan))
+      ++run.summary.listingsFailed;
+    else if (plan.kind == CommandPlan::Kind::Run)
+      printPlan("append to: " + run.destination.name());
+  }
 }
 
 void logArchiveError(Run& run, const std::string& name) {

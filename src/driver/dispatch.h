@@ -15,5 +15,10 @@ struct FileSteps {
 // after it take the lowered name.
 FileSteps processFile(const Options& options, Run& run, std::string& name);
 
+// A dry run's steps of the file: the same record search, with what the run
+// would do printed under the file's name instead of done. The descript.ion
+// table is loaded and filled in memory only.
+void planFile(const Options& options, Run& run, std::string& name);
+
 // Appends the name to "LABELIST.err" in the start directory.
 void logArchiveError(Run& run, const std::string& name);

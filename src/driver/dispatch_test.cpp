@@ -28,13 +28,14 @@ class RunSteps : public scratch_test::ScratchDirTest {
     const int status = runMain(words, [this](const std::string& line) {
       lines_.push_back(line);
       commentSeen_.push_back(readBytesIfFile("comment").value_or("<none>"));
-      return 0;
+      return runResult_;
     });
     stdout_ = testing::internal::GetCapturedStdout();
     stderr_ = testing::internal::GetCapturedStderr();
     return status;
   }
 
+  dos::CommandResult runResult_{dos::CommandResult::Outcome::Exited, 0};
   std::vector<std::string> lines_;
   std::vector<std::string> commentSeen_;
   std::string stdout_;
@@ -91,18 +92,94 @@ TEST_F(RunSteps, ListingRecordGoesBackToTheList) {
   writeBytes("B.ZIP", "b");
   int listings = 0;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int status = runMain({"labelist", "list", "*.ZIP", "-g"}, [&](const std::string& line) {
     ++listings;
     if (line == "pkzip -v A >labelist")
       writeBytes("labelist", "Archive:  A.ZIP\r\nA.ZIP           48213  03-15-91  Handy\r\n\r\n");
-    return 0;
+    return dos::CommandResult{dos::CommandResult::Outcome::Exited, 0};
   });
   testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(listings, 2);
   // B.ZIP's listing made nothing: A's listing is not searched again for it.
   EXPECT_EQ(readBytes("list"), "A.ZIP           48213  03-15-91  Handy\r\n");
   EXPECT_FALSE(fs::exists("labelist"));
+}
+
+TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
+  using Outcome = dos::CommandResult::Outcome;
+  struct Case {
+    dos::CommandResult result;
+    const char* how;
+  } const cases[] = {
+      {{Outcome::Exited, 3}, "\"pkzip -z a <comment >tcomment\" ended with exit status 3"},
+      {{Outcome::Exited, 127}, "\"pkzip -z a <comment >tcomment\" ended with exit status 127"},
+      {{Outcome::Killed, 9}, "\"pkzip -z a <comment >tcomment\" was ended by signal 9"},
+      {{Outcome::Lost, 0}, "\"pkzip -z a <comment >tcomment\" ran, but how it ended could not be learnt"},
+      {{Outcome::NotStarted, 0},
+       "\"pkzip -z a <comment >tcomment\" was not run: the command processor (COMSPEC) could not be "
+       "started"},
+  };
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  writeBytes("B.TXT", "b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove("LABELIST.err");
+    runResult_ = c.result;
+    EXPECT_EQ(run({"list", "*.*", "-c", "-4"}), 1);
+    EXPECT_EQ(stdout_,
+              "Working on...\nA.ZIP\nB.TXT\nlist\n"
+              "There are errors in one or more files\nCheck LABELIST.ERR\n");
+    EXPECT_EQ(stderr_, std::string("labelist: a.zip: ") + c.how + "\n" +
+                           "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
+                           "labelist: descript.ion entries set 2, refused 0; "
+                           "archive comments installed 0, failed 1\n");
+    EXPECT_EQ(readBytes("LABELIST.err"),
+              "Compression program reports errors in following files\r\na.zip\r\n");
+  }
+}
+
+TEST_F(RunSteps, ANameThatCannotBePassedIsLoggedWithTheReason) {
+  writeBytes("list", "-RF.ZIP 1 d first\r\n");
+  writeBytes("-RF.ZIP", "a");
+  EXPECT_EQ(run({"list", "*.ZIP", "-c"}), 1);
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(stderr_.rfind("labelist: -RF.ZIP: not run: the name cannot be passed", 0), 0u) << stderr_;
+  EXPECT_EQ(readBytes("LABELIST.err"),
+            "Compression program reports errors in following files\r\n-RF.ZIP\r\n");
+}
+
+TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
+  writeBytes("list", list + "-RF.ZIP 1 d refused\r\n");
+  writeBytes("A.ZIP", "a");
+  writeBytes("B.TXT", "b");
+  writeBytes("-RF.ZIP", "r");
+  const std::vector<std::string> before = namesInDir();
+  // The refused name is a failure the dry run can see already: status 1.
+  EXPECT_EQ(run({"list", "*.*", "-c", "-4", "-n"}), 1);
+  EXPECT_EQ(stdout_,
+            "Working on...\n"
+            "-RF.ZIP\n"
+            "    -RF.ZIP             1  d         refused\n"
+            "    descript.ion: -rf.zip refused\n"
+            "    not run: the name cannot be passed to the archiver safely (it would be read as a "
+            "switch)\n"
+            "A.ZIP\n    " + firstLineA + "\n"
+            "    descript.ion: a.zip first\n"
+            "    run: pkzip -z a <comment >tcomment\n"
+            "B.TXT\n    " + firstLineB + "\n"
+            "    descript.ion: b.txt second\n"
+            "list\n"
+            "    no record\n");
+  EXPECT_EQ(stderr_,
+            "labelist: dry run: files taken 4, skipped as marked 0, with a record 3, without 1\n"
+            "labelist: dry run: descript.ion entries set 3, refused 0; "
+            "archive comments installed 1, failed 1\n");
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(namesInDir(), before);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ bool stampChanged(const dos::FileStamp& stamp) {
 
 // The stamp is read once; it is written back only where the mark changed it
 // or an archiver may have rewritten the file, so that a file nothing changed
-// is not touched at all.
+// is not touched at all. A dry run writes no stamp.
 void processOneFile(const Options& options, Run& run, const std::string& name,
                     const std::optional<Mark>& mark) {
+  ++run.summary.taken;
   dos::FileStamp stamp;
   if (!dos::getFileTime(name, stamp)) {
     printLine(name);
@@ -47,11 +48,19 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
   }
   const bool marked = mark && checkAndStampMark(*mark, stamp) == 1;
   printLine(name);
-  FileSteps steps;
-  if (!marked) {
-    std::string dispatched = name;  // the dispatch may lower its letters
-    steps = processFile(options, run, dispatched);
+  if (marked)
+    ++run.summary.marked;
+  std::string dispatched = name;  // the dispatch may lower its letters
+  if (options.dryRun) {
+    if (marked)
+      printLine("    skipped: bears the mark");
+    else
+      planFile(options, run, dispatched);
+    return;
   }
+  FileSteps steps;
+  if (!marked)
+    steps = processFile(options, run, dispatched);
   if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(name, stamp)) {
     printError("cannot restore the time stamp of " + name);
     run.failed = true;

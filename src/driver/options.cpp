@@ -2,22 +2,36 @@
 
 #include "util/text.h"
 
+namespace {
+
+// Sets the option the word stands for; false when it stands for none.
+bool takeOption(const std::string& word, Options& options) {
+  if (word == "-4") {
+    options.optShort = true;
+  } else if (equalsIgnoringAsciiCase(word, "-c")) {
+    options.optComment = true;
+  } else if (word.size() >= 2 && word[0] == '-' && asciiLower(word[1]) == 't') {
+    options.optText = true;
+    options.textWord = word;
+  } else if (equalsIgnoringAsciiCase(word, "-g")) {
+    options.optGet = true;
+  } else if (equalsIgnoringAsciiCase(word, "-m")) {
+    options.optMark = true;
+  } else if (equalsIgnoringAsciiCase(word, "-n") || word == "--dry-run") {
+    options.dryRun = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Options readOptions(const std::vector<std::string>& words) {
   Options options;
   for (std::size_t i = 2; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word == "-4")
-      options.optShort = true;
-    if (equalsIgnoringAsciiCase(word, "-c"))
-      options.optComment = true;
-    if (word.size() >= 2 && word[0] == '-' && asciiLower(word[1]) == 't') {
-      options.optText = true;
-      options.textWord = word;
-    }
-    if (equalsIgnoringAsciiCase(word, "-g"))
-      options.optGet = true;
-    if (equalsIgnoringAsciiCase(word, "-m"))
-      options.optMark = true;
+    if (!takeOption(words[i], options))
+      options.ignoredWords.push_back(words[i]);
   }
   return options;
 }

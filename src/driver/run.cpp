@@ -1,5 +1,8 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/run_state.h"
+#include "driver/summary.h"
 #include "util/console.h"
 #include "util/dirs.h"
 #include "util/text.h"
@@ -34,8 +38,23 @@ const char* const kUsage[] = {
     "                                          to all files starting with 't'",
 };
 
-bool listOpens(const std::string& name) {
-  return dos::openText(name, dos::OpenMode::Read) != nullptr;
+// Why the list cannot be read; no value when it can.
+std::optional<std::string> listUnreadable(const std::string& name) {
+  errno = 0;
+  if (dos::openText(name, dos::OpenMode::Read))
+    return std::nullopt;
+  const int reason = errno;
+  return reason != 0 ? std::strerror(reason) : "cannot be read";
+}
+
+void reportIgnoredWords(const Options& options) {
+  for (const std::string& word : options.ignoredWords)
+    printError("ignored \"" + word + "\": not an option");
+}
+
+void printSummary(const Options& options, const Run& run) {
+  for (const std::string& line : summaryLines(options, run.summary))
+    printError(line);
 }
 
 // Under -g the record search of the list is skipped, so no record of the
@@ -95,6 +114,8 @@ void saveDescriptions(Run& run) {
   }
 }
 
+// A dry run opened nothing to write, made no scratch file and set no entry,
+// so it ends the same way without writing anything.
 void finishRun(const Options& options, Run& run) {
   if (!run.destination.close()) {
     printError("cannot write " + run.destination.name() + " completely");
@@ -120,10 +141,14 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
   }
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
   Options options = readOptions(words);
+  reportIgnoredWords(options);
   const std::string& listName = words[0];
-  if (!options.optGet && !listOpens(listName)) {
-    printLine("No such file");
-    return 0;
+  if (!options.optGet) {
+    if (const std::optional<std::string> reason = listUnreadable(listName)) {
+      printLine("No such file");
+      printError(listName + ": " + *reason);
+      return 1;
+    }
   }
   if (!options.optComment && !options.optShort && !options.optText && !options.optGet) {
     printLine("Nothing to do");
@@ -137,13 +162,17 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
   }
   Run run(listName, destinationName(options, listName, startDir), std::move(runner));
   run.startDir = startDir;
-  const std::string wildcard = splitFileMask(words.size() > 1 ? words[1] : "", run.workDir);
+  const std::string fileMask = words.size() > 1 ? words[1] : "";
+  const std::string wildcard = splitFileMask(fileMask, run.workDir);
   if (changeDriveDir(run.workDir) != 0) {
     printError("cannot enter the directory " + run.workDir + "; no file processed");
     return 1;
   }
   run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listName);
   processFiles(options, run, wildcard);
+  if (run.summary.taken == 0)
+    printError("no file matches \"" + fileMask + "\"");
   finishRun(options, run);
+  printSummary(options, run);
   return run.archiverErrors || run.failed ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "archive/commenter.h"
 #include "descfile/store.h"
 #include "driver/destination.h"
+#include "driver/summary.h"
 #include "records/search.h"
 
 struct Run {
@@ -25,6 +26,7 @@ struct Run {
   bool failed = false;            // something else failed (exit status 1)
   bool errorLogReported = false;  // the error log could not be opened, said once
   bool storeChanged = false;      // a descript.ion entry was set
+  RunSummary summary;
 
   RecordList list;
   DescriptionStore store;

@@ -188,12 +188,9 @@ struct CommandResult {
 };
 
 // system(): starts the command processor named by COMSPEC with the line and
-// waits for it to end.
-CommandResult runCommandLine(const std::string& line);
-
-// The contract of system() on DOS, where no exit status came back: 0 once
-// the processor started, -1 when it could not be started.
-inline int runCommand(const std::string& line) { return runCommandLine(line).started() ? 0 : -1; }
+// waits for it to end. Unlike system() on DOS, it tells how the processor
+// ended, and so how the command it ran ended.
+CommandResult runCommand(const std::string& line);
 
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself

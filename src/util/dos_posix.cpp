@@ -508,7 +508,7 @@ std::optional<std::string> getEnv(const std::string& name) {
   return std::string(value);
 }
 
-CommandResult runCommandLine(const std::string& line) {
+CommandResult runCommand(const std::string& line) {
   using Outcome = CommandResult::Outcome;
   const std::optional<std::string> comspec = getEnv("COMSPEC");
   if (!comspec || comspec->empty())

@@ -185,7 +185,7 @@ TEST_F(CommandProcessor, RunsTheLineThroughComspecAndReportsHowItEnded) {
   };
   ::setenv("COMSPEC", "/bin/sh", 1);
   for (const Case& c : cases) {
-    const dos::CommandResult result = dos::runCommandLine(c.line);
+    const dos::CommandResult result = dos::runCommand(c.line);
     EXPECT_EQ(result.outcome, c.outcome) << c.line;
     EXPECT_EQ(result.status, c.status) << c.line;
     EXPECT_TRUE(result.started()) << c.line;
@@ -193,16 +193,8 @@ TEST_F(CommandProcessor, RunsTheLineThroughComspecAndReportsHowItEnded) {
   }
   EXPECT_EQ(readBytes("out"), "made\n");
   const std::string longLine = "printf %s " + std::string(500, 'x') + " >long";
-  EXPECT_TRUE(dos::runCommandLine(longLine).succeeded());
+  EXPECT_TRUE(dos::runCommand(longLine).succeeded());
   EXPECT_EQ(readBytes("long"), std::string(500, 'x'));
-}
-
-TEST_F(CommandProcessor, TheStartedContractIgnoresTheExitStatus) {
-  ::setenv("COMSPEC", "/bin/sh", 1);
-  EXPECT_EQ(dos::runCommand("exit 0"), 0);
-  EXPECT_EQ(dos::runCommand("exit 3"), 0);
-  ::unsetenv("COMSPEC");
-  EXPECT_EQ(dos::runCommand("exit 0"), -1);
 }
 
 TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
@@ -218,7 +210,7 @@ TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
       ::setenv("COMSPEC", comspec->c_str(), 1);
     else
       ::unsetenv("COMSPEC");
-    const dos::CommandResult result = dos::runCommandLine("echo x >out");
+    const dos::CommandResult result = dos::runCommand("echo x >out");
     EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted) << comspec.value_or("unset");
     EXPECT_FALSE(result.started());
     EXPECT_FALSE(result.succeeded());
@@ -251,7 +243,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
     const std::optional<std::string> quoted = dos::quoteForCommandLine(c.word);
     ASSERT_TRUE(quoted) << c.word;
     EXPECT_EQ(*quoted == c.word, c.plain) << c.word;
-    ASSERT_TRUE(dos::runCommandLine("printf %s " + *quoted + " >word").succeeded());
+    ASSERT_TRUE(dos::runCommand("printf %s " + *quoted + " >word").succeeded());
     EXPECT_EQ(readBytes("word"), c.word) << *quoted;
   }
   EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");

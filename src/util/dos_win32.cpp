@@ -603,7 +603,7 @@ std::optional<std::string> getEnv(const std::string& name) {
 // The line goes to the processor as "COMSPEC /c LINE". The program's lines
 // begin with the archiver's name, never with a quote, so cmd.exe takes the
 // rest of the line as it stands.
-CommandResult runCommandLine(const std::string& line) {
+CommandResult runCommand(const std::string& line) {
   using Outcome = CommandResult::Outcome;
   const std::optional<std::string> comspec = getEnv("COMSPEC");
   if (!comspec || comspec->empty())

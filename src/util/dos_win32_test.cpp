@@ -381,7 +381,7 @@ TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndReportsItsExitStatus
   ASSERT_TRUE(::SetEnvironmentVariableW(L"COMSPEC", wide(systemCmd()).c_str()));
   fs::create_directory("WORK");
   ASSERT_TRUE(dos::changeDir("WORK"));
-  EXPECT_TRUE(dos::runCommandLine("echo made>OUT.TXT").succeeded());
+  EXPECT_TRUE(dos::runCommand("echo made>OUT.TXT").succeeded());
   EXPECT_EQ(readBytes((scratchDir() / "WORK" / "OUT.TXT").string()), "made\r\n");
   struct Case {
     const char* line;
@@ -392,22 +392,20 @@ TEST_F(CommandProcessor, RunsTheLineInTheCurrentDirectoryAndReportsItsExitStatus
       {"no-such-archiver-here -z x 2>NUL", 9009},
   };
   for (const Case& c : cases) {
-    const dos::CommandResult result = dos::runCommandLine(c.line);
+    const dos::CommandResult result = dos::runCommand(c.line);
     EXPECT_EQ(result.outcome, Outcome::Exited) << c.line;
     EXPECT_EQ(result.status, c.status) << c.line;
     EXPECT_EQ(result.succeeded(), c.status == 0) << c.line;
   }
-  EXPECT_EQ(dos::runCommand("exit 3"), 0);
 }
 
 TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
   const wchar_t* const comspecs[] = {nullptr, L"", L"C:\\no\\such\\command.com"};
   for (const wchar_t* comspec : comspecs) {
     ::SetEnvironmentVariableW(L"COMSPEC", comspec);
-    const dos::CommandResult result = dos::runCommandLine("echo x");
+    const dos::CommandResult result = dos::runCommand("echo x");
     EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted);
     EXPECT_FALSE(result.started());
-    EXPECT_EQ(dos::runCommand("echo x"), -1);
   }
 }
 
@@ -418,7 +416,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
     writeBytes("SOURCE", name);
     const std::optional<std::string> quoted = dos::quoteForCommandLine(name);
     ASSERT_TRUE(quoted.has_value()) << name;
-    EXPECT_TRUE(dos::runCommandLine("copy SOURCE " + *quoted + " >NUL").succeeded()) << name;
+    EXPECT_TRUE(dos::runCommand("copy SOURCE " + *quoted + " >NUL").succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
     EXPECT_TRUE(dos::removeFile(name)) << name;
   }

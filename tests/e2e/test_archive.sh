@@ -154,14 +154,14 @@ for name in "${ARCHIVES[@]}"; do
 done
 expect_no_scratch_files dl
 
-begin "an archiver missing from the search path is no error"
+begin "archivers missing from the search path, or failing on the file, are errors"
 make_file_area
 export COMSPEC=/bin/sh
 export PATH=/usr/bin:/bin  # no pkzip, pak or zoo; arj, if there, fails on these files
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
-expect_status 0
-expect_absent LABELIST.err
-expect_stdout_lacks "There are errors"
+expect_status 1
+expect_output LABELIST.err crlf "$ERRLOG_HEADER" "${ARCHIVES[@]}"
+expect_stdout_has "There are errors in one or more files"
 expect_no_scratch_files dl
 
 begin "base names the shell would interpret are passed quoted, or refused and logged"

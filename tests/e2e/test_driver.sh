@@ -47,8 +47,9 @@ begin "a missing list is \"No such file\", before the options are looked at"
 make_area
 for args in "MISSING dl/ -t" "MISSING" "MISSING dl/"; do
   run_labelist $args
-  expect_status 0
+  expect_status 1
   expect_stdout <<< "No such file"
+  [ "$(cat .stderr)" = "labelist: MISSING: No such file or directory" ] || fail "stderr: $(cat .stderr)"
 done
 expect_absent dir
 

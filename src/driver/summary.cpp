@@ -1,0 +1,40 @@
+#include "driver/summary.h"
+
+namespace {
+
+std::string count(const char* what, int n) {
+  return std::string(what) + " " + std::to_string(n);
+}
+
+void addGroup(std::string& line, const std::string& group) {
+  if (!line.empty())
+    line += "; ";
+  line += group;
+}
+
+}  // namespace
+
+std::vector<std::string> summaryLines(const Options& options, const RunSummary& summary) {
+  const std::string prefix = options.dryRun ? "dry run: " : "";
+  std::vector<std::string> lines;
+  lines.push_back(prefix + count("files taken", summary.taken) + ", " +
+                  count("skipped as marked", summary.marked) + ", " +
+                  count("with a record", summary.withRecord) + ", " +
+                  count("without", summary.withoutRecord));
+  std::string steps;
+  if (options.optShort)
+    addGroup(steps, count("descript.ion entries set", summary.entriesSet) + ", " +
+                        count("refused", summary.entriesRefused));
+  if (options.optComment)
+    addGroup(steps, count("archive comments installed", summary.commentsInstalled) + ", " +
+                        count("failed", summary.commentsFailed));
+  // Under -g the list is not searched, so -t appends nothing.
+  if (options.optText && !options.optGet)
+    addGroup(steps, count("records appended", summary.recordsAppended));
+  if (options.optGet)
+    addGroup(steps, count("records read back", summary.recordsReadBack) + ", " +
+                        count("archive listings failed", summary.listingsFailed));
+  if (!steps.empty())
+    lines.push_back(prefix + steps);
+  return lines;
+}

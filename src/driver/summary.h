@@ -1,0 +1,26 @@
+// The counts of a run, and the lines that report them at its end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+// In a dry run the steps are counted as the run would do them.
+struct RunSummary {
+  int taken = 0;          // files of the loop, each with its name printed
+  int marked = 0;         // of them, skipped as bearing the mark
+  int withRecord = 0;     // record found (in the list, or under -g in the listing)
+  int withoutRecord = 0;  // searched, and none found
+  int entriesSet = 0;     // descript.ion entries
+  int entriesRefused = 0; // table full
+  int commentsInstalled = 0;
+  int commentsFailed = 0;
+  int recordsAppended = 0;  // -t
+  int recordsReadBack = 0;  // -g
+  int listingsFailed = 0;   // -g
+};
+
+// At most two lines (without the program's name in front): the files, then
+// the steps of the run's options.
+std::vector<std::string> summaryLines(const Options& options, const RunSummary& summary);
