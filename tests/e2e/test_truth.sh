@@ -195,8 +195,8 @@ run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 1
 expect_lines LABELIST.err "$ERRLOG_HEADER" FOO.ZIP
 expect_closing_lines
-[ "$(stderr_lines_of FOO.ZIP | grep -c 'pkzip -z FOO <comment >tcomment')" -eq 1 ] ||
-  fail "no line names FOO.ZIP and its command line: $(cat .stderr)"
+[ "$(stderr_lines_of FOO.ZIP)" = 'labelist: FOO.ZIP: "pkzip -z FOO <comment >tcomment" was not run: the command processor (COMSPEC) could not be started' ] ||
+  fail "no one line names FOO.ZIP, its command line and why: $(cat .stderr)"
 expect_archives_kept FOO.ZIP
 
 REAL_ARJ=$(PATH=$BASE_PATH command -v arj)
