@@ -7,36 +7,17 @@
 #include <vector>
 
 #include "driver/files.h"
+#include "driver/info_request.h"
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
+#include "driver/usage.h"
 #include "util/console.h"
 #include "util/dirs.h"
 #include "util/text.h"
 
 namespace {
-
-const char* const kUsage[] = {
-    "LABELIST selects and extracts file descriptions from text files",
-    "and installs them as comments in zip/arj/pak/zoo files or",
-    "into 4dos or text files",
-    "",
-    "LABELIST Vers 1.1     11/30/91",
-    "Maintained by the LABELIST developers",
-    "",
-    "LABELIST DIRN FILEMASK [-c] [-4] [-t]",
-    "     -c :Installs file description as zip/arj/pak/zoo comment",
-    "     -4 :Installs short description in 4dos descript.ion",
-    "     -t :Installs file description in dir file",
-    "     -g :Installs comment from compress file into dirn",
-    "     -m :Mark file to suppress processing on second pass",
-    "",
-    "eg. LABELIST dir4 j:\\dl\\  -4          install 4dos comments to all files in sd",
-    "    LABELIST dir4 j:\\dl\\filename -t   copy file description to textfile 'dir'",
-    "    LABELIST dir4 j:\\dl\\t*.zip -c -4  install file comments and 4dos comments",
-    "                                          to all files starting with 't'",
-};
 
 // Why the list cannot be read; no value when it can.
 std::optional<std::string> listUnreadable(const std::string& name) {
@@ -134,9 +115,9 @@ void finishRun(const Options& options, Run& run) {
 }  // namespace
 
 int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
+  if (auto status = answerInfoRequest(commandLine)) return *status;
   if (commandLine.size() < 2) {
-    for (const char* line : kUsage)
-      printLine(line);
+    printUsage();
     return 0;
   }
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
