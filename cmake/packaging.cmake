@@ -54,18 +54,17 @@ else()
   # arj keeps its own comments; the stand-in wrapper hands every command to
   # it, so ARJ archives need it.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS arj)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- LABELIST takes the descriptions of a bulletin-board file area from the
- sysop's description list and installs them where callers and file managers
- see them: as the archive comment of ZIP, ARJ, PAK and ZOO archives, as the
- file's line in the directory's descript.ion, or appended to a text file.
- Option -g reads the comments back out of the archives into a list. Every
- file keeps its date and time.
- .
- Stand-ins for the DOS archivers pkzip, pak and zoo, and a wrapper that lets
- Debian's arj find archives in any letter case, are installed in
- /usr/libexec/labelist/archivers; put that folder first on PATH.")
+  set(CPACK_PACKAGE_DESCRIPTION
+      "LABELIST takes the descriptions of a bulletin-board file area from the
+sysop's description list and installs them where callers and file managers
+see them: as the archive comment of ZIP, ARJ, PAK and ZOO archives, as the
+file's line in the directory's descript.ion, or appended to a text file.
+Option -g reads the comments back out of the archives into a list. Every
+file keeps its date and time.
+
+Stand-ins for the DOS archivers pkzip, pak and zoo, and a wrapper that lets
+Debian's arj find archives in any letter case, are installed in
+/usr/libexec/labelist/archivers; put that folder first on PATH.")
 endif()
 
 include(CPack)

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Builds LABELIST and runs its main job on a scratch copy of the sample
-# file area: -t, -4 and -c from the description list, then -g from the
-# archives into a copy of the list. Shows what each run produced.
+# Runs LABELIST's main job on a scratch copy of the sample file area: -t,
+# -4 and -c from the description list, then -g from the archives into a
+# copy of the list. Shows what each run produced.
+#   scripts/demo.sh                       builds; build/labelist, build/archivers
+#   scripts/demo.sh --installed [PREFIX]  PREFIX/bin/labelist (PREFIX: /usr) and
+#                                         PREFIX/libexec/labelist/archivers
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build
-cmake -S "$root" -B "$build" > /dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" > /dev/null
+if [ "${1:-}" = --installed ]; then
+  prefix=${2:-/usr}
+  program=$prefix/bin/labelist
+  archivers=$prefix/libexec/labelist/archivers
+else
+  build=$root/build
+  cmake -S "$root" -B "$build" > /dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" > /dev/null
+  program=$build/labelist
+  archivers=$build/archivers
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/labelist-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -15,10 +26,10 @@ cd "$work"
 
 "$root/scripts/make-sample-archives.sh" area
 
-export PATH=$build/archivers:$PATH
+export PATH=$archivers:$PATH
 export COMSPEC=/bin/sh
 show() { printf '\n----- %s -----\n' "$1"; sed 's/\r$//' "$2"; }
-run() { printf '\n$ labelist %s\n' "$*"; "$build/labelist" "$@"; }
+run() { printf '\n$ labelist %s\n' "$*"; "$program" "$@"; }
 
 show "description list FILES.LST" FILES.LST
 ls -l --time-style=+%Y-%m-%d\ %H:%M area

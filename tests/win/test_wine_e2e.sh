@@ -238,4 +238,26 @@ EOT
 expect_bytes "$C_BBS/café.txt" record $'CAF\x82.ZIP'
 [ "$(ls "$C_BBS" | LC_ALL=C sort | tr '\n' ' ')" = "café.txt dir4 " ] || fail "C:\\BBS holds $(ls "$C_BBS")"
 
+begin_win "/?, --help and -h alone print the usage text, --version the version; with more words /? is a list"
+version=$(sed -n 's/^project(labelist VERSION \([0-9.]*\).*/\1/p' "$WIN_DIR/../../CMakeLists.txt")
+run_in "$C_BBS"
+cp "$AREA/.stdout" "$AREA/usage"
+grep -q '^LABELIST DIRN FILEMASK' "$AREA/usage" || fail "no usage text: $(cat "$AREA/usage")"
+for word in '/?' --help -h; do
+  run_in "$C_BBS" "$word"
+  expect_status 0
+  expect_stdout < "$AREA/usage"
+done
+run_in "$C_BBS" --version
+expect_status 0
+expect_stdout <<< "labelist $version"
+is_missing_list() {
+  run_in "$C_BBS" "$@"
+  expect_status 0
+  expect_stdout <<< "No such file"
+}
+is_missing_list '/?' 'j:\dl\' -t
+is_missing_list '/?' --help
+is_missing_list --version 'j:\dl\'
+
 finish
