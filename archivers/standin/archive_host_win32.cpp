@@ -30,6 +30,19 @@ class Handle {
 
 std::string withCode(const std::string& what) { return what + " (error " + std::to_string(::GetLastError()) + ")"; }
 
+// The name with its directory; the name itself when that cannot be made.
+// Wine's ReplaceFile fails (error 267) on a bare name without a directory
+// part, which is how the archivers are called: in the archive's directory.
+std::string fullPathOf(const std::string& path) {
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::string full(size, '\0');
+  const DWORD length = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
 bool readAll(HANDLE file, Bytes& content) {
   content.clear();
   unsigned char buffer[65536];
@@ -148,7 +161,7 @@ std::string OpenArchive::rewrite(const Bytes& content) {
     return error;
   }
   host_->file.reset();  // ReplaceFile needs the old file closed
-  if (!::ReplaceFileA(path_.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)) {
+  if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(temporary).c_str(), nullptr, 0, nullptr, nullptr)) {
     std::string error = withCode("cannot replace " + path_);
     ::DeleteFileA(temporary.c_str());
     return error;

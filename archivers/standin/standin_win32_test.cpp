@@ -53,4 +53,22 @@ TEST_F(InTempDir, RewriteKeepsTheAttributesAndHardLinks) {
   EXPECT_EQ(contentOf(at("LINK.ZIP")), "new and longer");
 }
 
+TEST_F(InTempDir, RewriteOfABareNameInTheCurrentDirectory) {
+  // As the program runs the archivers: in the archive's directory, with the
+  // base name alone.
+  write("C.ZIP", toBytes("old contents"));
+  char previous[MAX_PATH];
+  ASSERT_NE(::GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryA(dir.string().c_str()));
+  std::string rewritten;
+  {
+    OpenArchive archive;
+    rewritten = archive.open("C.ZIP", true);
+    if (rewritten.empty()) rewritten = archive.rewrite(toBytes("new"));
+  }
+  ::SetCurrentDirectoryA(previous);
+  EXPECT_EQ(rewritten, "");
+  EXPECT_EQ(contentOf(at("C.ZIP")), "new");
+}
+
 }  // namespace
