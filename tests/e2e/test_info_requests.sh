@@ -52,15 +52,17 @@ expect_stdout <<< "labelist $VERSION"
 begin "words that are no request are a DIRN as before"
 for word in '/?' --HELP -H --Version -v -V --version=1 --usage -help; do
   run_labelist "$word"
-  expect_status 0
+  expect_status 1
   expect_stdout <<< "No such file"
+  expect_stderr_has "$word: No such file or directory"
 done
 
 begin "with more words, --help and -h are a missing DIRN as before"
 for args in "--help x" "--help dl/ -t" "-h dl/" "--version dl/ -t" "--help --version"; do
   run_labelist $args
-  expect_status 0
+  expect_status 1
   expect_stdout <<< "No such file"
+  expect_stderr_has "${args%% *}: No such file or directory"
 done
 expect_absent dir
 
@@ -79,13 +81,14 @@ EOT
   expect_stdout <<< "Nothing to do"
 done
 
-begin "as FILEMASK or option words, --help, -h and --version change nothing"
+begin "as FILEMASK or option words, --help, -h and --version are words as any other"
 make_area LIST
 run_labelist LIST --help
 expect_stdout <<< "Nothing to do"
 run_labelist LIST -h -t
 expect_status 0
 expect_stdout <<< "Working on..."
+expect_stderr_has 'no file matches "-h"'
 expect_absent dir
 run_labelist LIST '*.ZIP' --help -h --version -t
 expect_status 0
@@ -93,6 +96,7 @@ expect_stdout <<'EOT'
 Working on...
 FOO.ZIP
 EOT
+for word in --help -h --version; do expect_stderr_has "ignored \"$word\": not an option"; done
 expect_lines dir "$foo_line"
 
 finish

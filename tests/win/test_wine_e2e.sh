@@ -253,8 +253,9 @@ expect_status 0
 expect_stdout <<< "labelist $version"
 is_missing_list() {
   run_in "$C_BBS" "$@"
-  expect_status 0
+  expect_status 1
   expect_stdout <<< "No such file"
+  expect_stderr_has "$1: "
 }
 is_missing_list '/?' 'j:\dl\' -t
 is_missing_list '/?' --help
