@@ -27,12 +27,12 @@ run_labelist --version
 header=$(sed -n 's/^\.TH LABELIST 1 [^ ]* "\([^"]*\)".*/\1/p' "$PAGE")
 expect_stdout <<< "$header"
 
-begin "the page describes every option of the usage text, and the requests"
+begin "the page describes every option of the usage text, the dry run and the requests"
 run_labelist
 options=$(grep -o '^ *-[a-z0-9] ' .stdout | tr -d ' ')
 [ -n "$options" ] || fail "no options in the usage text"
 text=$(groff -man -Tascii -P-cbou "$PAGE" 2> /dev/null)
-for option in $options --help -h --version; do
+for option in $options -n --dry-run --help -h --version; do
   grep -qE -- "^ {7}(-[^ ]*, )*$option(,|\[| |$)" <<< "$text" || fail "OPTIONS has no entry for $option"
 done
 
