@@ -2,7 +2,7 @@
 
 bool keptByTrim(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
-  return byte >= '!' && byte <= 'y';
+  return byte > ' ' && byte != 0x7F && byte != '|';
 }
 
 char asciiUpper(char c) {
@@ -65,15 +65,13 @@ int deleteChars(std::string& s, int start, int count) {
   return 0;
 }
 
-// With several dots the first one splits: "A.B.C" gives "A" and "B.C".
 void splitBaseExt(const std::string& name, std::string& base, std::string& ext) {
-  const std::string scanned = name.substr(0, name.find(' '));
-  const std::string::size_type dot = scanned.find('.');
-  if (dot == std::string::npos || dot + 1 == scanned.size()) {
+  const std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) {
     base = name;
     ext.clear();
     return;
   }
-  base = scanned.substr(0, dot);
-  ext = scanned.substr(dot + 1);
+  base = name.substr(0, dot);
+  ext = name.substr(dot + 1);
 }

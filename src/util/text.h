@@ -1,8 +1,10 @@
 // Small routines on 8-bit strings shared by the command line, the record
 // reader and layout, the archive command builders and the description file.
 //
-// The two trim routines keep the range '!' (0x21) to 'y' (0x79): blanks,
-// control characters, 'z' to DEL and every byte from 0x80 up are trimmable.
+// The two trim routines cut blanks and control characters (0x00-0x20), DEL
+// and the bar '|', the layout's own mark. Every other byte stays, the bytes
+// from 0x80 up included: they are letters and line-drawing characters of the
+// DOS code page, or parts of UTF-8 characters.
 #pragma once
 
 #include <string>
@@ -37,7 +39,7 @@ void padLeft(std::string& s, int count, char c);
 // 1 or greater than the length; else 0. A negative count removes nothing.
 int deleteChars(std::string& s, int start, int count);
 
-// Splits a file name at its first dot into base and extension; the scan
-// stops at the first blank. When the extension is empty the base is the
-// whole name.
+// Splits a file name at its last dot into base and extension, blanks and
+// further dots included ("tool-1.2.zip" gives "tool-1.2" and "zip"). When the
+// extension is empty the base is the whole name.
 void splitBaseExt(const std::string& name, std::string& base, std::string& ext);

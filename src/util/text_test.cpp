@@ -22,20 +22,32 @@ struct InPlaceCase {
 TEST(TextInPlace, EdgeCases) {
   const InPlaceCase cases[] = {
       {"trimTrailing newline and blank", trimTrailing, "abc \n", "abc"},
-      {"trimTrailing z is trimmable", trimTrailing, "xyz", "xy"},
-      {"trimTrailing tilde", trimTrailing, "a~", "a"},
+      {"trimTrailing keeps a final z", trimTrailing, "xyz", "xyz"},
+      {"trimTrailing keeps a final tilde", trimTrailing, "a~", "a~"},
+      {"trimTrailing keeps braces", trimTrailing, "a{}", "a{}"},
       {"trimTrailing keeps !", trimTrailing, "a!", "a!"},
-      {"trimTrailing DEL and braces", trimTrailing, "a{|}\x7f", "a"},
+      {"trimTrailing cuts DEL and the bar", trimTrailing, "a{}|\x7f |", "a{}"},
+      {"trimTrailing only bars and blanks", trimTrailing, " | ", ""},
+      {"trimTrailing every control character", trimTrailing,
+       std::string("a\x00\x01\t\x0c\x1a\x1f \r\n", 11), "a"},
       {"trimTrailing blanks", trimTrailing, "   ", ""},
       {"trimTrailing empty", trimTrailing, "", ""},
-      {"trimTrailing code page byte", trimTrailing, "caf\x82", "caf"},
+      {"trimTrailing keeps a code page letter", trimTrailing, "caf\x82", "caf\x82"},
+      {"trimTrailing keeps line drawing", trimTrailing, "box \xc4\xd9 ", "box \xc4\xd9"},
+      {"trimTrailing keeps UTF-8", trimTrailing, "caf\xc3\xa9\n", "caf\xc3\xa9"},
+      {"trimTrailing keeps 0xFF", trimTrailing, "a\xff", "a\xff"},
       {"trimTrailing inner blanks stay", trimTrailing, "a b\t", "a b"},
+      {"trimTrailing inner bar stays", trimTrailing, "a|b", "a|b"},
       {"trimAndSpace newline", trimAndSpace, "abc\n", "abc "},
       {"trimAndSpace grows", trimAndSpace, "abc", "abc "},
-      {"trimAndSpace z", trimAndSpace, "fizz", "fi "},
+      {"trimAndSpace keeps a final z", trimAndSpace, "fizz", "fizz "},
+      {"trimAndSpace keeps a final tilde", trimAndSpace, "home~", "home~ "},
+      {"trimAndSpace cuts the bar", trimAndSpace, "text |", "text "},
+      {"trimAndSpace cuts DEL", trimAndSpace, "text\x7f", "text "},
       {"trimAndSpace empty", trimAndSpace, "", " "},
       {"trimAndSpace blanks", trimAndSpace, "    ", " "},
-      {"trimAndSpace code page byte", trimAndSpace, "caf\x82", "caf "},
+      {"trimAndSpace keeps a code page letter", trimAndSpace, "caf\x82", "caf\x82 "},
+      {"trimAndSpace keeps UTF-8", trimAndSpace, "M\xc3\xbcller \n", "M\xc3\xbcller "},
       {"stripLeadingSpaces", stripLeadingSpaces, "  a b  ", "a b  "},
       {"stripLeadingSpaces tab stops", stripLeadingSpaces, "\t a", "\t a"},
       {"stripLeadingSpaces blanks", stripLeadingSpaces, "   ", ""},
@@ -78,7 +90,14 @@ TEST(DeleteChars, RemovesFromOneBasedStart) {
   }
 }
 
-TEST(SplitBaseExt, SplitsAtFirstDotWithinFirstWord) {
+TEST(KeptByTrim, AllButBlanksControlsDelAndTheBar) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool trimmed = byte <= 0x20 || byte == 0x7F || byte == '|';
+    EXPECT_EQ(keptByTrim(static_cast<char>(byte)), !trimmed) << byte;
+  }
+}
+
+TEST(SplitBaseExt, SplitsAtLastDot) {
   struct Case {
     std::string name, base, ext;
   } const cases[] = {
@@ -86,10 +105,14 @@ TEST(SplitBaseExt, SplitsAtFirstDotWithinFirstWord) {
       {"README", "README", ""},
       {".ZIP", "", "ZIP"},
       {"FOO.", "FOO.", ""},
-      {"A.B C", "A", "B"},
-      {"AB CD.ZIP", "AB CD.ZIP", ""},
-      {"A. B", "A. B", ""},
-      {"A.B.C", "A", "B.C"},
+      {"A.B.C", "A.B", "C"},
+      {"tool-1.2.zip", "tool-1.2", "zip"},
+      {"archive.tar.ZOO", "archive.tar", "ZOO"},
+      {"my upload.zip", "my upload", "zip"},
+      {"Big Old File.Arj", "Big Old File", "Arj"},
+      {"A.B C", "A", "B C"},
+      {"v1.0 notes", "v1", "0 notes"},
+      {"tool-1.2.", "tool-1.2.", ""},
       {"", "", ""},
       {"A-VERY-LONG-NAME-THAT-NO-DOS-DIRECTORY-WOULD-EVER-HOLD-ANYWHERE.ARCHIVE",
        "A-VERY-LONG-NAME-THAT-NO-DOS-DIRECTORY-WOULD-EVER-HOLD-ANYWHERE", "ARCHIVE"},
