@@ -32,6 +32,16 @@ char pathSeparator();
 // exist in any case comes back converted but otherwise unchanged.
 std::string hostPath(const std::string& path);
 
+// The path as an absolute one, from the current drive and directory, so
+// that it names the same file after the current directory has changed.
+// Unchanged when it already is absolute (or cannot be made so).
+std::string absolutePath(const std::string& path);
+
+// True where the host's file names ignore letter case (Windows), so that a
+// name written in any case names the same file for every reader; false where
+// readers compare names byte for byte (POSIX).
+bool namesIgnoreCase();
+
 bool fileExists(const std::string& name);
 
 // True when both names lead to one and the same existing file.

@@ -327,6 +327,20 @@ std::string hostPath(const std::string& path) {
   return resolveIgnoringCase(converted);
 }
 
+std::string absolutePath(const std::string& path) {
+  const std::string converted = withSlashes(path);
+  if (converted.empty() || converted.front() == '/')
+    return converted;
+  const std::string cwd = getCwd();
+  if (cwd.empty())
+    return converted;
+  return cwd.back() == '/' ? cwd + converted : cwd + '/' + converted;
+}
+
+bool namesIgnoreCase() {
+  return false;
+}
+
 bool fileExists(const std::string& name) {
   struct stat info;
   return ::stat(hostPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

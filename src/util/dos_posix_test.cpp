@@ -128,6 +128,16 @@ TEST_F(CurrentDirectory, IsTheHostPathAndHasNoDrives) {
   EXPECT_FALSE(dos::setDrive(2));
 }
 
+TEST_F(CurrentDirectory, AbsolutePathsStartFromItAndNamesKeepTheirCase) {
+  const std::string here = dos::getCwd();
+  EXPECT_EQ(dos::absolutePath("FILES.LST"), here + "/FILES.LST");
+  EXPECT_EQ(dos::absolutePath("dl\\Files.Lst"), here + "/dl/Files.Lst");
+  EXPECT_EQ(dos::absolutePath("../list"), here + "/../list");
+  EXPECT_EQ(dos::absolutePath("/srv/bbs/list"), "/srv/bbs/list");
+  EXPECT_EQ(dos::absolutePath(""), "");
+  EXPECT_FALSE(dos::namesIgnoreCase());
+}
+
 using DosAttributes = PosixScratch;
 
 // The attribute is kept where Samba and Wine look for it: the text "0x2".

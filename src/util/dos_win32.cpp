@@ -263,6 +263,17 @@ class Drives {
     return true;
   }
 
+  // A name with a drive but no root ("C:LIST") is below that drive's own
+  // directory, as DOS resolves it.
+  std::string absolute(const std::string& path) const {
+    if (hasDriveLetter(path) && (path.size() == 2 || !isSeparator(path[2]))) {
+      const int drive = driveOf(path[0]);
+      if (drive != noDrive && drive != current() && exists(drive))
+        return resolve(drive, path.substr(2));
+    }
+    return fullPath(path);
+  }
+
   bool change(const std::string& path) {
     if (path.empty())
       return false;
@@ -421,6 +432,17 @@ char pathSeparator() {
 // The file system already ignores letter case and takes backslashes.
 std::string hostPath(const std::string& path) {
   return path;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (path.empty())
+    return path;
+  const std::string full = drives().absolute(path);
+  return full.empty() ? path : full;
+}
+
+bool namesIgnoreCase() {
+  return true;
 }
 
 bool fileExists(const std::string& name) {

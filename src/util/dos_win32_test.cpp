@@ -139,6 +139,16 @@ TEST_F(Drives, EachDriveKeepsItsOwnDirectory) {
   EXPECT_EQ(dos::getCwd(), dl);
 }
 
+TEST_F(Drives, AbsolutePathsFollowTheDirectoryOfEachDrive) {
+  const std::string here = dos::getCwd();
+  const std::string dl = drive_->path(area_ + "\\DL");
+  ASSERT_TRUE(dos::changeDir(dl));
+  EXPECT_EQ(dos::absolutePath("FILES.LST"), here + "\\FILES.LST");
+  EXPECT_EQ(dos::absolutePath(drive_->path("Files.Lst")), dl + "\\Files.Lst");
+  EXPECT_EQ(dos::absolutePath(drive_->path("\\BBS\\LIST")), drive_->path("\\BBS\\LIST"));
+  EXPECT_TRUE(dos::namesIgnoreCase());
+}
+
 TEST_F(Drives, RelativeNamesOpenInTheCurrentDirectoryOfTheCurrentDrive) {
   ASSERT_TRUE(dos::setDrive(drive_->number()));
   ASSERT_TRUE(dos::changeDir(area_ + "\\DL"));
