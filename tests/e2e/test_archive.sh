@@ -258,6 +258,15 @@ expect_arj_comment foo.arj crlf '' lower
 expect_arj_comment Mixed.Arj crlf '' mixed
 arj v mixed.arj < /dev/null > listing || fail "arj v mixed.arj failed"
 grep -q '^Processing archive: Mixed.Arj' listing || fail "mixed.arj was not found as Mixed.Arj"
+# Base names with dots and blanks of their own, in any letter case.
+make_arj TOOL-1.2.ARJ
+make_arj 'My Upload.arj'
+for base in tool-1.2 'my upload'; do
+  crlf '' "$base" > comment
+  arj c "$base" -zcomment < /dev/null > /dev/null || fail "arj c $base failed"
+done
+expect_arj_comment TOOL-1.2.ARJ crlf '' tool-1.2
+expect_arj_comment 'My Upload.arj' crlf '' 'my upload'
 [ ! -s .err1 ] || fail "unexpected warning: $(cat .err1)"
 head -c $((ARJ_COMMENT_LIMIT + 1)) /dev/zero | tr '\0' x > comment
 arj c FOO -zcomment < /dev/null > /dev/null 2> .err2
