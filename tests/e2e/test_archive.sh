@@ -126,15 +126,17 @@ expect_lines 'zoo -l QUX >comment'
 expect_output NEW record QUX.ZOO
 expect_no_scratch_files dl
 
-begin "-c -4: the base name reaches the archiver in lower case"
+begin "-c -4: the base name reaches the archiver and the error log as stored on disk"
 mkdir dl
 put dl/FOO.ZIP "zip archive"
-records FOO.ZIP > LIST
+put dl/-X.ZIP "refused"
+records FOO.ZIP -X.ZIP > LIST
 use_recording_fakes
 run_labelist "$AREA/LIST" "$AREA/dl/" -c -4
-expect_status 0
-expect_lines 'pkzip -z foo <comment >tcomment'
+expect_status 1
+expect_lines 'pkzip -z FOO <comment >tcomment'
 expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
+expect_output LABELIST.err crlf "$ERRLOG_HEADER" -X.ZIP
 
 begin "COMSPEC not set: every archive is logged once per run and none changes"
 make_file_area

@@ -100,14 +100,24 @@ expect_status 0
 expect_lines dl/out.txt "$foo_line"
 expect_absent dir
 
-begin "a relative DIRN is checked from the start directory but searched from the work directory"
+begin "a relative DIRN is the list of the start directory for the whole run"
 make_area
-run_labelist LIST dl/ -t
+# A list of the same name in the work directory is not the one meant.
+put dl/LIST 'FOO.ZIP 1 01-01-80 The wrong list'
+mkdir lists
+cp LIST lists/FILES.LST
+for list in LIST lists/FILES.LST ./lists/../LIST; do
+  rm -f dir
+  run_labelist "$list" 'dl/*.ZIP' -t
+  expect_status 0
+  expect_lines dir "$foo_line"
+done
+# Under -g the records are appended to that file as well.
+put dl/lists/NEW 'kept'
+run_labelist lists/NEW dl/ -g
 expect_status 0
-expect_absent dir
-cp LIST dl/LIST
-run_labelist LIST 'dl/*.ZIP' -t
-expect_lines dir "$foo_line"
+expect_file dl/lists/NEW 'kept'
+expect_absent dl/NEW
 
 begin "wildcards match as DOS matches them"
 make_area
@@ -180,6 +190,36 @@ README
 EOT
 expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 expect_mtime dl/FOO.ZIP "$marked"
+
+begin "-m: a file whose archiver step failed keeps its old stamp and is taken again"
+make_area
+use_fakes
+export FAKE_LOG=$AREA/log
+mkdir -p "$FAKE_LOG"
+# "-X.ZIP" cannot be passed to an archiver safely: its step fails.
+put dl/-X.ZIP x
+put dl/NOREC.ZIP x
+put dl/DONE.ZIP x
+printf '%s\n' '-X.ZIP 5 03-18-91 Refused' 'DONE.ZIP 6 03-19-91 Already marked' >> LIST
+for name in -X.ZIP FOO.ZIP NOREC.ZIP; do stamp "dl/$name" '2001-02-03 04:05:06'; done
+stamp dl/DONE.ZIP '2001-02-03 10:20:30'
+export LABELIST=10:20:15
+for option in -c -g; do
+  run_labelist "$AREA/LIST" 'dl/*.ZIP' "$option" -m
+  expect_status 1
+  [ "$(date -r dl/-X.ZIP '+%F %T')" == "2001-02-03 04:05:06" ] || fail "$option: -X.ZIP was marked"
+  for name in FOO.ZIP NOREC.ZIP DONE.ZIP; do
+    [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 10:20:30" ] || fail "$option: $name is not marked"
+  done
+done
+expect_file LABELIST.err "$(crlf 'Compression program reports errors in following files' -X.ZIP \
+  'Compression program reports errors in following files' -X.ZIP)"
+# The next pass takes the failed file again, and only it.
+rm "$FAKE_LOG"/*
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -c -m
+expect_status 1
+expect_absent "$FAKE_LOG/count"
+[ "$(grep -c . LABELIST.err)" -eq 6 ] || fail "the failed file was not taken again: $(cat LABELIST.err)"
 
 begin "-m without LABELIST in the environment marks nothing"
 make_area
