@@ -11,10 +11,11 @@
 namespace {
 
 // The index must give exactly what a scan from the top gives, also where
-// many lines share a prefix, names repeat, and long lines fall into pieces.
+// many lines share a prefix, names repeat in other letter case, and long
+// lines fall into pieces.
 TEST(ListIndex, FindsWhatAScanFinds) {
   std::mt19937 random(42);
-  const std::string alphabet = "AB. \t|";
+  const std::string alphabet = "AaBb\xc4. \t|";
   for (int round = 0; round < 40; ++round) {
     std::string list;
     const int lines = 1 + static_cast<int>(random() % 300);
@@ -33,7 +34,7 @@ TEST(ListIndex, FindsWhatAScanFinds) {
       std::string name;
       const int length = static_cast<int>(random() % 5);
       for (int k = 0; k < length; ++k)
-        name += alphabet[random() % 3];
+        name += alphabet[random() % 5];
       dos::setPos(*stream, 0);
       EXPECT_EQ(index.find(name), findFirstLineStartingWith(*stream, name)) << "name '" << name << "'";
     }

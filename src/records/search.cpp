@@ -38,12 +38,14 @@ std::optional<Record> RecordList::findInList(const std::string& name) {
   const std::optional<dos::StreamPos> position = index_.find(name);
   if (!position)
     return std::nullopt;
-  return readRecord(*stream_, *position);
+  return readRecord(*stream_, *position, FirstLineRule{name, true});
 }
 
 std::optional<Record> findInListing(dos::TextStream& listing, const std::string& name) {
   const std::optional<dos::StreamPos> position = findFirstLineStartingWith(listing, name);
   if (!position)
     return std::nullopt;
-  return readRecord(listing, *position);
+  // The listing shows a record as the layout wrote it, with its own size
+  // and date.
+  return readRecord(listing, *position, FirstLineRule{name, false});
 }

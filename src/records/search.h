@@ -18,7 +18,10 @@ class RecordList {
   explicit RecordList(std::string name) : name_(std::move(name)) {}
 
   // The record whose first line is the first line in file order that begins
-  // with the name; no value when there is none or the list cannot be read.
+  // with the name, or else the first that begins with it ignoring the case of
+  // A-Z; no value when there is none or the list cannot be read. A line in
+  // the FILES.BBS form gives a record whose size and date are left to the
+  // file.
   std::optional<Record> findInList(const std::string& name);
 
   // The list may have changed on disk (a record was appended to it, or an
@@ -44,5 +47,6 @@ class RecordList {
   bool checkSignature_ = false;
 };
 
-// Searches an archive listing the same way, from where the stream stands.
+// Searches an archive listing the same way, from where the stream stands;
+// its records are in the layout, so each keeps its own size and date.
 std::optional<Record> findInListing(dos::TextStream& listing, const std::string& name);
