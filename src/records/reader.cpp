@@ -1,7 +1,9 @@
 #include "records/reader.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "records/list_scan.h"
 #include "util/text.h"
 
 namespace {
@@ -11,8 +13,10 @@ constexpr std::string::size_type dateLength = 8;
 // The text takes in another line only while it is shorter than this.
 constexpr std::string::size_type textGrowthLimit = 1500;
 
+// Bytes from 0x80 up are letters and line-drawing characters of the DOS
+// code page, or parts of UTF-8 characters: they stay.
 bool isBlankByte(unsigned char byte) {
-  return byte < 0x21 || byte > 0x7F;
+  return byte < 0x21;
 }
 
 bool isHighByte(char c) {
@@ -40,13 +44,45 @@ void dropHead(std::string& line, int count, int position) {
   line = head;
 }
 
-void takeFirstWord(std::string& line, std::string& word) {
-  const std::string::size_type end = line.find_first_of(" \n");
+namespace {
+
+// The word is the line up to `end` (npos: the whole line); the character
+// that ended it and the spaces behind it go too.
+void takeWordEndingAt(std::string& line, std::string::size_type end, std::string& word) {
   word = line.substr(0, end);
   std::string::size_type next = end == std::string::npos ? line.size() : end + 1;
   while (next < line.size() && line[next] == ' ')
     ++next;
   dropHead(line, static_cast<int>(line.size()), static_cast<int>(next) + 1);
+}
+
+bool beginsWithDigit(const std::string& word) {
+  return !word.empty() && word[0] >= '0' && word[0] <= '9';
+}
+
+// What follows the name: a FILES.BBS description rather than a size and a
+// date.
+bool isFilesBbsRest(const std::string& rest) {
+  std::string words = rest;
+  std::string second;
+  std::string third;
+  takeFirstWord(words, second);
+  takeFirstWord(words, third);
+  return (!second.empty() && !beginsWithDigit(second)) || (!third.empty() && !beginsWithDigit(third));
+}
+
+}  // namespace
+
+void takeFirstWord(std::string& line, std::string& word) {
+  takeWordEndingAt(line, line.find_first_of(" \n"), word);
+}
+
+void takeNameField(std::string& line, const std::string& fileName, std::string& word) {
+  if (fileName.find(' ') == std::string::npos || !lineStartsWithIgnoringCase(line, fileName)) {
+    takeFirstWord(line, word);
+    return;
+  }
+  takeWordEndingAt(line, line.find_first_of(" \n", fileName.size()), word);
 }
 
 void normalizeBlanks(std::string& s) {
@@ -119,20 +155,36 @@ std::string readContinuation(dos::TextStream& stream, std::string text) {
 
 }  // namespace
 
-Record readRecord(dos::TextStream& stream, dos::StreamPos position) {
+Record readRecord(dos::TextStream& stream, dos::StreamPos position, const FirstLineRule& rule) {
   dos::setPos(stream, position);
   std::string line;
   if (!readRecordLine(stream, line))
     line.clear();
   Record record;
   std::string word;
-  takeFirstWord(line, word);
+  takeNameField(line, rule.fileName, word);
   record.name = word;
-  takeFirstWord(line, word);
-  padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
-  record.size = word;
-  takeFirstWord(line, word);
-  record.date = word.substr(0, dateLength);
+  if (rule.filesBbsForm && isFilesBbsRest(line)) {
+    record.sizeAndDateFromFile = true;
+  } else {
+    takeFirstWord(line, word);
+    padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
+    record.size = word;
+    takeFirstWord(line, word);
+    record.date = word.substr(0, dateLength);
+  }
   record.text = readContinuation(stream, line);
   return record;
+}
+
+void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
+  std::string sizeText = std::to_string(size);
+  padLeft(sizeText, sizeWidth - static_cast<int>(sizeText.size()), ' ');
+  record.size = sizeText;
+  const unsigned day = dosDate & 31u;
+  const unsigned month = (dosDate >> 5) & 15u;
+  const unsigned year = 1980u + (dosDate >> 9);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02u-%02u-%02u", month, day, year % 100u);
+  record.date = date;
 }

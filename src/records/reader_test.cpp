@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,15 @@ TEST(RecordReader, ContinuationLines) {
       {"blank-only line adds nothing", "A 1 d one\n    \n two\n", "one two "},
       {"bar-only line adds nothing", "A 1 d one\n  |  \n two\n", "one two "},
       {"bar then high byte ends", "A 1 d one\n | \x82x\n two\n", "one "},
-      {"high bytes without bar add nothing", "A 1 d one\n \x82\x83\n two\n", "one two "},
-      {"trim range ends at y", "A 1 d fizz\n more\n", "fi more "},
+      {"high bytes without bar are text", "A 1 d one\n \x82\x83\n two\n", "one \x82\x83 two "},
+      {"a final z stays", "A 1 d fizz\n more\n", "fizz more "},
+      {"final braces and tilde stay", "A 1 d {the Blitz}~\n more\n", "{the Blitz}~ more "},
+      {"a final bar and DEL go", "A 1 d bar |\x7f\n more\n", "bar more "},
+      {"code page letters stay", "A 1 d Caf\x82 M\x81ller\n \x8e\x99\xe1\n", "Caf\x82 M\x81ller \x8e\x99\xe1 "},
+      {"UTF-8 stays", "A 1 d caf\xc3\xa9\n | na\xc3\xafve\n", "caf\xc3\xa9 na\xc3\xafve "},
+      {"line drawing stays", "A 1 d \xc4\xc4\xd9\n \xb3 x \xb3\n", "\xc4\xc4\xd9 \xb3 x \xb3 "},
       {"text only on continuation lines", "A 1 d\n  first\n", " first "},
-      {"first line normalized once folded", "A 1 d a\t\x82  b\n c\n", "a b c "},
+      {"first line normalized once folded", "A 1 d a\t\x82  b\n c\n", "a \x82 b c "},
       {"NUL-led line adds nothing", std::string("A 1 d one\n\0junk\n two\n", 21), "one two "},
       {"Ctrl-Z ends the input", "A 1 d one\n two\x1a three\n", "one two "},
       {"CR LF line ends", "A 1 d one\r\n two\r\n", "one two "},
@@ -137,13 +143,108 @@ TEST(ReaderStrings, NormalizeBlanks) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", " "},
       {"a", "a "},
-      {"  a\t\tb \x82\n", " a b "},
+      {"  a\t\tb \x82\n", " a b \x82 "},
       {"\x7f~", "\x7f~ "},
+      {"\x01\x1f\x20\x21", " ! "},
+      {"caf\xc3\xa9\x80\xff", "caf\xc3\xa9\x80\xff "},
+      {"\xc4\xc4  \xd9", "\xc4\xc4 \xd9 "},
   };
   for (const auto& [in, out] : cases) {
     std::string s = in;
     normalizeBlanks(s);
     EXPECT_EQ(s, out) << in;
+  }
+}
+
+TEST(ReaderStrings, TakeNameField) {
+  struct Case {
+    std::string line, fileName, word, rest;
+  } const cases[] = {
+      {"my upload.zip 99 d text\n", "my upload.zip", "my upload.zip", "99 d text"},
+      {"MY UPLOAD.ZIP   99\n", "my upload.zip", "MY UPLOAD.ZIP", "99"},
+      {"my upload.zip.old 1\n", "my upload.zip", "my upload.zip.old", "1"},
+      {"my upload.zip", "my upload.zip", "my upload.zip", ""},
+      // Without a blank in the file's name, or where the line does not
+      // begin with it, the name field is the first word.
+      {"my upload.zip 99\n", "my", "my", "upload.zip 99"},
+      {"FOO.ZIP 1 d\n", "FOO", "FOO.ZIP", "1 d"},
+      {"other file 1\n", "my file", "other", "file 1"},
+      {"no name 1\n", "", "no", "name 1"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    std::string word;
+    takeNameField(line, c.fileName, word);
+    EXPECT_EQ(word, c.word) << c.line;
+    EXPECT_EQ(line, c.rest) << c.line;
+  }
+}
+
+// A list's line in the FILES.BBS form: a name, then a word that does not
+// begin with a digit, or a third word that does not. Every line of the full
+// form reads as it always did.
+TEST(RecordReader, FilesBbsForm) {
+  struct Case {
+    const char* what;
+    std::string line;
+    bool fromFile;
+    std::string size, date, text;
+  } const cases[] = {
+      {"description in letters", "ADVDOS.doc   Advanced MS-DOS programming\n", true, "", "",
+       "Advanced MS-DOS programming"},
+      {"digits, then words", "386.doc  80386  processor manual\n", true, "", "",
+       "80386  processor manual"},
+      {"a code page letter first", "OEL.ZIP \x99lkanne\n", true, "", "", "\x99lkanne"},
+      {"a tab first", "T.ZIP \tindented\n", true, "", "", "\tindented"},
+      {"a third word of no digit", "P.ZIP 2 pigs\n", true, "", "", "2 pigs"},
+      {"name only", "NAME.TXT\n", false, "       ", "", ""},
+      {"name and size", "FOO.ZIP 123\n", false, "    123", "", ""},
+      {"name and size, blanks behind", "FOO.ZIP 123   \n", false, "    123", "", ""},
+      {"digit-led date", "FOO.ZIP 99 1/2/91 text\n", false, "     99", "1/2/91", "text"},
+      {"tab in the size", "FOO.ZIP 12\t34 01-02-91 text\n", false, "  12\t34", "01-02-91", "text"},
+      {"long date", "FOO.ZIP 5 01-02-1991x text\n", false, "      5", "01-02-19", "text"},
+      {"size and date of digits", "FOO.ZIP 2 3 little pigs\n", false, "      2", "3", "little pigs"},
+  };
+  for (const Case& c : cases) {
+    dos::TextFile list = dos::memoryTextToRead(c.line);
+    const Record record = readRecord(*list, 0, FirstLineRule{"", true});
+    EXPECT_EQ(record.sizeAndDateFromFile, c.fromFile) << c.what;
+    EXPECT_EQ(record.size, c.size) << c.what;
+    EXPECT_EQ(record.date, c.date) << c.what;
+    EXPECT_EQ(record.text, c.text) << c.what;
+    // Without the rule, as in a listing, every line is of the full form.
+    EXPECT_FALSE(readRecordAt(c.line).sizeAndDateFromFile) << c.what;
+  }
+}
+
+TEST(RecordReader, FilesBbsContinuationLinesFoldAsForEveryRecord) {
+  dos::TextFile list = dos::memoryTextToRead(
+      "BBS.ZIP      A FILES.BBS line\r\n             | that goes on\r\n     Uploaded by me\r\nNEXT\r\n");
+  const Record record = readRecord(*list, 0, FirstLineRule{"BBS.ZIP", true});
+  EXPECT_TRUE(record.sizeAndDateFromFile);
+  EXPECT_EQ(record.text, "A FILES.BBS line that goes on ");
+}
+
+TEST(RecordReader, FileSizeAndDateAsTheLayoutWritesThem) {
+  const auto dosDate = [](unsigned year, unsigned month, unsigned day) {
+    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  };
+  struct Case {
+    std::uint64_t size;
+    std::uint16_t date;
+    std::string sizeText, dateText;
+  } const cases[] = {
+      {12345, dosDate(1994, 2, 3), "  12345", "02-03-94"},
+      {0, dosDate(1980, 1, 1), "      0", "01-01-80"},
+      {12345678, dosDate(2024, 2, 29), "12345678", "02-29-24"},
+      {123456789012, dosDate(2107, 12, 31), "123456789012", "12-31-07"},
+  };
+  for (const Case& c : cases) {
+    Record record;
+    record.sizeAndDateFromFile = true;
+    takeFileSizeAndDate(record, c.size, c.date);
+    EXPECT_EQ(record.size, c.sizeText);
+    EXPECT_EQ(record.date, c.dateText);
   }
 }
 
