@@ -22,6 +22,31 @@ int lastSpaceWithin(const std::string& line, int within) {
   return -1;
 }
 
+bool isHighByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A continuation line whose text begins with a byte from 0x80 up ends the
+// record for whoever reads it back. So where the text behind the cut would
+// begin with one, the cut moves to the last space before it whose next word
+// begins otherwise, as long as that space lies at `from` or later; where
+// there is none, the cut stays.
+int cutBeforeLowByte(const std::string& line, int cut, int from) {
+  const auto startOfRest = [&line](int at) {
+    return line.find_first_not_of(' ', static_cast<std::string::size_type>(at) + 1);
+  };
+  const auto beginsHigh = [&](int at) {
+    const std::string::size_type next = startOfRest(at);
+    return next != std::string::npos && isHighByte(line[next]);
+  };
+  if (cut < 0 || !beginsHigh(cut))
+    return cut;
+  for (int i = cut - 1; i >= from; --i)
+    if (line[static_cast<std::string::size_type>(i)] == ' ' && !beginsHigh(i))
+      return i;
+  return cut;
+}
+
 // Cuts at the space at `at`, which is dropped.
 int cutAtSpace(std::string& line, int at, std::string& rest) {
   const auto index = static_cast<std::string::size_type>(at);
@@ -60,11 +85,13 @@ namespace {
 // The first line is cut at the last space within the width, but never inside
 // the name, size and date: when they alone pass the width (a very long name)
 // the line ends after them.
-int cutFirstLine(std::string& first, int fieldsEnd, std::string& rest) {
+int cutFirstLine(std::string& first, int fieldsEnd, int textStart, std::string& rest) {
   rest.clear();
   if (static_cast<int>(first.size()) <= width)
     return 0;
   int cut = lastSpaceWithin(first, width);
+  if (cut > textStart)
+    cut = cutBeforeLowByte(first, cut, textStart + 1);
   if (cut < fieldsEnd) {
     const std::string::size_type after = first.find(' ', static_cast<std::string::size_type>(fieldsEnd));
     if (after == std::string::npos)
@@ -74,9 +101,23 @@ int cutFirstLine(std::string& first, int fieldsEnd, std::string& rest) {
   return cutAtSpace(first, cut, rest);
 }
 
+// The last end from `width` down for a broken word whose last character the
+// trim keeps and, when `lowByteNext`, whose next character is below 0x80;
+// 0 when there is none.
+int brokenWordEnd(const std::string& cont, int prefixLength, bool lowByteNext) {
+  for (int candidate = width; candidate > prefixLength; --candidate) {
+    const auto at = static_cast<std::string::size_type>(candidate);
+    if (keptByTrim(cont[at - 1]) && (!lowByteNext || !isHighByte(cont[at])))
+      return candidate;
+  }
+  return 0;
+}
+
 // A word too long for the room behind the bar is broken: the line ends at the
 // width, or earlier at its last character that the trim keeps, so that
-// nothing of the word is trimmed away; the word goes on on the next line.
+// nothing of the word is trimmed away; the word goes on on the next line,
+// which, where the word allows it, does not begin with a byte from 0x80 up
+// (nor inside a UTF-8 character).
 int cutContinuationLine(std::string& cont, std::string& rest) {
   rest.clear();
   if (static_cast<int>(cont.size()) <= width)
@@ -84,14 +125,12 @@ int cutContinuationLine(std::string& cont, std::string& rest) {
   const int prefixLength = static_cast<int>(contPrefix.size());
   const int cut = lastSpaceWithin(cont, width);
   if (cut >= prefixLength)
-    return cutAtSpace(cont, cut, rest);
-  int end = width;
-  for (int candidate = width; candidate > prefixLength; --candidate) {
-    if (keptByTrim(cont[static_cast<std::string::size_type>(candidate - 1)])) {
-      end = candidate;
-      break;
-    }
-  }
+    return cutAtSpace(cont, cutBeforeLowByte(cont, cut, prefixLength + 1), rest);
+  int end = brokenWordEnd(cont, prefixLength, true);
+  if (end == 0)
+    end = brokenWordEnd(cont, prefixLength, false);
+  if (end == 0)
+    end = width;
   rest = cont.substr(static_cast<std::string::size_type>(end));
   cont.resize(static_cast<std::string::size_type>(end));
   return static_cast<int>(rest.size());
@@ -109,7 +148,7 @@ FormattedRecord formatRecord(const Record& record) {
   insertAtColumn(line, record.text, columns.textStart);
 
   std::string rest;
-  int restLength = cutFirstLine(line, endOfFields(line, columns.textStart), rest);
+  int restLength = cutFirstLine(line, endOfFields(line, columns.textStart), columns.textStart, rest);
   trimTrailing(line);
   formatted.lines.push_back(line);
   line = rest;

@@ -72,7 +72,11 @@ TEST(RecordLayout, Lines) {
        {"A             12345678 03-15-91  t"}},
       {"45 characters fill the first line", {"A", "      1", "d", text45},
        {"A                   1  d         " + text45}},
-      {"trailing z to DEL trimmed", {"A", "      1", "d", "jazz~\x7f"}, {"A                   1  d         ja"}},
+      {"a final z, brace or tilde stays", {"A", "      1", "d", "{jazz}~"},
+       {"A                   1  d         {jazz}~"}},
+      {"a final bar and DEL go", {"A", "      1", "d", "jazz |\x7f"}, {"A                   1  d         jazz"}},
+      {"final code page and UTF-8 letters stay", {"A", "      1", "d", "caf\x82 caf\xc3\xa9"},
+       {"A                   1  d         caf\x82 caf\xc3\xa9"}},
       {"45-character word fits a continuation line", {"A", "      1", "d", "x " + word45 + "!"},
        {"A                   1  d         x", "                               | " + word45,
         "                               | !"}},
@@ -138,10 +142,44 @@ TEST(RecordLayout, BrokenWordLosesNothingToTheTrim) {
 }
 
 TEST(RecordLayout, FullyTrimmedPieceWritesNoEmptyLine) {
-  const std::string high(30, '\x82');
-  const Record record{"A", "      1", "d", std::string(40, 'a') + " " + high + " " + high};
+  const std::string bars(30, '|');
+  const Record record{"A", "      1", "d", std::string(40, 'a') + " " + bars + " " + bars};
   for (const std::string& l : linesOf(layOut(record)))
     EXPECT_FALSE(l.empty());
+}
+
+// A continuation line whose text begins with a byte from 0x80 up would end
+// the record when read back: the cut moves to an earlier space where one
+// avoids it.
+TEST(RecordLayout, NoContinuationLineBeginsWithAHighByteWhereACutAvoidsIt) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"one word back", std::string(40, 'a') + " bb \x84lter",
+       {"A                   1  d         " + std::string(40, 'a'),
+        "                               | bb \x84lter"}},
+      {"past a run of blanks", std::string(40, 'a') + " b  \x84lter",
+       {"A                   1  d         " + std::string(40, 'a'),
+        "                               | b  \x84lter"}},
+      {"on a continuation line too", std::string(10, 'x') + " " + std::string(40, 'c') + " dd \x99l",
+       {"A                   1  d         " + std::string(10, 'x'),
+        "                               | " + std::string(40, 'c'), "                               | dd \x99l"}},
+      {"no cut avoids it", "\x8e" + std::string(44, 'a') + " \x8e" "b",
+       {"A                   1  d         \x8e" + std::string(44, 'a'), "                               | \x8e" "b"}},
+      {"a broken word goes on at a byte below 0x80, never inside a UTF-8 letter",
+       "x " + std::string(44, 'w') + "\xc3\xa9" + std::string(10, 'w'),
+       {"A                   1  d         x", "                               | " + std::string(43, 'w'),
+        "                               | w\xc3\xa9" + std::string(10, 'w')}},
+      {"a broken word of high bytes is broken at the width", "x " + std::string(50, '\xdb'),
+       {"A                   1  d         x", "                               | " + std::string(45, '\xdb'),
+        "                               | " + std::string(5, '\xdb')}},
+  };
+  for (const Case& c : cases) {
+    const Record record{"A", "      1", "d", c.text};
+    EXPECT_EQ(linesOf(layOut(record)), c.lines) << c.what;
+  }
 }
 
 TEST(RecordLayout, VeryLongNameStaysOnTheFirstLine) {
@@ -182,6 +220,11 @@ TEST(RecordLayout, ReadsBackTheSameRecord) {
       {"C", "      1", "d", ""},
       {"LONG-FILE-NAME-OF-TODAY.tar.xz", "123456789012", "2024-01-", "widened fields read back"},
       {"D.ARJ", "    100", "12-31-99", std::string(300, 'w').insert(150, " ").insert(40, " ")},
+      {"CAFE.ZIP", "   1200", "03-15-91",
+       "Caf\x82 M\x81ller: K\x84se, Kn\x94" "del und Stra\xe1" "e im Men\x81 \x84lter als der Jazz "},
+      {"UTF8.ZIP", "   5000", "03-17-91",
+       "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x93 na\xc3\xafve fa\xc3\xa7" "ade, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e "
+       "from Z\xc3\xbcrich \xc3\x9c" "ber \xc3\x89t\xc3\xa9 \xc3\xa0 la \xc3\xa9" "cole "},
   };
   for (const Record& original : records) {
     std::string written = layOut(original);
