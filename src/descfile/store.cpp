@@ -33,8 +33,11 @@ std::string entryName(const std::string& name) {
 
 // The entry must hold the whole name, not just begin like it: "readme" is
 // not the entry of "readme.txt".
-bool startsWithName(const std::string& line, const std::string& key) {
-  if (line.compare(0, key.size(), key) != 0)
+bool startsWithName(const std::string& line, const std::string& key, bool ignoringCase) {
+  if (line.size() < key.size())
+    return false;
+  if (ignoringCase ? !equalsIgnoringAsciiCase(line.substr(0, key.size()), key)
+                   : line.compare(0, key.size(), key) != 0)
     return false;
   if (!key.empty() && key.front() == '"')
     return true;
@@ -42,6 +45,24 @@ bool startsWithName(const std::string& line, const std::string& key) {
     return true;
   const char next = line[key.size()];
   return next == ' ' || next == '\t' || next == '\n' || next == kTailMark;
+}
+
+std::string folded(std::string name) {
+  lowercaseStr(name);
+  return name;
+}
+
+// The name an entry that begins with `key` (in any letter case) holds.
+std::string nameInEntry(const std::string& line, const std::string& key) {
+  if (!key.empty() && key.front() == '"')
+    return line.substr(1, key.size() - 2);
+  return line.substr(0, key.size());
+}
+
+// Where names differ by letter case alone, an entry in other case may be the
+// very entry of another file of the directory.
+bool namesAnotherFile(const std::string& entryName) {
+  return !dos::namesIgnoreCase() && dos::fileExistsAsNamed(entryName);
 }
 
 SaveResult notUpdated(const std::string& reason) {
@@ -90,36 +111,71 @@ std::string entryWord(const std::string& line) {
 // a run over a full table costs one look-up a file rather than a scan.
 void DescriptionStore::indexLines() const {
   lineByName_.clear();
+  linesByFoldedName_.clear();
   bool atLineStart = true;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    if (atLineStart)
-      lineByName_.emplace(entryWord(lines[i]), i);
+    if (atLineStart) {
+      const std::string word = entryWord(lines[i]);
+      lineByName_.emplace(word, i);
+      linesByFoldedName_[folded(word)].push_back(i);
+    }
     atLineStart = endsLine(lines[i]);
   }
   indexedLines_ = lines.size();
 }
 
-// The first held line that is the entry of `key`, or -1. Only the starts of
-// lines count, and a line that runs on past the held pieces cannot be
-// replaced whole, so it does not count either.
+// A line that runs on past the held pieces cannot be replaced whole.
+bool DescriptionStore::holdsWholeLine(int first) const {
+  return endsLine(lines[lastPieceOf(first)]) || unheld.empty();
+}
+
+// The first held line that is the entry of `key`, or -1: the entry of the
+// name exactly, or else the first in other letter case that is no other
+// file's. Only the starts of lines count.
 int DescriptionStore::findLine(const std::string& key) const {
+  const int exact = findExactLine(key);
+  return exact >= 0 ? exact : findCaseVariantLine(key);
+}
+
+int DescriptionStore::findExactLine(const std::string& key) const {
   if (key.empty() || key.front() != '"') {
     if (indexedLines_ != lines.size())
       indexLines();
     const auto found = lineByName_.find(key);
     if (found == lineByName_.end())
       return -1;
-    const int last = lastPieceOf(found->second);
-    return endsLine(lines[last]) || unheld.empty() ? found->second : -1;
+    return holdsWholeLine(found->second) ? found->second : -1;
   }
   bool atLineStart = true;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const bool startsHere = atLineStart;
     atLineStart = endsLine(lines[i]);
-    if (!startsHere || !startsWithName(lines[i], key))
-      continue;
-    const int last = lastPieceOf(i);
-    if (endsLine(lines[last]) || unheld.empty())
+    if (startsHere && startsWithName(lines[i], key, false) && holdsWholeLine(i))
+      return i;
+  }
+  return -1;
+}
+
+int DescriptionStore::findCaseVariantLine(const std::string& key) const {
+  const auto usable = [this, &key](int i) {
+    return holdsWholeLine(i) && !namesAnotherFile(nameInEntry(lines[i], key));
+  };
+  if (key.empty() || key.front() != '"') {
+    if (indexedLines_ != lines.size())
+      indexLines();
+    const auto found = linesByFoldedName_.find(folded(key));
+    if (found == linesByFoldedName_.end())
+      return -1;
+    for (const int i : found->second)
+      if (usable(i))
+        return i;
+    return -1;
+  }
+  bool atLineStart = true;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const bool startsHere = atLineStart;
+    atLineStart = endsLine(lines[i]);
+    if (startsHere && startsWithName(lines[i], key, true) && usable(i))
       return i;
   }
   return -1;
@@ -143,9 +199,11 @@ void DescriptionStore::replaceLine(int first, const std::string& key, const std:
     entry += old.substr(static_cast<std::size_t>(tailAt));
   }
 
+  // An entry in other letter case now starts with another name.
+  const bool renamed = old.compare(0, key.size(), key) != 0;
   lines[first] = entry;
   lines.erase(lines.begin() + first + 1, lines.begin() + last + 1);
-  if (last > first)
+  if (last > first || renamed)
     indexedLines_ = kNotIndexed;
 }
 
@@ -173,7 +231,9 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string text) 
     lines.back() += '\n';
   lines.push_back(key + ' ' + text);
   if (indexedLines_ + 1 == lines.size()) {
-    lineByName_.emplace(key, static_cast<int>(lines.size()) - 1);
+    const int added = static_cast<int>(lines.size()) - 1;
+    lineByName_.emplace(key, added);
+    linesByFoldedName_[folded(key)].push_back(added);
     indexedLines_ = lines.size();
   }
   return SetResult::Stored;

@@ -24,8 +24,10 @@ class DescriptionStore {
   // Reads the current directory's file; a missing file is an empty table.
   LoadResult load();
   bool isLoaded() const { return loaded; }
-  // Replaces or adds the entry of `name`, exactly as given; `text` is cut to
-  // 40 characters.
+  // Replaces or adds the entry of `name`, written exactly as given; `text`
+  // is cut to 40 characters. The entry replaced is the one of the name
+  // exactly, or else the first in other letter case (unless it names another
+  // file of the directory); it keeps its place and its Ctrl-D tail.
   SetResult setEntry(const std::string& name, std::string text);
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
@@ -44,6 +46,9 @@ class DescriptionStore {
 
  private:
   int findLine(const std::string& key) const;
+  int findExactLine(const std::string& key) const;
+  int findCaseVariantLine(const std::string& key) const;
+  bool holdsWholeLine(int first) const;
   int lastPieceOf(int first) const;
   void replaceLine(int first, const std::string& key, const std::string& text);
   bool isFull() const;
@@ -55,6 +60,8 @@ class DescriptionStore {
   // again whenever the table's size is not that.
   static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
   mutable std::unordered_map<std::string, int> lineByName_;
+  // The line starts by name with A-Z folded, every one in file order.
+  mutable std::unordered_map<std::string, std::vector<int>> linesByFoldedName_;
   mutable std::size_t indexedLines_ = kNotIndexed;
 };
 

@@ -19,6 +19,19 @@ TEST_F(StoreTest, AFullDiskKeepsTheOldFileAndLeavesNoScratchFile) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(file("descript.ion.new"))));
 }
 
+// Here names that differ only in letter case are two files: an entry in
+// other case is taken over only when no file of exactly its name exists.
+TEST_F(StoreTest, AnEntryInOtherCaseThatNamesAnotherFileStaysItsOwn) {
+  writeBytes(file("descript.ion"), "PAIR.ZIP capitals\x04" "tail\r\nLONE.ZIP old\r\n");
+  writeBytes(file("PAIR.ZIP"), "x");
+  DescriptionStore store;
+  store.load();
+  EXPECT_EQ(store.setEntry("Pair.zip", "mixed"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("lone.zip", "lower"), SetResult::Stored);
+  store.save();
+  EXPECT_EQ(descript(), "PAIR.ZIP capitals\x04" "tail\r\nlone.zip lower\r\nPair.zip mixed\r\n");
+}
+
 TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
   writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
   dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);

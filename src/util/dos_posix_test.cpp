@@ -138,6 +138,16 @@ TEST_F(CurrentDirectory, AbsolutePathsStartFromItAndNamesKeepTheirCase) {
   EXPECT_FALSE(dos::namesIgnoreCase());
 }
 
+TEST_F(HostPaths, ExistenceAsNamedKeepsLetterCaseApart) {
+  writeBytes("Pair.zip", "x");
+  fs::create_directory("DIR.ZIP");
+  EXPECT_TRUE(dos::fileExists("PAIR.ZIP"));
+  EXPECT_FALSE(dos::fileExistsAsNamed("PAIR.ZIP"));
+  EXPECT_TRUE(dos::fileExistsAsNamed("Pair.zip"));
+  EXPECT_FALSE(dos::fileExistsAsNamed("DIR.ZIP"));
+  EXPECT_FALSE(dos::fileExistsAsNamed("missing"));
+}
+
 using DosAttributes = PosixScratch;
 
 // The attribute is kept where Samba and Wine look for it: the text "0x2".
