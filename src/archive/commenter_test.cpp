@@ -79,6 +79,9 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
       {"TOOLBOX.ARJ", "arj c TOOLBOX -zcomment >tcomment", 4, "arj v TOOLBOX >labelist"},
       {"FOO.pak", "pak h FOO <VEXtest >tcomment", 4, "pak /v FOO >labelist"},
       {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", 4, "zoo -l FOO >comment"},
+      // The kind is the extension after the last dot; the base is all before it.
+      {"FOO.TAR.ZIP", "pkzip -z FOO.TAR <comment >tcomment", 0, "pkzip -v FOO.TAR >labelist"},
+      {"v1.0.2.Arj", "arj c v1.0.2 -zcomment >tcomment", 4, "arj v v1.0.2 >labelist"},
   };
   for (const Case& c : cases) {
     runs_.clear();
@@ -98,6 +101,19 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     ASSERT_EQ(runs_.size(), 2u) << c.name;
     EXPECT_EQ(runs_[0].line, c.installLine);
     EXPECT_EQ(runs_[1].line, c.listLine);
+  }
+}
+
+TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
+  for (const std::string base : {"my upload", "tool-1.2", "a b.c d"}) {
+    runs_.clear();
+    const std::optional<std::string> word = dos::quoteForCommandLine(base);
+    ASSERT_TRUE(word) << base;
+    EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).result, 0) << base;
+    EXPECT_EQ(commenter.listArchive(base + ".ZIP").result, 0) << base;
+    ASSERT_EQ(runs_.size(), 2u) << base;
+    EXPECT_EQ(runs_[0].line, "pkzip -z " + *word + " <comment >tcomment");
+    EXPECT_EQ(runs_[1].line, "pkzip -v " + *word + " >labelist");
   }
 }
 
@@ -126,7 +142,7 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
 
 TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   writeBytes("labelist", "previous listing\r\n");
-  for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.TAR.ZIP"}) {
+  for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.ZIP.TXT", "A.ZIP B"}) {
     EXPECT_EQ(ArchiveCommenter::planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
     EXPECT_EQ(ArchiveCommenter::planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
     const ArchiverStep installed = commenter.installComment(name, recordLines);

@@ -5,6 +5,7 @@
 
 #include "driver/paths.h"
 #include "records/layout.h"
+#include "records/reader.h"
 #include "util/console.h"
 #include "util/text.h"
 
@@ -142,13 +143,30 @@ bool printCommandPlan(Run& run, const CommandPlan& plan) {
   return true;
 }
 
+// The file's record in the list; one in the FILES.BBS form takes the file's
+// own size and date.
+std::optional<Record> findRecord(Run& run, const std::string& name, const dos::FileStamp& stamp) {
+  std::optional<Record> record = run.list.findInList(name);
+  if (record && record->sizeAndDateFromFile)
+    takeFileSizeAndDate(*record, dos::fileSize(name).value_or(0), stamp.date);
+  return record;
+}
+
+// Where names ignore case, descript.ion holds them in lower case; where they
+// do not, readers compare them byte for byte and must find them as stored.
+void nameForDescriptions(std::string& name) {
+  if (dos::namesIgnoreCase())
+    lowercaseStr(name);
+}
+
 }  // namespace
 
-FileSteps processFile(const Options& options, Run& run, std::string& name) {
+FileSteps processFile(const Options& options, Run& run, std::string& name,
+                      const dos::FileStamp& stamp) {
   FileSteps steps;
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    const std::optional<Record> record = run.list.findInList(name);
+    const std::optional<Record> record = findRecord(run, name, stamp);
     if (!record) {
       ++run.summary.withoutRecord;
       return steps;
@@ -160,7 +178,7 @@ FileSteps processFile(const Options& options, Run& run, std::string& name) {
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
-    lowercaseStr(name);
+    nameForDescriptions(name);
     addShortDescription(run, name, *formatted, true);
     run.storeChanged = true;
   }
@@ -180,14 +198,15 @@ FileSteps processFile(const Options& options, Run& run, std::string& name) {
   if (archiverRan && step.failed()) {
     printError(failureText(name, step));
     logArchiveError(run, name);
+    steps.archiverFailed = true;
   }
   return steps;
 }
 
-void planFile(const Options& options, Run& run, std::string& name) {
+void planFile(const Options& options, Run& run, std::string& name, const dos::FileStamp& stamp) {
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    const std::optional<Record> record = run.list.findInList(name);
+    const std::optional<Record> record = findRecord(run, name, stamp);
     if (!record) {
       ++run.summary.withoutRecord;
       printPlan("no record");
@@ -204,7 +223,7 @@ void planFile(const Options& options, Run& run, std::string& name) {
   // The entry goes into the store in memory only: the table fills up as in
   // the run, and the store is never written back.
   if (options.optShort) {
-    lowercaseStr(name);
+    nameForDescriptions(name);
     if (addShortDescription(run, name, *formatted, false) == SetResult::TableFull)
       printPlan("descript.ion: table full, no entry for " + name);
     else

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "util/dos.h"
 #include "util/scratch_dir_test.h"
+#include "util/text.h"
 
 namespace {
 
@@ -43,10 +45,19 @@ class RunSteps : public scratch_test::ScratchDirTest {
 };
 
 const std::string list =
-    "A.ZIP 1 d first\r\n"
-    "B.TXT 2 d second\r\n";
-const std::string firstLineA = "A.ZIP               1  d         first";
-const std::string firstLineB = "B.TXT               2  d         second";
+    "A.ZIP 1 1-2-93 first\r\n"
+    "B.TXT 2 1-2-93 second\r\n";
+const std::string firstLineA = "A.ZIP               1  1-2-93    first";
+const std::string firstLineB = "B.TXT               2  1-2-93    second";
+
+// Under -4 a host whose names ignore case lowers them; elsewhere every step
+// takes them as stored.
+std::string asWritten(const std::string& name) {
+  std::string written = name;
+  if (dos::namesIgnoreCase())
+    lowercaseStr(written);
+  return written;
+}
 
 TEST_F(RunSteps, EachOptionInstallsTheRecordItsOwnWay) {
   writeBytes("list", list);
@@ -56,8 +67,9 @@ TEST_F(RunSteps, EachOptionInstallsTheRecordItsOwnWay) {
   EXPECT_EQ(run({"list", "*.*", "-t", "-4", "-c"}), 0) << stderr_;
   EXPECT_EQ(stdout_, "Working on...\nA.ZIP\nB.TXT\nC.ZIP\nlist\n");
   EXPECT_EQ(readBytes("dir"), firstLineA + "\r\n" + firstLineB + "\r\n");
-  EXPECT_EQ(readBytes("descript.ion"), "a.zip first\r\nb.txt second\r\n");
-  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z a <comment >tcomment"});
+  EXPECT_EQ(readBytes("descript.ion"),
+            asWritten("A.ZIP") + " first\r\n" + asWritten("B.TXT") + " second\r\n");
+  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z " + asWritten("A") + " <comment >tcomment"});
   EXPECT_EQ(commentSeen_, std::vector<std::string>{"\r\n" + firstLineA + "\r\n"});
   EXPECT_FALSE(fs::exists("comment"));
 }
@@ -75,7 +87,7 @@ TEST_F(RunSteps, ADestinationThatCannotBeOpenedLosesOnlyItsCopy) {
   fs::create_directory("dir");
   EXPECT_EQ(run({"list", "A.ZIP", "-t", "-4"}), 1);
   EXPECT_NE(stderr_.find("dir"), std::string::npos) << stderr_;
-  EXPECT_EQ(readBytes("descript.ion"), "a.zip first\r\n");
+  EXPECT_EQ(readBytes("descript.ion"), asWritten("A.ZIP") + " first\r\n");
 }
 
 TEST_F(RunSteps, RecordsGoIntoTheListItselfOneAfterTheOther) {

@@ -46,6 +46,7 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
     run.failed = true;
     return;
   }
+  const dos::FileStamp asRead = stamp;
   const bool marked = mark && checkAndStampMark(*mark, stamp) == 1;
   printLine(name);
   if (marked)
@@ -55,12 +56,16 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
     if (marked)
       printLine("    skipped: bears the mark");
     else
-      planFile(options, run, dispatched);
+      planFile(options, run, dispatched, asRead);
     return;
   }
   FileSteps steps;
   if (!marked)
-    steps = processFile(options, run, dispatched);
+    steps = processFile(options, run, dispatched, asRead);
+  // A file whose archiver step failed keeps its old stamp, unmarked, so that
+  // the next pass takes it again.
+  if (steps.archiverFailed)
+    stamp = asRead;
   if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(name, stamp)) {
     printError("cannot restore the time stamp of " + name);
     run.failed = true;

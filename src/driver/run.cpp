@@ -48,7 +48,8 @@ void dropOptionsThatNeedTheList(Options& options) {
   options.optShort = false;
 }
 
-std::string destinationName(const Options& options, const std::string& listName,
+// `listPath` is the list of the start directory, as an absolute path.
+std::string destinationName(const Options& options, const std::string& listPath,
                             const std::string& startDir) {
   std::string name;
   if (options.optText) {
@@ -60,7 +61,7 @@ std::string destinationName(const Options& options, const std::string& listName,
     }
   }
   if (options.optGet)
-    name = hasDirectoryPart(listName) ? listName : joinPath(startDir, listName);
+    name = listPath;
   return name;
 }
 
@@ -141,7 +142,10 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
     printError("cannot read the current directory");
     return 1;
   }
-  Run run(listName, destinationName(options, listName, startDir), std::move(runner));
+  // A relative DIRN is the list of the start directory for the whole run,
+  // after the work directory has become current too.
+  const std::string listPath = dos::absolutePath(listName);
+  Run run(listPath, destinationName(options, listPath, startDir), std::move(runner));
   run.startDir = startDir;
   const std::string fileMask = words.size() > 1 ? words[1] : "";
   const std::string wildcard = splitFileMask(fileMask, run.workDir);
@@ -149,7 +153,7 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
     printError("cannot enter the directory " + run.workDir + "; no file processed");
     return 1;
   }
-  run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listName);
+  run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
   processFiles(options, run, wildcard);
   if (run.summary.taken == 0)
     printError("no file matches \"" + fileMask + "\"");

@@ -18,7 +18,7 @@ struct Run {
         commenter(std::move(runner)),
         destination(std::move(destination)) {}
 
-  std::string listName;  // DIRN as typed
+  std::string listName;  // DIRN: the list of the start directory, as an absolute path
   std::string startDir;  // current directory when the run started
   std::string workDir;   // the directory part of FILEMASK
 

@@ -212,8 +212,8 @@ for option in -c -g; do
     [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 10:20:30" ] || fail "$option: $name is not marked"
   done
 done
-expect_file LABELIST.err "$(crlf 'Compression program reports errors in following files' -X.ZIP \
-  'Compression program reports errors in following files' -X.ZIP)"
+expect_lines LABELIST.err 'Compression program reports errors in following files' -X.ZIP \
+  'Compression program reports errors in following files' -X.ZIP
 # The next pass takes the failed file again, and only it.
 rm "$FAKE_LOG"/*
 run_labelist "$AREA/LIST" 'dl/*.ZIP' -c -m

@@ -124,7 +124,7 @@ expect_absent LABELIST.err
 
 CASE_LIST=(
   'PKT_TOOL.ZIP 100 01-01-92 Packet tool, listed in capitals'
-  'readme.txt 200 01-02-92 Read me, listed in lower case'
+  'readme.zip 200 01-02-92 Read me, listed in lower case'
   'Mixed.Zip 300 01-03-92 A case variant of both'
   'MIXED.ZIP 301 01-03-92 Exact for the capitals'
   'mixed.zip 302 01-03-92 Exact for the lower case'
@@ -132,12 +132,12 @@ CASE_LIST=(
 )
 # file name | the record it gets
 CASE_TABLE=(
-  'MIXED.ZIP|MIXED.ZIP          301  01-03-92  Exact for the capitals'
-  'MiXeD.zip|Mixed.Zip          300  01-03-92  A case variant of both'
-  'OTHER.ZIP|Other.Zip          400  01-04-92  Only a variant'
-  'README.TXT|readme.txt         200  01-02-92  Read me, listed in lower case'
-  'mixed.zip|mixed.zip          302  01-03-92  Exact for the lower case'
-  'pkt_tool.zip|PKT_TOOL.ZIP       100  01-01-92  Packet tool, listed in capitals'
+  'MIXED.ZIP|MIXED.ZIP         301  01-03-92  Exact for the capitals'
+  'MiXeD.zip|Mixed.Zip         300  01-03-92  A case variant of both'
+  'OTHER.ZIP|Other.Zip         400  01-04-92  Only a variant'
+  'README.ZIP|readme.zip        200  01-02-92  Read me, listed in lower case'
+  'mixed.zip|mixed.zip         302  01-03-92  Exact for the lower case'
+  'pkt_tool.zip|PKT_TOOL.ZIP      100  01-01-92  Packet tool, listed in capitals'
 )
 make_case_area() {
   crlf "${CASE_LIST[@]}" > LIST
@@ -193,7 +193,7 @@ LONG_RECORDS=(
   'Old.Tar.ZOO         5  05-08-93  A zoo archive with two dots'
   'my upload.zip      99  05-07-93  An upload with blanks in its name'
   'tool-1.2.zip     1234  05-06-93  Tool, version one point two'
-  'v1.0 notes.TXT      6  05-09-93  No archive: nothing to run'
+  'v1.0 notes.TXT       6  05-09-93  No archive: nothing to run'
 )
 make_long_area() {
   crlf "${LONG_LIST[@]}" > LIST

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Records found in the description list and laid out anew by -t: the kinds
 # of record a list holds, which line a name finds, and -t into the list.
-# A relative DIRN is looked up from the work directory during the file loop,
-# so most cases name the list with its full path.
 source "$(dirname "$0")/lib.sh"
 
 # expect_lines FILE LINE...: FILE holds exactly these lines, each with CR LF.
@@ -29,14 +27,14 @@ printf '%s\r\n' \
   "$(printf '\ttwo')" \
   'LONG.ZIP 123456789 03-03-93 word' \
   "   $(printf '%0100d' 0) end" > dl/LIST
-printf 'BIN.ZIP 1 d a\x00hidden\r\n \x82\x83\x01\r\n | \r\n more\x1a BIN.ZIP never\r\n' >> dl/LIST
+printf 'BIN.ZIP 1 4-5-93 a\x00hidden\r\n \x82\x83\x01\r\n | \r\n more\x1a BIN.ZIP never\r\n' >> dl/LIST
 run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -t
 expect_status 0
 expect_lines dir \
   'BAR.ZIP         48213  03-15-91  Handy set of small disk utilities: directory' \
   "${bar}sorter, free-space report, and a file finder" \
   "${bar}that searches inside archives." \
-  'BIN.ZIP             1  d         a more' \
+  $'BIN.ZIP             1  4-5-93    a \x82\x83 more' \
   'LONG.ZIP      123456789 03-03-93  word' \
   "${bar}$(printf '%045d' 0)" \
   "${bar}$(printf '%045d' 0)" \
@@ -49,39 +47,39 @@ begin "the first line that begins with the name wins: duplicates, prefixes, lett
 mkdir dl
 for f in FOO FOO.ZIP LATE.ZIP LIST foo.zip; do put dl/$f x; done
 {
-  printf '%s\r\n' 'FOO.ZIP 1 d first' 'FOO.ZIP 2 d second' 'foo.zip 3 d lower'
+  printf '%s\r\n' 'FOO.ZIP 1 4-5-93 first' 'FOO.ZIP 2 4-5-93 second' 'foo.zip 3 4-5-93 lower'
   printf '%s' "$(printf '%0199d' 0)"
-  printf '%s\r\n' 'LATE.ZIP 4 d in the second piece of a long line'
+  printf '%s\r\n' 'LATE.ZIP 4 4-5-93 in the second piece of a long line'
 } > dl/LIST
 run_labelist "$AREA/dl/LIST" 'dl/*.*' -tout
 expect_status 0
 expect_lines dl/out \
-  'FOO.ZIP             1  d         first' \
-  'FOO.ZIP             1  d         first' \
-  'LATE.ZIP            4  d         in the second piece of a long line' \
-  'foo.zip             3  d         lower'
+  'FOO.ZIP             1  4-5-93    first' \
+  'FOO.ZIP             1  4-5-93    first' \
+  'LATE.ZIP            4  4-5-93    in the second piece of a long line' \
+  'foo.zip             3  4-5-93    lower'
 
 begin "-t into the list itself appends each record, and later files still find theirs"
 mkdir dl
 put dl/A.ZIP x; put dl/B.ZIP x
-printf '%s\r\n' 'A.ZIP 1 d first' 'B.ZIP 2 d second' > dl/LIST
+printf '%s\r\n' 'A.ZIP 1 4-5-93 first' 'B.ZIP 2 4-5-93 second' > dl/LIST
 run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -tLIST
 expect_status 0
-expect_lines dl/LIST 'A.ZIP 1 d first' 'B.ZIP 2 d second' \
-  'A.ZIP               1  d         first' 'B.ZIP               2  d         second'
+expect_lines dl/LIST 'A.ZIP 1 4-5-93 first' 'B.ZIP 2 4-5-93 second' \
+  'A.ZIP               1  4-5-93    first' 'B.ZIP               2  4-5-93    second'
 
-begin "a list that leads to no file from the work directory finds no record"
+begin "a relative list is the start directory's, also once the work directory is current"
 mkdir dl
 put dl/A.ZIP x
-printf '%s\r\n' 'A.ZIP 1 d first' > LIST
+printf '%s\r\n' 'A.ZIP 1 4-5-93 first' > LIST
 run_labelist LIST 'dl/*.ZIP' -t
 expect_status 0
-expect_absent dir
+expect_lines dir 'A.ZIP               1  4-5-93    first'
 
 begin "a -t destination that cannot be opened is reported and fails the run"
 mkdir dl dir
 put dl/A.ZIP x
-printf '%s\r\n' 'A.ZIP 1 d first' > dl/LIST
+printf '%s\r\n' 'A.ZIP 1 4-5-93 first' > dl/LIST
 run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -tnosuch/out
 expect_status 1
 expect_stderr_has "nosuch/out"

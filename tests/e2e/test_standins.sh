@@ -317,7 +317,14 @@ if have arj; then
   rm -f dl/hello.txt
 fi
 for name in "${names[@]}"; do record "$name"; done > LIST
-records_in_order() { local n; grep -E '[.](ZIP|PAK|ZOO|ARJ)$' "$AREA/.stdout" | while read -r n; do record "$n"; done; }
+# The records in the order the program took the files; arj names its
+# archive GAMES.arj, which finds the record of GAMES.ARJ.
+records_in_order() {
+  local n name
+  grep -iE '[.](zip|pak|zoo|arj)$' "$AREA/.stdout" | while read -r n; do
+    for name in "${names[@]}"; do [ "${name,,}" != "${n,,}" ] || record "$name"; done
+  done
+}
 for name in "${names[@]}"; do stamp "dl/$name" '1991-03-15 10:20:30'; done
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
@@ -325,7 +332,6 @@ expect_absent LABELIST.err
 for name in "${names[@]}"; do expect_mtime "dl/$name" "$(date -d '1991-03-15 10:20:30' +%s).000000000"; done
 run_labelist NEW "$AREA/dl/" -g
 expect_status 0
-# in the order the program took the files
 expect_same_bytes NEW records_in_order
 expect_absent dl/comment dl/labelist dl/tcomment dl/VEXtest dl/VEXzoo
 
