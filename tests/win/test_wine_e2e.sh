@@ -261,4 +261,59 @@ is_missing_list '/?' 'j:\dl\' -t
 is_missing_list '/?' --help
 is_missing_list --version 'j:\dl\'
 
+begin_win "names in any letter case: a list in capitals, an old upper-case entry replaced with its tail, names lowered"
+mkdir -p "$J/DL"
+put "$J/DL/pkt_tool.zip" "original"
+put "$J/DL/Utils.Zip" "original"
+crlf 'PKT_TOOL.ZIP 100 01-01-92 Packet tool' 'UTILS.ZIP 10 01-01-93 New utilities' > "$C_BBS/dir4"
+crlf 'first.zip First' $'UTILS.ZIP old text\x04tail' > "$J/DL/descript.ion"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -4
+expect_status 0
+expect_calls 2
+expect_argv 1 pkzip -z utils
+expect_argv 2 pkzip -z pkt_tool
+expect_bytes "$J/DL/pkt_tool.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'PKT_TOOL.ZIP      100  01-01-92  Packet tool'"
+expect_bytes "$J/DL/descript.ion" crlf 'first.zip First' $'utils.zip New utilities \x04tail' \
+  'pkt_tool.zip Packet tool'
+
+begin_win "tool-1.2.zip and my upload.zip get their comments; a relative DIRN is the start directory's"
+mkdir -p "$J/DL"
+put "$J/DL/tool-1.2.zip" "original"
+put "$J/DL/my upload.zip" "original"
+crlf 'tool-1.2.zip 1234 05-06-93 Tool, version one point two' \
+  'my upload.zip 99 05-07-93 An upload with blanks in its name' > "$C_BBS/dir4"
+run_in "$C_BBS" dir4 'j:\dl\*.zip' -c -t
+expect_status 0
+expect_argv 1 pkzip -z 'my upload'
+expect_argv 2 pkzip -z tool-1.2
+expect_bytes "$C_BBS/dir" crlf 'my upload.zip      99  05-07-93  An upload with blanks in its name' \
+  'tool-1.2.zip     1234  05-06-93  Tool, version one point two'
+expect_bytes "$J/DL/my upload.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'my upload.zip      99  05-07-93  An upload with blanks in its name'"
+expect_bytes "$J/DL/tool-1.2.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'tool-1.2.zip     1234  05-06-93  Tool, version one point two'"
+
+begin_win "code page letters and a final z come through byte for byte; FILES.BBS lines take the file's size and date"
+mkdir -p "$J/DL"
+put "$J/DL/CAFE.ZIP" "x"
+: > "$J/DL/ADVDOS.doc"
+truncate -s 12345 "$J/DL/ADVDOS.doc"
+stamp "$J/DL/ADVDOS.doc" '1994-02-03 10:00:00'
+crlf $'CAFE.ZIP 1200 03-15-91 Caf\x82 M\x81ller' $'     | Kn\x94del und Jazz' \
+  'ADVDOS.doc   Advanced MS-DOS programming by Ray Duncan' > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -t
+expect_status 0
+expect_bytes "$C_BBS/dir" crlf 'ADVDOS.doc      12345  02-03-94  Advanced MS-DOS programming by Ray Duncan' \
+  $'CAFE.ZIP         1200  03-15-91  Caf\x82 M\x81ller Kn\x94del und Jazz'
+
+begin_win "-m: a file whose archiver could not be run keeps its old stamp, unmarked"
+make_example_area
+before=$(mtime "$J/DL/TOOLBOX.ZIP")
+export LABELIST=10:20:30
+run_with_comspec '' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c -m
+expect_status 1
+expect_mtime "$J/DL/TOOLBOX.ZIP" "$before"
+run_with_comspec '' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -4 -m
+expect_status 0
+[ "$(date -r "$J/DL/TOOLBOX.ZIP" '+%T')" = "10:20:30" ] || fail "TOOLBOX.ZIP is not marked: $(date -r "$J/DL/TOOLBOX.ZIP" '+%T')"
+unset LABELIST
+
 finish
