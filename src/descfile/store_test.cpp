@@ -104,7 +104,8 @@ TEST_F(StoreTest, EntryOfGivesTheHeldLineAsItWillBeWritten) {
   EXPECT_EQ(store.entryOf("my file.zip"), "\"my file.zip\" mine");
   EXPECT_EQ(store.entryOf("last.zip"), "last.zip end");
   EXPECT_EQ(store.entryOf("a.zi"), "");
-  EXPECT_EQ(store.entryOf("A.ZIP"), "");
+  // No entry of the name exactly: the one in other letter case is its.
+  EXPECT_EQ(store.entryOf("A.ZIP"), "a.zip one");
   EXPECT_EQ(store.setEntry("foo.zip", "new"), SetResult::Stored);
   EXPECT_EQ(store.entryOf("foo.zip"), "foo.zip new \x04tail");
   EXPECT_EQ(store.setEntry("b.zip", "two"), SetResult::Stored);

@@ -124,15 +124,16 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
   using Outcome = dos::CommandResult::Outcome;
   struct Case {
     dos::CommandResult result;
-    const char* how;
-  } const cases[] = {
-      {{Outcome::Exited, 3}, "\"pkzip -z a <comment >tcomment\" ended with exit status 3"},
-      {{Outcome::Exited, 127}, "\"pkzip -z a <comment >tcomment\" ended with exit status 127"},
-      {{Outcome::Killed, 9}, "\"pkzip -z a <comment >tcomment\" was ended by signal 9"},
-      {{Outcome::Lost, 0}, "\"pkzip -z a <comment >tcomment\" ran, but how it ended could not be learnt"},
+    std::string how;
+  };
+  const std::string line = "\"pkzip -z " + asWritten("A") + " <comment >tcomment\"";
+  const Case cases[] = {
+      {{Outcome::Exited, 3}, line + " ended with exit status 3"},
+      {{Outcome::Exited, 127}, line + " ended with exit status 127"},
+      {{Outcome::Killed, 9}, line + " was ended by signal 9"},
+      {{Outcome::Lost, 0}, line + " ran, but how it ended could not be learnt"},
       {{Outcome::NotStarted, 0},
-       "\"pkzip -z a <comment >tcomment\" was not run: the command processor (COMSPEC) could not be "
-       "started"},
+       line + " was not run: the command processor (COMSPEC) could not be started"},
   };
   writeBytes("list", list);
   writeBytes("A.ZIP", "a");
@@ -145,17 +146,17 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     EXPECT_EQ(stdout_,
               "Working on...\nA.ZIP\nB.TXT\nlist\n"
               "There are errors in one or more files\nCheck LABELIST.ERR\n");
-    EXPECT_EQ(stderr_, std::string("labelist: a.zip: ") + c.how + "\n" +
+    EXPECT_EQ(stderr_, "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" +
                            "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
                            "labelist: descript.ion entries set 2, refused 0; "
                            "archive comments installed 0, failed 1\n");
     EXPECT_EQ(readBytes("LABELIST.err"),
-              "Compression program reports errors in following files\r\na.zip\r\n");
+              "Compression program reports errors in following files\r\n" + asWritten("A.ZIP") + "\r\n");
   }
 }
 
 TEST_F(RunSteps, ANameThatCannotBePassedIsLoggedWithTheReason) {
-  writeBytes("list", "-RF.ZIP 1 d first\r\n");
+  writeBytes("list", "-RF.ZIP 1 1-2-93 first\r\n");
   writeBytes("-RF.ZIP", "a");
   EXPECT_EQ(run({"list", "*.ZIP", "-c"}), 1);
   EXPECT_TRUE(lines_.empty());
@@ -165,7 +166,7 @@ TEST_F(RunSteps, ANameThatCannotBePassedIsLoggedWithTheReason) {
 }
 
 TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
-  writeBytes("list", list + "-RF.ZIP 1 d refused\r\n");
+  writeBytes("list", list + "-RF.ZIP 1 1-2-93 refused\r\n");
   writeBytes("A.ZIP", "a");
   writeBytes("B.TXT", "b");
   writeBytes("-RF.ZIP", "r");
@@ -175,15 +176,15 @@ TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
   EXPECT_EQ(stdout_,
             "Working on...\n"
             "-RF.ZIP\n"
-            "    -RF.ZIP             1  d         refused\n"
-            "    descript.ion: -rf.zip refused\n"
+            "    -RF.ZIP             1  1-2-93    refused\n"
+            "    descript.ion: " + asWritten("-RF.ZIP") + " refused\n"
             "    not run: the name cannot be passed to the archiver safely (it would be read as a "
             "switch)\n"
             "A.ZIP\n    " + firstLineA + "\n"
-            "    descript.ion: a.zip first\n"
-            "    run: pkzip -z a <comment >tcomment\n"
+            "    descript.ion: " + asWritten("A.ZIP") + " first\n"
+            "    run: pkzip -z " + asWritten("A") + " <comment >tcomment\n"
             "B.TXT\n    " + firstLineB + "\n"
-            "    descript.ion: b.txt second\n"
+            "    descript.ion: " + asWritten("B.TXT") + " second\n"
             "list\n"
             "    no record\n");
   EXPECT_EQ(stderr_,

@@ -114,10 +114,16 @@ for list in LIST lists/FILES.LST ./lists/../LIST; do
 done
 # Under -g the records are appended to that file as well.
 put dl/lists/NEW 'kept'
-run_labelist lists/NEW dl/ -g
+use_fakes
+export FAKE_LOG=$AREA/log
+mkdir -p "$FAKE_LOG"
+crlf 'Listing of FOO.ZIP' "$foo_line" 'End of listing' > listing
+export FAKE_LISTING=$AREA/listing
+run_labelist lists/NEW dl/FOO.ZIP -g
 expect_status 0
+expect_lines lists/NEW "$foo_line"
 expect_file dl/lists/NEW 'kept'
-expect_absent dl/NEW
+unset FAKE_LISTING
 
 begin "wildcards match as DOS matches them"
 make_area

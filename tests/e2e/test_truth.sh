@@ -26,8 +26,8 @@ long_record() {
   crlf "${lines[@]}"
 }
 
-# The descript.ion entry the program makes of a record: the name in lower
-# case and 40 characters of the description.
+# The descript.ion entry the program makes of a record: the name as stored
+# and 40 characters of the description.
 entry_of() { printf '%s %.40s' "$1" "$DESCRIPTION"; }
 
 # An archiver that exits 3 after a complaint, first on PATH.
@@ -165,8 +165,8 @@ export PATH=$AREA/bin:$PATH
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 run_labelist "$AREA/LIST" "$AREA/dl/" -c -4
 expect_status 1
-expect_lines LABELIST.err "$ERRLOG_HEADER" FOO.ZIP "$ERRLOG_HEADER" foo.zip
-expect_failure foo.zip 'pkzip -z foo <comment >tcomment' 3
+expect_lines LABELIST.err "$ERRLOG_HEADER" FOO.ZIP "$ERRLOG_HEADER" FOO.ZIP
+expect_failure FOO.ZIP 'pkzip -z FOO <comment >tcomment' 3
 
 begin "-g: a listing that ends with a non-zero status is not searched"
 put_archives FOO.ZIP GOOD.ZIP
@@ -393,13 +393,13 @@ descript.ion
 There are errors in one or more files
 Check LABELIST.ERR
 EOF
-expect_failure baz.pak 'pak h baz <VEXtest >tcomment' 3
+expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
 tail -n 2 "$AREA/.stderr" > "$AREA/.summary"
 cmp -s "$AREA/.summary" <(printf '%s\n' \
   'labelist: files taken 7, skipped as marked 1, with a record 4, without 2' \
   'labelist: descript.ion entries set 1, refused 3; archive comments installed 2, failed 1; records appended 4') ||
   fail "summary: $(cat "$AREA/.summary")"
-expect_lines LABELIST.err "$ERRLOG_HEADER" EARLIER.ZIP "$ERRLOG_HEADER" baz.pak
+expect_lines LABELIST.err "$ERRLOG_HEADER" EARLIER.ZIP "$ERRLOG_HEADER" BAZ.PAK
 
 begin "a dry run on the mixed area prints its plan and leaves everything as it was"
 make_mixed_area
@@ -412,24 +412,24 @@ Working on...
 BAR.ARJ
     $(record_line BAR.ARJ)
     append to: $START/dir
-    descript.ion: $(entry_of bar.arj)
-    run: arj c bar -zcomment >tcomment
+    descript.ion: $(entry_of BAR.ARJ)
+    run: arj c BAR -zcomment >tcomment
 BAZ.PAK
     $(record_line BAZ.PAK)
     append to: $START/dir
-    descript.ion: table full, no entry for baz.pak
-    run: pak h baz <VEXtest >tcomment
+    descript.ion: table full, no entry for BAZ.PAK
+    run: pak h BAZ <VEXtest >tcomment
 FOO.ZIP
     $(record_line FOO.ZIP)
     append to: $START/dir
-    descript.ion: table full, no entry for foo.zip
-    run: pkzip -z foo <comment >tcomment
+    descript.ion: table full, no entry for FOO.ZIP
+    run: pkzip -z FOO <comment >tcomment
 NEW.ZIP
     no record
 NOTE.TXT
     $(record_line NOTE.TXT)
     append to: $START/dir
-    descript.ion: table full, no entry for note.txt
+    descript.ion: table full, no entry for NOTE.TXT
 OLD.ZOO
     skipped: bears the mark
 descript.ion
@@ -462,8 +462,8 @@ Working on...
 FOO.ZIP
     $(record_line FOO.ZIP)
     append to: $AREA/dl/OUT
-    descript.ion: $(entry_of foo.zip)
-    run: pkzip -z foo <comment >tcomment
+    descript.ion: $(entry_of FOO.ZIP)
+    run: pkzip -z FOO <comment >tcomment
 EOF
   run_labelist NEW "$AREA/dl/" -g "$option"
   expect_status 0
