@@ -65,6 +65,44 @@ bool namesAnotherFile(const std::string& entryName) {
   return !dos::namesIgnoreCase() && dos::fileExistsAsNamed(entryName);
 }
 
+bool isUtf8Continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 character that `lead` begins, or 0.
+std::size_t utf8Length(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0)
+    return 2;
+  if ((lead & 0xF0) == 0xE0)
+    return 3;
+  if ((lead & 0xF8) == 0xF0)
+    return 4;
+  return 0;
+}
+
+// Where to cut `text` to at most `length` bytes: at `length`, or before a
+// UTF-8 character that the cut would split, so that no broken byte is left
+// at the end of the entry. Code page bytes that merely look like the start
+// of one lose a character at most.
+std::size_t cutWithoutSplittingUtf8(const std::string& text, std::size_t length) {
+  if (length >= text.size() || !isUtf8Continuation(static_cast<unsigned char>(text[length])))
+    return length;
+  for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+    const std::size_t start = length - back;
+    const auto byte = static_cast<unsigned char>(text[start]);
+    if (isUtf8Continuation(byte))
+      continue;
+    const std::size_t size = utf8Length(byte);
+    if (size <= back || start + size > text.size())
+      return length;
+    for (std::size_t i = start + 1; i < start + size; ++i)
+      if (!isUtf8Continuation(static_cast<unsigned char>(text[i])))
+        return length;
+    return start;
+  }
+  return length;
+}
+
 SaveResult notUpdated(const std::string& reason) {
   return SaveResult{SaveResult::Status::NotUpdated, 0, reason};
 }
@@ -215,7 +253,7 @@ bool DescriptionStore::isFull() const {
 
 SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
   if (text.size() > kShortLength)
-    text.resize(kShortLength);
+    text.resize(cutWithoutSplittingUtf8(text, kShortLength));
   text += '\n';
 
   const std::string key = entryName(name);

@@ -131,6 +131,29 @@ TEST_F(StoreTest, EntriesAreFoundAfterALongLineShrankAndAfterNewOnes) {
   EXPECT_EQ(descript(), "a.zip short\r\nb.zip replaced\r\nc.zip again\r\n");
 }
 
+// A cut inside a UTF-8 letter would leave a broken byte: the letter goes
+// whole. Bytes that form no UTF-8 letter are cut at 40 as always.
+TEST_F(StoreTest, TheCutAt40DoesNotSplitAUtf8Letter) {
+  const std::string head(39, 'a');
+  struct Case {
+    std::string text, entry;
+  } const cases[] = {
+      {head + "\xc3\xa9tail", head},
+      {std::string(38, 'a') + "\xe2\x80\x93tail", std::string(38, 'a')},
+      {std::string(37, 'a') + "\xf0\x9f\x98\x80tail", std::string(37, 'a')},
+      {std::string(38, 'a') + "\xc3\xa9tail", std::string(38, 'a') + "\xc3\xa9"},
+      {head + "\x82\x81tail", head + "\x82"},
+      {head + "\xc4\xc4tail", head + "\xc4"},
+      {head + "\xc3\x41tail", head + "\xc3"},
+  };
+  for (const Case& c : cases) {
+    DescriptionStore store;
+    EXPECT_EQ(store.setEntry("a.zip", c.text), SetResult::Stored);
+    ASSERT_EQ(store.lines.size(), 1u);
+    EXPECT_EQ(store.lines[0], "a.zip " + c.entry + "\n") << c.text;
+  }
+}
+
 TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
   writeBytes(file("descript.ion"), std::string(5000, 'x') + "\r\n");
   DescriptionStore store;
