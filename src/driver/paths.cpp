@@ -6,9 +6,3 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dos::isPathSeparator(dir.back())) return dir + name;
   return dir + dos::pathSeparator() + name;
 }
-
-bool hasDirectoryPart(const std::string& name) {
-  for (char c : name)
-    if (dos::isPathSeparator(c)) return true;
-  return false;
-}

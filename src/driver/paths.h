@@ -5,6 +5,3 @@
 
 // dir, a separator unless dir already ends in one, then name.
 std::string joinPath(const std::string& dir, const std::string& name);
-
-// True when the name holds a directory separator anywhere.
-bool hasDirectoryPart(const std::string& name);

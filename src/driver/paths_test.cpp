@@ -14,9 +14,4 @@ TEST(JoinPath, AddsOneSeparator) {
   EXPECT_EQ(joinPath("bbs" + sep, "dir"), "bbs" + sep + "dir");
 }
 
-TEST(HasDirectoryPart, LooksForAnySeparator) {
-  EXPECT_FALSE(hasDirectoryPart("dir4"));
-  EXPECT_TRUE(hasDirectoryPart("c:\\bbs\\dir4"));
-}
-
 }  // namespace
