@@ -11,6 +11,7 @@
 // dos_posix.cpp (and dos_win32.cpp) what is not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -211,5 +212,43 @@ CommandResult runCommand(const std::string& line);
 // cannot be passed safely (for example a leading '-', which the archiver
 // would take for a switch).
 std::optional<std::string> quoteForCommandLine(const std::string& word);
+
+// ---------------------------------------------------------------------------
+// Programs started directly
+//
+// A program run without the command processor: it is looked up on PATH, its
+// arguments reach it as they are given, none of them interpreted, its
+// standard input is the null device, its standard error is dropped and its
+// standard output is gathered in memory.
+
+struct ProgramCall {
+  // The program's name, then its arguments.
+  std::vector<std::string> words;
+  // A file the program is to read, or empty. It is opened here and the word
+  // at `fileWord` is replaced by the name under which the program opens it:
+  // where the host can, an open descriptor is handed on, so that the file's
+  // own name (chosen by whoever put the file there) never reaches the
+  // program.
+  std::string file;
+  std::size_t fileWord = 0;
+  // The most bytes of standard output kept.
+  std::size_t outputLimit = 0;
+};
+
+struct ProgramResult {
+  enum class Outcome {
+    Exited,    // the program ended by itself; exitStatus holds its status
+    Stopped,   // it wrote more than the limit, and was stopped there
+    NotFound,  // no such program on PATH
+    Failed,    // it could not be started (or the file not opened), or it was
+               // killed by the host
+  };
+  Outcome outcome = Outcome::Failed;
+  int exitStatus = 0;
+  // Its standard output, at most outputLimit bytes.
+  std::string output;
+};
+
+ProgramResult runProgram(const ProgramCall& call);
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -565,6 +566,142 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
   }
   quoted += '\'';
   return quoted;
+}
+
+// ---------------------------------------------------------------------------
+// Programs started directly
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  void close() { reset(-1); }
+  void reset(int fd) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Descriptors of this process are moved above the three standard ones and
+// the one handed to the program, so that setting those up in the child can
+// never overwrite one of them.
+constexpr int firstPrivateDescriptor = 10;
+constexpr int programFileDescriptor = 3;
+
+int movedHigh(int fd) {
+  if (fd < 0)
+    return -1;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, firstPrivateDescriptor);
+  ::close(fd);
+  return moved;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+int waitForChild(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  return status;
+}
+
+// Reads the pipe until the program closes it or writes more than `limit`
+// bytes; true when it stayed within the limit.
+bool readOutput(int fd, std::size_t limit, std::string& output) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return true;
+    output.append(buffer, static_cast<std::size_t>(got));
+    if (output.size() > limit) {
+      output.resize(limit);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+ProgramResult runProgram(const ProgramCall& call) {
+  ProgramResult result;
+  if (call.words.empty() || call.words[0].empty())
+    return result;
+  std::vector<std::string> words = call.words;
+  Descriptor file;
+  if (!call.file.empty()) {
+    if (call.fileWord >= words.size())
+      return result;
+    file.reset(movedHigh(::open(hostPath(call.file).c_str(), O_RDONLY | O_CLOEXEC)));
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+      return result;
+    words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
+  }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return result;
+  Descriptor readEnd(movedHigh(ends[0]));
+  Descriptor writeEnd(movedHigh(ends[1]));
+  if (!readEnd.isOpen() || !writeEnd.isOpen())
+    return result;
+
+  SpawnActions actions;
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (file.isOpen())
+    ::posix_spawn_file_actions_adddup2(actions.get(), file.get(), programFileDescriptor);
+
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child;
+  const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ);
+  writeEnd.close();
+  file.close();
+  if (error != 0) {
+    if (error == ENOENT)
+      result.outcome = ProgramResult::Outcome::NotFound;
+    return result;
+  }
+  const bool withinLimit = readOutput(readEnd.get(), call.outputLimit, result.output);
+  if (!withinLimit)
+    ::kill(child, SIGKILL);
+  readEnd.close();
+  const int status = waitForChild(child);
+  if (!withinLimit)
+    result.outcome = ProgramResult::Outcome::Stopped;
+  else if (status >= 0 && WIFEXITED(status)) {
+    result.outcome = ProgramResult::Outcome::Exited;
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  return result;
 }
 
 }  // namespace dos
