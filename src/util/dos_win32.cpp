@@ -663,4 +663,153 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
   return quotedForCmd(word);
 }
 
+// ---------------------------------------------------------------------------
+// Programs started directly
+
+namespace {
+
+// One word of a command line as the C runtime (CommandLineToArgvW) splits it
+// back out: quoted when it holds blanks or quotes or is empty, with the
+// backslashes before a quote doubled.
+std::wstring quotedForArgv(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return word;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+bool isOrdinaryHostFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
+}
+
+// The program's file: a name with a directory part as it is, else the first
+// one found in the directories of PATH (never the current directory, which
+// may be a file area). ".exe" is tried where the name has no extension.
+std::wstring findProgram(const std::string& name) {
+  const std::wstring wide = toWide(name);
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    for (const std::wstring& candidate : {wide, wide + L".exe"})
+      if (isOrdinaryHostFile(candidate))
+        return candidate;
+    return {};
+  }
+  const std::optional<std::string> path = getEnv("PATH");
+  if (!path || path->empty())
+    return {};
+  const std::wstring directories = toWide(*path);
+  std::wstring found(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::SearchPathW(directories.c_str(), wide.c_str(), L".exe",
+                                       static_cast<DWORD>(found.size()), found.data(), nullptr);
+    if (length == 0)
+      return {};
+    if (length < found.size()) {
+      found.resize(length);
+      return isOrdinaryHostFile(found) ? found : std::wstring();
+    }
+    found.resize(length);
+  }
+}
+
+// Reads the pipe until the program closes it or writes more than `limit`
+// bytes; true when it stayed within the limit.
+bool readOutput(HANDLE pipe, std::size_t limit, std::string& output) {
+  char buffer[8192];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0)
+      return true;
+    output.append(buffer, got);
+    if (output.size() > limit) {
+      output.resize(limit);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+ProgramResult runProgram(const ProgramCall& call) {
+  ProgramResult result;
+  if (call.words.empty() || call.words[0].empty())
+    return result;
+  std::vector<std::string> words = call.words;
+  if (!call.file.empty()) {
+    // The host hands no descriptor on by a name, so the program gets the
+    // file's full path, which never starts like an option.
+    const std::string path = fullPath(call.file);
+    Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (path.empty() || call.fileWord >= words.size() || !file.isOpen() ||
+        !isOrdinaryHostFile(toWide(path)))
+      return result;
+    words[call.fileWord] = path;
+  }
+  const std::wstring program = findProgram(words[0]);
+  if (program.empty()) {
+    result.outcome = ProgramResult::Outcome::NotFound;
+    return result;
+  }
+  std::wstring commandLine = L"\"" + program + L"\"";
+  for (std::size_t i = 1; i < words.size(); ++i)
+    commandLine += L" " + quotedForArgv(toWide(words[i]));
+
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE readHandle = nullptr;
+  HANDLE writeHandle = nullptr;
+  if (!::CreatePipe(&readHandle, &writeHandle, &inherited, 0))
+    return result;
+  Handle readEnd(readHandle);
+  ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  PROCESS_INFORMATION process{};
+  BOOL started = FALSE;
+  {
+    // Once the program runs it holds the only writing end, so that the pipe
+    // ends when the program does.
+    Handle writeEnd(writeHandle);
+    Handle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!nullDevice.isOpen())
+      return result;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullDevice.get();
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = nullDevice.get();
+    started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  }
+  if (!started)
+    return result;
+  Handle thread(process.hThread);
+  Handle child(process.hProcess);
+  const bool withinLimit = readOutput(readEnd.get(), call.outputLimit, result.output);
+  if (!withinLimit)
+    ::TerminateProcess(child.get(), 1);
+  ::WaitForSingleObject(child.get(), INFINITE);
+  DWORD exitCode = 0;
+  if (!withinLimit) {
+    result.outcome = ProgramResult::Outcome::Stopped;
+  } else if (::GetExitCodeProcess(child.get(), &exitCode)) {
+    result.outcome = ProgramResult::Outcome::Exited;
+    result.exitStatus = static_cast<int>(exitCode);
+  }
+  return result;
+}
+
 }  // namespace dos
