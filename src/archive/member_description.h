@@ -1,0 +1,49 @@
+// Descriptions that uploaders pack into their archives: FILE_ID.DIZ, else
+// DESC.SDI, read through the archive lister and unpacker `lsar` and `unar`,
+// which are started directly (no command processor) and handed the archive
+// to read. Nothing is written: the archive and its time stamp stay as they
+// are, and no file is made anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The most bytes of a description that are read.
+constexpr std::size_t maxDescriptionBytes = 64 * 1024;
+
+struct MemberDescription {
+  enum class Result {
+    Found,          // `lines` holds the description
+    NoDescription,  // an archive without a description file that holds text
+    NotAnArchive,   // a file the lister does not take for an archive
+    Unreadable,     // an archive the lister or unpacker could not read
+    ReaderMissing,  // lsar or unar is not on PATH
+  };
+  Result result = Result::NoDescription;
+  std::vector<std::string> lines;  // as descriptionLines gives them
+};
+
+// Reads the description of the archive `name` (a file of the current
+// directory, or a path): the first member at the top level named
+// FILE_ID.DIZ, letter case ignored, whose first 64 KB hold any text, else
+// the first such DESC.SDI.
+MemberDescription readMemberDescription(const std::string& name);
+
+// The lines of a description as a record can hold them: lines end in CR LF,
+// LF or CR; ANSI sequences (ESC [ ... final byte, the colour codes among
+// them) are dropped whole; other control bytes but tab become blanks; bytes
+// from 0x80 up are kept; trailing blanks and tabs are cut, and lines that
+// are then empty left out.
+std::vector<std::string> descriptionLines(std::string_view bytes);
+
+// The record for a file of that name, size and DOS date word that holds the
+// description lines: "NAME SIZE MM-DD-YY first line", then each further line
+// as a continuation line indented by five blanks. A line too long for one
+// line of the list (198 bytes) goes on in further continuation lines, cut at
+// a blank where there is one. Empty when there are no lines.
+std::vector<std::string> importedRecord(const std::string& name, std::uint64_t size,
+                                        std::uint16_t dosDate,
+                                        const std::vector<std::string>& lines);

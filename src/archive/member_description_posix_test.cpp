@@ -1,0 +1,160 @@
+// Descriptions read out of real archives through the installed lsar and
+// unar, with the archives made by zip for each test.
+#include "archive/member_description.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/scratch_dir_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Result = MemberDescription::Result;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+class ArchiveMembers : public scratch_test::ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    savedPath_ = std::getenv("PATH");
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    ScratchDirTest::TearDown();
+  }
+
+  // Makes the zip archive `name` in the current directory from the files
+  // given (name, bytes), stored uncompressed under those names.
+  void makeZip(const std::string& name,
+               const std::vector<std::pair<std::string, std::string>>& members) {
+    fs::create_directory("src");
+    std::string command = "cd src && zip -q -0 -r ../made.zip";
+    for (const auto& [member, bytes] : members) {
+      fs::create_directories(fs::path("src") / fs::path(member).parent_path());
+      if (member.back() == '/')
+        continue;
+      writeBytes(fs::path("src") / member, bytes);
+      command += " '" + member + "'";
+    }
+    if (members.empty())
+      command = "printf 'PK\\005\\006' > made.zip && head -c 18 /dev/zero >> made.zip";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove_all("src");
+    fs::rename("made.zip", name);
+  }
+
+  // Only the named programs of the installed ones are found on PATH.
+  void onlyOnPath(const std::vector<std::string>& programs) {
+    fs::create_directory(scratchDir() / "bin");
+    for (const std::string& program : programs) {
+      const std::string found = "/usr/bin/" + program;
+      fs::create_symlink(found, scratchDir() / "bin" / program);
+    }
+    ::setenv("PATH", (scratchDir() / "bin").c_str(), 1);
+  }
+
+  std::string savedPath_;
+};
+
+TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> members;
+    Result result;
+    Lines lines;
+  } const cases[] = {
+      {"FILE_ID.DIZ", {{"README", "no"}, {"FILE_ID.DIZ", "One\r\n\r\nTwo\r\n"}},
+       Result::Found, {"One", "Two"}},
+      {"any letter case, before DESC.SDI",
+       {{"desc.sdi", "sdi"}, {"sub/FILE_ID.DIZ", "nested"}, {"File_Id.Diz", "diz"}},
+       Result::Found, {"diz"}},
+      {"DESC.SDI when there is no FILE_ID.DIZ", {{"sub/file_id.diz", "nested"}, {"Desc.Sdi", "sdi"}},
+       Result::Found, {"sdi"}},
+      {"DESC.SDI when FILE_ID.DIZ holds no text",
+       {{"FILE_ID.DIZ", "\r\n \r\n\x1b[0m\r\n"}, {"DESC.SDI", "sdi"}}, Result::Found, {"sdi"}},
+      {"only nested ones", {{"DOCS/FILE_ID.DIZ", "nested"}}, Result::NoDescription, {}},
+      {"a directory of that name", {{"FILE_ID.DIZ/", ""}, {"FILE_ID.DIZ/x", "x"}},
+       Result::NoDescription, {}},
+      {"similar names", {{"FILE_ID.DIZ.BAK", "x"}, {"XFILE_ID.DIZ", "x"}, {"DESC.SD", "x"}},
+       Result::NoDescription, {}},
+      {"an empty archive", {}, Result::NoDescription, {}},
+  };
+  for (const Case& c : cases) {
+    makeZip("UPLOAD.ZIP", c.members);
+    const MemberDescription description = readMemberDescription("UPLOAD.ZIP");
+    EXPECT_EQ(description.result, c.result) << c.what;
+    EXPECT_EQ(description.lines, c.lines) << c.what;
+    fs::remove("UPLOAD.ZIP");
+  }
+}
+
+TEST_F(ArchiveMembers, TheArchiveIsOnlyReadWhateverItsName) {
+  const std::string name = "-x \xe9\x81'$(id).zip";
+  makeZip(name, {{"FILE_ID.DIZ", "Gr\x81\xe1" "e"}});
+  ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+  const fs::file_time_type modified = fs::last_write_time(name);
+  const std::string bytes = readBytes(name);
+  const MemberDescription description = readMemberDescription(name);
+  EXPECT_EQ(description.result, Result::Found);
+  EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1" "e"});
+  EXPECT_EQ(readBytes(name), bytes);
+  EXPECT_EQ(fs::last_write_time(name), modified);
+  EXPECT_EQ(namesInDir(), Lines{name});
+}
+
+TEST_F(ArchiveMembers, AtMost64KBOfTheDescriptionAreRead) {
+  std::string big;
+  for (int i = 0; big.size() < 70000; ++i)
+    big += "line " + std::to_string(i) + "\r\n";
+  makeZip("BIG.ZIP", {{"FILE_ID.DIZ", big}});
+  const MemberDescription description = readMemberDescription("BIG.ZIP");
+  EXPECT_EQ(description.result, Result::Found);
+  EXPECT_EQ(description.lines, descriptionLines(big.substr(0, maxDescriptionBytes)));
+}
+
+TEST_F(ArchiveMembers, FilesThatAreNoArchivesOrCannotBeRead) {
+  makeZip("GOOD.ZIP", {{"FILE_ID.DIZ", std::string(3000, 'x')}, {"OTHER", std::string(9000, 'o')}});
+  const std::string good = readBytes("GOOD.ZIP");
+  writeBytes("CUT.ZIP", good.substr(0, 1000));  // inside the description
+  std::string corrupt = good;
+  corrupt[good.find(std::string(100, 'x'))] ^= 0x55;
+  writeBytes("BAD.ZIP", corrupt);
+  writeBytes("NOTES.TXT", "plain text\r\n");
+  writeBytes("EMPTY.ZIP", "");
+  struct Case {
+    const char* name;
+    Result result;
+  } const cases[] = {
+      {"NOTES.TXT", Result::NotAnArchive}, {"EMPTY.ZIP", Result::NotAnArchive},
+      {"CUT.ZIP", Result::Unreadable},     {"BAD.ZIP", Result::Unreadable},
+      {"MISSING.ZIP", Result::Unreadable}, {"GOOD.ZIP", Result::Found},
+  };
+  for (const Case& c : cases) {
+    const MemberDescription description = readMemberDescription(c.name);
+    EXPECT_EQ(description.result, c.result) << c.name;
+    EXPECT_EQ(description.lines.empty(), c.result != Result::Found) << c.name;
+  }
+}
+
+TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
+  makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
+  for (const Lines& installed : {Lines{}, Lines{"unar"}, Lines{"lsar"}}) {
+    onlyOnPath(installed);
+    EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::ReaderMissing)
+        << installed.size();
+    fs::remove_all(scratchDir() / "bin");
+  }
+  onlyOnPath({"lsar", "unar"});
+  EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::Found);
+}
+
+}  // namespace
