@@ -4,6 +4,7 @@
 
 #include "util/dos.h"
 #include "util/json.h"
+#include "util/text.h"
 
 namespace {
 
@@ -16,30 +17,13 @@ constexpr std::size_t maxListingBytes = 1024 * 1024;
 
 const char* const descriptionNames[] = {"FILE_ID.DIZ", "DESC.SDI"};
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i]))
-      return false;
-  return true;
-}
-
 // The lister's wildcard (letter case counts there) that lets the name
 // through in any case: "[Ff][Ii]...".
 std::string anyCasePattern(const std::string& name) {
   std::string pattern;
   for (const char c : name) {
-    if (upper(c) != lower(c))
-      pattern += std::string("[") + upper(c) + lower(c) + "]";
+    if (asciiUpper(c) != asciiLower(c))
+      pattern += std::string("[") + asciiUpper(c) + asciiLower(c) + "]";
     else
       pattern += c;
   }
@@ -75,7 +59,7 @@ std::optional<Candidate> candidateIfNamed(const json::Value& entry, const std::s
       index->kind != json::Value::Kind::Number || index->number < 0 ||
       index->number != static_cast<double>(static_cast<long long>(index->number)))
     return std::nullopt;
-  if (!equalsIgnoringCase(fileName->string, name) || isTrue(entry.find("XADIsDirectory")) ||
+  if (!equalsIgnoringAsciiCase(fileName->string, name) || isTrue(entry.find("XADIsDirectory")) ||
       isTrue(entry.find("XADIsLink")) || isTrue(entry.find("XADIsResourceFork")))
     return std::nullopt;
   Candidate candidate;
@@ -167,6 +151,17 @@ Extraction extractMember(const std::string& archive, const Candidate& candidate)
 }
 
 }  // namespace
+
+bool archiveReadersInstalled() {
+  for (const char* program : {"lsar", "unar"}) {
+    dos::ProgramCall call;
+    call.words = {program, "-v"};
+    call.outputLimit = 256;
+    if (dos::runProgram(call).outcome == dos::ProgramResult::Outcome::NotFound)
+      return false;
+  }
+  return true;
+}
 
 MemberDescription readMemberDescription(const std::string& name) {
   MemberDescription description;

@@ -26,6 +26,9 @@ struct MemberDescription {
   std::vector<std::string> lines;  // as descriptionLines gives them
 };
 
+// Whether lsar and unar are both on PATH.
+bool archiveReadersInstalled();
+
 // Reads the description of the archive `name` (a file of the current
 // directory, or a path): the first member at the top level named
 // FILE_ID.DIZ, letter case ignored, whose first 64 KB hold any text, else

@@ -151,9 +151,11 @@ TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
     onlyOnPath(installed);
     EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::ReaderMissing)
         << installed.size();
+    EXPECT_FALSE(archiveReadersInstalled()) << installed.size();
     fs::remove_all(scratchDir() / "bin");
   }
   onlyOnPath({"lsar", "unar"});
+  EXPECT_TRUE(archiveReadersInstalled());
   EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::Found);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/import.h"
 #include "driver/paths.h"
 #include "records/layout.h"
 #include "records/reader.h"
@@ -166,7 +167,9 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   FileSteps steps;
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    const std::optional<Record> record = findRecord(run, name, stamp);
+    std::optional<Record> record = findRecord(run, name, stamp);
+    if (!record && options.optDescribe)
+      record = importDescription(run, name);
     if (!record) {
       ++run.summary.withoutRecord;
       return steps;

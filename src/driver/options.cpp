@@ -15,6 +15,8 @@ bool takeOption(const std::string& word, Options& options) {
     options.textWord = word;
   } else if (equalsIgnoringAsciiCase(word, "-g")) {
     options.optGet = true;
+  } else if (equalsIgnoringAsciiCase(word, "-d")) {
+    options.optDescribe = true;
   } else if (equalsIgnoringAsciiCase(word, "-m")) {
     options.optMark = true;
   } else if (equalsIgnoringAsciiCase(word, "-n") || word == "--dry-run") {

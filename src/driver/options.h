@@ -9,6 +9,7 @@ struct Options {
   bool optComment = false;  // -c
   bool optText = false;     // -t
   bool optGet = false;      // -g
+  bool optDescribe = false; // -d
   bool optMark = false;     // -m, and a usable mark value exists
   bool dryRun = false;      // -n or --dry-run: nothing is created, changed or run
   std::string textWord;     // the last -t word, as given

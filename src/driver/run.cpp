@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_description.h"
 #include "driver/files.h"
+#include "driver/import.h"
 #include "driver/info_request.h"
 #include "driver/options.h"
 #include "driver/paths.h"
@@ -46,6 +48,15 @@ void dropOptionsThatNeedTheList(Options& options) {
   printError("-c and -4 are ignored together with -g");
   options.optComment = false;
   options.optShort = false;
+}
+
+// Under -g the list is not searched, so -d could not tell which files lack
+// a record.
+void dropDescribeUnderGet(Options& options) {
+  if (!options.optGet || !options.optDescribe)
+    return;
+  printError("-d is ignored together with -g");
+  options.optDescribe = false;
 }
 
 // `listPath` is the list of the start directory, as an absolute path.
@@ -132,11 +143,13 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
       return 1;
     }
   }
-  if (!options.optComment && !options.optShort && !options.optText && !options.optGet) {
+  if (!options.optComment && !options.optShort && !options.optText && !options.optGet &&
+      !options.optDescribe) {
     printLine("Nothing to do");
     return 0;
   }
   dropOptionsThatNeedTheList(options);
+  dropDescribeUnderGet(options);
   const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
     printError("cannot read the current directory");
@@ -154,6 +167,13 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
     return 1;
   }
   run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
+  if (options.optDescribe) {
+    run.imports = Destination(listPath);
+    if (!archiveReadersInstalled()) {
+      reportArchiveReadersMissing(run);
+      options.optDescribe = false;
+    }
+  }
   processFiles(options, run, wildcard);
   if (run.summary.taken == 0)
     printError("no file matches \"" + fileMask + "\"");

@@ -32,5 +32,7 @@ struct Run {
   DescriptionStore store;
   ArchiveCommenter commenter;
   Destination destination;        // of -t, or of -g
+  Destination imports{std::string()};  // where -d appends: DIRN, named as for -g
+  bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
   bool destinationIsList = false; // -t appends to the list itself
 };

@@ -1,0 +1,95 @@
+#include "driver/import.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/member_description.h"
+#include "records/layout.h"
+#include "records/reader.h"
+#include "util/console.h"
+#include "util/dos.h"
+
+namespace {
+
+// A record's first word ends at the first blank, and its lines at a line
+// break: a name holding either cannot stand in the list.
+bool canStandInList(const std::string& name) {
+  for (const char c : name)
+    if (c == ' ' || static_cast<unsigned char>(c) < 0x20)
+      return false;
+  return !name.empty();
+}
+
+// The record as a search of the list would read it back.
+Record readBack(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
+  dos::TextFile stream = dos::memoryTextToRead(bytes);
+  return readRecord(*stream, 0);
+}
+
+bool appendToList(Run& run, const std::vector<std::string>& lines) {
+  FormattedRecord record;
+  record.lines = lines;
+  const Destination::Result result = run.imports.append(record);
+  // Closed at once, so that the list is whole for whoever reads it next.
+  const bool closed = run.imports.close();
+  run.list.mayHaveChanged();
+  if (result == Destination::Result::CannotOpen) {
+    printError("cannot open " + run.imports.name() + " to append to it");
+  } else if (result == Destination::Result::CannotWrite || !closed) {
+    printError("cannot write " + run.imports.name() + " completely");
+  } else {
+    return true;
+  }
+  run.failed = true;
+  return false;
+}
+
+}  // namespace
+
+void reportArchiveReadersMissing(Run& run) {
+  if (!run.archiveReadersMissing)
+    printError("lsar and unar (package unar) are not on PATH; -d is ignored");
+  run.archiveReadersMissing = true;
+  run.failed = true;
+}
+
+std::optional<Record> importDescription(Run& run, const std::string& name) {
+  if (run.archiveReadersMissing)
+    return std::nullopt;
+  const MemberDescription description = readMemberDescription(name);
+  switch (description.result) {
+    case MemberDescription::Result::Found:
+      break;
+    case MemberDescription::Result::NoDescription:
+    case MemberDescription::Result::NotAnArchive:
+      return std::nullopt;
+    case MemberDescription::Result::Unreadable:
+      printError("cannot read the archive " + name + "; no description taken from it");
+      run.failed = true;
+      return std::nullopt;
+    case MemberDescription::Result::ReaderMissing:
+      reportArchiveReadersMissing(run);
+      return std::nullopt;
+  }
+  if (!canStandInList(name)) {
+    printError("the name " + name +
+               " holds blanks or control characters and cannot stand in the list;"
+               " no description taken from it");
+    run.failed = true;
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> size = dos::fileSize(name);
+  dos::FileStamp stamp;
+  if (!size || !dos::getFileTime(name, stamp)) {
+    printError("cannot read the size and date of " + name + "; no description taken from it");
+    run.failed = true;
+    return std::nullopt;
+  }
+  const std::vector<std::string> lines = importedRecord(name, *size, stamp.date, description.lines);
+  if (!appendToList(run, lines))
+    return std::nullopt;
+  return readBack(lines);
+}

@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# -d: files that the list holds no record for get one made from the
+# FILE_ID.DIZ (else DESC.SDI) packed into their archive, appended to DIRN
+# and installed in the same run. The archives are made for each case by
+# Debian's zip, arj and arc, and a ZOO archive by make_zoo below; they are
+# read through Debian's lsar and unar.
+source "$(dirname "$0")/lib.sh"
+
+SCRATCH_FILES=(comment labelist tcomment VEXtest VEXzoo)
+MISSING_READERS="labelist: lsar and unar (package unar) are not on PATH; -d is ignored"
+ESC=$'\e'
+
+# A description as uploaders write them: CR LF lines, blank lines, colour
+# codes and code page 437 letters (0x81 u with diaeresis, 0x9A U with
+# diaeresis, 0xC9/0xCD box drawing).
+DIZ="${ESC}[1;33m  Cool Tool ${ESC}[0mv1.0 "$'\r\n\r\n   \r\n'"Written by Gr"$'\x81'"n "$'\x9a\xc9\xcd\r\n'"${ESC}[31mRed${ESC}[m line"$'\tend\r\n'
+# ... and the record lines made of it for NAME of SIZE bytes.
+diz_record() {
+  crlf "$1 $2 06-01-91 Cool Tool v1.0" \
+    "     Written by Gr"$'\x81'"n "$'\x9a\xc9\xcd' "     Red line"$'\t'"end"
+}
+size_of() { stat -c %s -- "$1"; }
+
+# make_zoo ARCHIVE FILE...: a ZOO archive holding the files stored
+# uncompressed, with the CRC-16 ZOO keeps for each member.
+le() { local i; for ((i = 0; i < $2; i++)); do printf "\\x$(printf %02x $((($1 >> (8 * i)) & 255)))"; done; }
+crc16() {
+  local crc=0 byte bit
+  for byte in $(od -An -v -tu1 "$1"); do
+    crc=$((crc ^ byte))
+    for bit in 1 2 3 4 5 6 7 8; do
+      if ((crc & 1)); then crc=$(((crc >> 1) ^ 0xA001)); else crc=$((crc >> 1)); fi
+    done
+  done
+  echo "$crc"
+}
+zoo_entry() {  # NEXT DATA-POS CRC SIZE NAME
+  le $((0xFDC4A7DC)) 4; le 1 1; le 0 1; le "$1" 4; le "$2" 4
+  le $((((1991 - 1980) << 9) | (6 << 5) | 1)) 2; le $((12 << 11)) 2
+  le "$3" 2; le "$4" 4; le "$4" 4; le 1 1; le 0 1; le 0 1; le 0 1; le 0 4; le 0 2
+  printf '%s' "$5"; le 0 $((13 - ${#5}))
+}
+make_zoo() {
+  local out=$1 file pos=34 size; shift
+  { printf 'ZOO 2.10 Archive.\032\0\0'; le $((0xFDC4A7DC)) 4; le 34 4; le -34 4; le 1 1; le 0 1
+    for file in "$@"; do
+      size=$(size_of "$file")
+      zoo_entry $((pos + 51 + size)) $((pos + 51)) "$(crc16 "$file")" "$size" "$(basename "$file")"
+      cat "$file"
+      pos=$((pos + 51 + size))
+    done
+    zoo_entry 0 0 0 0 ""
+  } > "$out"
+}
+
+# archive KIND ARCHIVE NAME=TEXT...: an archive of that kind (zip, arj,
+# arc, zoo) holding members of those names and texts (a name may have a
+# directory part), dated 1991-06-01 12:00.
+archive() {
+  local kind=$1 out=$2 member src=$AREA/.members; shift 2
+  rm -rf "$src"; mkdir -p "$src"
+  local names=()
+  for member in "$@"; do
+    mkdir -p "$src/$(dirname "${member%%=*}")"
+    printf '%s' "${member#*=}" > "$src/${member%%=*}"
+    names+=("${member%%=*}")
+  done
+  case $kind in
+    zip) (cd "$src" && zip -q -X out.zip "${names[@]}") ;;
+    arj) (cd "$src" && arj a out.arj "${names[@]}" > /dev/null) ;;
+    arc) (cd "$src" && arc a out.arc "${names[@]}" > /dev/null) ;;
+    zoo) (cd "$src" && make_zoo out.zoo "${names[@]}") ;;
+  esac
+  mkdir -p "$(dirname "$out")"
+  mv "$src"/out.* "$out"
+  rm -rf "$src"
+  stamp "$out" '1991-06-01 12:00:00'
+}
+
+# Every file of the area with its bytes and modification time.
+snapshot() { (cd "$1" && for f in *; do printf '%s %s %s\n' "$f" "$(mtime "./$f")" "$(md5sum < "$f")"; done); }
+expect_unchanged() {
+  local now; now=$(snapshot "$1")
+  [ "$now" == "$2" ] || fail "the area changed:$(diff <(echo "$2") <(echo "$now") | sed 's/^/      /')"
+}
+expect_no_scratch_files() { local f; for f in "${SCRATCH_FILES[@]}"; do expect_absent "$1/$f"; done; }
+# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes.
+expect_output() {
+  local file=$1; shift
+  "$@" > "$AREA/.want-bytes"
+  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
+  cmp -s "$AREA/.want-bytes" "$file" ||
+    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
+}
+expect_stderr() {
+  local want; want=$(cat; echo x); want=${want%x}
+  local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
+  [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
+}
+
+# PATH with the named programs of /usr/bin and /bin only.
+path_with() {
+  local bin=$AREA/.bin program
+  mkdir -p "$bin"
+  for program in "$@"; do ln -sf "$(command -v "$program")" "$bin/$program"; done
+  export PATH=$bin
+}
+
+begin "FILE_ID.DIZ of ZIP, ARJ, ARC and ZOO archives: CR LF, blank lines, colour codes and code page 437 kept as the record"
+for kind in zip arj arc zoo; do archive "$kind" "up/NEW.${kind^^}" "FILE_ID.DIZ=$DIZ" "README.TXT=read me"; done
+put up/NOTES.TXT 'no archive'
+crlf 'OLD.ZIP 100 01-01-91 An old file.' > FILES.LST
+cp FILES.LST before
+before_area=$(snapshot up)
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 0
+expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ARC NEW.ARJ NEW.ZIP NEW.ZOO NOTES.TXT)"
+expect_stderr < /dev/null
+all_records() { cat before; for kind in ARC ARJ ZIP ZOO; do diz_record "NEW.$kind" "$(size_of "up/NEW.$kind")"; done; }
+expect_output FILES.LST all_records
+expect_unchanged up "$before_area"
+
+begin "DESC.SDI when there is no FILE_ID.DIZ; names in any letter case, at the top level only"
+archive zip up/SDI.ZIP "DESC.SDI=From DESC.SDI"$'\r\n' "DOCS/FILE_ID.DIZ=nested"
+archive arj up/LOWER.ARJ "file_id.diz=lower case"$'\r\n' "desc.sdi=not this one"
+archive zip up/BOTH.ZIP "Desc.Sdi=not this one" "File_Id.Diz=FILE_ID.DIZ first"
+archive zip up/NONE.ZIP "DOCS/DESC.SDI=nested" "FILE_ID.TXT=other name"
+archive zip up/BLANK.ZIP "FILE_ID.DIZ="$'\r\n \r\n'"${ESC}[0m"$'\r\n' "DESC.SDI=DESC.SDI as FILE_ID.DIZ is blank"
+: > FILES.LST
+run_labelist FILES.LST up/ -D
+expect_status 0
+expect_lines FILES.LST \
+  "BLANK.ZIP $(size_of up/BLANK.ZIP) 06-01-91 DESC.SDI as FILE_ID.DIZ is blank" \
+  "BOTH.ZIP $(size_of up/BOTH.ZIP) 06-01-91 FILE_ID.DIZ first" \
+  "LOWER.ARJ $(size_of up/LOWER.ARJ) 06-01-91 lower case" \
+  "SDI.ZIP $(size_of up/SDI.ZIP) 06-01-91 From DESC.SDI"
+
+begin "a file that has a record gets nothing, and a second run appends nothing again"
+archive zip up/HAS.ZIP "FILE_ID.DIZ=packed text"
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+crlf "HAS.ZIP 9 01-01-91 The sysop's own words." > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 0
+expect_lines FILES.LST "HAS.ZIP 9 01-01-91 The sysop's own words." \
+  "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text"
+cp FILES.LST after-first
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 0
+expect_same FILES.LST after-first
+
+begin "-d -c -4 -t in one run installs the imported record everywhere, as -g then reads back"
+use_standins
+for kind in zip arj zoo; do archive "$kind" "up/NEW.${kind^^}" "FILE_ID.DIZ=$DIZ"; done
+archive arc up/NEW.PAK "FILE_ID.DIZ=$DIZ"
+declare -A size
+for kind in ARJ PAK ZIP ZOO; do size[$kind]=$(size_of "up/NEW.$kind"); done
+put FILES.LST ""
+run_labelist "$AREA/FILES.LST" up/ -d -c -4 -t
+expect_status 0
+expect_stderr < /dev/null
+# The sizes and dates are those of the archives as they were uploaded.
+imported() { for kind in ARJ PAK ZIP ZOO; do diz_record "NEW.$kind" "${size[$kind]}"; done; }
+expect_output FILES.LST imported
+laid_out() {
+  for kind in ARJ PAK ZIP ZOO; do
+    printf '%-14s%7s  06-01-91  Cool Tool v1.0 Written by Gr n Red line end\r\n' "NEW.$kind" "${size[$kind]}"
+  done
+}
+expect_output dir laid_out
+expect_lines up/descript.ion 'new.arj Cool Tool v1.0 Written by Gr n Red line ' \
+  'new.pak Cool Tool v1.0 Written by Gr n Red line ' 'new.zip Cool Tool v1.0 Written by Gr n Red line ' \
+  'new.zoo Cool Tool v1.0 Written by Gr n Red line '
+for f in up/NEW.*; do
+  [ "$(date -r "$f" '+%F %T')" == "1991-06-01 12:00:00" ] || fail "$f is dated $(date -r "$f" '+%F %T')"
+done
+expect_no_scratch_files up
+: > BACK.LST
+run_labelist "$AREA/BACK.LST" up/ -g
+expect_status 0
+expect_same BACK.LST dir
+
+begin "lsar or unar missing from PATH: one line, the run goes on without -d, status 1"
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+archive zip up/OLD.ZIP "FILE_ID.DIZ=packed"
+crlf 'OLD.ZIP 9 01-01-91 Listed.' > FILES.LST
+for programs in "" "lsar" "unar"; do
+  rm -rf "$AREA/.bin" up/descript.ion
+  path_with $programs
+  run_labelist "$AREA/FILES.LST" up/ -d -4
+  export PATH=$BASE_PATH
+  expect_status 1
+  expect_stderr <<< "$MISSING_READERS"
+  expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZIP OLD.ZIP)"
+  expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Listed.'
+  expect_lines up/descript.ion 'old.zip Listed.'
+done
+path_with
+run_labelist "$AREA/FILES.LST" up/ -d
+export PATH=$BASE_PATH
+expect_status 1
+expect_stderr <<< "$MISSING_READERS"
+
+begin "a damaged archive is reported and the run goes on with the next file"
+archive zip up/A.ZIP "FILE_ID.DIZ=first one"
+archive zip up/C.ZIP "FILE_ID.DIZ=$(printf 'good %.0s' {1..100})"
+cp up/C.ZIP up/B.ZIP
+printf '\x55' | dd of=up/B.ZIP bs=1 seek=45 conv=notrunc status=none  # inside the description
+stamp up/B.ZIP '1991-06-01 12:00:00'
+put up/D.ZIP 'not an archive at all'
+: > FILES.LST
+before_area=$(snapshot up)
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 1
+expect_stderr <<< "labelist: cannot read the archive B.ZIP; no description taken from it"
+expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP)"
+expect_lines FILES.LST "A.ZIP $(size_of up/A.ZIP) 06-01-91 first one" \
+  "C.ZIP $(size_of up/C.ZIP) 06-01-91 $(printf 'good %.0s' {1..35})good" \
+  "     $(printf 'good %.0s' {1..37})good" "     $(printf 'good %.0s' {1..25})good"
+expect_unchanged up "$before_area"
+
+begin "archive names that a command line would interpret are read as they are; a name with a blank is reported"
+name=$'-x;`touch${IFS}HACKED`$HOME\xe9\'.zip'
+archive zip "up/$name" "FILE_ID.DIZ=strange name"
+archive zip "up/A B.ZIP" "FILE_ID.DIZ=blank in the name"
+: > FILES.LST
+before_area=$(snapshot up)
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 1
+expect_stderr <<< "labelist: the name A B.ZIP holds blanks or control characters and cannot stand in the list; no description taken from it"
+expect_lines FILES.LST "$name $(size_of "up/$name") 06-01-91 strange name"
+expect_unchanged up "$before_area"
+expect_absent HACKED up/HACKED
+
+begin "-d is an action of its own; with -g it is ignored with one line"
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+: > FILES.LST
+run_labelist FILES.LST up/ -d
+expect_status 0
+expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZIP)"
+expect_lines FILES.LST "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text"
+: > GOT.LST
+use_standins
+run_labelist GOT.LST up/ -g -d -c
+expect_status 0
+expect_stderr <<< "$(printf '%s\n' 'labelist: -c and -4 are ignored together with -g' 'labelist: -d is ignored together with -g')"
+expect_file GOT.LST ""
+for word in -dx d -d4; do
+  run_labelist FILES.LST up/ "$word"
+  expect_status 0
+  expect_stdout <<< "Nothing to do"
+done
+
+finish
