@@ -179,6 +179,14 @@ run_labelist "$AREA/BACK.LST" up/ -g
 expect_status 0
 expect_same BACK.LST dir
 
+begin "a list whose last line has no line end gets one before the record"
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+printf 'OLD.ZIP 9 01-01-91 Last line' > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d -t
+expect_status 0
+expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Last line' "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text"
+expect_output dir printf '%-14s%7s  06-01-91  new text\r\n' NEW.ZIP "$(size_of up/NEW.ZIP)"
+
 begin "lsar or unar missing from PATH: one line, the run goes on without -d, status 1"
 archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
 archive zip up/OLD.ZIP "FILE_ID.DIZ=packed"
