@@ -1,5 +1,6 @@
 #include "archive/member_description.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "util/dos.h"
@@ -30,12 +31,17 @@ std::string anyCasePattern(const std::string& name) {
   return pattern;
 }
 
-dos::ProgramResult runOnArchive(std::vector<std::string> words, std::size_t archiveWord,
-                                const std::string& archive, std::size_t limit) {
+// The word that stands for the archive in the programs' argument vectors;
+// the DOS layer puts in the name under which the program opens it.
+const char archiveWord[] = "ARCHIVE";
+
+dos::ProgramResult runOnArchive(std::vector<std::string> words, const std::string& archive,
+                                std::size_t limit) {
   dos::ProgramCall call;
+  call.fileWord = static_cast<std::size_t>(
+      std::find(words.begin(), words.end(), archiveWord) - words.begin());
   call.words = std::move(words);
   call.file = archive;
-  call.fileWord = archiveWord;
   call.outputLimit = limit;
   return dos::runProgram(call);
 }
@@ -77,10 +83,10 @@ struct Listing {
 
 Listing listCandidates(const std::string& archive) {
   Listing listing;
-  std::vector<std::string> words = {"lsar", "-ja", "-nr", "--", "ARCHIVE"};
+  std::vector<std::string> words = {"lsar", "-ja", "-nr", "--", archiveWord};
   for (const char* name : descriptionNames)
     words.push_back(anyCasePattern(name));
-  const dos::ProgramResult run = runOnArchive(words, 4, archive, maxListingBytes);
+  const dos::ProgramResult run = runOnArchive(words, archive, maxListingBytes);
   if (run.outcome == dos::ProgramResult::Outcome::NotFound) {
     listing.result = MemberDescription::Result::ReaderMissing;
     return listing;
@@ -115,7 +121,7 @@ MemberDescription::Result testMember(const std::string& archive, const Candidate
   if (!candidate.size || *candidate.size > static_cast<double>(maxDescriptionBytes))
     return MemberDescription::Result::Found;
   const dos::ProgramResult run = runOnArchive(
-      {"lsar", "-t", "-ja", "-nr", "-i", "--", "ARCHIVE", std::to_string(candidate.index)}, 6,
+      {"lsar", "-t", "-ja", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
       archive, maxListingBytes);
   if (run.outcome == dos::ProgramResult::Outcome::NotFound)
     return MemberDescription::Result::ReaderMissing;
@@ -132,7 +138,7 @@ struct Extraction {
 Extraction extractMember(const std::string& archive, const Candidate& candidate) {
   Extraction extraction;
   const dos::ProgramResult run = runOnArchive(
-      {"unar", "-o", "-", "-nr", "-i", "--", "ARCHIVE", std::to_string(candidate.index)}, 6,
+      {"unar", "-o", "-", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
       archive, maxDescriptionBytes);
   using Outcome = dos::ProgramResult::Outcome;
   if (run.outcome == Outcome::NotFound) {

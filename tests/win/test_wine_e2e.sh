@@ -316,4 +316,23 @@ expect_status 0
 [ "$(date -r "$J/DL/TOOLBOX.ZIP" '+%T')" = "10:20:30" ] || fail "TOOLBOX.ZIP is not marked: $(date -r "$J/DL/TOOLBOX.ZIP" '+%T')"
 unset LABELIST
 
+begin_win "-d without lsar and unar on PATH: one line, the run goes on without it; programs in the file area are never run"
+mkdir -p "$J/DL"
+put "$J/DL/NEW.ZIP" "not read"
+put "$J/DL/OLD.ZIP" "original"
+record OLD.ZIP > "$C_BBS/dir4"
+for name in lsar unar; do cp "$FAKES/pkzip.exe" "$J/DL/$name.exe"; done
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -d -4
+expect_status 1
+expect_stdout <<'EOT'
+Working on...
+NEW.ZIP
+OLD.ZIP
+EOT
+[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (package unar) are not on PATH; -d is ignored" ] ||
+  fail "stderr: $(cat "$AREA/.stderr")"
+expect_calls 0
+expect_bytes "$C_BBS/dir4" record OLD.ZIP
+expect_lines "$J/DL/descript.ion" 'old.zip Handy set of small disk utilities: direc'
+
 finish
