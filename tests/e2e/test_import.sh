@@ -98,7 +98,7 @@ expect_stderr() {
   [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
 }
 
-# PATH with the named programs of /usr/bin and /bin only.
+# PATH holding only the named programs.
 path_with() {
   local bin=$AREA/.bin program
   mkdir -p "$bin"
@@ -252,6 +252,10 @@ run_labelist GOT.LST up/ -g -d -c
 expect_status 0
 expect_stderr <<< "$(printf '%s\n' 'labelist: -c and -4 are ignored together with -g' 'labelist: -d is ignored together with -g')"
 expect_file GOT.LST ""
+run_labelist MISSING.LST up/ -d
+expect_status 0
+expect_stdout <<< "No such file"
+expect_absent MISSING.LST up/MISSING.LST
 for word in -dx d -d4; do
   run_labelist FILES.LST up/ "$word"
   expect_status 0
