@@ -83,7 +83,7 @@ class Parser {
       skipBlanks();
       if (peek() != '"' || !parseString(key) || !take(':') || !parseValue(member, depth))
         return false;
-      value.members.emplace_back(std::move(key), std::move(member));
+      value.members.push_back(Member{std::move(key), std::move(member)});
     } while (take(','));
     return take('}');
   }
@@ -217,9 +217,9 @@ class Parser {
 const Value* Value::find(std::string_view key) const {
   if (kind != Kind::Object)
     return nullptr;
-  for (const auto& [name, value] : members)
-    if (name == key)
-      return &value;
+  for (const Member& member : members)
+    if (member.key == key)
+      return &member.value;
   return nullptr;
 }
 

@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace json {
+
+struct Member;
 
 struct Value {
   enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -18,11 +19,16 @@ struct Value {
   double number = 0;
   std::string string;  // UTF-8, escapes resolved
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;  // in the order written
+  std::vector<Member> members;  // in the order written
 
   // The first member of an object with this key; nullptr when there is none
   // or the value is no object.
   const Value* find(std::string_view key) const;
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 // No value when the text is not one JSON value (blanks around it allowed),
