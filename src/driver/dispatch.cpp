@@ -206,10 +206,29 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   return steps;
 }
 
+namespace {
+
+// The record -d would append, printed; the file's record for the rest of
+// the plan.
+std::optional<Record> planImport(Run& run, const std::string& name) {
+  std::optional<ImportedRecord> imported = makeImportedRecord(run, name);
+  if (!imported)
+    return std::nullopt;
+  for (const std::string& line : imported->lines)
+    printPlan("import: " + line);
+  printPlan("append to: " + run.imports.name());
+  ++run.summary.recordsImported;
+  return std::move(imported->record);
+}
+
+}  // namespace
+
 void planFile(const Options& options, Run& run, std::string& name, const dos::FileStamp& stamp) {
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    const std::optional<Record> record = findRecord(run, name, stamp);
+    std::optional<Record> record = findRecord(run, name, stamp);
+    if (!record && options.optDescribe)
+      record = planImport(run, name);
     if (!record) {
       ++run.summary.withoutRecord;
       printPlan("no record");

@@ -71,7 +71,7 @@ void reportArchiveReadersMissing(Run& run) {
   run.failed = true;
 }
 
-std::optional<Record> importDescription(Run& run, const std::string& name) {
+std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name) {
   if (run.archiveReadersMissing)
     return std::nullopt;
   const MemberDescription description = readMemberDescription(name);
@@ -83,6 +83,7 @@ std::optional<Record> importDescription(Run& run, const std::string& name) {
       return std::nullopt;
     case MemberDescription::Result::Unreadable:
       printError("cannot read the archive " + name + "; no description taken from it");
+      ++run.summary.archivesUnreadable;
       run.failed = true;
       return std::nullopt;
     case MemberDescription::Result::ReaderMissing:
@@ -103,8 +104,16 @@ std::optional<Record> importDescription(Run& run, const std::string& name) {
     run.failed = true;
     return std::nullopt;
   }
-  const std::vector<std::string> lines = importedRecord(name, *size, stamp.date, description.lines);
-  if (!appendToList(run, lines))
+  ImportedRecord imported;
+  imported.lines = importedRecord(name, *size, stamp.date, description.lines);
+  imported.record = readBack(imported.lines);
+  return imported;
+}
+
+std::optional<Record> importDescription(Run& run, const std::string& name) {
+  std::optional<ImportedRecord> imported = makeImportedRecord(run, name);
+  if (!imported || !appendToList(run, imported->lines))
     return std::nullopt;
-  return readBack(lines);
+  ++run.summary.recordsImported;
+  return std::move(imported->record);
 }

@@ -6,12 +6,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/run_state.h"
 #include "records/record.h"
 
-// No value when the file is no archive, holds no description, or the record
-// could not be made or appended (then with a line on standard error).
+struct ImportedRecord {
+  std::vector<std::string> lines;  // as they are appended to DIRN
+  Record record;                   // as a search of the list reads them back
+};
+
+// Reads the archive's description and makes the record of it; no value when
+// the file is no archive or holds no description, or when the record cannot
+// be made (then with a line on standard error). Nothing is written.
+std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name);
+
+// makeImportedRecord, then the record appended to DIRN; no value when it
+// could not be appended (then with a line on standard error).
 std::optional<Record> importDescription(Run& run, const std::string& name);
 
 // The line said once when lsar or unar is not on PATH.

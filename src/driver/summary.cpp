@@ -22,6 +22,9 @@ std::vector<std::string> summaryLines(const Options& options, const RunSummary& 
                   count("with a record", summary.withRecord) + ", " +
                   count("without", summary.withoutRecord));
   std::string steps;
+  if (options.optDescribe)
+    addGroup(steps, count("records imported", summary.recordsImported) + ", " +
+                        count("archives unreadable", summary.archivesUnreadable));
   if (options.optShort)
     addGroup(steps, count("descript.ion entries set", summary.entriesSet) + ", " +
                         count("refused", summary.entriesRefused));

@@ -10,7 +10,8 @@
 struct RunSummary {
   int taken = 0;          // files of the loop, each with its name printed
   int marked = 0;         // of them, skipped as bearing the mark
-  int withRecord = 0;     // record found (in the list, or under -g in the listing)
+  int withRecord = 0;     // record found (in the list, or under -g in the listing),
+                          // or made by -d
   int withoutRecord = 0;  // searched, and none found
   int entriesSet = 0;     // descript.ion entries
   int entriesRefused = 0; // table full
@@ -19,6 +20,8 @@ struct RunSummary {
   int recordsAppended = 0;  // -t
   int recordsReadBack = 0;  // -g
   int listingsFailed = 0;   // -g
+  int recordsImported = 0;     // -d
+  int archivesUnreadable = 0;  // -d
 };
 
 // At most two lines (without the program's name in front): the files, then

@@ -20,6 +20,8 @@ RunSummary mixedCounts() {
   summary.recordsAppended = 4;
   summary.recordsReadBack = 5;
   summary.listingsFailed = 6;
+  summary.recordsImported = 8;
+  summary.archivesUnreadable = 9;
   return summary;
 }
 
@@ -40,6 +42,10 @@ TEST(SummaryLines, TheSecondLineHoldsTheStepsOfTheRunsOptions) {
       {{"-t", "-4", "-c"},
        "descript.ion entries set 1, refused 3; archive comments installed 2, failed 1; "
        "records appended 4"},
+      {{"-d"}, "records imported 8, archives unreadable 9"},
+      {{"-d", "-c", "-4"},
+       "records imported 8, archives unreadable 9; descript.ion entries set 1, refused 3; "
+       "archive comments installed 2, failed 1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"LIST", "dl/"};

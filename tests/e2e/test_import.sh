@@ -92,6 +92,10 @@ expect_output() {
   cmp -s "$AREA/.want-bytes" "$file" ||
     fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
 }
+# The summary's lines: files taken, marked, with a record, without; then
+# the steps' counts as written.
+summary() { printf 'labelist: files taken %s, skipped as marked %s, with a record %s, without %s\n' "$@"; }
+steps() { printf 'labelist: %s\n' "$1"; }
 expect_stderr() {
   local want; want=$(cat; echo x); want=${want%x}
   local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
@@ -115,7 +119,7 @@ before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 0
 expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ARC NEW.ARJ NEW.ZIP NEW.ZOO NOTES.TXT)"
-expect_stderr < /dev/null
+expect_stderr <<< "$(summary 5 0 4 1; steps 'records imported 4, archives unreadable 0')"
 all_records() { cat before; for kind in ARC ARJ ZIP ZOO; do diz_record "NEW.$kind" "$(size_of "up/NEW.$kind")"; done; }
 expect_output FILES.LST all_records
 expect_unchanged up "$before_area"
@@ -157,7 +161,8 @@ for kind in ARJ PAK ZIP ZOO; do size[$kind]=$(size_of "up/NEW.$kind"); done
 put FILES.LST ""
 run_labelist "$AREA/FILES.LST" up/ -d -c -4 -t
 expect_status 0
-expect_stderr < /dev/null
+expect_stderr <<< "$(summary 4 0 4 0
+  steps 'records imported 4, archives unreadable 0; descript.ion entries set 4, refused 0; archive comments installed 4, failed 0; records appended 4')"
 # The sizes and dates are those of the archives as they were uploaded.
 imported() { for kind in ARJ PAK ZIP ZOO; do diz_record "NEW.$kind" "${size[$kind]}"; done; }
 expect_output FILES.LST imported
@@ -187,6 +192,47 @@ expect_status 0
 expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Last line' "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text"
 expect_output dir printf '%-14s%7s  06-01-91  new text\r\n' NEW.ZIP "$(size_of up/NEW.ZIP)"
 
+begin "a dry run reads the archives, prints the record it would import and plans with it, and changes nothing"
+use_standins
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"$'\r\n'"second line"
+archive zip up/OLD.ZIP "FILE_ID.DIZ=not taken"
+cp up/NEW.ZIP up/DMG.ZIP
+printf '\x55' | dd of=up/DMG.ZIP bs=1 seek=45 conv=notrunc status=none
+stamp up/DMG.ZIP '1991-06-01 12:00:00'
+put up/NOTES.TXT 'no archive'
+crlf 'OLD.ZIP 9 01-01-91 Listed.' > FILES.LST
+cp FILES.LST before
+before_area=$(snapshot up)
+run_labelist "$AREA/FILES.LST" up/ -d -c -4 -t -n
+expect_status 1
+new_size=$(size_of up/NEW.ZIP)
+expect_stdout <<EOT
+Working on...
+DMG.ZIP
+    no record
+NEW.ZIP
+    import: NEW.ZIP $new_size 06-01-91 new text
+    import:      second line
+    append to: $AREA/FILES.LST
+    $(printf '%-14s%7s  06-01-91  new text second line' NEW.ZIP "$new_size")
+    append to: $AREA/dir
+    descript.ion: new.zip new text second line
+    run: pkzip -z new <comment >tcomment
+NOTES.TXT
+    no record
+OLD.ZIP
+    $(printf '%-14s%7s  01-01-91  Listed.' OLD.ZIP 9)
+    append to: $AREA/dir
+    descript.ion: old.zip Listed.
+    run: pkzip -z old <comment >tcomment
+EOT
+expect_stderr <<< "$(echo "labelist: cannot read the archive DMG.ZIP; no description taken from it"
+  echo "labelist: dry run: files taken 4, skipped as marked 0, with a record 2, without 2"
+  echo "labelist: dry run: records imported 1, archives unreadable 1; descript.ion entries set 2, refused 0; archive comments installed 2, failed 0; records appended 2")"
+expect_same FILES.LST before
+expect_unchanged up "$before_area"
+expect_absent dir
+
 begin "lsar or unar missing from PATH: one line, the run goes on without -d, status 1"
 archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
 archive zip up/OLD.ZIP "FILE_ID.DIZ=packed"
@@ -197,7 +243,7 @@ for programs in "" "lsar" "unar"; do
   run_labelist "$AREA/FILES.LST" up/ -d -4
   export PATH=$BASE_PATH
   expect_status 1
-  expect_stderr <<< "$MISSING_READERS"
+  expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1; steps 'descript.ion entries set 1, refused 0')"
   expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZIP OLD.ZIP)"
   expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Listed.'
   expect_lines up/descript.ion 'old.zip Listed.'
@@ -206,7 +252,7 @@ path_with
 run_labelist "$AREA/FILES.LST" up/ -d
 export PATH=$BASE_PATH
 expect_status 1
-expect_stderr <<< "$MISSING_READERS"
+expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1)"
 
 begin "a damaged archive is reported and the run goes on with the next file"
 archive zip up/A.ZIP "FILE_ID.DIZ=first one"
@@ -219,7 +265,8 @@ put up/D.ZIP 'not an archive at all'
 before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
-expect_stderr <<< "labelist: cannot read the archive B.ZIP; no description taken from it"
+expect_stderr <<< "$(echo "labelist: cannot read the archive B.ZIP; no description taken from it"
+  summary 4 0 2 2; steps 'records imported 2, archives unreadable 1')"
 expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP)"
 expect_lines FILES.LST "A.ZIP $(size_of up/A.ZIP) 06-01-91 first one" \
   "C.ZIP $(size_of up/C.ZIP) 06-01-91 $(printf 'good %.0s' {1..35})good" \
@@ -234,7 +281,8 @@ archive zip "up/A B.ZIP" "FILE_ID.DIZ=blank in the name"
 before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
-expect_stderr <<< "labelist: the name A B.ZIP holds blanks or control characters and cannot stand in the list; no description taken from it"
+expect_stderr <<< "$(echo "labelist: the name A B.ZIP holds blanks or control characters and cannot stand in the list; no description taken from it"
+  summary 2 0 1 1; steps 'records imported 1, archives unreadable 0')"
 expect_lines FILES.LST "$name $(size_of "up/$name") 06-01-91 strange name"
 expect_unchanged up "$before_area"
 expect_absent HACKED up/HACKED
@@ -250,16 +298,19 @@ expect_lines FILES.LST "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text"
 use_standins
 run_labelist GOT.LST up/ -g -d -c
 expect_status 0
-expect_stderr <<< "$(printf '%s\n' 'labelist: -c and -4 are ignored together with -g' 'labelist: -d is ignored together with -g')"
+expect_stderr <<< "$(printf '%s\n' 'labelist: -c and -4 are ignored together with -g' 'labelist: -d is ignored together with -g'
+  summary 1 0 0 1; steps 'records read back 0, archive listings failed 0')"
 expect_file GOT.LST ""
 run_labelist MISSING.LST up/ -d
-expect_status 0
+expect_status 1
 expect_stdout <<< "No such file"
+expect_stderr <<< "labelist: MISSING.LST: No such file or directory"
 expect_absent MISSING.LST up/MISSING.LST
 for word in -dx d -d4; do
   run_labelist FILES.LST up/ "$word"
   expect_status 0
   expect_stdout <<< "Nothing to do"
+  expect_stderr <<< "labelist: ignored \"$word\": not an option"
 done
 
 finish
