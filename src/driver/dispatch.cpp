@@ -169,7 +169,7 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   if (!options.optGet) {
     std::optional<Record> record = findRecord(run, name, stamp);
     if (!record && options.optDescribe)
-      record = importDescription(run, name);
+      record = importDescription(run, name, stamp);
     if (!record) {
       ++run.summary.withoutRecord;
       return steps;
@@ -210,8 +210,9 @@ namespace {
 
 // The record -d would append, printed; the file's record for the rest of
 // the plan.
-std::optional<Record> planImport(Run& run, const std::string& name) {
-  std::optional<ImportedRecord> imported = makeImportedRecord(run, name);
+std::optional<Record> planImport(Run& run, const std::string& name,
+                                 const dos::FileStamp& stamp) {
+  std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
   if (!imported)
     return std::nullopt;
   for (const std::string& line : imported->lines)
@@ -228,7 +229,7 @@ void planFile(const Options& options, Run& run, std::string& name, const dos::Fi
   if (!options.optGet) {
     std::optional<Record> record = findRecord(run, name, stamp);
     if (!record && options.optDescribe)
-      record = planImport(run, name);
+      record = planImport(run, name, stamp);
     if (!record) {
       ++run.summary.withoutRecord;
       printPlan("no record");

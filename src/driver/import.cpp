@@ -11,22 +11,27 @@
 
 namespace {
 
-// A record's first word ends at the first blank, and its lines at a line
-// break: a name holding either cannot stand in the list.
+// A line that begins with a blank continues the record before it, and a
+// control character would break or end the line: a name like that cannot
+// begin a record. Blanks inside the name are taken by the search.
 bool canStandInList(const std::string& name) {
+  if (name.empty() || name[0] == ' ')
+    return false;
   for (const char c : name)
-    if (c == ' ' || static_cast<unsigned char>(c) < 0x20)
+    if (static_cast<unsigned char>(c) < 0x20)
       return false;
-  return !name.empty();
+  return true;
 }
 
 // The record as a search of the list would read it back.
-Record readBack(const std::vector<std::string>& lines) {
+Record readBack(const std::vector<std::string>& lines, const std::string& name) {
   std::string bytes;
   for (const std::string& line : lines)
     bytes += line + "\r\n";
   dos::TextFile stream = dos::memoryTextToRead(bytes);
-  return readRecord(*stream, 0);
+  FirstLineRule rule;
+  rule.fileName = name;
+  return readRecord(*stream, 0, rule);
 }
 
 // Whether the file ends in a line break (or is empty or missing), so that
@@ -71,7 +76,8 @@ void reportArchiveReadersMissing(Run& run) {
   run.failed = true;
 }
 
-std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name) {
+std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name,
+                                                 const dos::FileStamp& stamp) {
   if (run.archiveReadersMissing)
     return std::nullopt;
   const MemberDescription description = readMemberDescription(name);
@@ -92,26 +98,26 @@ std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& na
   }
   if (!canStandInList(name)) {
     printError("the name " + name +
-               " holds blanks or control characters and cannot stand in the list;"
-               " no description taken from it");
+               " begins with a blank or holds control characters and cannot stand in the"
+               " list; no description taken from it");
     run.failed = true;
     return std::nullopt;
   }
   const std::optional<std::uint64_t> size = dos::fileSize(name);
-  dos::FileStamp stamp;
-  if (!size || !dos::getFileTime(name, stamp)) {
-    printError("cannot read the size and date of " + name + "; no description taken from it");
+  if (!size) {
+    printError("cannot read the size of " + name + "; no description taken from it");
     run.failed = true;
     return std::nullopt;
   }
   ImportedRecord imported;
   imported.lines = importedRecord(name, *size, stamp.date, description.lines);
-  imported.record = readBack(imported.lines);
+  imported.record = readBack(imported.lines, name);
   return imported;
 }
 
-std::optional<Record> importDescription(Run& run, const std::string& name) {
-  std::optional<ImportedRecord> imported = makeImportedRecord(run, name);
+std::optional<Record> importDescription(Run& run, const std::string& name,
+                                        const dos::FileStamp& stamp) {
+  std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
   if (!imported || !appendToList(run, imported->lines))
     return std::nullopt;
   ++run.summary.recordsImported;

@@ -10,6 +10,7 @@
 
 #include "driver/run_state.h"
 #include "records/record.h"
+#include "util/dos.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;  // as they are appended to DIRN
@@ -19,11 +20,14 @@ struct ImportedRecord {
 // Reads the archive's description and makes the record of it; no value when
 // the file is no archive or holds no description, or when the record cannot
 // be made (then with a line on standard error). Nothing is written.
-std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name);
+// The record takes the file's size and the date word of its `stamp`.
+std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name,
+                                                 const dos::FileStamp& stamp);
 
 // makeImportedRecord, then the record appended to DIRN; no value when it
 // could not be appended (then with a line on standard error).
-std::optional<Record> importDescription(Run& run, const std::string& name);
+std::optional<Record> importDescription(Run& run, const std::string& name,
+                                        const dos::FileStamp& stamp);
 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);

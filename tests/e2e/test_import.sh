@@ -166,15 +166,16 @@ expect_stderr <<< "$(summary 4 0 4 0
 # The sizes and dates are those of the archives as they were uploaded.
 imported() { for kind in ARJ PAK ZIP ZOO; do diz_record "NEW.$kind" "${size[$kind]}"; done; }
 expect_output FILES.LST imported
+# Laid out, code page letters kept; the description wraps at 78.
 laid_out() {
   for kind in ARJ PAK ZIP ZOO; do
-    printf '%-14s%7s  06-01-91  Cool Tool v1.0 Written by Gr n Red line end\r\n' "NEW.$kind" "${size[$kind]}"
+    printf '%-14s%7s  06-01-91  Cool Tool v1.0 Written by Gr\x81n \x9a\xc9\xcd Red line\r\n' "NEW.$kind" "${size[$kind]}"
+    printf '%31s| end\r\n' ''
   done
 }
 expect_output dir laid_out
-expect_lines up/descript.ion 'new.arj Cool Tool v1.0 Written by Gr n Red line ' \
-  'new.pak Cool Tool v1.0 Written by Gr n Red line ' 'new.zip Cool Tool v1.0 Written by Gr n Red line ' \
-  'new.zoo Cool Tool v1.0 Written by Gr n Red line '
+short() { printf 'NEW.%s Cool Tool v1.0 Written by Gr\x81n \x9a\xc9\xcd Red l\r\n' ARJ PAK ZIP ZOO; }
+expect_output up/descript.ion short
 for f in up/NEW.*; do
   [ "$(date -r "$f" '+%F %T')" == "1991-06-01 12:00:00" ] || fail "$f is dated $(date -r "$f" '+%F %T')"
 done
@@ -216,15 +217,15 @@ NEW.ZIP
     append to: $AREA/FILES.LST
     $(printf '%-14s%7s  06-01-91  new text second line' NEW.ZIP "$new_size")
     append to: $AREA/dir
-    descript.ion: new.zip new text second line
-    run: pkzip -z new <comment >tcomment
+    descript.ion: NEW.ZIP new text second line
+    run: pkzip -z NEW <comment >tcomment
 NOTES.TXT
     no record
 OLD.ZIP
     $(printf '%-14s%7s  01-01-91  Listed.' OLD.ZIP 9)
     append to: $AREA/dir
-    descript.ion: old.zip Listed.
-    run: pkzip -z old <comment >tcomment
+    descript.ion: OLD.ZIP Listed.
+    run: pkzip -z OLD <comment >tcomment
 EOT
 expect_stderr <<< "$(echo "labelist: cannot read the archive DMG.ZIP; no description taken from it"
   echo "labelist: dry run: files taken 4, skipped as marked 0, with a record 2, without 2"
@@ -246,7 +247,7 @@ for programs in "" "lsar" "unar"; do
   expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1; steps 'descript.ion entries set 1, refused 0')"
   expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZIP OLD.ZIP)"
   expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Listed.'
-  expect_lines up/descript.ion 'old.zip Listed.'
+  expect_lines up/descript.ion 'OLD.ZIP Listed.'
 done
 path_with
 run_labelist "$AREA/FILES.LST" up/ -d
@@ -273,19 +274,34 @@ expect_lines FILES.LST "A.ZIP $(size_of up/A.ZIP) 06-01-91 first one" \
   "     $(printf 'good %.0s' {1..37})good" "     $(printf 'good %.0s' {1..25})good"
 expect_unchanged up "$before_area"
 
-begin "archive names that a command line would interpret are read as they are; a name with a blank is reported"
+begin "names that a command line would interpret, and names with blanks, are read as they are; a name that cannot begin a record is reported"
 name=$'-x;`touch${IFS}HACKED`$HOME\xe9\'.zip'
 archive zip "up/$name" "FILE_ID.DIZ=strange name"
-archive zip "up/A B.ZIP" "FILE_ID.DIZ=blank in the name"
+archive zip "up/my upload.zip" "FILE_ID.DIZ=blank in the name"
+archive zip "up/ LEAD.ZIP" "FILE_ID.DIZ=leading blank"
+archive zip up/$'CTL\tX.ZIP' "FILE_ID.DIZ=tab in the name"
 : > FILES.LST
 before_area=$(snapshot up)
-run_labelist "$AREA/FILES.LST" up/ -d
+run_labelist "$AREA/FILES.LST" up/ -d -t
 expect_status 1
-expect_stderr <<< "$(echo "labelist: the name A B.ZIP holds blanks or control characters and cannot stand in the list; no description taken from it"
-  summary 2 0 1 1; steps 'records imported 1, archives unreadable 0')"
-expect_lines FILES.LST "$name $(size_of "up/$name") 06-01-91 strange name"
+expect_stderr <<< "$(for bad in ' LEAD.ZIP' $'CTL\tX.ZIP'; do
+    echo "labelist: the name $bad begins with a blank or holds control characters and cannot stand in the list; no description taken from it"
+  done
+  summary 4 0 2 2; steps 'records imported 2, archives unreadable 0; records appended 2')"
+expect_lines FILES.LST "$name $(size_of "up/$name") 06-01-91 strange name" \
+  "my upload.zip $(size_of "up/my upload.zip") 06-01-91 blank in the name"
+# The records read back whole: the name with its blank, the size and date
+# (a name this long moves the later fields right).
+laid_out_names() {
+  printf '%s %7s  06-01-91  strange name\r\n' "$name" "$(size_of "up/$name")"
+  printf '%-14s%7s  06-01-91  blank in the name\r\n' 'my upload.zip' "$(size_of "up/my upload.zip")"
+}
+expect_output dir laid_out_names
 expect_unchanged up "$before_area"
 expect_absent HACKED up/HACKED
+cp FILES.LST after-first
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_same FILES.LST after-first
 
 begin "-d is an action of its own; with -g it is ignored with one line"
 archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
