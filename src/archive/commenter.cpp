@@ -12,6 +12,14 @@ namespace {
 constexpr int lineLimit = 200;
 
 const char commentName[] = "comment";
+const char outputName[] = "tcomment";
+const char pakInputName[] = "VEXtest";
+const char zooInputName[] = "VEXzoo";
+
+// The run's own files live beside the archives, where a caller may have put
+// anything under the same name: they are made only where the name is free,
+// never through a link, and only what was made is removed.
+dos::Exact own(const char* name) { return dos::Exact(name); }
 
 enum class ArchiveKind { None, Zip, Arj, Pak, Zoo };
 
@@ -48,12 +56,11 @@ Archive archiveOf(const std::string& name) {
 // Creates `to` from the lines of `from` after its first one, each piece of
 // at most 199 characters passed through `edit`. False, with `to` not left
 // behind, when `from` cannot be opened or `to` cannot be written.
-bool copyAfterFirstLine(const std::string& from, const std::string& to,
-                        void (*edit)(std::string& piece)) {
-  dos::TextFile in = dos::openText(from, dos::OpenMode::Read);
+bool copyAfterFirstLine(const char* from, const char* to, void (*edit)(std::string& piece)) {
+  dos::TextFile in = dos::openText(own(from), dos::OpenMode::Read);
   if (!in)
     return false;
-  dos::TextFile out = dos::openText(to, dos::OpenMode::Write);
+  dos::TextFile out = dos::openText(own(to), dos::OpenMode::Write);
   if (!out)
     return false;
   std::string piece;
@@ -65,7 +72,7 @@ bool copyAfterFirstLine(const std::string& from, const std::string& to,
   }
   written = dos::closeText(out) && written;
   if (!written)
-    dos::removeFile(to);
+    dos::removeFile(own(to));
   return written;
 }
 
@@ -76,20 +83,20 @@ void dropZooColumns(std::string& piece) { deleteChars(piece, 1, 2); }
 
 // PAK reads the name of its comment file, behind an at sign, from its input.
 bool writePakIndirection() {
-  dos::TextFile out = dos::openText("VEXtest", dos::OpenMode::Write);
+  dos::TextFile out = dos::openText(own(pakInputName), dos::OpenMode::Write);
   if (!out)
     return false;
   const bool written = dos::writeText(*out, "@comment\n");
   if (dos::closeText(out) && written)
     return true;
-  dos::removeFile("VEXtest");
+  dos::removeFile(own(pakInputName));
   return false;
 }
 
 // The record as the archivers read it: an empty line, then the record's
 // lines. False, with no file left behind, when it cannot be written.
 bool writeCommentFile(const std::vector<std::string>& recordLines) {
-  dos::TextFile out = dos::openText(commentName, dos::OpenMode::Write);
+  dos::TextFile out = dos::openText(own(commentName), dos::OpenMode::Write);
   if (!out)
     return false;
   bool written = dos::writeLine(*out, "");
@@ -97,8 +104,20 @@ bool writeCommentFile(const std::vector<std::string>& recordLines) {
     written = dos::writeLine(*out, line) && written;
   if (dos::closeText(out) && written)
     return true;
-  dos::removeFile(commentName);
+  dos::removeFile(own(commentName));
   return false;
+}
+
+// The file a command line's output redirection writes to, made by the run
+// first so that the command processor writes into the run's own file.
+bool prepareOutput(const char* name) {
+  return dos::createNewFile(own(name));
+}
+
+// The run's earlier file of that name goes, so that a new one can be made.
+void dropEarlier(const char* name, bool made) {
+  if (made)
+    dos::removeFile(own(name));
 }
 
 }  // namespace
@@ -107,10 +126,38 @@ bool isArchiveName(const std::string& name) {
   return archiveOf(name).kind != ArchiveKind::None;
 }
 
+std::vector<std::string> ArchiveCommenter::scratchNames(const std::string& name, bool installing,
+                                                        bool listing) {
+  std::vector<std::string> names;
+  const ArchiveKind kind = archiveOf(name).kind;
+  if (kind == ArchiveKind::None)
+    return names;
+  if (installing) {
+    names = {commentName, outputName};
+    if (kind == ArchiveKind::Pak)
+      names.push_back(pakInputName);
+    if (kind == ArchiveKind::Zoo)
+      names.push_back(zooInputName);
+  }
+  if (listing) {
+    names.push_back(listingName);
+    if (kind == ArchiveKind::Zoo)
+      names.push_back(commentName);
+  }
+  return names;
+}
+
 namespace {
 
-const char refusedName[] =
-    "the name cannot be passed to the archiver safely (it would be read as a switch)";
+// Why the name's base cannot be put into a command line.
+std::string refusalOf(const std::string& name) {
+  std::string base;
+  std::string ext;
+  splitBaseExt(name, base, ext);
+  if (base.find_first_of("*?[") != std::string::npos)
+    return "the name holds a wildcard, which the archiver would expand to other archives";
+  return "the name cannot be passed to the archiver safely (it would be read as a switch)";
+}
 
 CommandPlan planOf(const std::string& name, std::string (*lineOf)(ArchiveKind, const std::string&)) {
   const Archive archive = archiveOf(name);
@@ -119,7 +166,7 @@ CommandPlan planOf(const std::string& name, std::string (*lineOf)(ArchiveKind, c
     return plan;
   if (!archive.word) {
     plan.kind = CommandPlan::Kind::Refused;
-    plan.reason = refusedName;
+    plan.reason = refusalOf(name);
     return plan;
   }
   plan.kind = CommandPlan::Kind::Run;
@@ -170,6 +217,11 @@ std::string cannotWrite(const char* scratch) {
   return std::string("the scratch file \"") + scratch + "\" cannot be written";
 }
 
+// The output file of the command line is the run's own, made first.
+std::string cannotMakeOutput(const char* scratch) {
+  return std::string("the scratch file \"") + scratch + "\" cannot be made";
+}
+
 // The step's result once its command ran: the kind's success value when
 // the command ended with status 0, else -1.
 ArchiverStep ranStep(const std::string& line, const dos::CommandResult& command, int success) {
@@ -195,12 +247,28 @@ ArchiveCommenter::ArchiveCommenter(CommandRunner runner) : runner_(std::move(run
     runner_ = dos::runCommand;
 }
 
-dos::CommandResult ArchiveCommenter::runThenRemove(const std::string& line,
-                                                   std::initializer_list<const char*> scratch) {
-  const dos::CommandResult result = runner_(line);
-  for (const char* file : scratch)
-    dos::removeFile(file);
+// Runs the line with its output going to "tcomment", made first, then
+// removes that and the files made for the command. No value when the output
+// file cannot be made (then nothing runs).
+std::optional<dos::CommandResult> ArchiveCommenter::runThenRemove(
+    const std::string& line, std::initializer_list<const char*> madeForIt) {
+  std::optional<dos::CommandResult> result;
+  if (prepareOutput(outputName)) {
+    result = runner_(line);
+    dos::removeFile(own(outputName));
+  }
+  for (const char* file : madeForIt)
+    dos::removeFile(own(file));
   return result;
+}
+
+ArchiverStep ArchiveCommenter::ranComment(const std::string& line,
+                                          std::initializer_list<const char*> madeForIt,
+                                          int success) {
+  const std::optional<dos::CommandResult> command = runThenRemove(line, madeForIt);
+  if (!command)
+    return failedWithout(cannotMakeOutput(outputName));
+  return ranStep(line, *command, success);
 }
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
@@ -210,22 +278,23 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(plan.reason);
-  madeComment_ = true;
-  if (!writeCommentFile(recordLines))
+  dropEarlier(commentName, madeComment_);
+  madeComment_ = writeCommentFile(recordLines);
+  if (!madeComment_)
     return failedWithout(cannotWrite(commentName));
   switch (archiveOf(name).kind) {
     case ArchiveKind::Zip:
-      return ranStep(plan.line, runThenRemove(plan.line, {"tcomment"}), 0);
+      return ranComment(plan.line, {}, 0);
     case ArchiveKind::Arj:
-      return ranStep(plan.line, runThenRemove(plan.line, {"tcomment"}), 4);
+      return ranComment(plan.line, {}, 4);
     case ArchiveKind::Pak:
       if (!writePakIndirection())
-        return failedWithout(cannotWrite("VEXtest"));
-      return ranStep(plan.line, runThenRemove(plan.line, {"VEXtest", "tcomment"}), 4);
+        return failedWithout(cannotWrite(pakInputName));
+      return ranComment(plan.line, {pakInputName}, 4);
     case ArchiveKind::Zoo:
-      if (!copyAfterFirstLine(commentName, "VEXzoo", keepPiece))
-        return failedWithout(cannotWrite("VEXzoo"));
-      return ranStep(plan.line, runThenRemove(plan.line, {"VEXzoo", "tcomment"}), 4);
+      if (!copyAfterFirstLine(commentName, zooInputName, keepPiece))
+        return failedWithout(cannotWrite(zooInputName));
+      return ranComment(plan.line, {zooInputName}, 4);
     case ArchiveKind::None:
       break;
   }
@@ -238,14 +307,24 @@ ArchiverStep ArchiveCommenter::listArchive(const std::string& name) {
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(plan.reason);
-  madeListing_ = true;
-  dos::removeFile(listingName);
-  if (archiveOf(name).kind != ArchiveKind::Zoo)
+  dropEarlier(listingName, madeListing_);
+  madeListing_ = false;
+  if (archiveOf(name).kind != ArchiveKind::Zoo) {
+    madeListing_ = prepareOutput(listingName);
+    if (!madeListing_)
+      return failedWithout(cannotMakeOutput(listingName));
     return ranStep(plan.line, runner_(plan.line), 0);
-  madeComment_ = true;
+  }
+  dropEarlier(commentName, madeComment_);
+  madeComment_ = prepareOutput(commentName);
+  if (!madeComment_)
+    return failedWithout(cannotMakeOutput(commentName));
   ArchiverStep step = ranStep(plan.line, runner_(plan.line), 0);
   // A listing that failed is not converted, nor searched.
-  if (!step.failed() && !copyAfterFirstLine(commentName, listingName, dropZooColumns)) {
+  if (step.failed())
+    return step;
+  madeListing_ = copyAfterFirstLine(commentName, listingName, dropZooColumns);
+  if (!madeListing_) {
     step.result = -1;
     step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
   }
@@ -253,9 +332,7 @@ ArchiverStep ArchiveCommenter::listArchive(const std::string& name) {
 }
 
 void ArchiveCommenter::removeScratchFiles() {
-  if (madeComment_)
-    dos::removeFile(commentName);
-  if (madeListing_)
-    dos::removeFile(listingName);
+  dropEarlier(commentName, madeComment_);
+  dropEarlier(listingName, madeListing_);
   madeComment_ = madeListing_ = false;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ class ArchiveCommenter {
 
   // Writes the record's lines to "comment" and has the archiver store them
   // as the archive's comment. Also fails when a scratch file cannot be
-  // prepared, or the name is refused (then nothing runs).
+  // made (its name is taken), or the name is refused, such as one holding a
+  // wildcard (then nothing runs).
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
   // Leaves the archive's listing in "labelist" (listingName), an earlier one
   // removed first. Also fails when the ZOO listing cannot be converted.
@@ -59,11 +61,19 @@ class ArchiveCommenter {
   // Removes "comment" and "labelist" where this commenter made them.
   void removeScratchFiles();
 
+  // The scratch files that installing a comment into the file, or listing
+  // it, makes in the current directory (none for a file that is no archive).
+  // Each is made only where its name is free.
+  static std::vector<std::string> scratchNames(const std::string& name, bool installing,
+                                               bool listing);
+
   static constexpr const char* listingName = "labelist";
 
  private:
-  dos::CommandResult runThenRemove(const std::string& line,
-                                   std::initializer_list<const char*> scratch);
+  std::optional<dos::CommandResult> runThenRemove(const std::string& line,
+                                                  std::initializer_list<const char*> madeForIt);
+  ArchiverStep ranComment(const std::string& line, std::initializer_list<const char*> madeForIt,
+                          int success);
 
   CommandRunner runner_;
   bool madeComment_ = false;

@@ -160,10 +160,11 @@ TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
     const char* name;
     std::map<std::string, std::string> seen;
   } const cases[] = {
-      {"FOO.ZIP", {{"comment", formattedComment}}},
-      {"FOO.ARJ", {{"comment", formattedComment}}},
-      {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}}},
-      {"FOO.ZOO", {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}}},
+      // The output file is made by the run, empty, before the command.
+      {"FOO.ZIP", {{"comment", formattedComment}, {"tcomment", ""}}},
+      {"FOO.ARJ", {{"comment", formattedComment}, {"tcomment", ""}}},
+      {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}, {"tcomment", ""}}},
+      {"FOO.ZOO", {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}, {"tcomment", ""}}},
   };
   for (int result : {0, 3}) {
     runResult = {Outcome::Exited, result};
@@ -268,12 +269,51 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
                 std::string(197, 'a') + std::string(58, 'b') + "\r\n" + "end");
 }
 
+TEST_F(CommenterTest, ScratchNamesTakenByACallersFilesRunNothingAndKeepThem) {
+  struct Case {
+    const char* name;
+    bool listing;
+    const char* taken;
+  } const cases[] = {
+      {"FOO.ZIP", false, "comment"}, {"FOO.ZIP", false, "tcomment"}, {"FOO.PAK", false, "VEXtest"},
+      {"FOO.ZOO", false, "VEXzoo"},  {"FOO.ARJ", true, "labelist"},  {"FOO.ZOO", true, "comment"},
+  };
+  for (const Case& c : cases) {
+    writeBytes(c.taken, "a caller's file");
+    const ArchiverStep step =
+        c.listing ? commenter.listArchive(c.name) : commenter.installComment(c.name, recordLines);
+    EXPECT_EQ(step.result, -1) << c.name << " " << c.taken;
+    EXPECT_NE(step.reason.find(c.taken), std::string::npos) << step.reason;
+    commenter.removeScratchFiles();
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{c.taken}) << c.name << " " << c.taken;
+    EXPECT_EQ(readBytesIfFile(c.taken), "a caller's file");
+    fs::remove(c.taken);
+  }
+  EXPECT_TRUE(runs_.empty());
+}
+
+TEST(ScratchNames, AreTheFilesEachKindMakes) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZIP", true, false), (Names{"comment", "tcomment"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("foo.arj", true, false), (Names{"comment", "tcomment"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.PAK", true, false),
+            (Names{"comment", "tcomment", "VEXtest"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZOO", true, false),
+            (Names{"comment", "tcomment", "VEXzoo"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.PAK", false, true), (Names{"labelist"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZOO", false, true), (Names{"labelist", "comment"}));
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.TXT", true, true), Names{});
+  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZIP", false, false), Names{});
+}
+
 TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
   // Not started, or ended with a status: "comment" is not converted, even
   // where the archiver wrote a listing into it before it failed.
+  archiver = [](const std::string&) {
+    writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
+  };
   for (const dos::CommandResult failure :
        {dos::CommandResult{Outcome::NotStarted, 0}, dos::CommandResult{Outcome::Exited, 2}}) {
-    writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
     runResult = failure;
     EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, -1);
     EXPECT_FALSE(fs::exists("labelist"));

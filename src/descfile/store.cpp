@@ -1,16 +1,19 @@
 #include "descfile/store.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "util/dos.h"
 #include "util/text.h"
 
 namespace {
 
-const char kFileName[] = "descript.ion";
+// Both names are taken exactly: a "DESCRIPT.ION" is a caller's file where
+// names differ in letter case, and a link is never followed.
+const dos::Exact kFile(DescriptionStore::fileName);
 // The new file is written under this name first and moved over the old one
 // only when complete, so a failure never leaves a truncated descript.ion.
-const char kScratchName[] = "descript.ion.new";
+const dos::Exact kScratch(DescriptionStore::scratchName);
 
 constexpr std::size_t kTableSize = 500;
 constexpr int kPieceLimit = 4000;        // pieces of at most 3999 characters
@@ -19,9 +22,40 @@ constexpr int kPieceLimit = 4000;        // pieces of at most 3999 characters
 constexpr std::size_t kFirstLineLimit = 79;
 constexpr std::size_t kShortLength = 40;
 constexpr char kTailMark = '\x04';       // Ctrl-D: the rest of the line is a tail
+constexpr char kEndOfText = '\x1A';      // Ctrl-Z: what follows is no entry
+// The line end of the lines the store writes itself.
+const char kLineEnd[] = "\r\n";
 
+// A line ends in CR LF, LF or a lone CR; each line keeps its own.
 bool endsLine(const std::string& entry) {
-  return !entry.empty() && entry.back() == '\n';
+  return !entry.empty() && (entry.back() == '\n' || entry.back() == '\r');
+}
+
+std::string lineEndOf(const std::string& entry) {
+  if (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "\r\n") == 0)
+    return "\r\n";
+  return endsLine(entry) ? std::string(1, entry.back()) : std::string(kLineEnd);
+}
+
+std::string withoutLineEnd(const std::string& entry) {
+  std::string text = entry;
+  while (endsLine(text))
+    text.pop_back();
+  return text;
+}
+
+// The length of the piece of `text` that starts at `from` (and ends before
+// `end`): up to and including its line end, at most kPieceLimit - 1
+// characters, a line end counting as one.
+std::size_t pieceLength(const std::string& text, std::size_t from, std::size_t end) {
+  std::size_t at = from;
+  for (int characters = 0; at < end && characters < kPieceLimit - 1; ++characters, ++at) {
+    if (text[at] == '\n')
+      return at + 1 - from;
+    if (text[at] == '\r')
+      return (at + 1 < end && text[at + 1] == '\n' ? at + 2 : at + 1) - from;
+  }
+  return at - from;
 }
 
 // A name with blanks stands in double quotes, as descript.ion readers expect.
@@ -44,7 +78,7 @@ bool startsWithName(const std::string& line, const std::string& key, bool ignori
   if (line.size() == key.size())
     return true;
   const char next = line[key.size()];
-  return next == ' ' || next == '\t' || next == '\n' || next == kTailMark;
+  return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == kTailMark;
 }
 
 std::string folded(std::string name) {
@@ -109,23 +143,31 @@ SaveResult notUpdated(const std::string& reason) {
 
 }  // namespace
 
+// The file is read byte for byte: the lines before a Ctrl-Z are its
+// entries, each with its own line end; the Ctrl-Z and all after it come back
+// as they were.
 LoadResult DescriptionStore::load() {
   loaded = true;
-  dos::TextFile file = dos::openText(kFileName, dos::OpenMode::Read);
-  if (!file) {
-    unreadable = dos::fileExists(kFileName);
+  const std::optional<std::string> bytes = dos::readRegularFile(kFile);
+  if (!bytes) {
+    // A file that is there but cannot be read must not be replaced; what
+    // is no regular file at all is refused by save.
+    unreadable = dos::entryKind(kFile) == dos::EntryKind::Regular;
     return LoadResult{};
   }
+  const std::size_t end = std::min(bytes->find(kEndOfText), bytes->size());
+  afterEnd = bytes->substr(end);
   LoadResult result;
-  std::string piece;
-  while (dos::readLine(*file, piece, kPieceLimit)) {
-    if (lines.size() < kTableSize) {
-      lines.push_back(piece);
-      if (lines.size() == kTableSize)
-        result.filledTable = true;
-    } else {
-      unheld += piece;
+  for (std::size_t at = 0; at < end;) {
+    if (lines.size() == kTableSize) {
+      unheld = bytes->substr(at, end - at);
+      break;
     }
+    const std::size_t length = pieceLength(*bytes, at, end);
+    lines.push_back(bytes->substr(at, length));
+    if (lines.size() == kTableSize)
+      result.filledTable = true;
+    at += length;
   }
   return result;
 }
@@ -141,7 +183,7 @@ int DescriptionStore::lastPieceOf(int first) const {
 // The name an unquoted entry begins with: up to a blank, a tab, Ctrl-D or
 // the line end.
 std::string entryWord(const std::string& line) {
-  const std::string::size_type end = line.find_first_of(std::string(" \t\n") + kTailMark);
+  const std::string::size_type end = line.find_first_of(std::string(" \t\n\r") + kTailMark);
   return line.substr(0, end);
 }
 
@@ -225,17 +267,20 @@ void DescriptionStore::replaceLine(int first, const std::string& key, const std:
   for (int i = first; i <= last; ++i)
     old += lines[i];
 
+  // The new entry ends as the old one did (a last line without a line end
+  // gets the store's own).
   std::string entry = key + ' ';
   const int tailAt = indexOfChar(old, kTailMark);
   if (tailAt < 0) {
     entry += text;
   } else {
-    std::string description = text.substr(0, text.size() - 1);
+    std::string description = text;
     trimTrailing(description);
     if (!description.empty())
       entry += description + ' ';
-    entry += old.substr(static_cast<std::size_t>(tailAt));
+    entry += withoutLineEnd(old.substr(static_cast<std::size_t>(tailAt)));
   }
+  entry += lineEndOf(old);
 
   // An entry in other letter case now starts with another name.
   const bool renamed = old.compare(0, key.size(), key) != 0;
@@ -254,7 +299,6 @@ bool DescriptionStore::isFull() const {
 SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
   if (text.size() > kShortLength)
     text.resize(cutWithoutSplittingUtf8(text, kShortLength));
-  text += '\n';
 
   const std::string key = entryName(name);
   const int found = findLine(key);
@@ -266,8 +310,8 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string text) 
     return SetResult::TableFull;
   // A last line without a line end must not run into the new entry.
   if (!lines.empty() && !endsLine(lines.back()))
-    lines.back() += '\n';
-  lines.push_back(key + ' ' + text);
+    lines.back() += kLineEnd;
+  lines.push_back(key + ' ' + text + kLineEnd);
   if (indexedLines_ + 1 == lines.size()) {
     const int added = static_cast<int>(lines.size()) - 1;
     lineByName_.emplace(key, added);
@@ -284,24 +328,18 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   std::string entry;
   for (int i = first; i <= lastPieceOf(first); ++i)
     entry += lines[i];
-  if (endsLine(entry))
-    entry.pop_back();
-  return entry;
+  return withoutLineEnd(entry);
 }
 
-bool DescriptionStore::writeScratch(const std::string& scratch) const {
-  dos::TextFile out = dos::openText(scratch, dos::OpenMode::Write);
-  if (!out)
-    return false;
-  bool written = true;
+std::string DescriptionStore::contents() const {
+  std::size_t size = unheld.size() + afterEnd.size();
   for (const std::string& entry : lines)
-    written = dos::writeText(*out, entry) && written;
-  written = dos::writeText(*out, unheld) && written;
-  if (!dos::closeText(out) || !written) {
-    dos::removeFile(scratch);
-    return false;
-  }
-  return true;
+    size += entry.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& entry : lines)
+    bytes += entry;
+  return bytes + unheld + afterEnd;
 }
 
 SaveResult DescriptionStore::save() {
@@ -309,14 +347,25 @@ SaveResult DescriptionStore::save() {
     return SaveResult{};
   if (unreadable)
     return notUpdated("the existing file could not be read");
-  if (!writeScratch(kScratchName))
+  const dos::EntryKind old = dos::entryKind(kFile);
+  if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
+    return notUpdated("it is no regular file");
+  const std::string bytes = contents();
+  // Made only where the name is free, so never through a link.
+  if (!dos::writeNewFile(kScratch, bytes))
     return notUpdated("it could not be written");
-  // An existing file under other letter case is the one replaced.
-  if (!dos::replaceFile(kScratchName, kFileName)) {
-    dos::removeFile(kScratchName);
+  // The new file takes the old one's place as it was: mode, owner, group.
+  // Where it cannot (a file of another owner, or one with more names), the
+  // old file is written over in place instead.
+  if (old == dos::EntryKind::Regular && !dos::takeOverOwnership(kFile, kScratch)) {
+    dos::removeFile(kScratch);
+    if (!dos::rewriteFile(kFile, bytes))
+      return notUpdated("it could not be written over");
+  } else if (!dos::replaceFile(kScratch, kFile)) {
+    dos::removeFile(kScratch);
     return notUpdated("it could not be replaced");
   }
-  dos::setAttributes(kFileName, dos::attrHidden);
+  dos::setAttributes(kFile, dos::attrHidden);
   return SaveResult{SaveResult::Status::Saved, static_cast<int>(lines.size()), {}};
 }
 

@@ -21,7 +21,12 @@ struct SaveResult {
 
 class DescriptionStore {
  public:
-  // Reads the current directory's file; a missing file is an empty table.
+  static constexpr const char* fileName = "descript.ion";
+  // The new file, written beside the old one before it replaces it.
+  static constexpr const char* scratchName = "descript.ion.new";
+
+  // Reads the current directory's file, byte for byte; a missing file is an
+  // empty table.
   LoadResult load();
   bool isLoaded() const { return loaded; }
   // Replaces or adds the entry of `name`, written exactly as given; `text`
@@ -33,13 +38,19 @@ class DescriptionStore {
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
   // Writes the file back (hidden), beside the old one first and then moved
-  // over it. Nothing is written when the table is empty.
+  // over it with the old one's mode, owner and group. Nothing is written
+  // when the table is empty.
   SaveResult save();
 
-  std::vector<std::string> lines;  // held entries, each with its line end
-  // Everything of the file after the 500th held piece, as read: never
-  // searched, written back behind the held entries.
+  // Held entries, each with the line end it had in the file (CR LF, LF or a
+  // lone CR); the store's own lines end in CR LF.
+  std::vector<std::string> lines;
+  // Everything of the file's text after the 500th held piece, as read:
+  // never searched, written back behind the held entries.
   std::string unheld;
+  // A Ctrl-Z and everything after it, as read: no entries, written back at
+  // the very end.
+  std::string afterEnd;
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable = false;
@@ -52,7 +63,7 @@ class DescriptionStore {
   int lastPieceOf(int first) const;
   void replaceLine(int first, const std::string& key, const std::string& text);
   bool isFull() const;
-  bool writeScratch(const std::string& scratch) const;
+  std::string contents() const;
   void indexLines() const;
 
   bool loaded = false;

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace store_test;
+using namespace std::string_literals;
 
 // n lines "fileN.zip lineN" with CR LF, numbered from `from`.
 std::string numberedLines(int from, int n) {
@@ -78,6 +79,21 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
       {"a long line's later piece is not an entry",
        std::string(3999, 'x') + "foo.zip old\r\n", "foo.zip", "new",
        std::string(3999, 'x') + "foo.zip old\r\nfoo.zip new\r\n"},
+      // Every line keeps the line end it had; the store's own end in CR LF.
+      {"a lone CR ends a line", "x.txt one\rfoo.zip old\ry.txt three\r", "foo.zip", "new",
+       "x.txt one\rfoo.zip new\ry.txt three\r"},
+      {"LF lines stay LF", "foo.zip old\nx.txt two\n", "bar.zip", "new",
+       "foo.zip old\nx.txt two\nbar.zip new\r\n"},
+      {"a replaced LF line keeps its LF", "foo.zip old\nx\n", "foo.zip", "new", "foo.zip new\nx\n"},
+      {"a tail keeps its line end", "foo.zip old\x04" "x\n", "foo.zip", "new",
+       "foo.zip new \x04" "x\n"},
+      {"bytes after Ctrl-Z come back unchanged, new entries go before it",
+       "a.zip one\r\n\x1a" "foo.zip junk\r\n\x00\xff"s, "foo.zip", "new",
+       "a.zip one\r\nfoo.zip new\r\n\x1a" "foo.zip junk\r\n\x00\xff"s},
+      {"an entry after Ctrl-Z is not the file's", "\x1a" "foo.zip old\r\n", "foo.zip", "new",
+       "foo.zip new\r\n\x1a" "foo.zip old\r\n"},
+      {"a line cut by Ctrl-Z gets a line end before a new entry", "a.zip one\x1a" "rest", "foo.zip",
+       "new", "a.zip one\r\nfoo.zip new\r\n\x1a" "rest"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,7 +132,7 @@ TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
   DescriptionStore store;
   EXPECT_EQ(store.setEntry("GAME\x8E.ZIP", std::string(45, 'a')), SetResult::Stored);
   ASSERT_EQ(store.lines.size(), 1u);
-  EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\n");
+  EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\r\n");
 }
 
 TEST_F(StoreTest, EntriesAreFoundAfterALongLineShrankAndAfterNewOnes) {
@@ -150,7 +166,7 @@ TEST_F(StoreTest, TheCutAt40DoesNotSplitAUtf8Letter) {
     DescriptionStore store;
     EXPECT_EQ(store.setEntry("a.zip", c.text), SetResult::Stored);
     ASSERT_EQ(store.lines.size(), 1u);
-    EXPECT_EQ(store.lines[0], "a.zip " + c.entry + "\n") << c.text;
+    EXPECT_EQ(store.lines[0], "a.zip " + c.entry + "\r\n") << c.text;
   }
 }
 
@@ -160,7 +176,7 @@ TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
   store.load();
   ASSERT_EQ(store.lines.size(), 2u);
   EXPECT_EQ(store.lines[0], std::string(3999, 'x'));
-  EXPECT_EQ(store.lines[1], std::string(1001, 'x') + "\n");
+  EXPECT_EQ(store.lines[1], std::string(1001, 'x') + "\r\n");
 }
 
 TEST_F(StoreTest, FullTableRefusesNewEntriesButReplacesHeldOnes) {
@@ -204,18 +220,17 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
   EXPECT_FALSE(untouched.isLoaded());
 }
 
-TEST_F(StoreTest, SavedFileIsHiddenOnlyAndReplacesTheUpperCaseName) {
-  writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
-  dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+TEST_F(StoreTest, SavedFileIsHiddenOnly) {
+  writeBytes(file("descript.ion"), "a.zip one\r\n");
+  dos::setAttributes("descript.ion", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
   EXPECT_EQ(store.save().entries, 2);
 
-  // One file, no scratch file beside it, and on a host that tells names
-  // apart by case, still the upper-case one.
-  EXPECT_EQ(namesInDir().size(), 1u);
-  EXPECT_EQ(readBytes(file("DESCRIPT.ION")), "a.zip one\r\nb.zip two\r\n");
-  const unsigned attributes = dos::getAttributes("DESCRIPT.ION");
+  // One file, no scratch file beside it.
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
+  EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
+  const unsigned attributes = dos::getAttributes("descript.ion");
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   // The store sets the word to exactly hidden. Wine shows every plain file
@@ -237,7 +252,7 @@ TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {
   setLowered(store, "b.zip", "two");
   const SaveResult saved = store.save();
   EXPECT_EQ(saved.status, SaveResult::Status::NotUpdated);
-  EXPECT_EQ(saved.reason, "it could not be replaced");
+  EXPECT_EQ(saved.reason, "it is no regular file");
   EXPECT_TRUE(fs::is_directory(file("descript.ion")));
   EXPECT_FALSE(fs::exists(file("descript.ion.new")));
 }

@@ -78,9 +78,13 @@ ArchiverStep retrieveFromArchive(Run& run, const std::string& name) {
   const ArchiverStep step = run.commenter.listArchive(name);
   if (step.failed())
     ++run.summary.listingsFailed;
+  // The listing is the run's own file, taken by its exact name, and only as
+  // a regular file.
+  const dos::Exact listingName(ArchiveCommenter::listingName);
   std::optional<Record> record;
-  if (!step.failed() && !step.line.empty() && dos::fileExists(ArchiveCommenter::listingName)) {
-    if (dos::TextFile listing = dos::openText(ArchiveCommenter::listingName, dos::OpenMode::Read))
+  if (!step.failed() && !step.line.empty() &&
+      dos::entryKind(listingName) == dos::EntryKind::Regular) {
+    if (dos::TextFile listing = dos::openText(listingName, dos::OpenMode::Read))
       record = findInListing(*listing, name);
   }
   if (!record) {
@@ -149,7 +153,7 @@ bool printCommandPlan(Run& run, const CommandPlan& plan) {
 std::optional<Record> findRecord(Run& run, const std::string& name, const dos::FileStamp& stamp) {
   std::optional<Record> record = run.list.findInList(name);
   if (record && record->sizeAndDateFromFile)
-    takeFileSizeAndDate(*record, dos::fileSize(name).value_or(0), stamp.date);
+    takeFileSizeAndDate(*record, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
   return record;
 }
 
@@ -185,6 +189,9 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
     addShortDescription(run, name, *formatted, true);
     run.storeChanged = true;
   }
+  // Once a stop signal came, no archiver is started any more.
+  if (dos::pendingStopSignal() != 0)
+    return steps;
   bool archiverRan = false;
   ArchiverStep step;
   if (options.optComment) {

@@ -39,8 +39,11 @@ bool stampChanged(const dos::FileStamp& stamp) {
 void processOneFile(const Options& options, Run& run, const std::string& name,
                     const std::optional<Mark>& mark) {
   ++run.summary.taken;
+  // The name is the directory's own: never a path, never another file
+  // under other letter case.
+  const dos::Exact found(name);
   dos::FileStamp stamp;
-  if (!dos::getFileTime(name, stamp)) {
+  if (!dos::getFileTime(found, stamp)) {
     printLine(name);
     printError("cannot read the time stamp of " + name + "; file skipped");
     run.failed = true;
@@ -66,7 +69,7 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
   // the next pass takes it again.
   if (steps.archiverFailed)
     stamp = asRead;
-  if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(name, stamp)) {
+  if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(found, stamp)) {
     printError("cannot restore the time stamp of " + name);
     run.failed = true;
   }
@@ -74,10 +77,15 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
 
 }  // namespace
 
-void processFiles(Options& options, Run& run, const std::string& wildcard) {
-  const std::vector<std::string> names = dos::findFiles(wildcard);
+std::size_t processFiles(Options& options, Run& run, const std::vector<std::string>& names) {
   const std::optional<Mark> mark = readRunMark(options);
   printLine("Working on...");
-  for (const std::string& name : names)
+  std::size_t handled = 0;
+  for (const std::string& name : names) {
+    if (dos::pendingStopSignal() != 0)
+      break;
     processOneFile(options, run, name, mark);
+    ++handled;
+  }
+  return handled;
 }

@@ -103,7 +103,7 @@ std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& na
     run.failed = true;
     return std::nullopt;
   }
-  const std::optional<std::uint64_t> size = dos::fileSize(name);
+  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size) {
     printError("cannot read the size of " + name + "; no description taken from it");
     run.failed = true;

@@ -1,8 +1,10 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,63 @@
 namespace {
 
 // Why the list cannot be read; no value when it can.
+// DIRN must be a regular file: a FIFO would block, a device never end.
+bool isOtherThanAFile(const std::string& name) {
+  const dos::EntryKind kind = dos::entryKind(name);
+  return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
+}
+
 std::optional<std::string> listUnreadable(const std::string& name) {
+  if (isOtherThanAFile(name))
+    return "no regular file (a FIFO, a device or a directory is never read)";
   errno = 0;
   if (dos::openText(name, dos::OpenMode::Read))
     return std::nullopt;
   const int reason = errno;
   return reason != 0 ? std::strerror(reason) : "cannot be read";
+}
+
+// One line on standard error; the run ends before any file is touched.
+int refuse(const std::string& reason) {
+  printError(reason + "; no file processed");
+  return 1;
+}
+
+// The files the run makes for itself in the work directory, for the files
+// found there.
+std::set<std::string> scratchNamesNeeded(const Options& options,
+                                         const std::vector<std::string>& names) {
+  std::set<std::string> needed;
+  for (const std::string& name : names)
+    for (const std::string& scratch :
+         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
+      needed.insert(scratch);
+  if (options.optShort && !names.empty())
+    needed.insert(DescriptionStore::scratchName);
+  return needed;
+}
+
+// What stands in the run's way in the work directory, before the first
+// file: a name the run needs for a file of its own that is taken by anything
+// at all, or a descript.ion that is no regular file.
+std::optional<std::string> workDirProblem(const Options& options,
+                                          const std::vector<std::string>& names) {
+  for (const std::string& name : scratchNamesNeeded(options, names))
+    if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
+      return "the work directory holds \"" + name + "\", a name the run needs for a file of its own";
+  if (!options.optShort || names.empty())
+    return std::nullopt;
+  const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
+  if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
+    return std::string("the work directory's ") + DescriptionStore::fileName +
+           " is no regular file";
+  return std::nullopt;
+}
+
+int stoppedBySignal(int signal, std::size_t handled, std::size_t found) {
+  printError("stopped by signal " + std::to_string(signal) + " after " + std::to_string(handled) +
+             " of " + std::to_string(found) + " files");
+  return dos::stoppedExitStatus(signal);
 }
 
 void reportIgnoredWords(const Options& options) {
@@ -132,6 +185,8 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
     printUsage();
     return 0;
   }
+  // From here a stop signal ends the run at the file in hand, cleanly.
+  const dos::StopSignals stopSignals;
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
   Options options = readOptions(words);
   reportIgnoredWords(options);
@@ -160,12 +215,21 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
   const std::string listPath = dos::absolutePath(listName);
   Run run(listPath, destinationName(options, listPath, startDir), std::move(runner));
   run.startDir = startDir;
+  // Under -g the list is where the records go.
+  if (options.optGet && isOtherThanAFile(run.destination.name()))
+    return refuse("the description list " + run.destination.name() + " is no regular file");
   const std::string fileMask = words.size() > 1 ? words[1] : "";
   const std::string wildcard = splitFileMask(fileMask, run.workDir);
-  if (changeDriveDir(run.workDir) != 0) {
-    printError("cannot enter the directory " + run.workDir + "; no file processed");
-    return 1;
-  }
+  if (changeDriveDir(run.workDir) != 0)
+    return refuse("cannot enter the directory " + run.workDir);
+  // One run at a time in a directory: another one's scratch files and
+  // descript.ion would be mixed with this one's. A dry run changes nothing.
+  std::optional<dos::DirectoryLock> lock;
+  if (!options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
+    return refuse("another run is working in " + dos::getCwd());
+  const std::vector<std::string> names = dos::findFiles(wildcard);
+  if (const std::optional<std::string> problem = workDirProblem(options, names))
+    return refuse(*problem);
   run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
   if (options.optDescribe) {
     run.imports = Destination(listPath);
@@ -174,10 +238,12 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
       options.optDescribe = false;
     }
   }
-  processFiles(options, run, wildcard);
-  if (run.summary.taken == 0)
+  const std::size_t handled = processFiles(options, run, names);
+  if (names.empty())
     printError("no file matches \"" + fileMask + "\"");
   finishRun(options, run);
   printSummary(options, run);
+  if (const int signal = dos::pendingStopSignal())
+    return stoppedBySignal(signal, handled, names.size());
   return run.archiverErrors || run.failed ? 1 : 0;
 }

@@ -2,14 +2,38 @@
 
 #include <cstdio>
 
+#include "util/dos.h"
+
+namespace {
+
+bool isControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void writeText(std::FILE* stream, dos::ConsoleStream which, const std::string& text) {
+  const std::string shown = dos::isTerminal(which) ? terminalSafe(text) : text;
+  std::fwrite(shown.data(), 1, shown.size(), stream);
+}
+
+}  // namespace
+
+std::string terminalSafe(const std::string& text) {
+  std::string safe = text;
+  for (char& c : safe)
+    if (isControlByte(c))
+      c = '?';
+  return safe;
+}
+
 void printLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  writeText(stdout, dos::ConsoleStream::Output, text);
   std::fputc('\n', stdout);
 }
 
 void printError(const std::string& text) {
   std::fflush(stdout);
   std::fputs("labelist: ", stderr);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  writeText(stderr, dos::ConsoleStream::Error, text);
   std::fputc('\n', stderr);
 }

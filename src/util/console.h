@@ -11,3 +11,9 @@ void printLine(const std::string& text);
 // One line on standard error, behind "labelist: ", for failures the user
 // must hear of.
 void printError(const std::string& text);
+
+// The text as a terminal may show it: control bytes (0x00-0x1F and 0x7F),
+// which would move the cursor or change the screen, become '?'. Lines
+// written to a terminal go through this; to a file or a pipe they go as they
+// are.
+std::string terminalSafe(const std::string& text);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dos {
@@ -83,8 +84,14 @@ struct TextStreamCloser {
 };
 using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
 
-// Empty when the file cannot be opened.
+// Empty when the file cannot be opened. Reading takes regular files only,
+// up to the size they had when opened.
 TextFile openText(const std::string& name, OpenMode mode);
+// The same for an exact name (see Exact below), never through a symlink:
+// Write creates the run's own new file and fails where the name is taken;
+// Append is not offered.
+struct Exact;
+TextFile openText(const Exact& name, OpenMode mode);
 // Closes the stream and empties the handle. False when anything written
 // through it could not be written completely.
 bool closeText(TextFile& stream);
@@ -209,8 +216,9 @@ CommandResult runCommand(const std::string& line);
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself
 // when it is plain, else quoted in the processor's own form. No value when it
-// cannot be passed safely (for example a leading '-', which the archiver
-// would take for a switch).
+// cannot be passed safely: for example a leading '-', which the archiver
+// would take for a switch, or a '*', '?' or '[', which the archiver would
+// expand to other files however the word is quoted.
 std::optional<std::string> quoteForCommandLine(const std::string& word);
 
 // ---------------------------------------------------------------------------
@@ -224,7 +232,9 @@ std::optional<std::string> quoteForCommandLine(const std::string& word);
 struct ProgramCall {
   // The program's name, then its arguments.
   std::vector<std::string> words;
-  // A file the program is to read, or empty. It is opened here and the word
+  // A file the program is to read, or empty: a regular file of the current
+  // directory by its exact name, as the directory search found it (never
+  // split at a separator, never through a link). It is opened here and the word
   // at `fileWord` is replaced by the name under which the program opens it:
   // where the host can, an open descriptor is handed on, so that the file's
   // own name (chosen by whoever put the file there) never reaches the
@@ -250,5 +260,138 @@ struct ProgramResult {
 };
 
 ProgramResult runProgram(const ProgramCall& call);
+
+// ===========================================================================
+// A hostile file area
+//
+// The names of a file area are chosen by strangers. The services below never
+// let such a name become a path or follow a link planted in the area, keep a
+// second run out of a directory in use, and let the run stop cleanly at a
+// signal.
+
+// ---------------------------------------------------------------------------
+// Exact names
+
+// A name of the current directory taken exactly as it is: a name as the
+// directory search found it, or one of the run's own files. It is never
+// split at a separator, never looked up under other letter case, and never
+// followed through a symlink.
+struct Exact {
+  explicit Exact(std::string entry) : name(std::move(entry)) {}
+  std::string name;
+};
+
+enum class EntryKind {
+  Missing,
+  Regular,
+  Directory,
+  Other,  // a symlink (for an exact name), FIFO, device or socket
+};
+
+// What the exact name is in the current directory, symlinks not followed.
+EntryKind entryKind(const Exact& name);
+// What a path as typed (through hostPath) leads to, symlinks followed.
+EntryKind entryKind(const std::string& path);
+
+// The stamp and attribute services for an exact name; a name that is no
+// regular file has no stamp.
+bool getFileTime(const Exact& name, FileStamp& stamp);
+bool setFileTime(const Exact& name, const FileStamp& stamp);
+std::optional<std::uint64_t> fileSize(const Exact& name);
+unsigned getAttributes(const Exact& name);
+bool setAttributes(const Exact& name, unsigned attributes);
+
+// ---------------------------------------------------------------------------
+// The run's own files
+
+// Creates an empty file of exactly that name, for the run: false when the
+// name is taken by anything at all (file, link, FIFO, directory), or the file
+// cannot be made.
+bool createNewFile(const Exact& name);
+// Creates the file as createNewFile does and writes the bytes into it, as
+// they are and completely on the disk; false (and no file left behind) when
+// that fails.
+bool writeNewFile(const Exact& name, const std::string& bytes);
+// The bytes of a regular file; no value for a missing file, a link or
+// anything else, or when it cannot be read. Reads at most the size the file
+// had when opened.
+std::optional<std::string> readRegularFile(const Exact& name);
+// Deletes the entry (never a directory); a missing one is no error.
+bool removeFile(const Exact& name);
+// Moves a completely written file over another one in one step.
+bool replaceFile(const Exact& from, const Exact& to);
+// Gives the run's new `copy` of a file the mode, owner, group and extended
+// attributes of the `original`, as far as the host lets the run give them.
+// False when the copy cannot stand in for the original: the original is no
+// regular file, its owner, group or mode cannot be given, or it has other
+// names (hard links) that a replacement would cut off.
+bool takeOverOwnership(const Exact& original, const Exact& copy);
+// Writes the bytes over an existing regular file in place, so that it keeps
+// its owner, mode, attributes and every name it has; false when that fails
+// (the file may then hold part of the new bytes).
+bool rewriteFile(const Exact& name, const std::string& bytes);
+
+// ---------------------------------------------------------------------------
+// One run at a time
+
+// Holds the current directory for the run while it lives: a second run that
+// asks for the same directory finds it busy. Advisory: only runs that ask
+// are kept out.
+class DirectoryLock {
+ public:
+  enum class State {
+    Held,         // this run has the directory
+    Busy,         // another run is working there
+    Unavailable,  // the host cannot lock this directory
+  };
+
+  DirectoryLock();  // locks the current directory
+  ~DirectoryLock();
+  DirectoryLock(DirectoryLock&& other) noexcept;
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  State state() const { return state_; }
+
+ private:
+  void release();
+
+  std::intptr_t handle_;
+  State state_;
+};
+
+// ---------------------------------------------------------------------------
+// Stop signals
+
+// While it lives, SIGINT, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on
+// Windows) no longer end the process: the first one is noted, for the run to
+// look at between its steps, and a command that runCommand started is still
+// waited for (with whatever it started itself). A signal the process was
+// started with ignored stays ignored.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();  // the former handling back, the note cleared
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  unsigned caught_;  // which of the signals this object caught
+};
+
+// The first stop signal noted, or 0.
+int pendingStopSignal();
+// The exit status of a run stopped by that signal: 128 plus its number (1
+// on Windows).
+int stoppedExitStatus(int signal);
+
+// ---------------------------------------------------------------------------
+// The console
+
+enum class ConsoleStream { Output, Error };
+
+// True when the stream is a terminal (where control bytes would act).
+bool isTerminal(ConsoleStream stream);
 
 }  // namespace dos

@@ -9,8 +9,14 @@
 namespace dos {
 
 // fopen for a host path, its name taken in the DOS code page; mode as for
-// fopen ("rb", "wb", "ab").
+// fopen ("rb", "wb", "ab"). Reading takes regular files only (a FIFO or a
+// device is refused without waiting on it).
 std::FILE* openHostFile(const std::string& path, const char* mode);
+
+// fopen for an exact name of the current directory (dos::Exact), never
+// through a symlink: "rb" opens a regular file, "wbx" creates a new one
+// exclusively.
+std::FILE* openExactFile(const std::string& name, const char* mode);
 
 }  // namespace dos
 

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -11,14 +14,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "util/dos.h"
 #include "util/dos_attrib.h"
@@ -242,6 +249,19 @@ bool isUnsupported(int error) {
   return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY || error == EINVAL;
 }
 
+bool writeAttributes(int fd, unsigned attributes) {
+  __u32 fatAttributes = attributes & 0xFF;
+  if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fatAttributes) == 0)
+    return true;
+  if (!isUnsupported(errno))
+    return false;
+  char value[16];
+  const int length = std::snprintf(value, sizeof value, "0x%x", attributes & 0xFF);
+  if (::fsetxattr(fd, dosAttribName, value, static_cast<std::size_t>(length), 0) == 0)
+    return true;
+  return isUnsupported(errno);
+}
+
 // ---------------------------------------------------------------------------
 // Time stamps
 
@@ -282,6 +302,39 @@ bool onNameOrCaseVariant(const std::string& name, Call call) {
   return resolved != converted && call(resolved);
 }
 
+bool stampOf(const struct stat& info, FileStamp& stamp) {
+  std::tm local{};
+  const std::time_t seconds = info.st_mtim.tv_sec;
+  if (::localtime_r(&seconds, &local) == nullptr)
+    return false;
+  toDosWords(local, stamp.time, stamp.date);
+  stamp.readTime = stamp.time;
+  stamp.readDate = stamp.date;
+  stamp.hostSeconds = info.st_mtim.tv_sec;
+  stamp.hostNanos = info.st_mtim.tv_nsec;
+  return true;
+}
+
+// The host time the stamp's words name: the exact time read when they are
+// unchanged. A date word of 0 is never read from a file: such a stamp holds
+// no host time to restore.
+std::optional<timespec> hostTimeOf(const FileStamp& stamp) {
+  timespec modified{};
+  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
+    modified.tv_sec = static_cast<std::time_t>(stamp.hostSeconds);
+    modified.tv_nsec = static_cast<long>(stamp.hostNanos);
+    return modified;
+  }
+  std::tm local{};
+  if (!fromDosWords(stamp.time, stamp.date, local))
+    return std::nullopt;
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1))
+    return std::nullopt;
+  modified.tv_sec = seconds;
+  return modified;
+}
+
 bool setModificationTime(const std::string& name, const timespec& modified) {
   const timespec times[2] = {{0, UTIME_OMIT}, modified};
   return onNameOrCaseVariant(name, [&times](const std::string& path) {
@@ -309,6 +362,353 @@ bool isPlainWordChar(char c) {
 }
 
 }  // namespace
+
+// ===========================================================================
+// A hostile file area: exact names, the run's own files, the directory lock,
+// stop signals and the console.
+
+namespace {
+
+// An open descriptor, closed when the object goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  void close() { reset(-1); }
+  void reset(int fd) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+EntryKind kindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode))
+    return EntryKind::Regular;
+  if (S_ISDIR(info.st_mode))
+    return EntryKind::Directory;
+  return EntryKind::Other;
+}
+
+// An exact name is an entry of the current directory: it holds no '/' (the
+// host's only separator; a '\' is a character like any other here).
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool lstatEntry(const Exact& name, struct stat& info) {
+  return isEntryName(name.name) && ::lstat(name.name.c_str(), &info) == 0;
+}
+
+bool isRegularEntry(const Exact& name) {
+  struct stat info;
+  return lstatEntry(name, info) && S_ISREG(info.st_mode);
+}
+
+// Opens a regular file for reading without waiting on a FIFO or a device;
+// -1 for anything else.
+int openRegularDescriptor(const std::string& path, int extraFlags) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
+  struct stat info;
+  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
+    return -1;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return -1;
+  return fd.release();
+}
+
+std::FILE* openRegularForReading(const std::string& path, int extraFlags) {
+  Descriptor fd(openRegularDescriptor(path, extraFlags));
+  if (!fd.isOpen())
+    return nullptr;
+  std::FILE* file = ::fdopen(fd.get(), "rb");
+  if (file != nullptr)
+    fd.release();
+  return file;
+}
+
+int createExclusively(const Exact& name) {
+  if (!isEntryName(name.name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(name.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR)
+      continue;
+    if (wrote <= 0)
+      return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// The extended attributes of the original, as far as the run may set them
+// (those of the security and trusted name spaces may need privileges).
+void copyExtendedAttributes(const std::string& original, int copy) {
+  const ssize_t size = ::llistxattr(original.c_str(), nullptr, 0);
+  if (size <= 0)
+    return;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::llistxattr(original.c_str(), names.data(), names.size());
+  if (got <= 0)
+    return;
+  names.resize(static_cast<std::size_t>(got));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string attribute = names.c_str() + at;
+    const ssize_t length = ::lgetxattr(original.c_str(), attribute.c_str(), nullptr, 0);
+    if (length < 0)
+      continue;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    const ssize_t read = ::lgetxattr(original.c_str(), attribute.c_str(), value.data(), value.size());
+    if (read >= 0)
+      ::fsetxattr(copy, attribute.c_str(), value.data(), static_cast<std::size_t>(read), 0);
+  }
+}
+
+// The note of the stop signal: the one state the signal handler can leave.
+constinit std::atomic<int> stopSignalNote{0};
+
+constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void noteStopSignal(int signal) {
+  int none = 0;
+  stopSignalNote.compare_exchange_strong(none, signal);
+}
+
+// A command processor killed by a signal leaves its own children running;
+// the run is their reaper (see StopSignals), so they are waited for too.
+void waitForOrphans() {
+  int status;
+  while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+EntryKind entryKind(const Exact& name) {
+  struct stat info;
+  return lstatEntry(name, info) ? kindOf(info) : EntryKind::Missing;
+}
+
+EntryKind entryKind(const std::string& path) {
+  struct stat info;
+  return ::stat(hostPath(path).c_str(), &info) == 0 ? kindOf(info) : EntryKind::Missing;
+}
+
+bool getFileTime(const Exact& name, FileStamp& stamp) {
+  struct stat info;
+  return lstatEntry(name, info) && S_ISREG(info.st_mode) && stampOf(info, stamp);
+}
+
+bool setFileTime(const Exact& name, const FileStamp& stamp) {
+  const std::optional<timespec> modified = hostTimeOf(stamp);
+  if (!modified || !isRegularEntry(name))
+    return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+  return ::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::uint64_t> fileSize(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+unsigned getAttributes(const Exact& name) {
+  if (!isRegularEntry(name))
+    return 0;
+  Descriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  unsigned attributes = 0;
+  if (file.isOpen() && attributesFromFat(file.get(), attributes))
+    return attributes;
+  return attributesFromXattr(name.name);
+}
+
+bool setAttributes(const Exact& name, unsigned attributes) {
+  if (!isRegularEntry(name))
+    return false;
+  Descriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return file.isOpen() && writeAttributes(file.get(), attributes);
+}
+
+bool createNewFile(const Exact& name) {
+  Descriptor file(createExclusively(name));
+  return file.isOpen();
+}
+
+bool writeNewFile(const Exact& name, const std::string& bytes) {
+  Descriptor file(createExclusively(name));
+  if (!file.isOpen())
+    return false;
+  const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+  if (::close(file.release()) == 0 && written)
+    return true;
+  ::unlink(name.name.c_str());
+  return false;
+}
+
+std::optional<std::string> readRegularFile(const Exact& name) {
+  if (!isEntryName(name.name))
+    return std::nullopt;
+  Descriptor file(openRegularDescriptor(name.name, O_NOFOLLOW));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+    return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR)
+      continue;
+    if (read < 0)
+      return std::nullopt;
+    if (read == 0)
+      break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool removeFile(const Exact& name) {
+  if (!isEntryName(name.name))
+    return false;
+  return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
+}
+
+bool replaceFile(const Exact& from, const Exact& to) {
+  return isEntryName(from.name) && isEntryName(to.name) &&
+         ::rename(from.name.c_str(), to.name.c_str()) == 0;
+}
+
+bool takeOverOwnership(const Exact& original, const Exact& copy) {
+  struct stat info;
+  if (!lstatEntry(original, info) || !S_ISREG(info.st_mode) || !isEntryName(copy.name))
+    return false;
+  Descriptor file(::open(copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.isOpen())
+    return false;
+  // Only a privileged run can give the file away.
+  const bool owned = ::fchown(file.get(), info.st_uid, info.st_gid) == 0;
+  copyExtendedAttributes(original.name, file.get());
+  // Last: a change of owner clears the set-user and set-group bits.
+  const bool moded = ::fchmod(file.get(), info.st_mode & 07777) == 0;
+  return owned && moded && info.st_nlink == 1;
+}
+
+bool rewriteFile(const Exact& name, const std::string& bytes) {
+  if (!isEntryName(name.name))
+    return false;
+  Descriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  return writeAll(file.get(), bytes) && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(file.get()) == 0;
+}
+
+DirectoryLock::DirectoryLock() : handle_(-1), state_(State::Unavailable) {
+  Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.isOpen())
+    return;
+  if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) {
+    handle_ = dir.release();
+    state_ = State::Held;
+  } else if (errno == EWOULDBLOCK) {
+    state_ = State::Busy;
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  release();
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), state_(other.state_) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, -1);
+    state_ = other.state_;
+  }
+  return *this;
+}
+
+void DirectoryLock::release() {
+  if (handle_ >= 0)
+    ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+StopSignals::StopSignals() : caught_(0) {
+  stopSignalNote = 0;
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  for (std::size_t i = 0; i < std::size(stopSignalList); ++i) {
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    action.sa_flags = SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    if (::sigaction(stopSignalList[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+      continue;
+    if (::sigaction(stopSignalList[i], &action, nullptr) == 0)
+      caught_ |= 1u << i;
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < std::size(stopSignalList); ++i)
+    if ((caught_ & (1u << i)) != 0)
+      ::signal(stopSignalList[i], SIG_DFL);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  stopSignalNote = 0;
+}
+
+int pendingStopSignal() {
+  return stopSignalNote;
+}
+
+int stoppedExitStatus(int signal) {
+  return 128 + signal;
+}
+
+bool isTerminal(ConsoleStream stream) {
+  return ::isatty(stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+std::FILE* openExactFile(const std::string& name, const char* mode) {
+  const Exact exact(name);
+  if (std::strcmp(mode, "rb") == 0)
+    return isEntryName(name) ? openRegularForReading(name, O_NOFOLLOW) : nullptr;
+  if (std::strcmp(mode, "wbx") != 0)
+    return nullptr;
+  Descriptor fd(createExclusively(exact));
+  std::FILE* file = fd.isOpen() ? ::fdopen(fd.get(), "wb") : nullptr;
+  if (file != nullptr)
+    fd.release();
+  return file;
+}
 
 // ---------------------------------------------------------------------------
 // Names and paths
@@ -415,40 +815,15 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
 
 bool getFileTime(const std::string& name, FileStamp& stamp) {
   struct stat info;
-  if (!onNameOrCaseVariant(name, [&info](const std::string& path) {
-        return ::stat(path.c_str(), &info) == 0;
-      }))
-    return false;
-  std::tm local{};
-  const std::time_t seconds = info.st_mtim.tv_sec;
-  if (::localtime_r(&seconds, &local) == nullptr)
-    return false;
-  toDosWords(local, stamp.time, stamp.date);
-  stamp.readTime = stamp.time;
-  stamp.readDate = stamp.date;
-  stamp.hostSeconds = info.st_mtim.tv_sec;
-  stamp.hostNanos = info.st_mtim.tv_nsec;
-  return true;
+  return onNameOrCaseVariant(name, [&info](const std::string& path) {
+           return ::stat(path.c_str(), &info) == 0;
+         }) &&
+         stampOf(info, stamp);
 }
 
 bool setFileTime(const std::string& name, const FileStamp& stamp) {
-  // A date word of 0 is never read from a file: such a stamp holds no
-  // host time to restore.
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
-    timespec modified{};
-    modified.tv_sec = static_cast<std::time_t>(stamp.hostSeconds);
-    modified.tv_nsec = static_cast<long>(stamp.hostNanos);
-    return setModificationTime(name, modified);
-  }
-  std::tm local{};
-  if (!fromDosWords(stamp.time, stamp.date, local))
-    return false;
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds == static_cast<std::time_t>(-1))
-    return false;
-  timespec modified{};
-  modified.tv_sec = seconds;
-  return setModificationTime(name, modified);
+  const std::optional<timespec> modified = hostTimeOf(stamp);
+  return modified && setModificationTime(name, *modified);
 }
 
 // ---------------------------------------------------------------------------
@@ -466,20 +841,8 @@ unsigned getAttributes(const std::string& name) {
 }
 
 bool setAttributes(const std::string& name, unsigned attributes) {
-  const std::string path = hostPath(name);
-  FileHandle file(path);
-  if (!file.isOpen())
-    return false;
-  __u32 fatAttributes = attributes & 0xFF;
-  if (::ioctl(file.get(), FAT_IOCTL_SET_ATTRIBUTES, &fatAttributes) == 0)
-    return true;
-  if (!isUnsupported(errno))
-    return false;
-  char value[16];
-  const int length = std::snprintf(value, sizeof value, "0x%x", attributes & 0xFF);
-  if (::fsetxattr(file.get(), dosAttribName, value, static_cast<std::size_t>(length), 0) == 0)
-    return true;
-  return isUnsupported(errno);
+  FileHandle file(hostPath(name));
+  return file.isOpen() && writeAttributes(file.get(), attributes);
 }
 
 // ---------------------------------------------------------------------------
@@ -510,6 +873,8 @@ bool changeDir(const std::string& path) {
 // Files for the text streams
 
 std::FILE* openHostFile(const std::string& path, const char* mode) {
+  if (mode[0] == 'r')
+    return openRegularForReading(path, 0);
   return std::fopen(path.c_str(), mode);
 }
 
@@ -545,6 +910,7 @@ CommandResult runCommand(const std::string& line) {
     if (errno != EINTR)
       return {Outcome::Lost, 0};
   }
+  waitForOrphans();
   if (WIFEXITED(status))
     return {Outcome::Exited, WEXITSTATUS(status)};
   if (WIFSIGNALED(status))
@@ -553,7 +919,7 @@ CommandResult runCommand(const std::string& line) {
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || word[0] == '-' || word.find('\0') != std::string::npos)
+  if (word.empty() || word[0] == '-' || word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
     return std::nullopt;
   if (std::all_of(word.begin(), word.end(), isPlainWordChar))
     return word;
@@ -572,25 +938,6 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
 // Programs started directly
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  void close() { reset(-1); }
-  void reset(int fd) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Descriptors of this process are moved above the three standard ones and
 // the one handed to the program, so that setting those up in the child can
@@ -656,7 +1003,11 @@ ProgramResult runProgram(const ProgramCall& call) {
   if (!call.file.empty()) {
     if (call.fileWord >= words.size())
       return result;
-    file.reset(movedHigh(::open(hostPath(call.file).c_str(), O_RDONLY | O_CLOEXEC)));
+    // A name of the file area, taken as found: never split, folded or
+    // followed through a link.
+    if (!isEntryName(call.file))
+      return result;
+    file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
     struct stat info;
     if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
       return result;

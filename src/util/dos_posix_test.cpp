@@ -253,7 +253,6 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
       {"`id`", false},
       {"a;b|c&d", false},
       {"<in>out", false},
-      {"*.zip", false},
       {"back\\slash", false},
       {"new\nline", false},
       {"x-y", false},
@@ -270,8 +269,10 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
 }
 
 TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
+  // A wildcard is expanded by the archivers themselves, however it is quoted.
   for (const std::string& word : {std::string("-z"), std::string("-"), std::string(),
-                                  std::string("a\0b", 3)})
+                                  std::string("a\0b", 3), std::string("*"), std::string("*.zip"),
+                                  std::string("a?c"), std::string("[xy]"), std::string("x[")})
     EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
 }
 

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "util/scratch_dir_test.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Outcome = dos::ProgramResult::Outcome;
 using scratch_test::writeBytes;
@@ -112,14 +116,23 @@ TEST_F(ProgramFile, TheFileIsHandedOnOpenSoItsNameNeverReachesTheProgram) {
   EXPECT_EQ(namesInDir(), std::vector<std::string>{name});
 }
 
-TEST_F(ProgramFile, TheFileIsFoundInAnyLetterCase) {
+// The file is a name of the file area as found: taken exactly, a '\' being
+// part of the name, never another file under other letter case.
+TEST_F(ProgramFile, TheFileIsTakenByItsExactName) {
   writeBytes(file("Upload.Zip"), "bytes");
-  dos::ProgramCall call;
-  call.words = {"cat", "FILE"};
-  call.file = "UPLOAD.ZIP";
-  call.fileWord = 1;
-  call.outputLimit = 100;
-  EXPECT_EQ(dos::runProgram(call).output, "bytes");
+  writeBytes(file("sub\\inner.zip"), "inner");
+  struct Case {
+    const char* file;
+    const char* output;
+  } const cases[] = {{"Upload.Zip", "bytes"}, {"sub\\inner.zip", "inner"}};
+  for (const Case& c : cases) {
+    dos::ProgramCall call;
+    call.words = {"cat", "FILE"};
+    call.file = c.file;
+    call.fileWord = 1;
+    call.outputLimit = 100;
+    EXPECT_EQ(dos::runProgram(call).output, c.output) << c.file;
+  }
 }
 
 TEST_F(ProgramFile, AFileThatCannotBeOpenedStartsNothing) {
@@ -131,7 +144,12 @@ TEST_F(ProgramFile, AFileThatCannotBeOpenedStartsNothing) {
       {"missing.zip", 1},
       {".", 1},  // a directory is no file to read
       {"started", 5},  // no such word
+      {"STARTED", 1},  // another name than the file's
+      {"link", 1},     // a link planted in the area
+      {"fifo", 1},     // never waited on
   };
+  fs::create_symlink("started", file("link"));
+  ASSERT_EQ(std::system(("mkfifo " + file("fifo").string()).c_str()), 0);
   for (const Case& c : cases) {
     dos::ProgramCall call;
     call.words = {"sh", "-c", "echo ran > ran", "sh", "FILE"};
@@ -140,7 +158,7 @@ TEST_F(ProgramFile, AFileThatCannotBeOpenedStartsNothing) {
     call.outputLimit = 100;
     EXPECT_EQ(dos::runProgram(call).outcome, Outcome::Failed) << c.file;
   }
-  EXPECT_EQ(namesInDir(), std::vector<std::string>{"started"});
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"fifo", "link", "started"}));
 }
 
 }  // namespace

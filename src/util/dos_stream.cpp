@@ -4,7 +4,9 @@
 // Ctrl-Z), and a position is an offset into those cooked bytes.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "util/dos.h"
@@ -38,17 +40,35 @@ void cookInto(const char* bytes, std::size_t count, std::string& cooked, bool& e
   }
 }
 
+// The size of the regular file when it was opened; reading stops there, so
+// that a file that keeps growing cannot make the run read forever.
+std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0)
+    return std::nullopt;
+  const long size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+    return std::nullopt;
+  return static_cast<std::size_t>(size);
+}
+
 bool loadCooked(std::FILE* file, std::string& cooked) {
+  const std::optional<std::size_t> size = sizeAtOpen(file);
+  if (!size)
+    return false;
+  cooked.reserve(*size);
   std::vector<char> buffer(65536);
+  std::size_t left = *size;
   std::size_t got;
   bool ended = false;
-  while (!ended && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+  while (!ended && left > 0 &&
+         (got = std::fread(buffer.data(), 1, std::min(buffer.size(), left), file)) > 0) {
     cookInto(buffer.data(), got, cooked, ended);
+    left -= got;
+  }
   return ended || std::ferror(file) == 0;
 }
 
-TextFile openForReading(const std::string& path) {
-  std::FILE* file = openHostFile(path, "rb");
+TextFile readStream(std::FILE* file) {
   if (file == nullptr)
     return nullptr;
   TextFile stream(new TextStream);
@@ -59,8 +79,11 @@ TextFile openForReading(const std::string& path) {
   return stream;
 }
 
-TextFile openForWriting(const std::string& path, OpenMode mode) {
-  std::FILE* file = openHostFile(path, mode == OpenMode::Append ? "ab" : "wb");
+TextFile openForReading(const std::string& path) {
+  return readStream(openHostFile(path, "rb"));
+}
+
+TextFile writeStream(std::FILE* file, OpenMode mode) {
   if (file == nullptr)
     return nullptr;
   TextFile stream(new TextStream);
@@ -108,7 +131,21 @@ void TextStreamCloser::operator()(TextStream* stream) const {
 
 TextFile openText(const std::string& name, OpenMode mode) {
   const std::string path = hostPath(name);
-  return mode == OpenMode::Read ? openForReading(path) : openForWriting(path, mode);
+  if (mode == OpenMode::Read)
+    return openForReading(path);
+  return writeStream(openHostFile(path, mode == OpenMode::Append ? "ab" : "wb"), mode);
+}
+
+TextFile openText(const Exact& name, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return readStream(openExactFile(name.name, "rb"));
+    case OpenMode::Write:
+      return writeStream(openExactFile(name.name, "wbx"), mode);
+    case OpenMode::Append:
+      break;
+  }
+  return nullptr;
 }
 
 bool closeText(TextFile& stream) {
@@ -148,10 +185,16 @@ bool readLine(TextStream& stream, std::string& line, int limit) {
       return true;
   }
   if (line.size() < room && stream.next < stream.cooked.size()) {
-    const std::string::size_type lineEnd = stream.cooked.find('\n', stream.next);
-    const std::string::size_type available =
-        (lineEnd == std::string::npos ? stream.cooked.size() : lineEnd + 1) - stream.next;
-    const std::string::size_type take = std::min(available, room - line.size());
+    // Only as far as the piece may reach: a line of any length is read in
+    // time linear in its length.
+    const std::string::size_type reach =
+        std::min(room - line.size(), stream.cooked.size() - stream.next);
+    const void* lineEnd = std::memchr(stream.cooked.data() + stream.next, '\n', reach);
+    const std::string::size_type take =
+        lineEnd == nullptr
+            ? reach
+            : static_cast<std::string::size_type>(static_cast<const char*>(lineEnd) -
+                                                  (stream.cooked.data() + stream.next)) + 1;
     line.append(stream.cooked, stream.next, take);
     stream.next += take;
   }

@@ -14,10 +14,19 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <iterator>
+#include <utility>
 
 #include "util/dos.h"
 #include "util/dos_host.h"
@@ -418,6 +427,318 @@ std::string quotedForCmd(const std::string& word) {
 
 }  // namespace
 
+// ===========================================================================
+// A hostile file area: exact names, the run's own files, the directory lock,
+// stop signals and the console.
+
+namespace {
+
+// An exact name is an entry of the current directory: no separator, no
+// drive.
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+EntryKind kindOfAttributes(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return EntryKind::Missing;
+  if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return EntryKind::Other;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return EntryKind::Directory;
+  return EntryKind::Regular;
+}
+
+bool isRegularEntry(const Exact& name) {
+  return entryKind(name) == EntryKind::Regular;
+}
+
+// A handle on the entry itself, a link never followed; only files on a disk
+// (no device, pipe or console) are taken.
+HANDLE openEntry(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0) {
+  HANDLE handle = ::CreateFileW(toWide(name).c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                disposition,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+bool isRegularHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return ::GetFileInformationByHandle(handle, &info) &&
+         kindOfAttributes(info.dwFileAttributes) == EntryKind::Regular;
+}
+
+HANDLE createExclusively(const Exact& name) {
+  if (!isEntryName(name.name))
+    return INVALID_HANDLE_VALUE;
+  return openEntry(name.name, GENERIC_WRITE, CREATE_NEW);
+}
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0)
+      return false;
+    done += wrote;
+  }
+  return true;
+}
+
+// A C stream over a handle; the handle belongs to the stream afterwards, or
+// is closed when there is none.
+std::FILE* streamOver(HANDLE handle, int flags, const char* mode) {
+  if (handle == INVALID_HANDLE_VALUE)
+    return nullptr;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, mode);
+  if (file == nullptr)
+    ::_close(fd);
+  return file;
+}
+
+// The note of the stop signal, left by the console's handler thread.
+constinit std::atomic<int> stopSignalNote{0};
+
+BOOL WINAPI noteStopEvent(DWORD event) {
+  int signal = 0;
+  if (event == CTRL_C_EVENT)
+    signal = SIGINT;
+  else if (event == CTRL_BREAK_EVENT)
+    signal = SIGBREAK;
+  else
+    return FALSE;
+  int none = 0;
+  stopSignalNote.compare_exchange_strong(none, signal);
+  return TRUE;
+}
+
+// The name of the mutex that stands for a directory: its volume and its
+// file index, the same whatever path or short name reached it.
+std::optional<std::wstring> lockNameOfCurrentDirectory() {
+  Handle dir(::CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!dir.isOpen() || !::GetFileInformationByHandle(dir.get(), &info))
+    return std::nullopt;
+  wchar_t name[64];
+  std::swprintf(name, std::size(name), L"labelist-dir-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  return std::wstring(name);
+}
+
+}  // namespace
+
+EntryKind entryKind(const Exact& name) {
+  if (!isEntryName(name.name))
+    return EntryKind::Missing;
+  return kindOfAttributes(hostAttributes(name.name));
+}
+
+EntryKind entryKind(const std::string& path) {
+  Handle file(::CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.isOpen())
+    return EntryKind::Missing;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.get(), &info))
+    return EntryKind::Other;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
+                                                                  : EntryKind::Regular;
+}
+
+bool getFileTime(const Exact& name, FileStamp& stamp) {
+  return isRegularEntry(name) && getFileTime(name.name, stamp);
+}
+
+bool setFileTime(const Exact& name, const FileStamp& stamp) {
+  return isRegularEntry(name) && setFileTime(name.name, stamp);
+}
+
+std::optional<std::uint64_t> fileSize(const Exact& name) {
+  return isRegularEntry(name) ? fileSize(name.name) : std::nullopt;
+}
+
+unsigned getAttributes(const Exact& name) {
+  return isRegularEntry(name) ? getAttributes(name.name) : 0;
+}
+
+bool setAttributes(const Exact& name, unsigned attributes) {
+  return isRegularEntry(name) && setAttributes(name.name, attributes);
+}
+
+bool createNewFile(const Exact& name) {
+  Handle file(createExclusively(name));
+  return file.isOpen();
+}
+
+bool writeNewFile(const Exact& name, const std::string& bytes) {
+  bool written = false;
+  {
+    Handle file(createExclusively(name));
+    if (!file.isOpen())
+      return false;
+    written = writeAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
+  }
+  if (!written)
+    ::DeleteFileW(toWide(name.name).c_str());
+  return written;
+}
+
+std::optional<std::string> readRegularFile(const Exact& name) {
+  if (!isEntryName(name.name))
+    return std::nullopt;
+  Handle file(openEntry(name.name, GENERIC_READ, OPEN_EXISTING));
+  LARGE_INTEGER size;
+  if (!file.isOpen() || !isRegularHandle(file.get()) || !::GetFileSizeEx(file.get(), &size))
+    return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), bytes.data() + got, chunk, &read, nullptr))
+      return std::nullopt;
+    if (read == 0)
+      break;
+    got += read;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool removeFile(const Exact& name) {
+  const EntryKind kind = entryKind(name);
+  if (kind == EntryKind::Directory || !isEntryName(name.name))
+    return false;
+  return kind == EntryKind::Missing || removeFile(name.name);
+}
+
+bool replaceFile(const Exact& from, const Exact& to) {
+  return isEntryName(from.name) && isEntryName(to.name) && entryKind(to) != EntryKind::Other &&
+         replaceFile(from.name, to.name);
+}
+
+// The new file takes its security from the directory, as the old one did
+// when it was made; what is carried over by hand are the attributes.
+bool takeOverOwnership(const Exact& original, const Exact& copy) {
+  if (!isRegularEntry(original) || !isRegularEntry(copy))
+    return false;
+  Handle file(openEntry(original.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
+    return false;
+  return setAttributes(copy.name, getAttributes(original.name));
+}
+
+bool rewriteFile(const Exact& name, const std::string& bytes) {
+  if (!isEntryName(name.name))
+    return false;
+  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
+  return file.isOpen() && isRegularHandle(file.get()) && writeAll(file.get(), bytes) &&
+         ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get());
+}
+
+DirectoryLock::DirectoryLock() : handle_(0), state_(State::Unavailable) {
+  const std::optional<std::wstring> name = lockNameOfCurrentDirectory();
+  if (!name)
+    return;
+  // Runs of other sessions see the global name; where it cannot be made, the
+  // session's own serves.
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (space + *name).c_str());
+    if (mutex == nullptr)
+      continue;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+      ::CloseHandle(mutex);
+      state_ = State::Busy;
+    } else {
+      handle_ = reinterpret_cast<std::intptr_t>(mutex);
+      state_ = State::Held;
+    }
+    return;
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  release();
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, 0)), state_(other.state_) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, 0);
+    state_ = other.state_;
+  }
+  return *this;
+}
+
+void DirectoryLock::release() {
+  if (handle_ != 0)
+    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, 0)));
+}
+
+StopSignals::StopSignals() : caught_(0) {
+  stopSignalNote = 0;
+  if (::SetConsoleCtrlHandler(noteStopEvent, TRUE))
+    caught_ = 1;
+}
+
+StopSignals::~StopSignals() {
+  if (caught_ != 0)
+    ::SetConsoleCtrlHandler(noteStopEvent, FALSE);
+  stopSignalNote = 0;
+}
+
+int pendingStopSignal() {
+  return stopSignalNote;
+}
+
+int stoppedExitStatus(int) {
+  return 1;
+}
+
+bool isTerminal(ConsoleStream stream) {
+  DWORD mode;
+  const DWORD which = stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+  return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+std::FILE* openExactFile(const std::string& name, const char* mode) {
+  if (!isEntryName(name))
+    return nullptr;
+  if (std::strcmp(mode, "rb") == 0) {
+    HANDLE file = openEntry(name, GENERIC_READ, OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE && !isRegularHandle(file)) {
+      ::CloseHandle(file);
+      return nullptr;
+    }
+    return streamOver(file, _O_RDONLY, "rb");
+  }
+  if (std::strcmp(mode, "wbx") == 0)
+    return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
+  return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Names and paths
 
@@ -591,7 +912,13 @@ bool changeDir(const std::string& path) {
 // The name is converted here: not every C runtime's fopen follows the file
 // APIs to the OEM code page (Wine's converts with the ANSI one).
 std::FILE* openHostFile(const std::string& path, const char* mode) {
-  return ::_wfopen(toWide(path).c_str(), toWide(mode).c_str());
+  std::FILE* file = ::_wfopen(toWide(path).c_str(), toWide(mode).c_str());
+  if (file != nullptr && mode[0] == 'r' &&
+      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 // ---------------------------------------------------------------------------
@@ -656,7 +983,8 @@ CommandResult runCommand(const std::string& line) {
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
   if (word.empty() || startsLikeAnOption(word) ||
-      std::any_of(word.begin(), word.end(), isUnquotable))
+      std::any_of(word.begin(), word.end(), isUnquotable) ||
+      word.find_first_of("*?[") != std::string::npos)
     return std::nullopt;
   if (std::all_of(word.begin(), word.end(), isPlainWordChar))
     return word;

@@ -457,7 +457,8 @@ TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
 
 TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
   for (const std::string word :
-       {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f"})
+       {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f", "[XY]",
+        "A[B", "*", "A?B"})
     EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
 }
 

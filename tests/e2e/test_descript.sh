@@ -50,14 +50,15 @@ run_labelist "$AREA/LIST" dl/ -4
 expect_status 0
 expect_same dl/descript.ion "$HERE/area-after.ion"
 
-begin "an upper-case DESCRIPT.ION is the file read and replaced"
+begin "an upper-case DESCRIPT.ION is a file of its own: kept, descript.ion made beside it"
 make_area
 mv dl/descript.ion dl/DESCRIPT.ION
 run_labelist "$AREA/LIST" dl/ -4
 expect_status 0
-expect_same dl/DESCRIPT.ION "$HERE/area-after.ion"
-expect_absent dl/descript.ion
-expect_hidden dl/DESCRIPT.ION
+expect_same dl/DESCRIPT.ION "$HERE/area.ion"
+[ -f dl/descript.ion ] || fail "descript.ion was not made"
+grep -aqi '^toolbox.zip ' dl/descript.ion || fail "descript.ion lacks the entry of toolbox.zip"
+expect_hidden dl/descript.ion
 
 begin "past 500 lines: the rest kept at the end, new entries refused"
 cp "$HERE/list" LIST
@@ -105,19 +106,15 @@ quoted=$(grep -ac '^"my file.zip" ' dl/descript.ion)
 grep -aq 'old text' dl/descript.ion && fail "the old entry was not replaced"
 grep -aq '^my other entry' dl/descript.ion || fail "another entry was lost"
 
-# The new file cannot be written; the old one must survive as it was.
-for failure in "directory" "disk full"; do
-  begin "descript.ion not updated when the new file cannot be written ($failure)"
-  make_area
-  case $failure in
-    directory) mkdir dl/descript.ion.new ;;
-    "disk full") ln -s /dev/full dl/descript.ion.new ;;
-  esac
-  run_labelist "$AREA/LIST" dl/ -4
-  expect_status 1
-  expect_stderr_has "descript.ion was not updated"
-  expect_same dl/descript.ion "$HERE/area.ion"
-  [ "$failure" == "disk full" ] && expect_absent dl/descript.ion.new
-done
+# The new file cannot be written (no file may grow past 1 kB, as on a full
+# disk); the old one must survive as it was, and nothing is left beside it.
+begin "descript.ion not updated when the new file cannot be written"
+make_area
+(trap "" XFSZ; ulimit -f 1; run_labelist "$AREA/LIST" dl/ -4; echo "$STATUS" > .status)
+STATUS=$(cat .status)
+expect_status 1
+expect_stderr_has "descript.ion was not updated"
+expect_same dl/descript.ion "$HERE/area.ion"
+expect_absent dl/descript.ion.new
 
 finish

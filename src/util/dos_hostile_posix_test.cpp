@@ -1,0 +1,265 @@
+// The services for a hostile file area on a POSIX host: names that hold a
+// '\' or differ only in letter case, symlinks and FIFOs planted in the area,
+// the lock seen from another process, and the stop signals.
+#include "util/dos.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "util/dos_host.h"
+#include "util/scratch_dir_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using scratch_test::ScratchDirTest;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+using dos::EntryKind;
+using dos::Exact;
+
+// The scratch directory with a symlink "link" to a file outside the names
+// under test ("target"), a dangling symlink "dangling" and a FIFO "fifo".
+class PlantedArea : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    writeBytes("target", "target bytes");
+    fs::create_symlink("target", "link");
+    fs::create_symlink("nowhere", "dangling");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  }
+
+  void expectTargetUntouched() {
+    EXPECT_EQ(readBytes(file("target")), "target bytes");
+    EXPECT_FALSE(fs::exists(file("nowhere")));
+  }
+};
+
+TEST_F(PlantedArea, ExactNamesSeeLinksAndFifosAsTheyAre) {
+  for (const char* name : {"link", "dangling", "fifo"})
+    EXPECT_EQ(dos::entryKind(Exact(name)), EntryKind::Other) << name;
+  // A path as typed is followed to what it names.
+  EXPECT_EQ(dos::entryKind(std::string("link")), EntryKind::Regular);
+  EXPECT_EQ(dos::entryKind(std::string("dangling")), EntryKind::Missing);
+  EXPECT_EQ(dos::entryKind(std::string("fifo")), EntryKind::Other);
+  EXPECT_EQ(dos::entryKind(std::string("/dev/zero")), EntryKind::Other);
+}
+
+TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
+  for (const char* name : {"link", "dangling", "fifo"}) {
+    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
+    EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
+    EXPECT_EQ(dos::openExactFile(name, "wbx"), nullptr) << name;
+  }
+  expectTargetUntouched();
+  EXPECT_EQ(dos::entryKind(Exact("dangling")), EntryKind::Other);
+}
+
+TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
+  for (const char* name : {"link", "dangling", "fifo"}) {
+    EXPECT_EQ(dos::readRegularFile(Exact(name)), std::nullopt) << name;
+    EXPECT_EQ(dos::openExactFile(name, "rb"), nullptr) << name;
+  }
+  // Paths as typed may be links to a regular file, but never FIFOs or
+  // devices, which could block or never end.
+  std::FILE* linked = dos::openHostFile("link", "rb");
+  ASSERT_NE(linked, nullptr);
+  std::fclose(linked);
+  for (const char* path : {"fifo", "/dev/zero", "."})
+    EXPECT_EQ(dos::openHostFile(path, "rb"), nullptr) << path;
+}
+
+TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime("target", stamp));
+  const auto before = fs::last_write_time(file("target"));
+  stamp.time = 0;
+  for (const char* name : {"link", "dangling", "fifo"}) {
+    dos::FileStamp none;
+    EXPECT_FALSE(dos::getFileTime(Exact(name), none)) << name;
+    EXPECT_FALSE(dos::setFileTime(Exact(name), stamp)) << name;
+    EXPECT_FALSE(dos::setAttributes(Exact(name), dos::attrHidden)) << name;
+    EXPECT_EQ(dos::getAttributes(Exact(name)), 0u) << name;
+  }
+  EXPECT_EQ(fs::last_write_time(file("target")), before);
+  EXPECT_EQ(dos::getAttributes("target"), 0u);
+}
+
+TEST_F(PlantedArea, RemovingALinkLeavesItsTargetAndReplacingOneReplacesTheLink) {
+  EXPECT_TRUE(dos::removeFile(Exact("link")));
+  EXPECT_FALSE(fs::is_symlink(file("link")));
+  EXPECT_TRUE(dos::removeFile(Exact("fifo")));
+  fs::create_symlink("target", "descript.ion");
+  ASSERT_TRUE(dos::writeNewFile(Exact("descript.ion.tmp"), "new"));
+  EXPECT_TRUE(dos::replaceFile(Exact("descript.ion.tmp"), Exact("descript.ion")));
+  EXPECT_FALSE(fs::is_symlink(file("descript.ion")));
+  EXPECT_EQ(readBytes(file("descript.ion")), "new");
+  expectTargetUntouched();
+}
+
+using PosixExactNames = ScratchDirTest;
+
+// On POSIX a '\' is a character of the name, and names differ in letter
+// case: a name found in the directory is used as found.
+TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
+  fs::create_directories("x");
+  writeBytes("x/victim.txt", "outside");
+  writeBytes("x\\victim.txt", "inside");
+  writeBytes("COMMENT", "a caller's file");
+  const auto outsideTime = fs::last_write_time(file("x") / "victim.txt");
+
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), stamp));
+  stamp.time = 0;
+  stamp.date = (11 << 9) | (3 << 5) | 15;  // 03-15-1991, midnight
+  ASSERT_TRUE(dos::setFileTime(Exact("x\\victim.txt"), stamp));
+  EXPECT_EQ(fs::last_write_time(file("x") / "victim.txt"), outsideTime);
+  dos::FileStamp inside;
+  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), inside));
+  EXPECT_EQ(inside.date, stamp.date);
+  EXPECT_EQ(dos::readRegularFile(Exact("x\\victim.txt")), "inside");
+
+  EXPECT_EQ(dos::entryKind(Exact("comment")), EntryKind::Missing);
+  EXPECT_TRUE(dos::removeFile(Exact("comment")));
+  EXPECT_TRUE(dos::createNewFile(Exact("comment")));
+  EXPECT_TRUE(dos::removeFile(Exact("comment")));
+  EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
+  EXPECT_EQ(dos::readRegularFile(Exact("x/victim.txt")), std::nullopt);
+}
+
+TEST_F(PosixExactNames, TheRunsCopyGetsTheModeGroupAndExtendedAttributes) {
+  writeBytes("original", "old");
+  ASSERT_EQ(::chmod("original", 0640), 0);
+  const bool xattrs = std::system("setfattr -n user.note -v kept original 2>/dev/null") == 0;
+  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
+  ASSERT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
+  struct stat original, copy;
+  ASSERT_EQ(::stat("original", &original), 0);
+  ASSERT_EQ(::stat("copy", &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0640u);
+  EXPECT_EQ(copy.st_gid, original.st_gid);
+  EXPECT_EQ(copy.st_uid, original.st_uid);
+  if (xattrs) {
+    EXPECT_EQ(std::system("getfattr --only-values -n user.note copy 2>/dev/null | grep -qx kept"), 0);
+  }
+}
+
+TEST_F(PosixExactNames, AFileWithMoreNamesIsRewrittenInPlaceNotReplaced) {
+  writeBytes("original", "old bytes, longer than the new");
+  fs::create_hard_link("original", "second");
+  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
+  EXPECT_FALSE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
+  EXPECT_TRUE(dos::rewriteFile(Exact("original"), "new"));
+  EXPECT_EQ(readBytes(file("second")), "new");
+  fs::create_symlink("original", "link");
+  EXPECT_FALSE(dos::rewriteFile(Exact("link"), "through the link"));
+  EXPECT_FALSE(dos::rewriteFile(Exact("missing"), "x"));
+  EXPECT_EQ(readBytes(file("original")), "new");
+  EXPECT_FALSE(fs::exists(file("missing")));
+}
+
+// A second process holds the lock, as a second run would.
+using LockAcrossProcesses = ScratchDirTest;
+
+TEST_F(LockAcrossProcesses, ARunInAnotherProcessKeepsTheDirectoryBusy) {
+  if (std::system("command -v flock >/dev/null") != 0)
+    GTEST_SKIP() << "flock (util-linux) is needed";
+  // flock holds the directory until "release" appears.
+  ASSERT_EQ(std::system("flock -n . sh -c 'touch held; while [ ! -e release ]; do sleep 0.01; done' &"),
+            0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(file("held")) && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10000);
+  ASSERT_TRUE(fs::exists(file("held")));
+  EXPECT_EQ(dos::DirectoryLock().state(), dos::DirectoryLock::State::Busy);
+  writeBytes("release", "");
+  auto state = dos::DirectoryLock::State::Busy;
+  while (state == dos::DirectoryLock::State::Busy && std::chrono::steady_clock::now() < deadline) {
+    ::usleep(10000);
+    state = dos::DirectoryLock().state();
+  }
+  EXPECT_EQ(state, dos::DirectoryLock::State::Held);
+}
+
+// Each test keeps COMSPEC and the signals as they were.
+class StopSignalTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    ::setenv("COMSPEC", "/bin/sh", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("COMSPEC");
+    ScratchDirTest::TearDown();
+  }
+};
+
+TEST_F(StopSignalTest, EachStopSignalIsNotedAndTheFirstOneCounts) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    dos::StopSignals caught;
+    EXPECT_EQ(dos::pendingStopSignal(), 0);
+    ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(dos::pendingStopSignal(), signal);
+    ASSERT_EQ(::raise(signal == SIGINT ? SIGTERM : SIGINT), 0);
+    EXPECT_EQ(dos::pendingStopSignal(), signal);
+    EXPECT_EQ(dos::stoppedExitStatus(signal), 128 + signal);
+  }
+  EXPECT_EQ(dos::pendingStopSignal(), 0);
+}
+
+TEST_F(StopSignalTest, TheSignalsAreOursOnlyWhileCaught) {
+  // After the catcher a stop signal ends the process again.
+  { dos::StopSignals caught; }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+
+  // A signal the process was started with ignored stays ignored.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previous), 0);
+  {
+    dos::StopSignals caught;
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    EXPECT_EQ(dos::pendingStopSignal(), 0);
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGHUP, &previous, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+TEST_F(StopSignalTest, TheRunningCommandIsWaitedForWithWhatItStarted) {
+  dos::StopSignals caught;
+  // The signal arrives while the command works; it still finishes.
+  EXPECT_TRUE(dos::runCommand("kill -TERM $PPID; sleep 0.2; echo done >out").succeeded());
+  EXPECT_EQ(dos::pendingStopSignal(), SIGTERM);
+  EXPECT_EQ(readBytes(file("out")), "done\n");
+  // A command processor that dies leaves what it started running: that is
+  // waited for as well.
+  const dos::CommandResult killed = dos::runCommand("(sleep 0.3; echo late >late) & kill -KILL $$");
+  EXPECT_EQ(killed.outcome, dos::CommandResult::Outcome::Killed);
+  EXPECT_EQ(readBytes(file("late")), "late\n");
+}
+
+}  // namespace

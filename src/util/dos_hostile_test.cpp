@@ -1,0 +1,173 @@
+// The services for a hostile file area, on whatever host runs the tests:
+// exact names, the run's own files and the directory lock.
+#include "util/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/dirs.h"
+#include "util/scratch_dir_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using scratch_test::ScratchDirTest;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+using dos::EntryKind;
+using dos::Exact;
+
+// Bytes that text mode would change: CR, LF, Ctrl-Z, NUL and a lone CR.
+const std::string rawBytes("a\r\nb\x1a" "after\rc\0d\n", 15);
+
+using ExactNames = ScratchDirTest;
+
+TEST_F(ExactNames, EntryKindsAreTold) {
+  writeBytes("file", "x");
+  fs::create_directory("dir");
+  struct Case {
+    const char* name;
+    EntryKind kind;
+  } const cases[] = {
+      {"file", EntryKind::Regular},
+      {"dir", EntryKind::Directory},
+      {"missing", EntryKind::Missing},
+      // Not an entry of the current directory at all.
+      {"dir/file", EntryKind::Missing},
+      {"", EntryKind::Missing},
+      {".", EntryKind::Missing},
+      {"..", EntryKind::Missing},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dos::entryKind(Exact(c.name)), c.kind) << c.name;
+  EXPECT_EQ(dos::entryKind(std::string("file")), EntryKind::Regular);
+  EXPECT_EQ(dos::entryKind(std::string("dir")), EntryKind::Directory);
+  EXPECT_EQ(dos::entryKind(std::string("missing")), EntryKind::Missing);
+}
+
+TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
+  writeBytes("taken", "kept");
+  fs::create_directory("dir");
+  EXPECT_TRUE(dos::createNewFile(Exact("new")));
+  EXPECT_EQ(readBytes(file("new")), "");
+  EXPECT_TRUE(dos::writeNewFile(Exact("written"), rawBytes));
+  EXPECT_EQ(readBytes(file("written")), rawBytes);
+
+  for (const char* name : {"taken", "dir", "new", "written"}) {
+    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
+    EXPECT_FALSE(dos::writeNewFile(Exact(name), "other")) << name;
+  }
+  EXPECT_EQ(readBytes(file("taken")), "kept");
+  EXPECT_EQ(readBytes(file("written")), rawBytes);
+  EXPECT_TRUE(fs::is_directory(file("dir")));
+  for (const char* name : {"", "dir/inside", ".."})
+    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
+  EXPECT_FALSE(fs::exists(file("dir") / "inside"));
+}
+
+TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
+  writeBytes("raw", rawBytes);
+  writeBytes("empty", "");
+  fs::create_directory("dir");
+  EXPECT_EQ(dos::readRegularFile(Exact("raw")), rawBytes);
+  EXPECT_EQ(dos::readRegularFile(Exact("empty")), "");
+  EXPECT_EQ(dos::readRegularFile(Exact("dir")), std::nullopt);
+  EXPECT_EQ(dos::readRegularFile(Exact("missing")), std::nullopt);
+}
+
+TEST_F(ExactNames, RemovingTakesFilesOnlyAndAMissingOneIsNoError) {
+  writeBytes("file", "x");
+  fs::create_directory("dir");
+  EXPECT_TRUE(dos::removeFile(Exact("file")));
+  EXPECT_FALSE(fs::exists(file("file")));
+  EXPECT_TRUE(dos::removeFile(Exact("missing")));
+  EXPECT_FALSE(dos::removeFile(Exact("dir")));
+  EXPECT_TRUE(fs::is_directory(file("dir")));
+}
+
+TEST_F(ExactNames, ReplacingMovesTheNewFileOverTheOld) {
+  writeBytes("old", "old");
+  ASSERT_TRUE(dos::writeNewFile(Exact("old.new"), "new"));
+  EXPECT_TRUE(dos::replaceFile(Exact("old.new"), Exact("old")));
+  EXPECT_EQ(readBytes(file("old")), "new");
+  EXPECT_FALSE(fs::exists(file("old.new")));
+  EXPECT_FALSE(dos::replaceFile(Exact("missing"), Exact("old")));
+  EXPECT_EQ(readBytes(file("old")), "new");
+}
+
+TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {
+  writeBytes("file", "x");
+  fs::create_directory("dir");
+  dos::FileStamp stamp;
+  ASSERT_TRUE(dos::getFileTime(Exact("file"), stamp));
+  dos::FileStamp typed;
+  ASSERT_TRUE(dos::getFileTime("file", typed));
+  EXPECT_EQ(stamp.hostSeconds, typed.hostSeconds);
+  EXPECT_EQ(stamp.hostNanos, typed.hostNanos);
+  stamp.time = 10 << 11;  // 10:00:00 on the same day
+  ASSERT_TRUE(dos::setFileTime(Exact("file"), stamp));
+  ASSERT_TRUE(dos::getFileTime(Exact("file"), typed));
+  EXPECT_EQ(typed.time, stamp.time);
+  EXPECT_EQ(typed.date, stamp.date);
+
+  dos::FileStamp none;
+  EXPECT_FALSE(dos::getFileTime(Exact("dir"), none));
+  EXPECT_FALSE(dos::getFileTime(Exact("missing"), none));
+  EXPECT_FALSE(dos::setFileTime(Exact("dir"), stamp));
+  EXPECT_FALSE(dos::setFileTime(Exact("missing"), stamp));
+  EXPECT_EQ(dos::getAttributes(Exact("missing")), 0u);
+  EXPECT_FALSE(dos::setAttributes(Exact("dir"), dos::attrHidden));
+}
+
+TEST_F(ExactNames, TheRunsCopyTakesOverTheOriginalsAttributes) {
+  writeBytes("original", "old");
+  const bool keepsAttributes = dos::setAttributes("original", dos::attrHidden) &&
+                               dos::getAttributes("original") == dos::attrHidden;
+  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
+  EXPECT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
+  if (keepsAttributes) {
+    EXPECT_EQ(dos::getAttributes(Exact("copy")), dos::attrHidden);
+  }
+  fs::create_directory("dir");
+  EXPECT_FALSE(dos::takeOverOwnership(Exact("dir"), Exact("copy")));
+  EXPECT_FALSE(dos::takeOverOwnership(Exact("missing"), Exact("copy")));
+}
+
+// The lock is tried from two places of the scratch directory, as two runs
+// would.
+using DirectoryLocks = ScratchDirTest;
+
+TEST_F(DirectoryLocks, ASecondRunFindsTheDirectoryBusyUntilTheFirstEnds) {
+  fs::create_directory("other");
+  std::optional<dos::DirectoryLock> first;
+  first.emplace();
+  ASSERT_EQ(first->state(), dos::DirectoryLock::State::Held);
+  {
+    dos::DirectoryLock second;
+    EXPECT_EQ(second.state(), dos::DirectoryLock::State::Busy);
+  }
+  // Another directory is free all the same.
+  ASSERT_EQ(changeDriveDir("other"), 0);
+  {
+    dos::DirectoryLock elsewhere;
+    EXPECT_EQ(elsewhere.state(), dos::DirectoryLock::State::Held);
+  }
+  ASSERT_EQ(changeDriveDir(".."), 0);
+
+  // A lock handed on stays held; it ends with its last holder.
+  dos::DirectoryLock moved(std::move(*first));
+  first.reset();
+  EXPECT_EQ(moved.state(), dos::DirectoryLock::State::Held);
+  EXPECT_EQ(dos::DirectoryLock().state(), dos::DirectoryLock::State::Busy);
+  moved = dos::DirectoryLock();  // busy: the held one is released first
+  EXPECT_EQ(dos::DirectoryLock().state(), dos::DirectoryLock::State::Held);
+}
+
+}  // namespace

@@ -1,0 +1,513 @@
+#!/usr/bin/env bash
+# A hostile file area: names chosen by strangers (wildcards, backslashes,
+# terminal escapes, the program's own scratch names), links and FIFOs
+# planted in the area, two runs at once, signals in the middle of a run,
+# endless or odd input, and a descript.ion with bytes that text mode would
+# lose. The trials of the last parts run in parallel, each in an area of its
+# own, and print their counts.
+source "$(dirname "$0")/lib.sh"
+
+FAKES=$E2E_DIR/fakes
+
+# A record in the layout the program writes: the short description is
+# "Description of NAME".
+record() { printf '%-14s%7s  %-8s  %s\r\n' "$1" 48213 03-15-91 "Description of $1"; }
+records() { local name; for name in "$@"; do record "$name"; done; }
+entry() { printf '%s Description of %s\r\n' "$1" "$1"; }
+
+ORIGINAL='1991-03-15 10:20:30'
+ORIGINAL_MTIME="$(date -d "$ORIGINAL" +%s).000000000"
+
+# area FILE...: dl/ with each file (its own name as contents, the original
+# stamp) and LIST with a record for each.
+area() {
+  mkdir -p dl
+  local name
+  for name in "$@"; do
+    printf 'original %s' "$name" > "dl/$name"
+    stamp "dl/$name" "$ORIGINAL"
+  done
+  records "$@" > LIST
+}
+
+use_recording_fakes() {
+  use_fakes
+  export FAKE_LOG=$AREA/log
+  mkdir -p "$FAKE_LOG"
+  export COMSPEC=$FAKES/recording-sh
+}
+
+# snapshot DIR: every entry with its kind, size, mode, time and link
+# target, and the bytes of every regular file; equal snapshots mean that
+# nothing was touched.
+snapshot() {
+  (cd "$1" && find . -mindepth 1 -printf '%p %y %s %m %T@ %l\n' | LC_ALL=C sort &&
+    find . -type f -exec md5sum {} + | LC_ALL=C sort)
+}
+
+expect_unchanged() {
+  local now; now=$(snapshot "$1")
+  [ "$now" == "$2" ] || fail "$1 was touched:$(diff <(printf '%s\n' "$2") <(printf '%s\n' "$now") | sed 's/^/      /')"
+}
+
+expect_one_error_line() {
+  local lines; lines=$(wc -l < "$AREA/.stderr")
+  [ "$lines" -eq 1 ] || fail "stderr has $lines lines, expected one: $(cat "$AREA/.stderr")"
+  expect_stderr_has "$1"
+}
+
+# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes.
+expect_output() {
+  local file=$1; shift
+  "$@" > "$AREA/.want-bytes"
+  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
+  cmp -s "$AREA/.want-bytes" "$file" ||
+    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
+}
+
+expect_stdout_empty() {
+  [ ! -s "$AREA/.stdout" ] || fail "stdout not empty: $(cat "$AREA/.stdout")"
+}
+
+# Every run is bounded: a run that hangs fails its case, not the suite.
+run_labelist() {
+  timeout 30 "$LABELIST_BIN" "$@" > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+}
+
+# watchdog PID: kills the process should it still run after 30 seconds;
+# gives the watchdog's own pid, to be killed once PID has ended.
+watchdog() {
+  (sleep 30 && kill -KILL "$1") > /dev/null 2>&1 &
+  echo $!
+}
+
+# "${DEFAULT_SIGNALS[@]}" COMMAND...: runs the command with SIGINT, SIGTERM
+# and SIGHUP at their defaults (a background job of a script starts with
+# SIGINT ignored), as the same process, so that $! is the command's.
+DEFAULT_SIGNALS=(perl -e '$SIG{$_} = "DEFAULT" for qw(INT TERM HUP); exec {$ARGV[0]} @ARGV or exit 127')
+
+# ---------------------------------------------------------------------------
+# Names chosen by strangers
+
+begin "base names holding a wildcard never reach an archiver: they are logged"
+area 'A.ARJ' 'X.ARJ' 'Y.ARJ' 'B.ZIP' '*.ARJ' '[xy].arj' '?.zip' 'S[1.PAK'
+use_recording_fakes
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+expect_output "$FAKE_LOG/lines" printf '%s\n' \
+  'arj c A -zcomment >tcomment' 'pkzip -z B <comment >tcomment' \
+  'arj c X -zcomment >tcomment' 'arj c Y -zcomment >tcomment'
+expect_lines LABELIST.err 'Compression program reports errors in following files' \
+  '*.ARJ' '?.zip' 'S[1.PAK' '[xy].arj'
+# Each archive got its own record and no other.
+for name in A.ARJ X.ARJ Y.ARJ B.ZIP; do
+  grep -q "^$name " "dl/$name" || fail "dl/$name lacks its record"
+  [ "$(grep -c 'Description of' "dl/$name")" -eq 1 ] || fail "dl/$name holds another record"
+done
+for name in '*.ARJ' '[xy].arj' '?.zip' 'S[1.PAK'; do
+  expect_file "dl/$name" "original $name"
+  expect_mtime "dl/$name" "$ORIGINAL_MTIME"
+done
+grep -qx 'Check LABELIST.ERR' .stdout || fail "closing lines missing"
+
+begin "-g: a wildcard name is not listed either"
+area 'A.ZIP' '*.ZIP'
+use_recording_fakes
+run_labelist NEW dl/ -g
+expect_status 1
+expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -v A >labelist'
+expect_lines LABELIST.err 'Compression program reports errors in following files' '*.ZIP'
+
+begin "a name holding backslashes is the file of the area, never a path elsewhere"
+mkdir -p outside
+put outside/victim.txt 'outside'
+stamp outside/victim.txt '2001-01-01 01:01:01'
+outside_before=$(mtime outside/victim.txt)
+# The victim's absolute path, spelt with backslashes: one name on POSIX.
+victim="${AREA//\//\\}\\outside\\victim.txt"
+area "$victim" 'SUB\README'
+mkdir -p dl/SUB; put dl/SUB/readme 'inner'; stamp dl/SUB/readme '2002-02-02 02:02:02'
+inner_before=$(mtime dl/SUB/readme)
+run_labelist "$AREA/LIST" dl/ -t -4
+expect_status 0
+expect_mtime outside/victim.txt "$outside_before"
+expect_mtime dl/SUB/readme "$inner_before"
+expect_mtime "dl/$victim" "$ORIGINAL_MTIME"
+expect_mtime 'dl/SUB\README' "$ORIGINAL_MTIME"
+expect_file outside/victim.txt 'outside'
+grep -qF -- "$victim " dir || fail "-t lost the record"
+cut -d' ' -f1 dl/descript.ion | grep -qxiF -- "$victim" || fail "-4 lost the entry"
+
+begin "names with terminal escapes show '?' on a terminal and stay whole in a file"
+area "$(printf 'X\033[2J\033]0;owned\007.TXT')" 'PLAIN.TXT'
+(timeout 30 script -qec "$LABELIST_BIN $AREA/LIST dl/ -t 2> $AREA/.stderr" /dev/null < /dev/null > terminal) ||
+  fail "script failed"
+tr -d '\r' < terminal > shown
+expect_output shown printf '%s\n' 'Working on...' 'PLAIN.TXT' 'X?[2J?]0;owned?.TXT'
+run_labelist "$AREA/LIST" dl/ -t
+expect_status 0
+expect_output .stdout printf '%s\n' 'Working on...' 'PLAIN.TXT' "$(printf 'X\033[2J\033]0;owned\007.TXT')"
+
+# ---------------------------------------------------------------------------
+# The run's own names
+
+begin "a caller's files named like scratch files in other letter case are kept"
+area 'A.ZIP' 'COMMENT' 'LABELIST' 'TCOMMENT' 'Comment' 'VEXZOO' 'vextest'
+use_recording_fakes
+before=$(snapshot dl)
+run_labelist "$AREA/LIST" dl/A.ZIP -t
+expect_status 0
+expect_unchanged dl "$before"
+run_labelist "$AREA/LIST" dl/A.ZIP -c
+expect_status 0
+for name in 'COMMENT' 'LABELIST' 'TCOMMENT' 'Comment' 'VEXZOO' 'vextest'; do
+  expect_file "dl/$name" "original $name"
+done
+expect_absent dl/comment dl/tcomment
+
+# A scratch name that the run needs, taken by anything: the run stops before
+# the file loop with one line naming it, and touches nothing.
+taken_cases=(
+  # options  name               kind
+  "-c        comment            fifo"
+  "-c        comment            file"
+  "-c        tcomment           link"
+  "-c        tcomment           dangling"
+  "-c        VEXtest            dir"
+  "-c        VEXzoo             link"
+  "-g        labelist           fifo"
+  "-g        comment            link"
+  "-4        descript.ion.new   link"
+  "-4        descript.ion.new   dangling"
+  "-c_-4     tcomment           fifo"
+)
+for row in "${taken_cases[@]}"; do
+  read -r options name kind <<< "$row"
+  options=${options//_/ }
+  begin "$kind '$name' in the area under $options: stop before the loop, nothing touched"
+  area A.ZIP B.PAK C.ZOO D.ARJ
+  mkdir -p elsewhere; put elsewhere/target 'target'
+  case $kind in
+    fifo) mkfifo "dl/$name" ;;
+    file) put "dl/$name" "a caller's $name" ;;
+    link) ln -s ../elsewhere/target "dl/$name" ;;
+    dangling) ln -s ../elsewhere/created "dl/$name" ;;
+    dir) mkdir "dl/$name" ;;
+  esac
+  use_recording_fakes
+  before=$(snapshot dl); target_before=$(snapshot elsewhere)
+  # shellcheck disable=SC2086
+  STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/LIST" dl/ $options > .stdout 2> .stderr < /dev/null || STATUS=$?
+  expect_status 1
+  expect_one_error_line "$name"
+  expect_stdout_empty
+  expect_unchanged dl "$before"
+  expect_unchanged elsewhere "$target_before"
+  expect_absent "$FAKE_LOG/lines" LABELIST.err
+done
+
+begin "descript.ion that is no regular file: one line, nothing touched"
+for kind in link fifo dir; do
+  rm -rf dl elsewhere; area A.ZIP
+  mkdir -p elsewhere; put elsewhere/target 'a.zip target entry'
+  case $kind in
+    link) ln -s ../elsewhere/target dl/descript.ion ;;
+    fifo) mkfifo dl/descript.ion ;;
+    dir) mkdir dl/descript.ion ;;
+  esac
+  before=$(snapshot dl); target_before=$(snapshot elsewhere)
+  STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/LIST" dl/ -4 > .stdout 2> .stderr < /dev/null || STATUS=$?
+  expect_status 1
+  expect_one_error_line "descript.ion"
+  expect_unchanged dl "$before"
+  expect_unchanged elsewhere "$target_before"
+done
+
+# ---------------------------------------------------------------------------
+# Input that is no regular file, or very large
+
+begin "DIRN that is no regular file: one line, status 1, never waited on"
+area A.ZIP
+mkfifo fifo-list; mkdir dir-list
+for list in /dev/zero "$AREA/fifo-list" "$AREA/dir-list"; do
+  before=$(snapshot dl)
+  STATUS=0; timeout 30 "$LABELIST_BIN" "$list" dl/ -t > .stdout 2> .stderr < /dev/null || STATUS=$?
+  expect_status 1
+  expect_one_error_line "$list"
+  expect_unchanged dl "$before"
+done
+# Under -g DIRN is the destination: it must be a regular file too.
+STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/fifo-list" dl/ -g > .stdout 2> .stderr < /dev/null || STATUS=$?
+expect_status 1
+expect_one_error_line "fifo-list"
+
+begin "a 50 MB line in DIRN is read in linear time and bounded memory"
+area A.ZIP
+{ head -c 52428800 /dev/zero | tr '\0' 'x'; printf '\r\n'; record A.ZIP; } > BIG
+list_kb=$(( $(stat -c %s BIG) / 1024 ))
+started=$(date +%s%N)
+if [ -x /usr/bin/time ]; then
+  timeout 30 /usr/bin/time -f '%M' -o .rss "$LABELIST_BIN" "$AREA/BIG" dl/ -t > .stdout 2> .stderr < /dev/null
+  STATUS=$?
+else
+  run_labelist "$AREA/BIG" dl/ -t
+fi
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+expect_status 0
+grep -qF 'Description of A.ZIP' dir || fail "the record after the long line was not found"
+# Sanitizer builds are several times slower and keep freed memory.
+if grep -q __asan_init "$LABELIST_BIN"; then limit_ms=30000; else limit_ms=3000; fi
+[ "$elapsed_ms" -le "$limit_ms" ] || fail "a 50 MB line took $elapsed_ms ms"
+if [ -s .rss ] && ! grep -q __asan_init "$LABELIST_BIN"; then
+  rss_kb=$(cat .rss)
+  [ "$rss_kb" -le $(( 3 * list_kb + 20000 )) ] || fail "peak memory $rss_kb kB for a list of $list_kb kB"
+  echo "    50 MB line: $elapsed_ms ms, peak memory $rss_kb kB for a list of $list_kb kB"
+else
+  echo "    50 MB line: $elapsed_ms ms"
+fi
+
+# ---------------------------------------------------------------------------
+# descript.ion keeps every byte it does not replace
+
+ctrl_z=$'\x1a'
+descript_cases=(
+  # name: old descript.ion | descript.ion after -4 on a.zip and b.zip
+  "ctrl-z|a.zip old\r\nx.txt other\r\n${ctrl_z}b.zip after the end\r\nbinary\x00tail|a.zip Description of a.zip\r\nx.txt other\r\nb.zip Description of b.zip\r\n${ctrl_z}b.zip after the end\r\nbinary\x00tail"
+  "cr-only|x.txt one\ra.zip old\ry.txt three\r|x.txt one\ra.zip Description of a.zip\ry.txt three\rb.zip Description of b.zip\r\n"
+  "lf-only|a.zip old\nx.txt two\n|a.zip Description of a.zip\nx.txt two\nb.zip Description of b.zip\r\n"
+  "mixed|x.txt crlf\r\na.zip lone cr\rb.zip lf\ny.txt cr cr lf\r\r\nlast|x.txt crlf\r\na.zip Description of a.zip\rb.zip Description of b.zip\ny.txt cr cr lf\r\r\nlast"
+)
+for row in "${descript_cases[@]}"; do
+  IFS='|' read -r label old new <<< "$row"
+  begin "descript.ion ($label): each line keeps its line end, bytes after Ctrl-Z stay"
+  area a.zip b.zip
+  printf "$old" > dl/descript.ion
+  run_labelist "$AREA/LIST" dl/ -4
+  expect_status 0
+  printf "$new" > .want-ion
+  cmp -s .want-ion dl/descript.ion || fail "descript.ion differs:$(diff <(od -c .want-ion) <(od -c dl/descript.ion) | head -20 | sed 's/^/      /')"
+done
+
+begin "descript.ion keeps its mode, owner, group, extended attributes and other names"
+# Files are given away to nobody only by root; others keep their own.
+owner=nobody:nogroup
+[ "$(id -u)" -eq 0 ] || owner=$(id -un):$(id -gn)
+for names in one two; do
+  rm -rf dl; area A.ZIP
+  printf 'x.txt other\r\n' > dl/descript.ion
+  chown "$owner" dl/descript.ion
+  chmod 660 dl/descript.ion
+  setfattr -n user.origin -v sysop dl/descript.ion 2> /dev/null
+  [ $names = two ] && ln dl/descript.ion dl/files.bbs
+  before=$(stat -c '%U:%G %a %h' dl/descript.ion)
+  run_labelist "$AREA/LIST" dl/ -4
+  expect_status 0
+  [ "$(stat -c '%U:%G %a %h' dl/descript.ion)" == "$before" ] ||
+    fail "$names: descript.ion is $(stat -c '%U:%G %a %h' dl/descript.ion), was $before"
+  expect_output dl/descript.ion crlf 'x.txt other' 'A.ZIP Description of A.ZIP'
+  if [ $names = two ]; then cmp -s dl/descript.ion dl/files.bbs || fail "the other name was cut off"; fi
+  if command -v getfattr > /dev/null && getfattr -n user.origin dl/descript.ion > /dev/null 2>&1; then
+    [ "$(getfattr --only-values -n user.origin dl/descript.ion)" = sysop ] || fail "$names: user.origin lost"
+  fi
+  expect_absent dl/descript.ion.new
+done
+
+# ---------------------------------------------------------------------------
+# One run at a time
+
+begin "a second run in a directory in use says so and touches nothing"
+area A.ZIP B.ZIP
+use_recording_fakes
+before=$(snapshot dl)
+STATUS=0
+timeout 30 flock dl "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 > .stdout 2> .stderr < /dev/null || STATUS=$?
+expect_status 1
+expect_one_error_line "another run"
+expect_stdout_empty
+expect_unchanged dl "$before"
+expect_absent "$FAKE_LOG/lines"
+
+# A slow stand-in for pkzip: -z BASE stores its standard input as the
+# comment of BASE.zip, after a pause, through a file of its own.
+make_slow_pkzip() {
+  mkdir -p "$1"
+  cat > "$1/pkzip" <<'EOT'
+#!/bin/sh
+[ "$1" = "-z" ] || exit 2
+sleep "${SLOW_ARCHIVER:-0.02}"
+{ printf 'FAKE ZIP\r\n'; cat; } > "$2.zip.$$" && mv "$2.zip.$$" "$2.zip"
+EOT
+  chmod +x "$1/pkzip"
+}
+
+# Two runs at the same moment, on A*.zip and on B*.zip of one area, each
+# with -c -4. Whatever the order, every archive holds nothing or its own
+# record, descript.ion holds an entry for every commented archive, and a run
+# turned away changed nothing.
+concurrency_trial() {
+  local dir=$1 names=() n
+  mkdir -p "$dir" && cd "$dir" || return
+  for n in 01 02 03 04 05 06 07 08; do names+=("a$n.zip" "b$n.zip"); done
+  area "${names[@]}"
+  printf 'keep.txt kept entry\r\n' > dl/descript.ion
+  SLOW_ARCHIVER=0.01 "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$dir/LIST" 'dl/a*.zip' -c -4 > a.out 2> a.err < /dev/null &
+  local first=$!
+  SLOW_ARCHIVER=0.01 "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$dir/LIST" 'dl/b*.zip' -c -4 > b.out 2> b.err < /dev/null &
+  local second=$!
+  local dog_a dog_b; dog_a=$(watchdog $first); dog_b=$(watchdog $second)
+  wait $first; local status_a=$?
+  wait $second; local status_b=$?
+  kill "$dog_a" "$dog_b" 2> /dev/null
+  local wrong=0 lost=0 stamps=0 turned_away=0 problems=""
+  for run in a b; do
+    local status; [ $run = a ] && status=$status_a || status=$status_b
+    if [ "$status" -eq 1 ] && grep -q 'another run' $run.err; then
+      turned_away=$((turned_away + 1))
+    elif [ "$status" -ne 0 ]; then
+      problems+=" run $run status $status ($(cat $run.err))"
+    fi
+  done
+  for n in "${names[@]}"; do
+    [ "$(stat -c '%.9Y' "dl/$n")" == "$ORIGINAL_MTIME" ] || stamps=$((stamps + 1))
+    if head -c 8 "dl/$n" | grep -q 'FAKE ZIP'; then
+      grep -q "^$n " "dl/$n" && [ "$(grep -c 'Description of' "dl/$n")" -eq 1 ] || wrong=$((wrong + 1))
+      grep -qxF "$(entry "$n")" dl/descript.ion || lost=$((lost + 1))
+    elif [ "$(cat "dl/$n")" != "original $n" ]; then
+      wrong=$((wrong + 1))
+    fi
+  done
+  grep -qx $'keep.txt kept entry\r' dl/descript.ion || lost=$((lost + 1))
+  echo "$turned_away $wrong $lost $stamps$problems" > result
+}
+
+begin "two runs at once on one area: 24 trials"
+make_slow_pkzip "$AREA/bin"
+export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh
+for t in $(seq 1 24); do (concurrency_trial "$AREA/trial$t") & done
+wait
+turned=0 wrong=0 lost=0 stamps=0
+for t in $(seq 1 24); do
+  read -r a w l s rest < "$AREA/trial$t/result"
+  turned=$((turned + a)); wrong=$((wrong + w)); lost=$((lost + l)); stamps=$((stamps + s))
+  [ -z "$rest" ] || fail "trial $t:$rest"
+done
+echo "    24 trials: $turned runs turned away, $((48 - turned)) ran; archives with another's comment: $wrong; descript.ion entries lost: $lost; stamps lost: $stamps"
+[ "$wrong" -eq 0 ] || fail "$wrong archives got another file's comment"
+[ "$lost" -eq 0 ] || fail "$lost descript.ion entries lost"
+[ "$stamps" -eq 0 ] || fail "$stamps stamps lost"
+
+# ---------------------------------------------------------------------------
+# Signals
+
+SCRATCH=(comment tcomment VEXtest VEXzoo labelist descript.ion.new)
+
+begin "a stop signal during an archiver: it finishes, the run stops after that file"
+for sig in INT TERM HUP; do
+  rm -rf dl slow bin LIST LABELIST.err
+  area -d.zip a.zip b.zip c.zip
+  printf 'keep.txt kept entry\r\n' > dl/descript.ion
+  make_slow_pkzip slow
+  mkdir -p bin
+  # The archiver of b.zip signals the program, then does its work.
+  cat > bin/pkzip <<EOT
+#!/bin/sh
+[ "\$2" = b ] && kill -$sig "\$(cat "$AREA/labelist.pid")"
+exec "$AREA/slow/pkzip" "\$@"
+EOT
+  chmod +x bin/pkzip
+  PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 \
+    > .stdout 2> .stderr < /dev/null &
+  echo $! > labelist.pid
+  dog=$(watchdog "$(cat labelist.pid)")
+  wait "$(cat labelist.pid)"
+  STATUS=$?
+  kill "$dog" 2> /dev/null
+  expect_status $((128 + $(kill -l $sig)))
+  expect_stderr_has "stopped"
+  for n in a.zip b.zip; do
+    grep -q "^$n " "dl/$n" || fail "$sig: $n has no comment"
+  done
+  expect_file dl/c.zip 'original c.zip'
+  for n in -d.zip a.zip b.zip c.zip; do expect_mtime "dl/$n" "$ORIGINAL_MTIME"; done
+  # The entries set so far are saved.
+  { crlf 'keep.txt kept entry'; entry -d.zip; entry a.zip; entry b.zip; } > .want-ion
+  cmp -s .want-ion dl/descript.ion || fail "$sig: descript.ion is $(od -c dl/descript.ion | head -5)"
+  for f in "${SCRATCH[@]}"; do expect_absent "dl/$f"; done
+  # The file logged before the signal still gets the closing lines.
+  expect_lines LABELIST.err 'Compression program reports errors in following files' '-d.zip'
+  tail -2 .stdout | grep -qx 'Check LABELIST.ERR' || fail "$sig: closing lines missing: $(cat .stdout)"
+done
+
+# signal_trial DIR SIGNAL TARGET DELAY_MS: a -c -4 run over 30 archives with
+# an archiver of 20 ms, sent SIGNAL after DELAY_MS, to the program alone
+# ("pid") or to its whole process group as a terminal does ("group").
+signal_trial() {
+  local dir=$1 sig=$2 target=$3 delay=$4 names=() n
+  mkdir -p "$dir" && cd "$dir" || return
+  for n in $(seq -w 1 30); do names+=("f$n.zip"); done
+  area "${names[@]}"
+  printf 'keep.txt kept entry\r\nzz.txt last entry\r\n' > dl/descript.ion
+  if [ "$target" = group ]; then
+    setsid "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out 2> err < /dev/null &
+  else
+    "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out 2> err < /dev/null &
+  fi
+  local pid=$! dog
+  dog=$(watchdog $pid)
+  sleep "$(printf '0.%03d' "$delay")"
+  if [ "$target" = group ]; then kill -s "$sig" -- "-$pid" 2> /dev/null; else kill -s "$sig" "$pid" 2> /dev/null; fi
+  wait $pid 2> /dev/null
+  local status=$? stopped=0 stamps=0 scratch=0 entries=0 commented=0 unmatched=0 problems=""
+  kill "$dog" 2> /dev/null
+  if [ $status -eq $((128 + $(kill -l "$sig"))) ]; then
+    stopped=1
+  elif [ $status -ne 0 ]; then
+    problems+=" status $status ($(cat err))"
+  fi
+  for n in "${names[@]}"; do
+    [ "$(stat -c '%.9Y' "dl/$n")" == "$ORIGINAL_MTIME" ] || stamps=$((stamps + 1))
+    local has_entry=0 has_comment=0
+    grep -qxF "$(entry "$n")" dl/descript.ion && has_entry=1
+    head -c 8 "dl/$n" | grep -q 'FAKE ZIP' && has_comment=1
+    entries=$((entries + has_entry)); commented=$((commented + has_comment))
+    # An archive commented without its entry is an entry lost; an entry
+    # without its comment can only be the file in hand.
+    [ $has_comment -eq 1 ] && [ $has_entry -eq 0 ] && unmatched=$((unmatched + 1))
+  done
+  [ "$target" = pid ] && [ $((entries - commented)) -gt 1 ] && problems+=" $entries entries for $commented comments"
+  for f in "${SCRATCH[@]}"; do [ -e "dl/$f" ] && scratch=$((scratch + 1)); done
+  # Signalled with the program, the archiver itself may leave its own.
+  [ "$target" = pid ] && ls dl | grep -q '\.zip\.' && scratch=$((scratch + 1))
+  head -2 dl/descript.ion | cmp -s - <(printf 'keep.txt kept entry\r\nzz.txt last entry\r\n') || problems+=" old entries lost"
+  echo "$stopped $stamps $scratch $entries $unmatched$problems" > result
+}
+
+begin "stop signals at random moments during -c -4: 24 trials to the program, 12 to its group"
+make_slow_pkzip "$AREA/bin"
+export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh SLOW_ARCHIVER=0.02
+signals=(TERM INT HUP)
+trials=()
+for t in $(seq 1 36); do
+  target=pid; [ "$t" -gt 24 ] && target=group
+  trials+=("$t ${signals[$((t % 3))]} $target $((RANDOM % 900))")
+done
+for row in "${trials[@]}"; do
+  read -r t sig target delay <<< "$row"
+  (signal_trial "$AREA/signal$t" "$sig" "$target" "$delay") &
+done
+wait
+stopped=0 stamps=0 scratch=0 entries=0 unmatched=0
+for row in "${trials[@]}"; do
+  read -r t sig target delay <<< "$row"
+  read -r s st sc e u rest < "$AREA/signal$t/result"
+  stopped=$((stopped + s)); stamps=$((stamps + st)); scratch=$((scratch + sc))
+  entries=$((entries + e)); unmatched=$((unmatched + u))
+  [ -z "$rest" ] || fail "trial $t (SIG$sig to the $target after $delay ms):$rest"
+done
+echo "    36 trials: $stopped stopped by the signal, $((36 - stopped)) finished first; stamps lost: $stamps; scratch files left: $scratch; entries saved: $entries; commented archives without entry: $unmatched"
+[ "$stamps" -eq 0 ] || fail "$stamps time stamps lost"
+[ "$scratch" -eq 0 ] || fail "$scratch scratch files left behind"
+[ "$unmatched" -eq 0 ] || fail "$unmatched commented archives lost their entry"
+
+finish
