@@ -196,7 +196,7 @@ TEST_F(LockAcrossProcesses, ARunInAnotherProcessKeepsTheDirectoryBusy) {
   EXPECT_EQ(state, dos::DirectoryLock::State::Held);
 }
 
-// Each test keeps COMSPEC and the signals as they were.
+// Each test runs with /bin/sh as the command processor.
 class StopSignalTest : public ScratchDirTest {
  protected:
   void SetUp() override {
