@@ -693,8 +693,12 @@ int stoppedExitStatus(int signal) {
   return 128 + signal;
 }
 
+// Asked once for each stream: what a standard stream is does not change
+// during a run, and the answer is wanted for every line.
 bool isTerminal(ConsoleStream stream) {
-  return ::isatty(stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+  static const bool output = ::isatty(STDOUT_FILENO) == 1;
+  static const bool error = ::isatty(STDERR_FILENO) == 1;
+  return stream == ConsoleStream::Output ? output : error;
 }
 
 std::FILE* openExactFile(const std::string& name, const char* mode) {

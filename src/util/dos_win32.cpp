@@ -717,10 +717,21 @@ int stoppedExitStatus(int) {
   return 1;
 }
 
-bool isTerminal(ConsoleStream stream) {
+namespace {
+
+bool isConsole(DWORD which) {
   DWORD mode;
-  const DWORD which = stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+// Asked once for each stream: what a standard stream is does not change
+// during a run, and the answer is wanted for every line.
+bool isTerminal(ConsoleStream stream) {
+  static const bool output = isConsole(STD_OUTPUT_HANDLE);
+  static const bool error = isConsole(STD_ERROR_HANDLE);
+  return stream == ConsoleStream::Output ? output : error;
 }
 
 std::FILE* openExactFile(const std::string& name, const char* mode) {
