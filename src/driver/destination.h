@@ -15,6 +15,8 @@ class Destination {
 
   const std::string& name() const { return name_; }
   // Appends the record's lines, opening the file first where it is closed.
+  // A file whose last line has no line end gets one first, so that the
+  // record starts a line of its own.
   Result append(const FormattedRecord& record);
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
@@ -23,4 +25,5 @@ class Destination {
  private:
   std::string name_;
   dos::TextFile stream_;
+  bool endChecked_ = false;
 };

@@ -98,6 +98,24 @@ TEST_F(RunSteps, RecordsGoIntoTheListItselfOneAfterTheOther) {
   EXPECT_EQ(readBytes("list"), list + firstLineA + "\r\n" + firstLineB + "\r\n");
 }
 
+TEST_F(RunSteps, ARecordNeverRunsIntoALastLineWithoutLineEnd) {
+  struct Case {
+    const char* old;
+    std::string after;
+  } const cases[] = {
+      {"kept\r\nlast", "kept\r\nlast\r\n" + firstLineA + "\r\n"},
+      {"kept\r\n", "kept\r\n" + firstLineA + "\r\n"},
+      {"", firstLineA + "\r\n"},
+  };
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  for (const Case& c : cases) {
+    writeBytes("dir", c.old);
+    EXPECT_EQ(run({"list", "A.ZIP", "-t"}), 0) << stderr_;
+    EXPECT_EQ(readBytes("dir"), c.after) << c.old;
+  }
+}
+
 TEST_F(RunSteps, ListingRecordGoesBackToTheList) {
   writeBytes("list", "");
   writeBytes("A.ZIP", "a");

@@ -34,24 +34,9 @@ Record readBack(const std::vector<std::string>& lines, const std::string& name) 
   return readRecord(*stream, 0, rule);
 }
 
-// Whether the file ends in a line break (or is empty or missing), so that
-// what is appended starts a line of its own.
-bool endsInLineBreak(const std::string& name) {
-  dos::TextFile stream = dos::openText(name, dos::OpenMode::Read);
-  if (!stream)
-    return true;
-  std::string line, last;
-  while (dos::readLine(*stream, line, 4096))
-    last.swap(line);
-  return last.empty() || last.back() == '\n';
-}
-
 bool appendToList(Run& run, const std::vector<std::string>& lines) {
   FormattedRecord record;
-  if (!run.importsEndChecked && !endsInLineBreak(run.imports.name()))
-    record.lines.push_back("");
-  run.importsEndChecked = true;
-  record.lines.insert(record.lines.end(), lines.begin(), lines.end());
+  record.lines = lines;
   const Destination::Result result = run.imports.append(record);
   // Closed at once, so that the list is whole for whoever reads it next.
   const bool closed = run.imports.close();

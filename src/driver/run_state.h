@@ -34,6 +34,5 @@ struct Run {
   Destination destination;        // of -t, or of -g
   Destination imports{std::string()};  // where -d appends: DIRN, named as for -g
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
-  bool importsEndChecked = false;      // -d looked whether DIRN ends in a line break
   bool destinationIsList = false; // -t appends to the list itself
 };
