@@ -20,15 +20,7 @@ trap 'rm -rf "$root"' EXIT
 export TZ=UTC
 mark=1:2:4
 
-make_area() {
-  local dir=$1 count=$2 i
-  mkdir -p "$dir/dl"
-  (cd "$dir/dl" && for ((i = 1; i <= count; i++)); do printf -v name 'F%07d.ZIP' "$i"; : > "$name"; done)
-  for ((i = count; i >= 1; i--)); do
-    printf 'F%07d.ZIP %d 03-15-91 Description of file number %d, a handy tool\r\n' "$i" "$((i * 37))" "$i"
-    printf '     that does what its name says, and a little more:\r\n'
-  done > "$dir/LIST"
-}
+source "$here/area.sh"
 
 # calls AREA OPTION [bare]: the system calls of one run on a fresh copy.
 calls() {

@@ -99,28 +99,26 @@ expect_stderr_has() {
   grep -qF -- "$1" "$AREA/.stderr" || fail "stderr lacks '$1': $(cat "$AREA/.stderr")"
 }
 
-# expect_file FILE CONTENT: byte for byte.
-expect_file() {
-  if [ ! -f "$1" ]; then fail "$1 missing"; return; fi
-  local want_file=$AREA/.want
-  printf '%s' "$2" > "$want_file"
-  cmp -s "$want_file" "$1" || fail "$1 differs:$(diff <(od -c "$want_file") <(od -c "$1") | head -20 | sed 's/^/      /')"
-}
-
-# expect_lines FILE LINE...: the file holds exactly these lines, each ended
-# by CR LF.
-expect_lines() {
-  local file=$1; shift
-  crlf "$@" > "$AREA/.want"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want" "$file" || fail "$file differs:$(diff <(od -c "$AREA/.want") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
-
 # expect_same FILE FIXTURE: byte for byte against a file.
 expect_same() {
   if [ ! -f "$1" ]; then fail "$1 missing"; return; fi
   cmp -s "$2" "$1" || fail "$1 differs from $2:$(diff <(od -c "$2") <(od -c "$1") | head -20 | sed 's/^/      /')"
 }
+
+# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes
+# (no command substitution, which would drop the final line end).
+expect_output() {
+  local file=$1; shift
+  "$@" > "$AREA/.want"
+  expect_same "$file" "$AREA/.want"
+}
+
+# expect_file FILE CONTENT: byte for byte.
+expect_file() { expect_output "$1" printf '%s' "$2"; }
+
+# expect_lines FILE LINE...: the file holds exactly these lines, each ended
+# by CR LF.
+expect_lines() { expect_output "$1" crlf "${@:2}"; }
 
 expect_absent() {
   local f; for f in "$@"; do [ ! -e "$f" ] || fail "$f should not exist"; done

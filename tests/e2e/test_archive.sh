@@ -27,15 +27,6 @@ use_recording_fakes() {
   export COMSPEC=$FAKES/recording-sh
 }
 
-# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes
-# (no command substitution, which would drop the final line end).
-expect_output() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
 words() { printf '%s\n' "$@"; }
 # "comment" as the record search writes it: an empty line, then the record.
 comment_of() { printf '\r\n'; record "$1"; }

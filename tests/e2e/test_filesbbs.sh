@@ -4,14 +4,6 @@
 # line takes its size and date from the file itself.
 source "$(dirname "$0")/lib.sh"
 
-# expect_bytes FILE COMMAND...: FILE holds exactly what COMMAND writes.
-expect_bytes() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
 
 LIST_LINES=(
   'ADVDOS.doc   Advanced MS-DOS programming by Ray Duncan'
@@ -109,7 +101,7 @@ n=0
 for row in "${zip_rows[@]}"; do
   n=$((n + 1))
   mapfile -t lines < <(record_lines "$row")
-  expect_bytes "log/$n.stdin" crlf '' "${lines[@]}"
+  expect_output "log/$n.stdin" crlf '' "${lines[@]}"
 done
 [ "$n" -eq "$(cat log/count)" ] || fail "$(cat log/count) archiver runs, expected $n"
 run_labelist NEW dl/ -g

@@ -56,14 +56,6 @@ expect_one_error_line() {
   expect_stderr_has "$1"
 }
 
-# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes.
-expect_output() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
 
 expect_stdout_empty() {
   [ ! -s "$AREA/.stdout" ] || fail "stdout not empty: $(cat "$AREA/.stdout")"

@@ -84,14 +84,6 @@ expect_unchanged() {
   [ "$now" == "$2" ] || fail "the area changed:$(diff <(echo "$2") <(echo "$now") | sed 's/^/      /')"
 }
 expect_no_scratch_files() { local f; for f in "${SCRATCH_FILES[@]}"; do expect_absent "$1/$f"; done; }
-# expect_output FILE COMMAND...: FILE holds exactly the bytes COMMAND writes.
-expect_output() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
 # The summary's lines: files taken, marked, with a record, without; then
 # the steps' counts as written.
 summary() { printf 'labelist: files taken %s, skipped as marked %s, with a record %s, without %s\n' "$@"; }

@@ -9,14 +9,6 @@ source "$(dirname "$0")/lib.sh"
 zip_bytes() { printf 'PK\005\006\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'; }
 make_zip() { mkdir -p "$(dirname "$1")"; zip_bytes > "$1"; }
 
-# expect_bytes FILE COMMAND...: FILE holds exactly what COMMAND writes.
-expect_bytes() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
 # The archive with the comment that -c stores (an empty line, then the
 # record's lines), its length in the end record.
 zip_with_comment() {
@@ -112,7 +104,7 @@ run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
 for name in "${CODEPAGE_FILES[@]}"; do
   mapfile -t lines < <(record_of "$name")
-  expect_bytes "dl/$name" zip_with_comment "${lines[@]}"
+  expect_output "dl/$name" zip_with_comment "${lines[@]}"
 done
 run_labelist NEW dl/ -g
 expect_status 0
@@ -158,7 +150,7 @@ use_standins
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
 for row in "${CASE_TABLE[@]}"; do
-  expect_bytes "dl/${row%%|*}" zip_with_comment "${row#*|}"
+  expect_output "dl/${row%%|*}" zip_with_comment "${row#*|}"
 done
 run_labelist NEW dl/ -g
 expect_status 0
@@ -217,8 +209,8 @@ make_long_area
 use_standins
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
-expect_bytes dl/tool-1.2.zip zip_with_comment "${LONG_RECORDS[2]}"
-expect_bytes 'dl/my upload.zip' zip_with_comment "${LONG_RECORDS[1]}"
+expect_output dl/tool-1.2.zip zip_with_comment "${LONG_RECORDS[2]}"
+expect_output 'dl/my upload.zip' zip_with_comment "${LONG_RECORDS[1]}"
 expect_file 'dl/v1.0 notes.TXT' 'notes'
 run_labelist NEW dl/ -g
 expect_status 0

@@ -73,14 +73,7 @@ record_lines() {
 record() { local lines; mapfile -t lines < <(record_lines "$1"); crlf "${lines[@]}"; }
 comment_of() { printf '\r\n'; record "$1"; }
 faked_zip() { printf 'FAKE ZIP\r\n'; comment_of "$1"; }
-expect_bytes() {
-  local file=$1; shift
-  "$@" > "$AREA/.want-bytes"
-  if [ ! -f "$file" ]; then fail "$file missing"; return; fi
-  cmp -s "$AREA/.want-bytes" "$file" ||
-    fail "$file differs:$(diff <(od -c "$AREA/.want-bytes") <(od -c "$file") | head -20 | sed 's/^/      /')"
-}
-expect_argv() { expect_bytes "$AREA/log/$1.argv" printf '%s\n' "${@:2}"; }
+expect_argv() { expect_output "$AREA/log/$1.argv" printf '%s\n' "${@:2}"; }
 expect_calls() {
   local got; got=$(cat "$AREA/log/count" 2> /dev/null || echo 0)
   [ "$got" -eq "$1" ] || fail "$got archiver calls, expected $1"
@@ -112,15 +105,15 @@ EOT
 expect_calls 3
 # -4 has lower-cased the name by the time the archiver runs.
 expect_argv 2 pkzip -z toolbox
-expect_bytes "$AREA/log/2.cwd" printf 'J:\\DL\n'
-expect_bytes "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
+expect_output "$AREA/log/2.cwd" printf 'J:\\DL\n'
+expect_output "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
 for name in TERM TOOLBOX; do
-  expect_bytes "$J/DL/$name.ZIP" faked_zip "$name.ZIP"
+  expect_output "$J/DL/$name.ZIP" faked_zip "$name.ZIP"
   expect_mtime "$J/DL/$name.ZIP" "$before"
 done
-expect_bytes "$J/DL/tiny.zip" faked_zip tiny.zip
+expect_output "$J/DL/tiny.zip" faked_zip tiny.zip
 expect_file "$J/DL/OTHER.ZIP" "original OTHER.ZIP"
-expect_bytes "$J/DL/descript.ion" crlf \
+expect_output "$J/DL/descript.ion" crlf \
   'term.zip Handy set of small disk utilities: direc' \
   'toolbox.zip Handy set of small disk utilities: direc' \
   'tiny.zip Handy set of small disk utilities: direc'
@@ -137,7 +130,7 @@ expect_stdout <<'EOT'
 Working on...
 TOOLBOX.ZIP
 EOT
-expect_bytes "$C_BBS/dir" record TOOLBOX.ZIP
+expect_output "$C_BBS/dir" record TOOLBOX.ZIP
 [ "$(attributes_of 'J:\DL\descript.ion')" = H ] || fail "descript.ion is not hidden only"
 [ "$(grep -c . "$J/DL/descript.ion")" -eq 3 ] || fail "descript.ion: $(cat "$J/DL/descript.ion")"
 
@@ -152,7 +145,7 @@ Working on...
 DL.ZIP
 ROOT.ZIP
 EOT
-expect_bytes "$C_BBS/dir" record ROOT.ZIP
+expect_output "$C_BBS/dir" record ROOT.ZIP
 put "$J/DL.TXT" "a file named like the folder"
 run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL' -t
 expect_stdout <<'EOT'
@@ -177,13 +170,13 @@ expect_stdout <<'EOT'
 Working on...
 TOOLBOX.ZIP
 EOT
-expect_bytes "$AREA/log/1.cwd" printf 'C:\\area\\bbs\n'
-expect_bytes "$DRIVE_C/area/bbs/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_output "$AREA/log/1.cwd" printf 'C:\\area\\bbs\n'
+expect_output "$DRIVE_C/area/bbs/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
 expect_file "$C_BBS/TOOLBOX.ZIP" "in C:\\BBS"
 # Started on J:, C's current directory is its root.
 put "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
 run_in "$J/start" 'c:\area\list' 'c:bbs\*.zip' -c
-expect_bytes "$AREA/log/2.cwd" printf 'C:\\bbs\n'
+expect_output "$AREA/log/2.cwd" printf 'C:\\bbs\n'
 expect_file "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
 
 begin_win "archiver runs that cannot be started are logged in the start directory on C:"
@@ -215,7 +208,7 @@ expect_calls 3
 expect_argv 1 pkzip -z 'A&B'
 expect_argv 3 pkzip -z 'P(1)^X'
 expect_argv 2 pkzip -z 'E;F=G'
-for name in 'A&B.ZIP' 'P(1)^X.ZIP' 'E;F=G.ZIP'; do expect_bytes "$J/DL/$name" faked_zip "$name"; done
+for name in 'A&B.ZIP' 'P(1)^X.ZIP' 'E;F=G.ZIP'; do expect_output "$J/DL/$name" faked_zip "$name"; done
 for name in '100%.ZIP' 'WOW!.ZIP'; do
   expect_file "$J/DL/$name" "original"
   grep -qF "$name" "$C_BBS"/LABELIST.* 2> /dev/null || fail "$name is not logged"
@@ -235,7 +228,7 @@ expect_stdout <<EOT
 Working on...
 $(printf 'CAF\x82.ZIP')
 EOT
-expect_bytes "$C_BBS/café.txt" record $'CAF\x82.ZIP'
+expect_output "$C_BBS/café.txt" record $'CAF\x82.ZIP'
 [ "$(ls "$C_BBS" | LC_ALL=C sort | tr '\n' ' ')" = "café.txt dir4 " ] || fail "C:\\BBS holds $(ls "$C_BBS")"
 
 begin_win "/?, --help and -h alone print the usage text, --version the version; with more words /? is a list"
@@ -272,8 +265,8 @@ expect_status 0
 expect_calls 2
 expect_argv 1 pkzip -z utils
 expect_argv 2 pkzip -z pkt_tool
-expect_bytes "$J/DL/pkt_tool.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'PKT_TOOL.ZIP      100  01-01-92  Packet tool'"
-expect_bytes "$J/DL/descript.ion" crlf 'first.zip First' $'utils.zip New utilities \x04tail' \
+expect_output "$J/DL/pkt_tool.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'PKT_TOOL.ZIP      100  01-01-92  Packet tool'"
+expect_output "$J/DL/descript.ion" crlf 'first.zip First' $'utils.zip New utilities \x04tail' \
   'pkt_tool.zip Packet tool'
 
 begin_win "tool-1.2.zip and my upload.zip get their comments; a relative DIRN is the start directory's"
@@ -286,10 +279,10 @@ run_in "$C_BBS" dir4 'j:\dl\*.zip' -c -t
 expect_status 0
 expect_argv 1 pkzip -z 'my upload'
 expect_argv 2 pkzip -z tool-1.2
-expect_bytes "$C_BBS/dir" crlf 'my upload.zip      99  05-07-93  An upload with blanks in its name' \
+expect_output "$C_BBS/dir" crlf 'my upload.zip      99  05-07-93  An upload with blanks in its name' \
   'tool-1.2.zip     1234  05-06-93  Tool, version one point two'
-expect_bytes "$J/DL/my upload.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'my upload.zip      99  05-07-93  An upload with blanks in its name'"
-expect_bytes "$J/DL/tool-1.2.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'tool-1.2.zip     1234  05-06-93  Tool, version one point two'"
+expect_output "$J/DL/my upload.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'my upload.zip      99  05-07-93  An upload with blanks in its name'"
+expect_output "$J/DL/tool-1.2.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'tool-1.2.zip     1234  05-06-93  Tool, version one point two'"
 
 begin_win "code page letters and a final z come through byte for byte; FILES.BBS lines take the file's size and date"
 mkdir -p "$J/DL"
@@ -301,7 +294,7 @@ crlf $'CAFE.ZIP 1200 03-15-91 Caf\x82 M\x81ller' $'     | Kn\x94del und Jazz' \
   'ADVDOS.doc   Advanced MS-DOS programming by Ray Duncan' > "$C_BBS/dir4"
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -t
 expect_status 0
-expect_bytes "$C_BBS/dir" crlf 'ADVDOS.doc      12345  02-03-94  Advanced MS-DOS programming by Ray Duncan' \
+expect_output "$C_BBS/dir" crlf 'ADVDOS.doc      12345  02-03-94  Advanced MS-DOS programming by Ray Duncan' \
   $'CAFE.ZIP         1200  03-15-91  Caf\x82 M\x81ller Kn\x94del und Jazz'
 
 begin_win "-m: a file whose archiver could not be run keeps its old stamp, unmarked"
@@ -332,7 +325,7 @@ EOT
 [ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (package unar) are not on PATH; -d is ignored" ] ||
   fail "stderr: $(cat "$AREA/.stderr")"
 expect_calls 0
-expect_bytes "$C_BBS/dir4" record OLD.ZIP
+expect_output "$C_BBS/dir4" record OLD.ZIP
 expect_lines "$J/DL/descript.ion" 'old.zip Handy set of small disk utilities: direc'
 
 finish
