@@ -21,5 +21,6 @@ int ratioPercent(uint64_t size, uint64_t packed);
 // without a line end gets one. An empty comment adds nothing.
 void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix);
 
-// printf into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+// printf into a std::string. Its arguments are checked against the C99
+// printf family; the build names that check for the compiler in use.
+std::string format(const char* fmt, ...) __attribute__((format(STANDIN_PRINTF_CHECK, 1, 2)));

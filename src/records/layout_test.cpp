@@ -219,7 +219,7 @@ TEST(RecordLayout, ReadsBackTheSameRecord) {
       {"B.ZIP", "      7", "1-1", "x"},
       {"C", "      1", "d", ""},
       {"LONG-FILE-NAME-OF-TODAY.tar.xz", "123456789012", "2024-01-", "widened fields read back"},
-      {"D.ARJ", "    100", "12-31-99", std::string(300, 'w').insert(150, " ").insert(40, " ")},
+      {"D.ARJ", "    100", "12-31-99", std::string(40, 'w') + " " + std::string(110, 'w') + " " + std::string(150, 'w')},
       {"CAFE.ZIP", "   1200", "03-15-91",
        "Caf\x82 M\x81ller: K\x84se, Kn\x94" "del und Stra\xe1" "e im Men\x81 \x84lter als der Jazz "},
       {"UTF8.ZIP", "   5000", "03-17-91",

@@ -317,7 +317,7 @@ class Drives {
 
   // cmd.exe leaves the directories of other drives in variables "=X:".
   static std::string inheritedDir(int drive) {
-    const std::string name = "=" + std::string(1, static_cast<char>('A' + drive)) + ":";
+    const std::string name{'=', static_cast<char>('A' + drive), ':'};
     const std::optional<std::string> dir = getEnv(name);
     if (dir && hasDriveLetter(*dir) && driveOf((*dir)[0]) == drive &&
         isDirectory(hostAttributes(*dir)))
