@@ -118,7 +118,10 @@ Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
   }
   if (!placed) appendBytes(records, remarkRecord(remark));
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endMarker + 2));
-  if (!records.empty()) {
+  // Without the closing record, a tail that begins with 0xFE would be read
+  // as records.
+  const bool tailLooksLikeRecords = layout.tail < archive.size() && archive[layout.tail] == kRecordMark;
+  if (!records.empty() || tailLooksLikeRecords) {
     appendBytes(out, records);
     out.push_back(kRecordMark);
     out.push_back(0);

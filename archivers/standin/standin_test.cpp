@@ -301,6 +301,28 @@ TEST(ZipComment, CommentHoldingAFalseEndRecordStillReads) {
   EXPECT_EQ(toString(layout.comment), tricky);
 }
 
+TEST(ZipComment, RefusedWhenAnotherEndRecordWouldReachTheNewEnd) {
+  // An end record at 0 that points to itself, whose comment length of 27
+  // reaches the end once the real one (at 22, no comment) gets 5 bytes.
+  Bytes archive;
+  auto endRecord = [&archive](uint16_t commentLength) {
+    append32(archive, 0x06054b50);
+    for (int i = 0; i < 4; ++i) append16(archive, 0);
+    append32(archive, 0);
+    append32(archive, 0);
+    append16(archive, commentLength);
+  };
+  endRecord(27);
+  endRecord(0);
+  ZipLayout layout;
+  ASSERT_EQ(readZip(archive, layout), "");
+  ASSERT_EQ(layout.endRecord, 22u);
+  Outcome out = setZipComment(archive, toBytes("hello"));
+  EXPECT_FALSE(out.ok());
+  EXPECT_NE(out.error.find("another end record"), std::string::npos) << out.error;
+  EXPECT_TRUE(setZipComment(archive, toBytes("hell")).ok());
+}
+
 TEST(ZipComment, DamagedArchivesAreRefused) {
   Bytes good = makeZip(kMembers, "c");
   Bytes truncated(good.begin(), good.end() - 5);
@@ -363,6 +385,20 @@ TEST(PakRemark, EmptyRemarkRestoresThePlainArchive) {
   Outcome out = setPakRemark(remarked, {});
   ASSERT_TRUE(out.ok()) << out.error;
   EXPECT_EQ(out.data, makeArc(kMembers));
+}
+
+TEST(PakRemark, KeepsTheClosingRecordBeforeATailThatLooksLikeRecords) {
+  // What follows the closing record is not a record; without the closing
+  // record it would be read as the remark.
+  Bytes trailer{0xFE, 0};
+  appendBytes(trailer, pakRecord(1, 0, "bytes behind the records"));
+  Bytes archive = makeArc(kMembers, trailer);
+  Outcome out = setPakRemark(archive, {});
+  ASSERT_TRUE(out.ok()) << out.error;
+  EXPECT_EQ(out.data, archive);
+  PakLayout layout;
+  ASSERT_EQ(readPak(out.data, layout), "");
+  EXPECT_TRUE(layout.remark.empty());
 }
 
 TEST(PakRemark, DamagedArchivesAreRefused) {
@@ -459,7 +495,12 @@ TEST(ZooComment, RefusedArchives) {
   Bytes allDeleted = makeZoo({kMembers[0]}, true);
   Bytes loop = good;
   put32(loop, 42 + 6, 42);  // first entry's next points to itself
-  for (const Bytes* a : {&truncated, &badCrc, &noMembers, &allDeleted, &loop}) {
+  // An archive comment behind the end, which a comment appended to the
+  // file would turn into one.
+  Bytes archiveCommentOutside = good;
+  put32(archiveCommentOutside, 35, static_cast<uint32_t>(good.size()));
+  put16(archiveCommentOutside, 39, 4);
+  for (const Bytes* a : {&truncated, &badCrc, &noMembers, &allDeleted, &loop, &archiveCommentOutside}) {
     Outcome out = setZooComment(*a, toBytes("x\n"));
     EXPECT_FALSE(out.ok());
     EXPECT_FALSE(out.error.empty());

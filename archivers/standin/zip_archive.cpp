@@ -152,6 +152,11 @@ Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endRecord + kEndSize));
   put16(out, layout.endRecord + 20, static_cast<uint16_t>(comment.size()));
   appendBytes(out, comment);
+  // Bytes before the end record may look like another end record whose
+  // comment would reach the new end of the file.
+  ZipLayout written;
+  if (!readZip(out, written).empty() || written.endRecord != layout.endRecord)
+    return failure("comment refused: the archive would then be read from another end record");
   return success(std::move(out));
 }
 

@@ -87,7 +87,9 @@ std::string readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
   if (start != kOldHeaderSize && a.size() >= kHeaderSize) {
     uint32_t archiveComment = get32(a, 35);
     uint16_t archiveCommentSize = get16(a, 39);
-    if (archiveCommentSize > 0 && fits(a.size(), archiveComment, archiveCommentSize))
+    if (archiveCommentSize > 0 && !fits(a.size(), archiveComment, archiveCommentSize))
+      return "truncated archive: archive comment cut short";
+    if (archiveCommentSize > 0)
       layout.usedEnd = std::max<size_t>(layout.usedEnd, archiveComment + archiveCommentSize);
   }
   return "";

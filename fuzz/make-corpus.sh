@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+# The archives are made with Debian's zip and arc and from the ZOO test
+# fixture; run it again after changing what a target reads.
+#   fuzz/make-corpus.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=$here/corpus
+zoo_fixture=$here/../tests/e2e/fixtures/standins/TOOLBOX.ZOO
+work=$(mktemp -d "${TMPDIR:-/tmp}/labelist-corpus.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# seed TARGET NAME FIRST-FILE REST-FILE: the input of a target that splits
+# its input in two (fuzz_input.h): the first part's length in two bytes,
+# little-endian, the first part, then the rest.
+seed() {
+  local target=$1 name=$2 first=$3 rest=$4 length
+  length=$(wc -c < "$first")
+  mkdir -p "$corpus/$target"
+  { printf "\\x$(printf %02x $((length & 255)))\\x$(printf %02x $((length >> 8)))"
+    cat "$first" "$rest"; } > "$corpus/$target/$name"
+}
+# text FILE TEXT: TEXT as it is, with printf escapes.
+text() { printf "$2" > "$1"; }
+# patch FILE OFFSET BYTE: one byte (octal escape) overwritten.
+patch() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+
+rm -rf "$corpus"
+record='TOOLBOX.ZIP     48213  03-15-91  Handy set of small disk utilities\r\n                                | directory sorter, free-space report\r\n'
+text record "$record"
+text empty ''
+text hello.txt 'hello\n'
+text readme.txt 'read me first\r\n'
+
+# ZIP: one member, two members, ZIP64 records, an old comment, cut short.
+zip -q -X one.zip hello.txt
+zip -q -X two.zip hello.txt readme.txt
+zip -q -X -fz zip64.zip hello.txt
+cp one.zip commented.zip; printf 'old comment\r\n' | zip -q -z commented.zip
+head -c 60 one.zip > cut.zip
+seed standin_zip one record one.zip
+seed standin_zip two empty two.zip
+seed standin_zip zip64 record zip64.zip
+seed standin_zip commented record commented.zip
+seed standin_zip cut record cut.zip
+text signature 'a PK\005\006 b'
+seed standin_zip signature signature one.zip
+
+# ARC/PAK: a plain archive, one with a remark and another extended record
+# behind the end marker, and one with bytes after the records.
+arc a plain.arc hello.txt readme.txt > /dev/null
+text remark 'old remark\r\n'
+{ cat plain.arc; printf "\376\001\000\000\\x$(printf %02x "$(wc -c < remark)")\000\000\000"; cat remark
+  printf '\376\002\001\000\003\000\000\000abc\376\000'; } > extended.arc
+{ cat plain.arc; printf '\376\000\376\001tail'; } > tail.arc
+head -c 20 plain.arc > cut.arc
+seed standin_pak plain record plain.arc
+seed standin_pak extended empty extended.arc
+seed standin_pak replaced record extended.arc
+seed standin_pak tail record tail.arc
+seed standin_pak cut record cut.arc
+
+# ZOO: the fixture (long entries with their CRC), the same with short
+# entries, and short entries whose first member is deleted.
+cp "$zoo_fixture" long.zoo
+cp long.zoo short.zoo
+for type_at in 46 133 208; do patch short.zoo "$type_at" '\001'; done
+cp short.zoo deleted.zoo
+patch deleted.zoo 72 '\001'
+text zoo-input 'first line\r\n\r\nthird line\r\n/end\r\nnot stored\r\n'
+text ctrl-z 'text\032 ignored'
+seed standin_zoo long record long.zoo
+seed standin_zoo long-input zoo-input long.zoo
+seed standin_zoo short zoo-input short.zoo
+seed standin_zoo deleted record deleted.zoo
+seed standin_zoo ctrl-z ctrl-z short.zoo
+
+# Wildcards: pattern, then name.
+n=0
+while IFS='|' read -r pattern name; do
+  text pattern "$pattern"; text name "$name"
+  seed wildcard "case$((n += 1))" pattern name
+done <<'CASES'
+*.ZIP|toolbox.zip
+T??LBOX.*|TOOLBOX.ZIP
+?.ZIP|.ZIP
+A?B.*|AB.ZIP
+*.C|a.b.c
+*.*|.profile
+FOO.|FOO
+caf\202.*|CAF\202.TXT
+CASES
+
+# Mark values.
+n=0
+for mark in '10:20:15' '1:2:3:4' ' 1:2:3x' '-1:20:30' '08:05:07' '999:-99:0'; do
+  mkdir -p "$corpus/mark"
+  printf '%s' "$mark" > "$corpus/mark/case$((n += 1))"
+done
+echo "seeds written to $corpus"
