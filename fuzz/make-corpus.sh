@@ -32,6 +32,9 @@ text record "$record"
 text empty ''
 text hello.txt 'hello\n'
 text readme.txt 'read me first\r\n'
+# Fixed dates, so that the seeds come out the same on every run.
+export TZ=UTC
+touch -d '1991-03-15 12:30:00' hello.txt readme.txt
 
 # ZIP: one member, two members, ZIP64 records, an old comment, cut short.
 zip -q -X one.zip hello.txt
@@ -75,6 +78,14 @@ seed standin_zoo long-input zoo-input long.zoo
 seed standin_zoo short zoo-input short.zoo
 seed standin_zoo deleted record deleted.zoo
 seed standin_zoo ctrl-z ctrl-z short.zoo
+
+# Description lists: the name searched, then the list.
+list_seed() { text name "$2"; text list "$3"; seed list_layout "$1" name list; }
+list_seed worked TOOLBOX.ZIP 'NEXT.ARJ 1200 03-16-91 Another file\r\nTOOLBOX.ZIP 48213 03-15-91 Handy set of small disk utilities: directory\r\n     sorter, free-space report, and a file finder that\r\n     | searches inside archives.\r\n     Uploaded by the sysop\r\nNEXTFILE.ARJ 1200 03-16-91 Another file\r\n'
+list_seed fields A.ZIP 'A.ZIP\r\nA.ZIP 12\r\nA.ZIP 12 1-1\r\n  | text\r\n'
+list_seed long-name LONG-FILE-NAME-OF-TODAY.tar.xz 'LONG-FILE-NAME-OF-TODAY.tar.xz 123456789012 2024-01-05 widened fields\r\n\t\tand a tab line\r\n'
+list_seed bars B.ZIP 'B.ZIP 7 03-15-91 first\r\n | \202t\202 ends it\r\n |\r\n | more Upl: cut\r\n\x0cC.ZIP 1 d\r\n'
+list_seed bytes C 'C 1 d jazz~\x7f\r\n \x01\x1f control \000nul\r\n end\x1ajunk'
 
 # Wildcards: pattern, then name.
 n=0

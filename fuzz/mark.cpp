@@ -5,7 +5,7 @@
 // when the mark is written in its plain form.
 #include <string>
 
-#include "driver/run.h"
+#include "driver/mark.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -1,0 +1,116 @@
+// The description list as the reader takes it, and the layout of what it
+// reads. The input is a name and a list (see fuzz_input.h). The index finds
+// the same first line as a scan from the top; the record found there (or
+// at the top) is laid out, and when the layout can hold it, reading the
+// laid-out lines back gives the same name, size, date and words.
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "records/layout.h"
+#include "records/list_index.h"
+#include "records/list_scan.h"
+#include "records/reader.h"
+#include "util/dos.h"
+
+namespace {
+
+// What the reader turns into a blank.
+bool blankToReader(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x21 || byte > 0x7F;
+}
+
+// What trimming at a line end keeps.
+bool keptAtLineEnd(char c) { return c >= '!' && c <= 'y'; }
+
+std::vector<std::string> splitWhere(const std::string& text, bool (*separates)(char)) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (!separates(c)) {
+      word += c;
+      continue;
+    }
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+bool isSpace(char c) { return c == ' '; }
+
+std::vector<std::string> readerWords(const std::string& text) { return splitWhere(text, blankToReader); }
+
+// A field that may end a line keeps its last character there.
+bool fieldSurvivesLineEnd(const std::string& field) { return field.empty() || keptAtLineEnd(field.back()); }
+
+// A word that may end a line keeps its last character that the reader
+// does not take for a blank anyway.
+bool wordSurvivesLineEnd(const std::string& word) {
+  std::string::size_type end = word.size();
+  while (end > 0 && static_cast<unsigned char>(word[end - 1]) < 0x21) --end;
+  return end == 0 || keptAtLineEnd(word[end - 1]);
+}
+
+bool hasHighByte(const std::string& s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// What the layout cannot carry through a read: lines past the reader's
+// pieces, words broken across lines or cut by the trim at a line end, a
+// high byte at the start of a continuation line (which ends a record), text
+// past the reader's growth limit, its upload markers, and fields that the
+// reader would take for the next ones when an earlier one is empty.
+bool layoutCanHold(const Record& r, const FormattedRecord& f) {
+  for (const std::string& line : f.lines)
+    if (line.size() >= recordLineLimit - 1) return false;
+  const std::vector<std::string> words = readerWords(r.text);
+  const std::string trimmedSize = r.size.substr(r.size.find_first_not_of(' ') == std::string::npos
+                                                    ? r.size.size()
+                                                    : r.size.find_first_not_of(' '));
+  if (trimmedSize.empty() && (!r.date.empty() || !words.empty())) return false;
+  if (r.date.empty() && !words.empty()) return false;
+  if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) || !fieldSurvivesLineEnd(r.date))
+    return false;
+  if (hasHighByte(r.text) || r.text.size() > 1400) return false;
+  for (const std::string& word : splitWhere(r.text, isSpace))
+    if (word.size() > 45 || !wordSurvivesLineEnd(word)) return false;
+  std::string joined;
+  for (const std::string& word : words) joined += word + " ";
+  return joined.find("Upload") == std::string::npos && joined.find("Upl:") == std::string::npos;
+}
+
+void checkLayout(const Record& record) {
+  const FormattedRecord formatted = formatRecord(record);
+  require(!formatted.lines.empty(), "a record has a first line");
+  for (const std::string& line : formatted.lines)
+    require(line.find('\n') == std::string::npos, "a laid-out line holds no line end");
+  dos::TextFile out = dos::memoryTextToWrite();
+  require(writeRecord(formatted, *out), "the record is written");
+  if (!layoutCanHold(record, formatted)) return;
+  dos::TextFile in = dos::memoryTextToRead(dos::memoryContents(*out) + "NEXT.ZIP 1 01-01-91 next\r\n");
+  const Record back = readRecord(*in, 0);
+  require(back.name == record.name, "the name reads back");
+  require(back.size == record.size, "the size reads back");
+  require(back.date == record.date, "the date reads back");
+  require(readerWords(back.text) == readerWords(record.text), "the words of the text read back");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TwoParts parts = splitInput(data, size);
+  const std::string& name = parts.first;
+  dos::TextFile list = dos::memoryTextToRead(parts.rest);
+  ListIndex index;
+  index.build(*list);
+  dos::setPos(*list, 0);
+  const std::optional<dos::StreamPos> scanned = findFirstLineStartingWith(*list, name);
+  require(index.find(name) == scanned, "the index finds the line that a scan from the top finds");
+  checkLayout(readRecord(*list, scanned.value_or(0)));
+  return 0;
+}
