@@ -87,6 +87,15 @@ list_seed long-name LONG-FILE-NAME-OF-TODAY.tar.xz 'LONG-FILE-NAME-OF-TODAY.tar.
 list_seed bars B.ZIP 'B.ZIP 7 03-15-91 first\r\n | \202t\202 ends it\r\n |\r\n | more Upl: cut\r\n\x0cC.ZIP 1 d\r\n'
 list_seed bytes C 'C 1 d jazz~\x7f\r\n \x01\x1f control \000nul\r\n end\x1ajunk'
 
+# descript.ion: the entries set (name, NUL, text, NUL, ...), then the old
+# file.
+store_seed() { text entries "$2"; text old "$3"; seed descript_store "$1" entries old; }
+store_seed replace 'b.zip\000new text of b\000' 'a.zip first file\r\nb.zip old text\r\nc.zip third\r\n'
+store_seed add 'new file.zip\000quoted name\000d.arj\000plain\000' 'a.zip no line end'
+store_seed tail 'b.zip\000replaced\000' '"b.zip" quoted entry\r\nb.zip text \004tail kept\r\nb.zipper other\r\n'
+store_seed bytes 'x\000a text longer than forty characters, cut at forty\000' 'x old\rlone CR\n\000nul\r\n\032after Ctrl-Z'
+store_seed empty 'a.zip\000first\000a.zip\000second\000' ''
+
 # Wildcards: pattern, then name.
 n=0
 while IFS='|' read -r pattern name; do

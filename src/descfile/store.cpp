@@ -297,6 +297,8 @@ bool DescriptionStore::isFull() const {
 }
 
 SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
+  if (name.find_first_of(std::string("\n\r\"") + kTailMark + kEndOfText) != std::string::npos)
+    return SetResult::NameUnfit;
   if (text.size() > kShortLength)
     text.resize(cutWithoutSplittingUtf8(text, kShortLength));
 

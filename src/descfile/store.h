@@ -10,7 +10,11 @@ struct LoadResult {
   bool filledTable = false;  // the file alone filled the table's 500 lines
 };
 
-enum class SetResult { Stored, TableFull };
+// NameUnfit: the name holds a line end, a CR, a double quote, Ctrl-D or
+// Ctrl-Z, which no entry can carry (they would break the line, end or
+// quote the name wrongly, or end the file for the next reader); nothing is
+// set.
+enum class SetResult { Stored, TableFull, NameUnfit };
 
 struct SaveResult {
   enum class Status { NothingToWrite, Saved, NotUpdated };

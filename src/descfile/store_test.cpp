@@ -135,6 +135,17 @@ TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
   EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\r\n");
 }
 
+TEST_F(StoreTest, NamesThatNoLineCanHoldAreRefused) {
+  writeBytes(file("descript.ion"), "a.zip one\r\n");
+  DescriptionStore store;
+  store.load();
+  for (const char* name : {"x\ny.zip", "a.zip\n", "x\r.zip", "a.zip\x04", "x\x1a.zip", "\"a.zip", "my \"file\".zip"})
+    EXPECT_EQ(store.setEntry(name, "text"), SetResult::NameUnfit) << name;
+  EXPECT_EQ(store.setEntry("b.zip", "two"), SetResult::Stored);
+  store.save();
+  EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
+}
+
 TEST_F(StoreTest, EntriesAreFoundAfterALongLineShrankAndAfterNewOnes) {
   writeBytes(file("descript.ion"), "a.zip " + std::string(5000, 'x') + "\r\nb.zip old\r\n");
   DescriptionStore store;

@@ -13,6 +13,7 @@
 namespace {
 
 const char kTableLimitMessage[] = "You have exceded 500 file limit";
+const char kUnfitName[] = "its name holds a character that an entry cannot carry";
 
 void closeDestination(Run& run) {
   if (!run.destination.close()) {
@@ -53,12 +54,18 @@ SetResult addShortDescription(Run& run, const std::string& name, const Formatted
     printLine(kTableLimitMessage);
   const std::string text = shortDescription(record.lines.front(), record.textStart);
   const SetResult result = run.store.setEntry(name, text);
-  if (result == SetResult::TableFull) {
-    ++run.summary.entriesRefused;
-    if (announceLimit)
-      printLine(kTableLimitMessage);
-  } else {
-    ++run.summary.entriesSet;
+  switch (result) {
+    case SetResult::Stored:
+      ++run.summary.entriesSet;
+      break;
+    case SetResult::TableFull:
+      ++run.summary.entriesRefused;
+      if (announceLimit)
+        printLine(kTableLimitMessage);
+      break;
+    case SetResult::NameUnfit:
+      ++run.summary.entriesRefused;
+      break;
   }
   return result;
 }
@@ -186,7 +193,10 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
     nameForDescriptions(name);
-    addShortDescription(run, name, *formatted, true);
+    if (addShortDescription(run, name, *formatted, true) == SetResult::NameUnfit) {
+      printError(std::string("cannot enter this file in descript.ion: ") + kUnfitName);
+      run.failed = true;
+    }
     run.storeChanged = true;
   }
   // Once a stop signal came, no archiver is started any more.
@@ -254,8 +264,11 @@ void planFile(const Options& options, Run& run, std::string& name, const dos::Fi
   // the run, and the store is never written back.
   if (options.optShort) {
     nameForDescriptions(name);
-    if (addShortDescription(run, name, *formatted, false) == SetResult::TableFull)
+    const SetResult result = addShortDescription(run, name, *formatted, false);
+    if (result == SetResult::TableFull)
       printPlan("descript.ion: table full, no entry for " + name);
+    else if (result == SetResult::NameUnfit)
+      printPlan(std::string("descript.ion: no entry, ") + kUnfitName);
     else
       printPlan("descript.ion: " + run.store.entryOf(name));
   }

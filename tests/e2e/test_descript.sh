@@ -106,6 +106,18 @@ quoted=$(grep -ac '^"my file.zip" ' dl/descript.ion)
 grep -aq 'old text' dl/descript.ion && fail "the old entry was not replaced"
 grep -aq '^my other entry' dl/descript.ion || fail "another entry was lost"
 
+begin "a name that holds a line end gets no entry, and the run says so"
+mkdir dl
+# The list's line "x" begins with the name "x" plus its line end.
+put LIST "$(crlf 'x' 'a.zip 1 01-01-92 Plain name')"
+put dl/$'x\n' x
+put dl/a.zip a
+put dl/descript.ion "$(crlf 'old.zip kept')"
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 1
+expect_stderr_has "its name holds a character that an entry cannot carry"
+expect_lines dl/descript.ion 'old.zip kept' 'a.zip Plain name'
+
 # The new file cannot be written (no file may grow past 1 kB, as on a full
 # disk); the old one must survive as it was, and nothing is left beside it.
 begin "descript.ion not updated when the new file cannot be written"

@@ -1,0 +1,160 @@
+// The directory's descript.ion: loaded, entries set, saved. The input is
+// the entries to set (name, NUL, text, NUL, name, ...) and the old file
+// (see fuzz_input.h). Names are what a directory may hold (no NUL, no
+// slash), lowered as the dispatch does; texts what a record's first line
+// may give (no line end, Ctrl-Z or NUL). Every line of the old file, as
+// DOS text, is in the new one in its place, but the entries of the names
+// set; the others set are added at the end; nothing else is left behind.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "descfile/store.h"
+#include "fuzz_input.h"
+#include "util/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Entry {
+  std::string name;
+  std::string text;
+};
+
+std::string without(std::string s, const std::string& bytes) {
+  std::string kept;
+  for (const char c : s)
+    if (bytes.find(c) == std::string::npos) kept += c;
+  return kept;
+}
+
+std::vector<Entry> entriesOf(const std::string& spec) {
+  std::vector<std::string> fields;
+  std::string::size_type start = 0;
+  while (start <= spec.size()) {
+    const std::string::size_type end = std::min(spec.find('\0', start), spec.size());
+    fields.push_back(spec.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    Entry e{without(fields[i], "/"), without(fields[i + 1], std::string("\n\r\x1a", 3))};
+    lowercaseStr(e.name);
+    if (!e.name.empty()) entries.push_back(e);
+  }
+  return entries;
+}
+
+// The lines of a file as DOS reads it: CR dropped, Ctrl-Z ending it.
+std::vector<std::string> dosLines(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
+  }
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    const std::string::size_type end = text.find('\n', start);
+    const std::string::size_type next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
+std::string keyOf(const std::string& name) {
+  return name.find_first_of(" \t") == std::string::npos ? name : '"' + name + '"';
+}
+
+// True when the line is the entry of the name written as `key`.
+bool isEntryOf(const std::string& line, const std::string& key) {
+  if (line.compare(0, key.size(), key) != 0) return false;
+  if (key.front() == '"' || line.size() == key.size()) return true;
+  const char next = line[key.size()];
+  return next == ' ' || next == '\t' || next == '\n' || next == '\x04';
+}
+
+bool isEntryOfAny(const std::string& line, const std::map<std::string, std::string>& lastText) {
+  for (const auto& [key, text] : lastText)
+    if (isEntryOf(line, key)) return true;
+  return false;
+}
+
+std::string readFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void checkLines(const std::string& oldBytes, const std::string& newBytes,
+                const std::map<std::string, std::string>& lastText, bool tailMarkSet) {
+  const std::vector<std::string> before = dosLines(oldBytes), after = dosLines(newBytes);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < before.size(); ++i, ++j) {
+    require(j < after.size(), "no line of the old file is lost");
+    if (after[j] == before[i]) continue;
+    if (i + 1 == before.size() && before[i].back() != '\n' && after[j] == before[i] + '\n') continue;
+    require(isEntryOfAny(before[i], lastText), "only the entries of the names set change");
+    require(isEntryOfAny(after[j], lastText), "a changed entry stays the entry of its name");
+  }
+  for (; j < after.size(); ++j) require(isEntryOfAny(after[j], lastText), "only entries of the names set are added");
+  // Each name set has its entry with the last text set, unless an entry
+  // carries a tail that is kept (Ctrl-D in the old file or a text).
+  if (tailMarkSet || oldBytes.find('\x04') != std::string::npos) return;
+  for (const auto& [key, text] : lastText) {
+    bool found = false;
+    for (const std::string& line : after) {
+      if (!isEntryOf(line, key)) continue;
+      require(line == key + ' ' + text.substr(0, 40) + '\n', "the entry holds the text set");
+      found = true;
+      break;
+    }
+    require(found, "every name set has its entry");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string dir = (fs::temp_directory_path() / "labelist-fuzz-store.XXXXXX").string();
+  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
+  fs::current_path(dir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TwoParts parts = splitInput(data, size);
+  const std::vector<Entry> entries = entriesOf(parts.first);
+  for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+  writeFile("descript.ion", parts.rest);
+
+  DescriptionStore store;
+  store.load();
+  std::map<std::string, std::string> lastText;
+  bool tailMarkSet = false;
+  for (const Entry& e : entries) {
+    if (store.setEntry(e.name, e.text) != SetResult::Stored) continue;
+    lastText[keyOf(e.name)] = e.text;
+    tailMarkSet = tailMarkSet || e.text.find('\x04') != std::string::npos;
+  }
+  const SaveResult saved = store.save();
+  require(!fs::exists("descript.ion.new"), "no scratch file is left behind");
+  const std::string newBytes = readFile("descript.ion");
+  if (saved.status != SaveResult::Status::Saved) {
+    require(newBytes == parts.rest, "a file not saved is left as it was");
+    return 0;
+  }
+  checkLines(parts.rest, newBytes, lastText, tailMarkSet);
+  return 0;
+}
