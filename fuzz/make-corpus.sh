@@ -96,6 +96,15 @@ store_seed tail 'b.zip\000replaced\000' '"b.zip" quoted entry\r\nb.zip text \004
 store_seed bytes 'x\000a text longer than forty characters, cut at forty\000' 'x old\rlone CR\n\000nul\r\n\032after Ctrl-Z'
 store_seed empty 'a.zip\000first\000a.zip\000second\000' ''
 
+# Archive listings: the archive's name, then what its archiver lists.
+listing_seed() { text name "$2"; text listing "$3"; seed archive_listing "$1" name listing; }
+listing_seed zip TOOLBOX.ZIP 'Archive: TOOLBOX.ZIP\n\nTOOLBOX.ZIP     48213  03-15-91  Handy set of small disk utilities\n                                | directory sorter\nLength      Method       Size  Ratio  Date      Time   CRC-32    Name\n----------  -------  ----------  -----  --------  -----  --------  ----\n         6  Stored            6     0%%  03-15-91  12:30  363a3020  hello.txt\n'
+listing_seed pak DOCS.PAK 'Archive: DOCS.PAK\r\nDOCS.PAK 3 01-01-92 Remark\r\n   | second line\r\nLength      Method     Size now  Ratio  Date      Time   CRC   Name\r\n'
+listing_seed arj GAME.ARJ 'ARJ listing\r\nGAME.ARJ 7 d text\x1a after the end'
+listing_seed zoo OLDIES.ZOO 'Archive OLDIES.ZOO:\nLength    CF  Size Now  Date      Time\n--------  --- --------  --------- --------\n      16   0%%       16  15 Mar 91 12:30:00   readme.txt\n |OLDIES.ZOO 270 03-15-91 Old favourites\n |       | on two lines\n--------  --- --------  --------- --------\n'
+listing_seed zoo-cut toolbox.zoo 'x\ny\n\nz'
+listing_seed not-archive README.TXT 'README.TXT 1 d text\n'
+
 # Wildcards: pattern, then name.
 n=0
 while IFS='|' read -r pattern name; do
