@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarch strace samba smbclient)
 # The manual page's checks and the Debian package (dpkg-shlibdeps, file).
 packages+=(groff-base man-db mandoc dpkg-dev file)
+# clang and its runtimes: the Clang build, and libFuzzer with the
+# sanitizers for the fuzz targets.
+packages+=(clang libclang-rt-14-dev)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64 wine64 googletest)
 fi
