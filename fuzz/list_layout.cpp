@@ -69,9 +69,8 @@ bool layoutCanHold(const Record& r, const FormattedRecord& f) {
   for (const std::string& line : f.lines)
     if (line.size() >= recordLineLimit - 1) return false;
   const std::vector<std::string> words = readerWords(r.text);
-  const std::string trimmedSize = r.size.substr(r.size.find_first_not_of(' ') == std::string::npos
-                                                    ? r.size.size()
-                                                    : r.size.find_first_not_of(' '));
+  const std::string::size_type sizeStart = r.size.find_first_not_of(' ');
+  const std::string trimmedSize = sizeStart == std::string::npos ? "" : r.size.substr(sizeStart);
   if (trimmedSize.empty() && (!r.date.empty() || !words.empty())) return false;
   if (r.date.empty() && !words.empty()) return false;
   if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) || !fieldSurvivesLineEnd(r.date))
