@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(listing != nullptr, "the listing opens");
     if (const std::optional<Record> record = findInListing(*listing, name)) {
       if (name.find_first_of(" \n") == std::string::npos)
-        require(record->name.compare(0, name.size(), name) == 0, "the record found begins with the name");
+        require(equalsIgnoringAsciiCase(record->name.substr(0, name.size()), name),
+                "the record found begins with the name, in any case of A-Z");
       require(!formatRecord(*record).lines.empty(), "the record is laid out");
     }
   }

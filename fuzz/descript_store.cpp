@@ -1,10 +1,11 @@
 // The directory's descript.ion: loaded, entries set, saved. The input is
 // the entries to set (name, NUL, text, NUL, name, ...) and the old file
-// (see fuzz_input.h). Names are what a directory may hold (no NUL, no
-// slash), lowered as the dispatch does; texts what a record's first line
-// may give (no line end, Ctrl-Z or NUL). Every line of the old file, as
-// DOS text, is in the new one in its place, but the entries of the names
-// set; the others set are added at the end; nothing else is left behind.
+// (see fuzz_input.h). Names are files made in the directory (so no NUL or
+// slash), lowered as the dispatch does on hosts that ignore letter case;
+// texts are what a record's first line may give (no line end, Ctrl-Z or
+// NUL). Every line of the old file, as DOS text, is in the new one in its
+// place, but the entries of the names set (in any letter case); the others
+// set are added at the end; nothing else is left behind.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "descfile/store.h"
 #include "fuzz_input.h"
+#include "util/dos.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +48,7 @@ std::vector<Entry> entriesOf(const std::string& spec) {
   std::vector<Entry> entries;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
     Entry e{without(fields[i], "/"), without(fields[i + 1], std::string("\n\r\x1a", 3))};
-    lowercaseStr(e.name);
+    if (dos::namesIgnoreCase()) lowercaseStr(e.name);
     if (!e.name.empty()) entries.push_back(e);
   }
   return entries;
@@ -74,18 +76,36 @@ std::string keyOf(const std::string& name) {
   return name.find_first_of(" \t") == std::string::npos ? name : '"' + name + '"';
 }
 
-// True when the line is the entry of the name written as `key`.
-bool isEntryOf(const std::string& line, const std::string& key) {
-  if (line.compare(0, key.size(), key) != 0) return false;
+std::string foldedAscii(std::string s) {
+  lowercaseStr(s);
+  return s;
+}
+
+// True when the line is the entry of the name written as `key`, in the
+// same letter case, or in any case of A-Z.
+bool isEntryOf(const std::string& line, const std::string& key, bool anyCase = false) {
+  const std::string start = line.substr(0, key.size());
+  if (anyCase ? foldedAscii(start) != foldedAscii(key) : start != key) return false;
   if (key.front() == '"' || line.size() == key.size()) return true;
   const char next = line[key.size()];
   return next == ' ' || next == '\t' || next == '\n' || next == '\x04';
 }
 
+// An entry of a name set may be one in other letter case before.
 bool isEntryOfAny(const std::string& line, const std::map<std::string, std::string>& lastText) {
   for (const auto& [key, text] : lastText)
-    if (isEntryOf(line, key)) return true;
+    if (isEntryOf(line, key, true)) return true;
   return false;
+}
+
+// The entry holds the text cut to 40 bytes, or up to 3 less where the cut
+// would split a UTF-8 letter.
+bool holdsText(const std::string& line, const std::string& key, const std::string& text) {
+  if (line.size() < key.size() + 2 || line.back() != '\n') return false;
+  const std::string held = line.substr(key.size() + 1, line.size() - key.size() - 2);
+  const std::size_t cut = std::min<std::size_t>(text.size(), 40);
+  return line.compare(0, key.size() + 1, key + ' ') == 0 && text.compare(0, held.size(), held) == 0 &&
+         held.size() <= cut && held.size() + 3 >= cut;
 }
 
 std::string readFile(const char* name) {
@@ -95,6 +115,19 @@ std::string readFile(const char* name) {
 
 void writeFile(const char* name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names the directory holds already, or that the store itself uses.
+bool isReserved(const std::string& name) {
+  const std::string f = foldedAscii(name);
+  return f == "." || f == ".." || f == "descript.ion" || f == "descript.ion.new";
+}
+
+// The file an entry describes; false when the host cannot make it.
+bool makeFile(const std::string& name) {
+  std::error_code error;
+  if (fs::exists(name, error)) return fs::is_regular_file(name, error);
+  return static_cast<bool>(std::ofstream(name, std::ios::binary));
 }
 
 void checkLines(const std::string& oldBytes, const std::string& newBytes,
@@ -116,7 +149,7 @@ void checkLines(const std::string& oldBytes, const std::string& newBytes,
     bool found = false;
     for (const std::string& line : after) {
       if (!isEntryOf(line, key)) continue;
-      require(line == key + ' ' + text.substr(0, 40) + '\n', "the entry holds the text set");
+      require(holdsText(line, key, text), "the entry holds the text set");
       found = true;
       break;
     }
@@ -138,12 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Entry> entries = entriesOf(parts.first);
   for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
   writeFile("descript.ion", parts.rest);
+  std::vector<Entry> made;
+  for (const Entry& e : entries)
+    if (!isReserved(e.name) && makeFile(e.name)) made.push_back(e);
 
   DescriptionStore store;
   store.load();
   std::map<std::string, std::string> lastText;
   bool tailMarkSet = false;
-  for (const Entry& e : entries) {
+  for (const Entry& e : made) {
     if (store.setEntry(e.name, e.text) != SetResult::Stored) continue;
     lastText[keyOf(e.name)] = e.text;
     tailMarkSet = tailMarkSet || e.text.find('\x04') != std::string::npos;

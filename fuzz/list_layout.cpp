@@ -16,13 +16,13 @@
 namespace {
 
 // What the reader turns into a blank.
-bool blankToReader(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x21 || byte > 0x7F;
-}
+bool blankToReader(char c) { return static_cast<unsigned char>(c) < 0x21; }
 
 // What trimming at a line end keeps.
-bool keptAtLineEnd(char c) { return c >= '!' && c <= 'y'; }
+bool keptAtLineEnd(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte > ' ' && byte != 0x7F && byte != '|';
+}
 
 std::vector<std::string> splitWhere(const std::string& text, bool (*separates)(char)) {
   std::vector<std::string> words;
@@ -54,10 +54,12 @@ bool wordSurvivesLineEnd(const std::string& word) {
   return end == 0 || keptAtLineEnd(word[end - 1]);
 }
 
-bool hasHighByte(const std::string& s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
+// A continuation line whose text after the bar begins with a high byte
+// ends the record for the reader.
+bool endsRecordAfterBar(const std::string& line) {
+  std::string::size_type at = line.find_first_not_of(' ');
+  if (at != std::string::npos && line[at] == '|') at = line.find_first_not_of(' ', at + 1);
+  return at != std::string::npos && static_cast<unsigned char>(line[at]) >= 0x80;
 }
 
 // What the layout cannot carry through a read: lines past the reader's
@@ -68,6 +70,8 @@ bool hasHighByte(const std::string& s) {
 bool layoutCanHold(const Record& r, const FormattedRecord& f) {
   for (const std::string& line : f.lines)
     if (line.size() >= recordLineLimit - 1) return false;
+  for (std::size_t i = 1; i < f.lines.size(); ++i)
+    if (endsRecordAfterBar(f.lines[i])) return false;
   const std::vector<std::string> words = readerWords(r.text);
   const std::string::size_type sizeStart = r.size.find_first_not_of(' ');
   const std::string trimmedSize = sizeStart == std::string::npos ? "" : r.size.substr(sizeStart);
@@ -75,7 +79,7 @@ bool layoutCanHold(const Record& r, const FormattedRecord& f) {
   if (r.date.empty() && !words.empty()) return false;
   if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) || !fieldSurvivesLineEnd(r.date))
     return false;
-  if (hasHighByte(r.text) || r.text.size() > 1400) return false;
+  if (r.text.size() > 1400) return false;
   for (const std::string& word : splitWhere(r.text, isSpace))
     if (word.size() > 45 || !wordSurvivesLineEnd(word)) return false;
   std::string joined;
