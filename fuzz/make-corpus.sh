@@ -105,6 +105,19 @@ listing_seed zoo OLDIES.ZOO 'Archive OLDIES.ZOO:\nLength    CF  Size Now  Date  
 listing_seed zoo-cut toolbox.zoo 'x\ny\n\nz'
 listing_seed not-archive README.TXT 'README.TXT 1 d text\n'
 
+# Descriptions packed in archives: the archive's name, then the text.
+diz_seed() { text name "$2"; text diz "$3"; seed member_description "$1" name diz; }
+diz_seed plain GAME.ZIP 'Space Game v1.2\r\nShoot the aliens before they land.\r\n'
+diz_seed ansi UTIL.ARJ '\033[1;33mBright\033[0m utility\n\tindented\n\n\r   \r\nlast\001line'
+diz_seed art ART.ZIP '.-----------------.\r\n| \202l\202gant tool |\r\n`-----------------'"'"'\r\n'
+diz_seed long LONG.ZIP "$(printf 'word%.0s ' $(seq 1 60))"
+
+# JSON as the archive lister writes it.
+mkdir -p "$corpus/json"
+printf '%s' '{"lsarFormatName":"Zip","lsarContents":[{"XADFileName":"FILE_ID.DIZ","XADIndex":0,"XADFileSize":120,"XADIsDirectory":false}],"lsarProperties":{"XADIsCorrupted":0}}' > "$corpus/json/listing"
+printf '%s' '["a\u00e9\ud83d\ude00\n", -0, 1e308, 1.5e-7, true, null, {"":{}}]' > "$corpus/json/values"
+printf '%s' '[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]' > "$corpus/json/deep"
+
 # Wildcards: pattern, then name.
 n=0
 while IFS='|' read -r pattern name; do
