@@ -112,7 +112,7 @@ mkdir dl
 put LIST "$(crlf 'x' 'a.zip 1 01-01-92 Plain name')"
 put dl/$'x\n' x
 put dl/a.zip a
-put dl/descript.ion "$(crlf 'old.zip kept')"
+crlf 'old.zip kept' > dl/descript.ion
 run_labelist "$AREA/LIST" dl/ -4
 expect_status 1
 expect_stderr_has "its name holds a character that an entry cannot carry"
