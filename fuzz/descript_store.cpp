@@ -3,9 +3,10 @@
 // (see fuzz_input.h). Names are files made in the directory (so no NUL or
 // slash), lowered as the dispatch does on hosts that ignore letter case;
 // texts are what a record's first line may give (no line end, Ctrl-Z or
-// NUL). Every line of the old file, as DOS text, is in the new one in its
-// place, but the entries of the names set (in any letter case); the others
-// set are added at the end; nothing else is left behind.
+// NUL). Every line of the old file is in the new one in its place with its
+// own line end, but the entries of the names set (in any letter case); the
+// others set are added at the end; a Ctrl-Z and what follows it stay at the
+// very end; nothing else is left behind.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,22 +55,33 @@ std::vector<Entry> entriesOf(const std::string& spec) {
   return entries;
 }
 
-// The lines of a file as DOS reads it: CR dropped, Ctrl-Z ending it.
-std::vector<std::string> dosLines(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
+// The file's lines before its first Ctrl-Z, each with its own line end
+// (CR LF, LF or a lone CR; the last may have none).
+std::vector<std::string> linesOf(const std::string& body) {
   std::vector<std::string> lines;
   std::string::size_type start = 0;
-  while (start < text.size()) {
-    const std::string::size_type end = text.find('\n', start);
-    const std::string::size_type next = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, next - start));
-    start = next;
+  while (start < body.size()) {
+    std::string::size_type end = body.find_first_of("\r\n", start);
+    if (end == std::string::npos)
+      end = body.size();
+    else if (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n')
+      end += 2;
+    else
+      ++end;
+    lines.push_back(body.substr(start, end - start));
+    start = end;
   }
   return lines;
+}
+
+std::string lineEndOf(const std::string& line) {
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
+  if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) return line.substr(line.size() - 1);
+  return "";
+}
+
+std::string withoutLineEnd(const std::string& line) {
+  return line.substr(0, line.size() - lineEndOf(line).size());
 }
 
 std::string keyOf(const std::string& name) {
@@ -88,7 +100,7 @@ bool isEntryOf(const std::string& line, const std::string& key, bool anyCase = f
   if (anyCase ? foldedAscii(start) != foldedAscii(key) : start != key) return false;
   if (key.front() == '"' || line.size() == key.size()) return true;
   const char next = line[key.size()];
-  return next == ' ' || next == '\t' || next == '\n' || next == '\x04';
+  return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\x04';
 }
 
 // An entry of a name set may be one in other letter case before.
@@ -101,11 +113,11 @@ bool isEntryOfAny(const std::string& line, const std::map<std::string, std::stri
 // The entry holds the text cut to 40 bytes, or up to 3 less where the cut
 // would split a UTF-8 letter.
 bool holdsText(const std::string& line, const std::string& key, const std::string& text) {
-  if (line.size() < key.size() + 2 || line.back() != '\n') return false;
-  const std::string held = line.substr(key.size() + 1, line.size() - key.size() - 2);
+  const std::string entry = withoutLineEnd(line);
+  if (entry.size() < key.size() + 1 || entry.compare(0, key.size() + 1, key + ' ') != 0) return false;
+  const std::string held = entry.substr(key.size() + 1);
   const std::size_t cut = std::min<std::size_t>(text.size(), 40);
-  return line.compare(0, key.size() + 1, key + ' ') == 0 && text.compare(0, held.size(), held) == 0 &&
-         held.size() <= cut && held.size() + 3 >= cut;
+  return text.compare(0, held.size(), held) == 0 && held.size() <= cut && held.size() + 3 >= cut;
 }
 
 std::string readFile(const char* name) {
@@ -130,18 +142,35 @@ bool makeFile(const std::string& name) {
   return static_cast<bool>(std::ofstream(name, std::ios::binary));
 }
 
+// A line kept, or an entry of a name set that was replaced keeping its line
+// end, or the old last line given a line end before the new entries.
+bool isKeptOrReplaced(const std::string& before, const std::string& after, bool isLast,
+                      const std::map<std::string, std::string>& lastText) {
+  if (after == before) return true;
+  const std::string end = lineEndOf(before);
+  if (isLast && end.empty() && after == before + "\r\n") return true;
+  return isEntryOfAny(before, lastText) && isEntryOfAny(after, lastText) &&
+         lineEndOf(after) == (end.empty() ? std::string("\r\n") : end);
+}
+
 void checkLines(const std::string& oldBytes, const std::string& newBytes,
                 const std::map<std::string, std::string>& lastText, bool tailMarkSet) {
-  const std::vector<std::string> before = dosLines(oldBytes), after = dosLines(newBytes);
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < before.size(); ++i, ++j) {
-    require(j < after.size(), "no line of the old file is lost");
-    if (after[j] == before[i]) continue;
-    if (i + 1 == before.size() && before[i].back() != '\n' && after[j] == before[i] + '\n') continue;
-    require(isEntryOfAny(before[i], lastText), "only the entries of the names set change");
-    require(isEntryOfAny(after[j], lastText), "a changed entry stays the entry of its name");
-  }
-  for (; j < after.size(); ++j) require(isEntryOfAny(after[j], lastText), "only entries of the names set are added");
+  // A Ctrl-Z and all after it come back unchanged at the very end.
+  const std::string afterEnd = oldBytes.substr(std::min(oldBytes.find('\x1a'), oldBytes.size()));
+  require(newBytes.size() >= afterEnd.size() &&
+              newBytes.compare(newBytes.size() - afterEnd.size(), afterEnd.size(), afterEnd) == 0,
+          "what follows a Ctrl-Z stays at the end");
+  const std::string newBody = newBytes.substr(0, newBytes.size() - afterEnd.size());
+  require(newBody.find('\x1a') == std::string::npos, "no Ctrl-Z is written before the old one");
+  const std::vector<std::string> before = linesOf(oldBytes.substr(0, oldBytes.size() - afterEnd.size()));
+  const std::vector<std::string> after = linesOf(newBody);
+  require(after.size() >= before.size(), "no line of the old file is lost");
+  for (std::size_t i = 0; i < before.size(); ++i)
+    require(isKeptOrReplaced(before[i], after[i], i + 1 == before.size(), lastText),
+            "only the entries of the names set change, each keeping its line end");
+  for (std::size_t j = before.size(); j < after.size(); ++j)
+    require(isEntryOfAny(after[j], lastText) && lineEndOf(after[j]) == "\r\n",
+            "only entries of the names set are added, each ending in CR LF");
   // Each name set has its entry with the last text set, unless an entry
   // carries a tail that is kept (Ctrl-D in the old file or a text).
   if (tailMarkSet || oldBytes.find('\x04') != std::string::npos) return;
