@@ -236,27 +236,38 @@ expect_one_error_line "fifo-list"
 
 begin "a 50 MB line in DIRN is read in linear time and bounded memory"
 area A.ZIP
-{ head -c 52428800 /dev/zero | tr '\0' 'x'; printf '\r\n'; record A.ZIP; } > BIG
+# long_line_run BYTES: a run over a list whose first line is that long; sets
+# elapsed_ms, and leaves the peak memory in .rss where /usr/bin/time is.
+long_line_run() {
+  { head -c "$1" /dev/zero | tr '\0' 'x'; printf '\r\n'; record A.ZIP; } > BIG
+  rm -f .rss dir
+  local started; started=$(date +%s%N)
+  if [ -x /usr/bin/time ]; then
+    timeout 60 /usr/bin/time -f '%M' -o .rss "$LABELIST_BIN" "$AREA/BIG" dl/ -t > .stdout 2> .stderr < /dev/null
+    STATUS=$?
+  else
+    run_labelist "$AREA/BIG" dl/ -t
+  fi
+  elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+  expect_status 0
+  grep -qF 'Description of A.ZIP' dir || fail "the record after a $1-byte line was not found"
+}
+# Time against a line a tenth as long, so that the check holds in any build
+# type and on a busy machine: linear reading takes about ten times as long,
+# reading that grows with the square of the line about a hundred times.
+long_line_run 5242880
+tenth_ms=$elapsed_ms
+long_line_run 52428800
 list_kb=$(( $(stat -c %s BIG) / 1024 ))
-started=$(date +%s%N)
-if [ -x /usr/bin/time ]; then
-  timeout 30 /usr/bin/time -f '%M' -o .rss "$LABELIST_BIN" "$AREA/BIG" dl/ -t > .stdout 2> .stderr < /dev/null
-  STATUS=$?
-else
-  run_labelist "$AREA/BIG" dl/ -t
-fi
-elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-expect_status 0
-grep -qF 'Description of A.ZIP' dir || fail "the record after the long line was not found"
-# Sanitizer builds are several times slower and keep freed memory.
-if grep -q __asan_init "$LABELIST_BIN"; then limit_ms=30000; else limit_ms=3000; fi
-[ "$elapsed_ms" -le "$limit_ms" ] || fail "a 50 MB line took $elapsed_ms ms"
+[ "$elapsed_ms" -le $(( 30 * tenth_ms + 1000 )) ] ||
+  fail "a 50 MB line took $elapsed_ms ms, a 5 MB line $tenth_ms ms"
+# Sanitizer builds keep freed memory.
 if [ -s .rss ] && ! grep -q __asan_init "$LABELIST_BIN"; then
   rss_kb=$(cat .rss)
   [ "$rss_kb" -le $(( 3 * list_kb + 20000 )) ] || fail "peak memory $rss_kb kB for a list of $list_kb kB"
-  echo "    50 MB line: $elapsed_ms ms, peak memory $rss_kb kB for a list of $list_kb kB"
+  echo "    50 MB line: $elapsed_ms ms (5 MB: $tenth_ms ms), peak memory $rss_kb kB for a list of $list_kb kB"
 else
-  echo "    50 MB line: $elapsed_ms ms"
+  echo "    50 MB line: $elapsed_ms ms (5 MB: $tenth_ms ms)"
 fi
 
 # ---------------------------------------------------------------------------
