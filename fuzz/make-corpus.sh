@@ -140,4 +140,14 @@ for mark in '10:20:15' '1:2:3:4' ' 1:2:3x' '-1:20:30' '08:05:07' '999:-99:0'; do
   mkdir -p "$corpus/mark"
   printf '%s' "$mark" > "$corpus/mark/case$((n += 1))"
 done
+# Samba's user.DOSATTRIB values: the text form, and the text with binary
+# DOS information records of versions 1 and 5 (hidden and archive, 0x22):
+# the text and its NUL, padding to 2, the version twice, padding to 4, the
+# record's words.
+zeros() { head -c "$1" /dev/zero; }
+mkdir -p "$corpus/dos_attrib"
+printf '0x2' > "$corpus/dos_attrib/text"
+printf '0x20\0' > "$corpus/dos_attrib/text-nul"
+{ printf '0x22\0\0\1\0\1\0\0\0\42\0\0\0'; zeros 36; } > "$corpus/dos_attrib/v1"
+{ printf '0x22\0\0\5\0\5\0\0\0\1\0\0\0\42\0\0\0'; zeros 8; } > "$corpus/dos_attrib/v5"
 echo "seeds written to $corpus"
