@@ -27,15 +27,18 @@ std::string readFile(const std::string& name) {
 }
 
 void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Text as DOS reads it: CR dropped, Ctrl-Z ending it.
 std::string cooked(const std::string& bytes) {
   std::string text;
   for (const char c : bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
+    if (c == '\x1a')
+      break;
+    if (c != '\r')
+      text += c;
   }
   return text;
 }
@@ -48,7 +51,8 @@ std::string convertedZooListing(const std::string& text) {
   for (bool first = true; start < text.size(); first = false) {
     std::string::size_type end = std::min(text.find('\n', start), text.size() - 1) + 1;
     end = std::min(end, start + 199);
-    if (!first) converted += text.substr(start, end - start).substr(std::min<std::size_t>(2, end - start));
+    if (!first)
+      converted += text.substr(start, end - start).substr(std::min<std::size_t>(2, end - start));
     start = end;
   }
   return converted;
@@ -73,8 +77,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
   const std::string& name = parts.first;
-  if (name.find_first_of(std::string("/\0", 2)) != std::string::npos) return 0;  // no file has such a name
-  for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+  if (name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    return 0;  // no file has such a name
+  for (const auto& item : fs::directory_iterator("."))
+    fs::remove_all(item.path());
 
   ArchiveCommenter commenter([&parts](const std::string& line) {
     // The archiver writes its listing where the command line sends it.
@@ -86,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(fs::exists(ArchiveCommenter::listingName), "a listing is left in labelist");
     const std::string kept = cooked(readFile(ArchiveCommenter::listingName));
     if (isZooName(name))
-      require(kept == convertedZooListing(cooked(parts.rest)), "the ZOO listing is converted line by line");
+      require(kept == convertedZooListing(cooked(parts.rest)),
+              "the ZOO listing is converted line by line");
     else
       require(kept == cooked(parts.rest), "the listing is kept as the archiver wrote it");
     dos::TextFile listing = dos::openText(ArchiveCommenter::listingName, dos::OpenMode::Read);

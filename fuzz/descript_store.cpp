@@ -34,7 +34,8 @@ struct Entry {
 std::string without(std::string s, const std::string& bytes) {
   std::string kept;
   for (const char c : s)
-    if (bytes.find(c) == std::string::npos) kept += c;
+    if (bytes.find(c) == std::string::npos)
+      kept += c;
   return kept;
 }
 
@@ -49,8 +50,10 @@ std::vector<Entry> entriesOf(const std::string& spec) {
   std::vector<Entry> entries;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
     Entry e{without(fields[i], "/"), without(fields[i + 1], std::string("\n\r\x1a", 3))};
-    if (dos::namesIgnoreCase()) lowercaseStr(e.name);
-    if (!e.name.empty()) entries.push_back(e);
+    if (dos::namesIgnoreCase())
+      lowercaseStr(e.name);
+    if (!e.name.empty())
+      entries.push_back(e);
   }
   return entries;
 }
@@ -75,8 +78,10 @@ std::vector<std::string> linesOf(const std::string& body) {
 }
 
 std::string lineEndOf(const std::string& line) {
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
-  if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) return line.substr(line.size() - 1);
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+    return "\r\n";
+  if (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    return line.substr(line.size() - 1);
   return "";
 }
 
@@ -97,8 +102,10 @@ std::string foldedAscii(std::string s) {
 // same letter case, or in any case of A-Z.
 bool isEntryOf(const std::string& line, const std::string& key, bool anyCase = false) {
   const std::string start = line.substr(0, key.size());
-  if (anyCase ? foldedAscii(start) != foldedAscii(key) : start != key) return false;
-  if (key.front() == '"' || line.size() == key.size()) return true;
+  if (anyCase ? foldedAscii(start) != foldedAscii(key) : start != key)
+    return false;
+  if (key.front() == '"' || line.size() == key.size())
+    return true;
   const char next = line[key.size()];
   return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\x04';
 }
@@ -106,7 +113,8 @@ bool isEntryOf(const std::string& line, const std::string& key, bool anyCase = f
 // An entry of a name set may be one in other letter case before.
 bool isEntryOfAny(const std::string& line, const std::map<std::string, std::string>& lastText) {
   for (const auto& [key, text] : lastText)
-    if (isEntryOf(line, key, true)) return true;
+    if (isEntryOf(line, key, true))
+      return true;
   return false;
 }
 
@@ -114,7 +122,8 @@ bool isEntryOfAny(const std::string& line, const std::map<std::string, std::stri
 // would split a UTF-8 letter.
 bool holdsText(const std::string& line, const std::string& key, const std::string& text) {
   const std::string entry = withoutLineEnd(line);
-  if (entry.size() < key.size() + 1 || entry.compare(0, key.size() + 1, key + ' ') != 0) return false;
+  if (entry.size() < key.size() + 1 || entry.compare(0, key.size() + 1, key + ' ') != 0)
+    return false;
   const std::string held = entry.substr(key.size() + 1);
   const std::size_t cut = std::min<std::size_t>(text.size(), 40);
   return text.compare(0, held.size(), held) == 0 && held.size() <= cut && held.size() + 3 >= cut;
@@ -126,7 +135,8 @@ std::string readFile(const char* name) {
 }
 
 void writeFile(const char* name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Names the directory holds already, or that the store itself uses.
@@ -138,7 +148,8 @@ bool isReserved(const std::string& name) {
 // The file an entry describes; false when the host cannot make it.
 bool makeFile(const std::string& name) {
   std::error_code error;
-  if (fs::exists(name, error)) return fs::is_regular_file(name, error);
+  if (fs::exists(name, error))
+    return fs::is_regular_file(name, error);
   return static_cast<bool>(std::ofstream(name, std::ios::binary));
 }
 
@@ -146,9 +157,11 @@ bool makeFile(const std::string& name) {
 // end, or the old last line given a line end before the new entries.
 bool isKeptOrReplaced(const std::string& before, const std::string& after, bool isLast,
                       const std::map<std::string, std::string>& lastText) {
-  if (after == before) return true;
+  if (after == before)
+    return true;
   const std::string end = lineEndOf(before);
-  if (isLast && end.empty() && after == before + "\r\n") return true;
+  if (isLast && end.empty() && after == before + "\r\n")
+    return true;
   return isEntryOfAny(before, lastText) && isEntryOfAny(after, lastText) &&
          lineEndOf(after) == (end.empty() ? std::string("\r\n") : end);
 }
@@ -162,7 +175,8 @@ void checkLines(const std::string& oldBytes, const std::string& newBytes,
           "what follows a Ctrl-Z stays at the end");
   const std::string newBody = newBytes.substr(0, newBytes.size() - afterEnd.size());
   require(newBody.find('\x1a') == std::string::npos, "no Ctrl-Z is written before the old one");
-  const std::vector<std::string> before = linesOf(oldBytes.substr(0, oldBytes.size() - afterEnd.size()));
+  const std::vector<std::string> before =
+      linesOf(oldBytes.substr(0, oldBytes.size() - afterEnd.size()));
   const std::vector<std::string> after = linesOf(newBody);
   require(after.size() >= before.size(), "no line of the old file is lost");
   for (std::size_t i = 0; i < before.size(); ++i)
@@ -173,11 +187,13 @@ void checkLines(const std::string& oldBytes, const std::string& newBytes,
             "only entries of the names set are added, each ending in CR LF");
   // Each name set has its entry with the last text set, unless an entry
   // carries a tail that is kept (Ctrl-D in the old file or a text).
-  if (tailMarkSet || oldBytes.find('\x04') != std::string::npos) return;
+  if (tailMarkSet || oldBytes.find('\x04') != std::string::npos)
+    return;
   for (const auto& [key, text] : lastText) {
     bool found = false;
     for (const std::string& line : after) {
-      if (!isEntryOf(line, key)) continue;
+      if (!isEntryOf(line, key))
+        continue;
       require(holdsText(line, key, text), "the entry holds the text set");
       found = true;
       break;
@@ -198,18 +214,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
   const std::vector<Entry> entries = entriesOf(parts.first);
-  for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+  for (const auto& item : fs::directory_iterator("."))
+    fs::remove_all(item.path());
   writeFile("descript.ion", parts.rest);
   std::vector<Entry> made;
   for (const Entry& e : entries)
-    if (!isReserved(e.name) && makeFile(e.name)) made.push_back(e);
+    if (!isReserved(e.name) && makeFile(e.name))
+      made.push_back(e);
 
   DescriptionStore store;
   store.load();
   std::map<std::string, std::string> lastText;
   bool tailMarkSet = false;
   for (const Entry& e : made) {
-    if (store.setEntry(e.name, e.text) != SetResult::Stored) continue;
+    if (store.setEntry(e.name, e.text) != SetResult::Stored)
+      continue;
     lastText[keyOf(e.name)] = e.text;
     tailMarkSet = tailMarkSet || e.text.find('\x04') != std::string::npos;
   }

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(word));
   require(dos::decodeDosAttrib(text) == word, "the text form reads back");
-  require(dos::decodeDosAttrib(std::string(text) + '\0') == word, "the text form and its NUL read back");
+  require(dos::decodeDosAttrib(std::string(text) + '\0') == word,
+          "the text form and its NUL read back");
   return 0;
 }

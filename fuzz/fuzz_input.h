@@ -30,7 +30,8 @@ inline TwoParts splitInput(const uint8_t* data, size_t size) {
 }
 
 inline void require(bool holds, const char* property) {
-  if (holds) return;
+  if (holds)
+    return;
   std::fprintf(stderr, "property does not hold: %s\n", property);
   std::abort();
 }

@@ -16,7 +16,9 @@
 namespace {
 
 // What the reader turns into a blank.
-bool blankToReader(char c) { return static_cast<unsigned char>(c) < 0x21; }
+bool blankToReader(char c) {
+  return static_cast<unsigned char>(c) < 0x21;
+}
 
 // What trimming at a line end keeps.
 bool keptAtLineEnd(char c) {
@@ -32,25 +34,34 @@ std::vector<std::string> splitWhere(const std::string& text, bool (*separates)(c
       word += c;
       continue;
     }
-    if (!word.empty()) words.push_back(word);
+    if (!word.empty())
+      words.push_back(word);
     word.clear();
   }
-  if (!word.empty()) words.push_back(word);
+  if (!word.empty())
+    words.push_back(word);
   return words;
 }
 
-bool isSpace(char c) { return c == ' '; }
+bool isSpace(char c) {
+  return c == ' ';
+}
 
-std::vector<std::string> readerWords(const std::string& text) { return splitWhere(text, blankToReader); }
+std::vector<std::string> readerWords(const std::string& text) {
+  return splitWhere(text, blankToReader);
+}
 
 // A field that may end a line keeps its last character there.
-bool fieldSurvivesLineEnd(const std::string& field) { return field.empty() || keptAtLineEnd(field.back()); }
+bool fieldSurvivesLineEnd(const std::string& field) {
+  return field.empty() || keptAtLineEnd(field.back());
+}
 
 // A word that may end a line keeps its last character that the reader
 // does not take for a blank anyway.
 bool wordSurvivesLineEnd(const std::string& word) {
   std::string::size_type end = word.size();
-  while (end > 0 && static_cast<unsigned char>(word[end - 1]) < 0x21) --end;
+  while (end > 0 && static_cast<unsigned char>(word[end - 1]) < 0x21)
+    --end;
   return end == 0 || keptAtLineEnd(word[end - 1]);
 }
 
@@ -58,7 +69,8 @@ bool wordSurvivesLineEnd(const std::string& word) {
 // ends the record for the reader.
 bool endsRecordAfterBar(const std::string& line) {
   std::string::size_type at = line.find_first_not_of(' ');
-  if (at != std::string::npos && line[at] == '|') at = line.find_first_not_of(' ', at + 1);
+  if (at != std::string::npos && line[at] == '|')
+    at = line.find_first_not_of(' ', at + 1);
   return at != std::string::npos && static_cast<unsigned char>(line[at]) >= 0x80;
 }
 
@@ -69,21 +81,29 @@ bool endsRecordAfterBar(const std::string& line) {
 // reader would take for the next ones when an earlier one is empty.
 bool layoutCanHold(const Record& r, const FormattedRecord& f) {
   for (const std::string& line : f.lines)
-    if (line.size() >= recordLineLimit - 1) return false;
+    if (line.size() >= recordLineLimit - 1)
+      return false;
   for (std::size_t i = 1; i < f.lines.size(); ++i)
-    if (endsRecordAfterBar(f.lines[i])) return false;
+    if (endsRecordAfterBar(f.lines[i]))
+      return false;
   const std::vector<std::string> words = readerWords(r.text);
   const std::string::size_type sizeStart = r.size.find_first_not_of(' ');
   const std::string trimmedSize = sizeStart == std::string::npos ? "" : r.size.substr(sizeStart);
-  if (trimmedSize.empty() && (!r.date.empty() || !words.empty())) return false;
-  if (r.date.empty() && !words.empty()) return false;
-  if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) || !fieldSurvivesLineEnd(r.date))
+  if (trimmedSize.empty() && (!r.date.empty() || !words.empty()))
     return false;
-  if (r.text.size() > 1400) return false;
+  if (r.date.empty() && !words.empty())
+    return false;
+  if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) ||
+      !fieldSurvivesLineEnd(r.date))
+    return false;
+  if (r.text.size() > 1400)
+    return false;
   for (const std::string& word : splitWhere(r.text, isSpace))
-    if (word.size() > 45 || !wordSurvivesLineEnd(word)) return false;
+    if (word.size() > 45 || !wordSurvivesLineEnd(word))
+      return false;
   std::string joined;
-  for (const std::string& word : words) joined += word + " ";
+  for (const std::string& word : words)
+    joined += word + " ";
   return joined.find("Upload") == std::string::npos && joined.find("Upl:") == std::string::npos;
 }
 
@@ -94,8 +114,10 @@ void checkLayout(const Record& record) {
     require(line.find('\n') == std::string::npos, "a laid-out line holds no line end");
   dos::TextFile out = dos::memoryTextToWrite();
   require(writeRecord(formatted, *out), "the record is written");
-  if (!layoutCanHold(record, formatted)) return;
-  dos::TextFile in = dos::memoryTextToRead(dos::memoryContents(*out) + "NEXT.ZIP 1 01-01-91 next\r\n");
+  if (!layoutCanHold(record, formatted))
+    return;
+  dos::TextFile in =
+      dos::memoryTextToRead(dos::memoryContents(*out) + "NEXT.ZIP 1 01-01-91 next\r\n");
   const Record back = readRecord(*in, 0);
   require(back.name == record.name, "the name reads back");
   require(back.size == record.size, "the size reads back");

@@ -10,11 +10,13 @@
 
 namespace {
 
-bool inFieldRange(int value) { return value >= -99 && value <= 999; }
+bool inFieldRange(int value) {
+  return value >= -99 && value <= 999;
+}
 
 bool plain(const Mark& mark) {
-  return mark.hours >= 0 && mark.hours <= 23 && mark.minutes >= 0 && mark.minutes <= 59 && mark.seconds >= 0 &&
-         mark.seconds <= 29;
+  return mark.hours >= 0 && mark.hours <= 23 && mark.minutes >= 0 && mark.minutes <= 59 &&
+         mark.seconds >= 0 && mark.seconds <= 29;
 }
 
 void checkStamping(const Mark& mark, uint16_t time) {
@@ -25,7 +27,8 @@ void checkStamping(const Mark& mark, uint16_t time) {
   require((stamp.time >> 11) <= 23 && ((stamp.time >> 5) & 63) <= 59 && (stamp.time & 31) <= 29,
           "the stamped time is a valid time of day");
   require(stamp.date == 0x1234, "the date is left alone");
-  require(checkAndStampMark(mark, stamp) == (plain(mark) ? 1 : 0), "a plain mark is recognised once stamped");
+  require(checkAndStampMark(mark, stamp) == (plain(mark) ? 1 : 0),
+          "a plain mark is recognised once stamped");
 }
 
 }  // namespace
@@ -33,13 +36,15 @@ void checkStamping(const Mark& mark, uint16_t time) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::optional<Mark> mark = parseMarkTime(text);
-  if (!mark) return 0;
+  if (!mark)
+    return 0;
   require(inFieldRange(mark->hours) && inFieldRange(mark->minutes) && inFieldRange(mark->seconds),
           "each field is a number of at most three characters");
-  const std::string written =
-      std::to_string(mark->hours) + ":" + std::to_string(mark->minutes) + ":" + std::to_string(mark->seconds);
+  const std::string written = std::to_string(mark->hours) + ":" + std::to_string(mark->minutes) +
+                              ":" + std::to_string(mark->seconds);
   const std::optional<Mark> again = parseMarkTime(written);
-  require(again && again->hours == mark->hours && again->minutes == mark->minutes && again->seconds == mark->seconds,
+  require(again && again->hours == mark->hours && again->minutes == mark->minutes &&
+              again->seconds == mark->seconds,
           "the mark written out parses to the same mark");
   const uint16_t time = size >= 2 ? static_cast<uint16_t>(data[0] | (data[1] << 8)) : 0;
   checkStamping(*mark, time);

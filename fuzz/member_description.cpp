@@ -17,12 +17,15 @@ namespace {
 
 constexpr std::size_t kListLine = 198;
 
-bool isBlankToReader(char c) { return static_cast<unsigned char>(c) < 0x21; }
+bool isBlankToReader(char c) {
+  return static_cast<unsigned char>(c) < 0x21;
+}
 
 std::string nonBlankBytes(const std::string& text) {
   std::string kept;
   for (const char c : text)
-    if (!isBlankToReader(c)) kept += c;
+    if (!isBlankToReader(c))
+      kept += c;
   return kept;
 }
 
@@ -30,17 +33,20 @@ std::string collapsedBlanks(const std::string& text) {
   std::string out;
   for (const char c : text) {
     const char b = isBlankToReader(c) ? ' ' : c;
-    if (b != ' ' || out.empty() || out.back() != ' ') out += b;
+    if (b != ' ' || out.empty() || out.back() != ' ')
+      out += b;
   }
   return out;
 }
 
 void checkLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    require(!line.empty() && line.find_first_not_of(" \t") != std::string::npos, "no line is empty");
+    require(!line.empty() && line.find_first_not_of(" \t") != std::string::npos,
+            "no line is empty");
     require(line.back() != ' ' && line.back() != '\t', "no line ends in a blank");
     for (const char c : line)
-      require(static_cast<unsigned char>(c) >= 0x20 || c == '\t', "no control byte but tab is left");
+      require(static_cast<unsigned char>(c) >= 0x20 || c == '\t',
+              "no control byte but tab is left");
   }
 }
 
@@ -55,14 +61,18 @@ bool nameFitsList(const std::string& name) {
 // (the reader takes it for the layout's), and a bar or DEL that ends a line
 // (trimmed there).
 bool listCanHold(const std::vector<std::string>& record, const std::string& text) {
-  if (text.size() > 1400) return false;
+  if (text.size() > 1400)
+    return false;
   const std::string collapsed = collapsedBlanks(text);
-  if (collapsed.find("Upload") != std::string::npos || collapsed.find("Upl:") != std::string::npos) return false;
+  if (collapsed.find("Upload") != std::string::npos || collapsed.find("Upl:") != std::string::npos)
+    return false;
   for (std::size_t i = 0; i < record.size(); ++i) {
     const std::string& line = record[i];
-    if (line.back() == '|' || line.back() == '\x7f') return false;
+    if (line.back() == '|' || line.back() == '\x7f')
+      return false;
     const std::string::size_type start = line.find_first_not_of(' ');
-    if (i > 0 && start != std::string::npos && line[start] == '|') return false;
+    if (i > 0 && start != std::string::npos && line[start] == '|')
+      return false;
   }
   return true;
 }
@@ -74,23 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& name = parts.first;
   const std::vector<std::string> lines = descriptionLines(parts.rest);
   checkLines(lines);
-  if (!nameFitsList(name)) return 0;
+  if (!nameFitsList(name))
+    return 0;
   const std::uint16_t date = (11 << 9) | (3 << 5) | 15;
   const std::vector<std::string> record = importedRecord(name, parts.rest.size(), date, lines);
   require(record.empty() == lines.empty(), "a description gives a record");
-  if (record.empty()) return 0;
+  if (record.empty())
+    return 0;
   std::string list, text;
   for (std::size_t i = 0; i < record.size(); ++i) {
     require(record[i].size() <= kListLine, "every line fits a line of the list");
-    if (i > 0) require(record[i].compare(0, 5, "     ") == 0, "continuation lines are indented");
+    if (i > 0)
+      require(record[i].compare(0, 5, "     ") == 0, "continuation lines are indented");
     list += record[i] + "\r\n";
   }
-  for (const std::string& line : lines) text += line + " ";
-  if (!listCanHold(record, text)) return 0;
+  for (const std::string& line : lines)
+    text += line + " ";
+  if (!listCanHold(record, text))
+    return 0;
   dos::TextFile in = dos::memoryTextToRead(list + "NEXT.ZIP 1 01-01-91 next\r\n");
   const Record back = readRecord(*in, 0);
   std::string size7 = std::to_string(parts.rest.size());
-  if (size7.size() < 7) size7.insert(0, 7 - size7.size(), ' ');
+  if (size7.size() < 7)
+    size7.insert(0, 7 - size7.size(), ' ');
   require(back.name == name, "the name reads back");
   require(back.size == size7, "the size reads back");
   require(back.date == "03-15-91", "the date reads back");

@@ -11,20 +11,24 @@
 namespace {
 
 bool sameMembers(const std::vector<ArcMember>& a, const std::vector<ArcMember>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ArcMember& x, const ArcMember& y) {
-    return x.name == y.name && x.method == y.method && x.size == y.size && x.packed == y.packed &&
-           x.date == y.date && x.time == y.time && x.crc == y.crc;
-  });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const ArcMember& x, const ArcMember& y) {
+        return x.name == y.name && x.method == y.method && x.size == y.size &&
+               x.packed == y.packed && x.date == y.date && x.time == y.time && x.crc == y.crc;
+      });
 }
 
-bool isRemark(const PakRecord& r) { return r.type == 1 && r.file == 0; }
+bool isRemark(const PakRecord& r) {
+  return r.type == 1 && r.file == 0;
+}
 
 // The extended records other than the remark, each as its bytes.
 std::vector<Bytes> otherRecords(const Bytes& archive, const PakLayout& layout) {
   std::vector<Bytes> records;
   for (const PakRecord& r : layout.records)
     if (!isRemark(r))
-      records.emplace_back(archive.begin() + static_cast<long>(r.start), archive.begin() + static_cast<long>(r.end));
+      records.emplace_back(archive.begin() + static_cast<long>(r.start),
+                           archive.begin() + static_cast<long>(r.end));
   return records;
 }
 
@@ -40,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PakLayout before;
   const bool readable = readPak(archive, before).empty();
-  require(listPak(archive, "FUZZ.PAK").ok() == readable, "the listing takes exactly what the reader takes");
+  require(listPak(archive, "FUZZ.PAK").ok() == readable,
+          "the listing takes exactly what the reader takes");
 
   const Outcome edited = setPakRemark(archive, remark);
   if (!edited.ok()) {
@@ -55,10 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(sameMembers(after.members, before.members), "the members are the same");
   require(after.endMarker == before.endMarker, "the end marker stays where it was");
   const size_t kept = before.endMarker + 2;
-  require(std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
-          "everything up to the end marker stays as it was");
-  require(otherRecords(edited.data, after) == otherRecords(archive, before), "the other records are kept");
-  require(tailOf(edited.data, after) == tailOf(archive, before), "what follows the records is kept");
+  require(
+      std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
+      "everything up to the end marker stays as it was");
+  require(otherRecords(edited.data, after) == otherRecords(archive, before),
+          "the other records are kept");
+  require(tailOf(edited.data, after) == tailOf(archive, before),
+          "what follows the records is kept");
   require(listPak(edited.data, "FUZZ.PAK").ok(), "the archive with the remark is listed");
 
   const Outcome again = setPakRemark(edited.data, remark);

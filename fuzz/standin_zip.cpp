@@ -11,10 +11,11 @@
 namespace {
 
 bool sameMembers(const std::vector<ZipMember>& a, const std::vector<ZipMember>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ZipMember& x, const ZipMember& y) {
-    return x.name == y.name && x.size == y.size && x.packed == y.packed && x.method == y.method &&
-           x.date == y.date && x.time == y.time && x.crc == y.crc;
-  });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const ZipMember& x, const ZipMember& y) {
+        return x.name == y.name && x.size == y.size && x.packed == y.packed &&
+               x.method == y.method && x.date == y.date && x.time == y.time && x.crc == y.crc;
+      });
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ZipLayout before;
   const bool readable = readZip(archive, before).empty();
-  require(listZip(archive, "FUZZ.ZIP").ok() == readable, "the listing takes exactly what the reader takes");
+  require(listZip(archive, "FUZZ.ZIP").ok() == readable,
+          "the listing takes exactly what the reader takes");
 
   const Outcome edited = setZipComment(archive, comment);
   if (!edited.ok()) {
@@ -39,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(after.endRecord == before.endRecord, "the same end record is found");
   require(sameMembers(after.members, before.members), "the members are the same");
   const size_t kept = before.endRecord + 20;
-  require(std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
-          "everything before the comment length stays as it was");
+  require(
+      std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
+      "everything before the comment length stays as it was");
   require(listZip(edited.data, "FUZZ.ZIP").ok(), "the commented archive is listed");
 
   const Outcome again = setZipComment(edited.data, comment);
-  require(again.ok() && again.data == edited.data, "setting the same comment again changes nothing");
+  require(again.ok() && again.data == edited.data,
+          "setting the same comment again changes nothing");
   return 0;
 }

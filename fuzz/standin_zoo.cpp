@@ -12,7 +12,8 @@
 namespace {
 
 Bytes commentOf(const Bytes& archive, const ZooEntry& e) {
-  if (e.commentSize == 0) return Bytes();
+  if (e.commentSize == 0)
+    return Bytes();
   return Bytes(archive.begin() + static_cast<long>(e.commentPos),
                archive.begin() + static_cast<long>(e.commentPos + e.commentSize));
 }
@@ -33,7 +34,8 @@ bool sameEntry(const ZooEntry& x, const ZooEntry& y) {
 void checkCommentInput(const Bytes& input) {
   const Bytes comment = zooCommentFromInput(input);
   require(comment.size() <= input.size(), "the comment is no longer than its input");
-  require(std::find(comment.begin(), comment.end(), 0x1A) == comment.end(), "Ctrl-Z ends the input");
+  require(std::find(comment.begin(), comment.end(), 0x1A) == comment.end(),
+          "Ctrl-Z ends the input");
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ZooLayout before;
   const bool readable = readZoo(archive, before).empty();
-  require(listZoo(archive, "FUZZ.ZOO").ok() == readable, "the listing takes exactly what the reader takes");
+  require(listZoo(archive, "FUZZ.ZOO").ok() == readable,
+          "the listing takes exactly what the reader takes");
 
   const Outcome edited = setZooComment(archive, comment);
   if (!edited.ok()) {
@@ -58,12 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(after.entries.size() == before.entries.size(), "the same number of entries");
   const ZooEntry* live = nullptr;
   for (size_t i = 0; i < before.entries.size(); ++i) {
-    require(sameEntry(before.entries[i], after.entries[i]), "every entry is the same apart from its comment");
-    if (!live && !after.entries[i].deleted) live = &after.entries[i];
+    require(sameEntry(before.entries[i], after.entries[i]),
+            "every entry is the same apart from its comment");
+    if (!live && !after.entries[i].deleted)
+      live = &after.entries[i];
   }
-  require(live && commentOf(edited.data, *live) == comment, "the first live member has the new comment");
-  require(edited.data.size() >= comment.size() && edited.data.size() - comment.size() <= archive.size(),
-          "the new comment is all that is added");
+  require(live && commentOf(edited.data, *live) == comment,
+          "the first live member has the new comment");
+  require(
+      edited.data.size() >= comment.size() && edited.data.size() - comment.size() <= archive.size(),
+      "the new comment is all that is added");
   const size_t kept = edited.data.size() - comment.size();
   for (size_t i = 0; i < kept; ++i)
     require(edited.data[i] == archive[i] || inChangedFields(*live, i),
@@ -71,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(listZoo(edited.data, "FUZZ.ZOO").ok(), "the commented archive is listed");
 
   const Outcome again = setZooComment(edited.data, comment);
-  require(again.ok() && again.data == edited.data, "setting the same comment again changes nothing");
+  require(again.ok() && again.data == edited.data,
+          "setting the same comment again changes nothing");
   return 0;
 }

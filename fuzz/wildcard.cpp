@@ -11,13 +11,15 @@ namespace {
 
 std::string upperAscii(std::string s) {
   for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   return s;
 }
 
 std::string lowerAscii(std::string s) {
   for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
@@ -27,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
   const std::string &pattern = parts.first, &name = parts.rest;
   const bool matches = dos::matchWildcard(pattern, name);
-  require(dos::matchWildcard(upperAscii(pattern), lowerAscii(name)) == matches, "letter case is ignored");
-  require(dos::matchWildcard(lowerAscii(pattern), upperAscii(name)) == matches, "letter case is ignored");
+  require(dos::matchWildcard(upperAscii(pattern), lowerAscii(name)) == matches,
+          "letter case is ignored");
+  require(dos::matchWildcard(lowerAscii(pattern), upperAscii(name)) == matches,
+          "letter case is ignored");
   require(dos::matchWildcard(name, name), "a name matches itself");
   require(dos::matchWildcard("*.*", name), "*.* matches every name");
   return 0;

@@ -8,7 +8,7 @@ packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarc
 packages+=(groff-base man-db mandoc dpkg-dev file)
 # clang and its runtimes: the Clang build, and libFuzzer with the
 # sanitizers for the fuzz targets.
-packages+=(clang libclang-rt-14-dev)
+packages+=(clang libclang-rt-14-dev clang-format)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64 wine64 googletest)
 fi

@@ -1,4 +1,6 @@
 #include "driver/run.h"
 #include "util/dos.h"
 
-int main(int argc, char** argv) { return runMain(dos::commandLineWords(argc, argv)); }
+int main(int argc, char** argv) {
+  return runMain(dos::commandLineWords(argc, argv));
+}

@@ -21,7 +21,8 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
     fd_ = fd;
   }
 
@@ -29,13 +30,18 @@ class Descriptor {
   int fd_;
 };
 
-std::string withReason(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string withReason(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 bool writeAll(int fd, const Bytes& content, size_t from) {
   for (size_t done = from; done < content.size();) {
-    ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    ssize_t n =
+        ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     done += static_cast<size_t>(n);
   }
   return true;
@@ -46,9 +52,12 @@ bool readAll(int fd, Bytes& content) {
   unsigned char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      return true;
     content.insert(content.end(), buffer, buffer + n);
   }
 }
@@ -60,52 +69,65 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
   std::vector<char> list;
   for (;;) {
     ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;
+    if (size < 0)
+      return errno == ENOTSUP;
     list.resize(static_cast<size_t>(size));
     size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
     if (size >= 0) {
       list.resize(static_cast<size_t>(size));
       break;
     }
-    if (errno != ERANGE) return false;  // grew meanwhile: ask again
+    if (errno != ERANGE)
+      return false;  // grew meanwhile: ask again
   }
   for (size_t at = 0; at < list.size();) {
     std::string name(list.data() + at);
     at += name.size() + 1;
-    if (!name.empty()) names.push_back(name);
+    if (!name.empty())
+      names.push_back(name);
   }
   return true;
 }
 
 bool copyAttributes(int from, int to) {
   std::vector<std::string> names;
-  if (!attributeNames(from, names)) return false;
+  if (!attributeNames(from, names))
+    return false;
   for (const std::string& name : names) {
     std::vector<char> value;
     ssize_t size;
     for (;;) {
       size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-      if (size < 0) return false;
+      if (size < 0)
+        return false;
       value.resize(static_cast<size_t>(size));
       size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (size >= 0) break;
-      if (errno != ERANGE) return false;
+      if (size >= 0)
+        break;
+      if (errno != ERANGE)
+        return false;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0) return false;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0)
+      return false;
   }
   // What the new file got from its directory (a default ACL) and the old
   // one did not have.
   std::vector<std::string> given;
-  if (!attributeNames(to, given)) return false;
+  if (!attributeNames(to, given))
+    return false;
   for (const std::string& name : given) {
     bool kept = false;
-    for (const std::string& old : names) kept = kept || old == name;
-    if (!kept && ::fremovexattr(to, name.c_str()) != 0) return false;
+    for (const std::string& old : names)
+      kept = kept || old == name;
+    if (!kept && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
   }
   return true;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
@@ -120,9 +142,12 @@ OpenArchive::~OpenArchive() = default;
 std::string OpenArchive::open(const std::string& path, bool forChange) {
   path_ = path;
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0) return withReason("cannot open " + path);
-  if (S_ISLNK(named.st_mode)) return path + " is a symbolic link; only a regular file is taken";
-  if (!S_ISREG(named.st_mode)) return path + " is not a regular file";
+  if (::lstat(path.c_str(), &named) != 0)
+    return withReason("cannot open " + path);
+  if (S_ISLNK(named.st_mode))
+    return path + " is a symbolic link; only a regular file is taken";
+  if (!S_ISREG(named.st_mode))
+    return path + " is not a regular file";
   // The owner's write bit is the DOS read-only attribute (as Samba and the
   // FAT driver show it); the super-user is refused such a file too.
   if (forChange && (named.st_mode & S_IWUSR) == 0)
@@ -130,13 +155,16 @@ std::string OpenArchive::open(const std::string& path, bool forChange) {
   const int flags = (forChange ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   host_->file.reset(::open(path.c_str(), flags));
   if (host_->file.get() < 0) {
-    if (errno == EACCES) return path + " is read-only for this user (no write permission); left unchanged";
+    if (errno == EACCES)
+      return path + " is read-only for this user (no write permission); left unchanged";
     return withReason("cannot open " + path);
   }
-  if (::fstat(host_->file.get(), &host_->info) != 0) return withReason("cannot read " + path);
+  if (::fstat(host_->file.get(), &host_->info) != 0)
+    return withReason("cannot read " + path);
   if (!S_ISREG(host_->info.st_mode) || !sameFile(host_->info, named))
     return path + " changed while it was opened; left alone";
-  if (!readAll(host_->file.get(), content_)) return withReason("cannot read " + path);
+  if (!readAll(host_->file.get(), content_))
+    return withReason("cannot read " + path);
   return "";
 }
 
@@ -144,9 +172,11 @@ namespace {
 
 // The new contents written over the old ones, from the first byte that
 // differs; the file keeps everything else.
-std::string rewriteInPlace(int fd, const Bytes& old, const Bytes& content, const std::string& path) {
+std::string rewriteInPlace(int fd, const Bytes& old, const Bytes& content,
+                           const std::string& path) {
   size_t same = 0;
-  while (same < old.size() && same < content.size() && old[same] == content[same]) ++same;
+  while (same < old.size() && same < content.size() && old[same] == content[same])
+    ++same;
   if (!writeAll(fd, content, same) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 ||
       ::fsync(fd) != 0)
     return withReason("cannot write " + path);
@@ -158,8 +188,8 @@ enum class Replaced { Done, Failed, NotFaithful };
 // A complete new file beside `path` that takes its place; NotFaithful when
 // the new file could not be given the archive's owner, group or extended
 // attributes (nothing changed then).
-Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path, const Bytes& content,
-                          std::string& error) {
+Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
+                          const Bytes& content, std::string& error) {
   std::string temporary;
   Descriptor created;
   for (int n = 0; created.get() < 0; ++n) {
@@ -168,7 +198,8 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
       return Replaced::Failed;
     }
     temporary = path + ".$" + std::to_string(n);
-    created.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    created.reset(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (created.get() < 0 && errno != EEXIST) {
       error = withReason("cannot create " + temporary);
       return Replaced::Failed;
@@ -178,7 +209,8 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
   if (!writeAll(created.get(), content, 0) || ::fsync(created.get()) != 0) {
     error = withReason("cannot write " + temporary);
     result = Replaced::Failed;
-  } else if (::fchown(created.get(), info.st_uid, info.st_gid) != 0 || !copyAttributes(fd, created.get())) {
+  } else if (::fchown(created.get(), info.st_uid, info.st_gid) != 0 ||
+             !copyAttributes(fd, created.get())) {
     result = Replaced::NotFaithful;
   } else if (::fchmod(created.get(), info.st_mode & 07777) != 0) {
     error = withReason("cannot set the mode of " + temporary);
@@ -193,7 +225,8 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
       result = Replaced::Failed;
     }
   }
-  if (result != Replaced::Done) ::unlink(temporary.c_str());
+  if (result != Replaced::Done)
+    ::unlink(temporary.c_str());
   return result;
 }
 
@@ -201,14 +234,18 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
 
 std::string OpenArchive::rewrite(const Bytes& content) {
   const int fd = host_->file.get();
-  if (fd < 0) return "no archive open for change";
+  if (fd < 0)
+    return "no archive open for change";
   struct stat info;
-  if (::fstat(fd, &info) != 0) return withReason("cannot read " + path_);
+  if (::fstat(fd, &info) != 0)
+    return withReason("cannot read " + path_);
   if (info.st_nlink <= 1) {
     std::string error;
     Replaced replaced = replaceByNewFile(fd, info, path_, content, error);
-    if (replaced == Replaced::Done) return "";
-    if (replaced == Replaced::Failed) return error;
+    if (replaced == Replaced::Done)
+      return "";
+    if (replaced == Replaced::Failed)
+      return error;
   }
   struct stat named;
   if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))

@@ -19,13 +19,11 @@ inline uint16_t get16(const Bytes& b, size_t pos) {
 }
 
 inline uint32_t get32(const Bytes& b, size_t pos) {
-  return static_cast<uint32_t>(get16(b, pos)) |
-         (static_cast<uint32_t>(get16(b, pos + 2)) << 16);
+  return static_cast<uint32_t>(get16(b, pos)) | (static_cast<uint32_t>(get16(b, pos + 2)) << 16);
 }
 
 inline uint64_t get64(const Bytes& b, size_t pos) {
-  return static_cast<uint64_t>(get32(b, pos)) |
-         (static_cast<uint64_t>(get32(b, pos + 4)) << 32);
+  return static_cast<uint64_t>(get32(b, pos)) | (static_cast<uint64_t>(get32(b, pos + 4)) << 32);
 }
 
 inline void put16(Bytes& b, size_t pos, uint16_t v) {
@@ -56,8 +54,12 @@ inline void appendText(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
 }
 
-inline Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-inline std::string toString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline Bytes toBytes(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+inline std::string toString(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 // The outcome of an operation on an archive: an error message, or the new
 // archive (or listing) in `data`.
@@ -67,5 +69,9 @@ struct Outcome {
   bool ok() const { return error.empty(); }
 };
 
-inline Outcome failure(std::string message) { return Outcome{std::move(message), {}}; }
-inline Outcome success(Bytes data) { return Outcome{"", std::move(data)}; }
+inline Outcome failure(std::string message) {
+  return Outcome{std::move(message), {}};
+}
+inline Outcome success(Bytes data) {
+  return Outcome{"", std::move(data)};
+}

@@ -11,7 +11,8 @@ std::string format(const char* fmt, ...) {
   int length = std::vsnprintf(nullptr, 0, fmt, copy);
   va_end(copy);
   std::string out(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
+  if (length > 0)
+    std::vsnprintf(out.data(), out.size() + 1, fmt, args);
   va_end(args);
   return out;
 }
@@ -37,7 +38,8 @@ std::string zooTime(uint16_t time) {
 }
 
 int ratioPercent(uint64_t size, uint64_t packed) {
-  if (size == 0 || packed >= size) return 0;
+  if (size == 0 || packed >= size)
+    return 0;
   return static_cast<int>((size - packed) * 100 / size);
 }
 
@@ -45,9 +47,11 @@ void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string&
   size_t start = 0;
   while (start < comment.size()) {
     size_t end = start;
-    while (end < comment.size() && comment[end] != '\n') ++end;
+    while (end < comment.size() && comment[end] != '\n')
+      ++end;
     size_t textEnd = end;
-    if (end < comment.size() && textEnd > start && comment[textEnd - 1] == '\r') --textEnd;
+    if (end < comment.size() && textEnd > start && comment[textEnd - 1] == '\r')
+      --textEnd;
     appendText(listing, prefix);
     listing.insert(listing.end(), comment.begin() + static_cast<long>(start),
                    comment.begin() + static_cast<long>(textEnd));

@@ -14,17 +14,20 @@ constexpr size_t kRecordHeaderSize = 8;
 
 std::string readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
   size_t headerSize = a[pos + 1] == 1 ? kOldHeaderSize : kHeaderSize;
-  if (!fits(a.size(), pos, headerSize)) return "truncated archive: member header cut short";
+  if (!fits(a.size(), pos, headerSize))
+    return "truncated archive: member header cut short";
   m.method = a[pos + 1];
   size_t nameEnd = pos + 2;
-  while (nameEnd < pos + 2 + kNameSize && a[nameEnd] != 0) ++nameEnd;
+  while (nameEnd < pos + 2 + kNameSize && a[nameEnd] != 0)
+    ++nameEnd;
   m.name.assign(a.begin() + static_cast<long>(pos + 2), a.begin() + static_cast<long>(nameEnd));
   m.packed = get32(a, pos + 15);
   m.date = get16(a, pos + 19);
   m.time = get16(a, pos + 21);
   m.crc = get16(a, pos + 23);
   m.size = headerSize == kHeaderSize ? get32(a, pos + 25) : m.packed;
-  if (!fits(a.size(), pos + headerSize, m.packed)) return "truncated archive: member " + m.name + " cut short";
+  if (!fits(a.size(), pos + headerSize, m.packed))
+    return "truncated archive: member " + m.name + " cut short";
   next = pos + headerSize + m.packed;
   return "";
 }
@@ -33,14 +36,17 @@ std::string readMembers(const Bytes& a, PakLayout& layout) {
   size_t pos = 0;
   for (;;) {
     if (pos + 2 > a.size() || a[pos] != kHeaderMark) {
-      if (pos == 0) return "not an ARC/PAK archive";
+      if (pos == 0)
+        return "not an ARC/PAK archive";
       return pos >= a.size() ? "truncated archive: no end marker"
                              : "damaged archive: no member header at offset " + std::to_string(pos);
     }
-    if (a[pos + 1] == 0) break;
+    if (a[pos + 1] == 0)
+      break;
     ArcMember m;
     std::string error = readMember(a, pos, m, pos);
-    if (!error.empty()) return error;
+    if (!error.empty())
+      return error;
     layout.members.push_back(std::move(m));
   }
   layout.endMarker = pos;
@@ -52,15 +58,18 @@ std::string readMembers(const Bytes& a, PakLayout& layout) {
 std::string readRecords(const Bytes& a, PakLayout& layout) {
   size_t pos = layout.endMarker + 2;
   while (pos < a.size() && a[pos] == kRecordMark) {
-    if (pos + 2 > a.size()) return "truncated archive: extended record cut short";
+    if (pos + 2 > a.size())
+      return "truncated archive: extended record cut short";
     if (a[pos + 1] == 0) {
       pos += 2;
       break;
     }
-    if (!fits(a.size(), pos, kRecordHeaderSize)) return "truncated archive: extended record cut short";
+    if (!fits(a.size(), pos, kRecordHeaderSize))
+      return "truncated archive: extended record cut short";
     PakRecord r{pos, 0, a[pos + 1], get16(a, pos + 2)};
     uint32_t length = get32(a, pos + 4);
-    if (!fits(a.size(), pos + kRecordHeaderSize, length)) return "truncated archive: extended record cut short";
+    if (!fits(a.size(), pos + kRecordHeaderSize, length))
+      return "truncated archive: extended record cut short";
     r.end = pos + kRecordHeaderSize + length;
     if (r.type == kRemarkType && r.file == 0)
       layout.remark.assign(a.begin() + static_cast<long>(pos + kRecordHeaderSize),
@@ -82,14 +91,26 @@ Bytes remarkRecord(const Bytes& remark) {
 
 const char* methodName(uint8_t method) {
   switch (method) {
-    case 1: case 2: return "Stored";
-    case 3: return "Packed";
-    case 4: return "Squeezed";
-    case 5: case 6: case 7: case 8: return "Crunched";
-    case 9: return "Squashed";
-    case 10: return "Crushed";
-    case 11: return "Distill";
-    default: return "Unknown";
+    case 1:
+    case 2:
+      return "Stored";
+    case 3:
+      return "Packed";
+    case 4:
+      return "Squeezed";
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      return "Crunched";
+    case 9:
+      return "Squashed";
+    case 10:
+      return "Crushed";
+    case 11:
+      return "Distill";
+    default:
+      return "Unknown";
   }
 }
 
@@ -101,26 +122,31 @@ std::string readPak(const Bytes& archive, PakLayout& layout) {
 }
 
 Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
-  if (remark.size() > UINT32_MAX) return failure("remark too long");
+  if (remark.size() > UINT32_MAX)
+    return failure("remark too long");
   PakLayout layout;
   std::string error = readPak(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   Bytes records;
   bool placed = remark.empty();
   for (const PakRecord& r : layout.records) {
     if (r.type == kRemarkType && r.file == 0) {
-      if (!placed) appendBytes(records, remarkRecord(remark));
+      if (!placed)
+        appendBytes(records, remarkRecord(remark));
       placed = true;
       continue;
     }
     records.insert(records.end(), archive.begin() + static_cast<long>(r.start),
                    archive.begin() + static_cast<long>(r.end));
   }
-  if (!placed) appendBytes(records, remarkRecord(remark));
+  if (!placed)
+    appendBytes(records, remarkRecord(remark));
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endMarker + 2));
   // Without the closing record, a tail that begins with 0xFE would be read
   // as records.
-  const bool tailLooksLikeRecords = layout.tail < archive.size() && archive[layout.tail] == kRecordMark;
+  const bool tailLooksLikeRecords =
+      layout.tail < archive.size() && archive[layout.tail] == kRecordMark;
   if (!records.empty() || tailLooksLikeRecords) {
     appendBytes(out, records);
     out.push_back(kRecordMark);
@@ -133,7 +159,8 @@ Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
 Outcome listPak(const Bytes& archive, const std::string& shownName) {
   PakLayout layout;
   std::string error = readPak(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.remark, "");

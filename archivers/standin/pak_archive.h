@@ -29,9 +29,9 @@ struct PakRecord {
 
 struct PakLayout {
   std::vector<ArcMember> members;
-  size_t endMarker = 0;             // offset of 0x1A 0x00
-  std::vector<PakRecord> records;   // extended records, the final 0xFE 0x00 not included
-  size_t tail = 0;                  // offset of what follows the records (kept as it is)
+  size_t endMarker = 0;            // offset of 0x1A 0x00
+  std::vector<PakRecord> records;  // extended records, the final 0xFE 0x00 not included
+  size_t tail = 0;                 // offset of what follows the records (kept as it is)
   Bytes remark;
 };
 

@@ -23,7 +23,8 @@ struct Kind {
 
 std::string lowerAscii(std::string s) {
   for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
@@ -36,13 +37,18 @@ int editArchive(const Kind& kind, const std::string& base, const Bytes& comment,
   std::string path, error;
   OpenArchive archive;
   error = findArchive(base, kind.extension, path);
-  if (error.empty()) error = archive.open(path, true);
-  if (!error.empty()) return complain(kind.personality, error);
+  if (error.empty())
+    error = archive.open(path, true);
+  if (!error.empty())
+    return complain(kind.personality, error);
   Outcome edited = edit(archive.content(), comment);
-  if (!edited.ok()) return complain(kind.personality, path + ": " + edited.error);
+  if (!edited.ok())
+    return complain(kind.personality, path + ": " + edited.error);
   error = archive.rewrite(edited.data);
-  if (!error.empty()) return complain(kind.personality, error);
-  std::printf("%s: comment of %s set (%zu bytes)\n", kind.personality, path.c_str(), comment.size());
+  if (!error.empty())
+    return complain(kind.personality, error);
+  std::printf("%s: comment of %s set (%zu bytes)\n", kind.personality, path.c_str(),
+              comment.size());
   return 0;
 }
 
@@ -50,15 +56,20 @@ int listArchive(const Kind& kind, const std::string& base, Lister list) {
   std::string path, error;
   OpenArchive archive;
   error = findArchive(base, kind.extension, path);
-  if (error.empty()) error = archive.open(path, false);
-  if (!error.empty()) return complain(kind.personality, error);
+  if (error.empty())
+    error = archive.open(path, false);
+  if (!error.empty())
+    return complain(kind.personality, error);
   Outcome listing = list(archive.content(), path);
-  if (!listing.ok()) return complain(kind.personality, path + ": " + listing.error);
+  if (!listing.ok())
+    return complain(kind.personality, path + ": " + listing.error);
   std::fwrite(listing.data.data(), 1, listing.data.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : complain(kind.personality, "cannot write the listing");
 }
 
-bool readInput(Bytes& input) { return readStream(stdin, kInputLimit, input); }
+bool readInput(Bytes& input) {
+  return readStream(stdin, kInputLimit, input);
+}
 
 int usage(const char* text) {
   std::fputs(text, stderr);
@@ -67,12 +78,15 @@ int usage(const char* text) {
 
 int runPkzip(const std::vector<std::string>& args) {
   const Kind kind{"pkzip", "zip"};
-  if (args.size() == 2 && lowerAscii(args[0]) == "-v") return listArchive(kind, args[1], listZip);
+  if (args.size() == 2 && lowerAscii(args[0]) == "-v")
+    return listArchive(kind, args[1], listZip);
   if (args.size() != 2 || lowerAscii(args[0]) != "-z")
-    return usage("usage: pkzip -z BASE <comment    (standard input becomes the comment)\n"
-                 "       pkzip -v BASE             (list the archive and its comment)\n");
+    return usage(
+        "usage: pkzip -z BASE <comment    (standard input becomes the comment)\n"
+        "       pkzip -v BASE             (list the archive and its comment)\n");
   Bytes comment;
-  if (!readInput(comment)) return complain(kind.personality, "comment too long: more than 65535 bytes");
+  if (!readInput(comment))
+    return complain(kind.personality, "comment too long: more than 65535 bytes");
   return editArchive(kind, args[1], comment, setZipComment);
 }
 
@@ -85,33 +99,41 @@ std::string remarkFromInput(const Bytes& input, Bytes& remark) {
   }
   std::string name(input.begin() + 1, input.end());
   name = name.substr(0, name.find_first_of("\r\n"));
-  if (name.empty()) return "no remark file named after \"@\"";
+  if (name.empty())
+    return "no remark file named after \"@\"";
   return readFile(name, remark);
 }
 
 int runPak(const std::vector<std::string>& args) {
   const Kind kind{"pak", "pak"};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
-  if (args.size() == 2 && (command == "/v" || command == "v")) return listArchive(kind, args[1], listPak);
+  if (args.size() == 2 && (command == "/v" || command == "v"))
+    return listArchive(kind, args[1], listPak);
   if (args.size() != 2 || command != "h")
-    return usage("usage: pak h BASE <input     (input: \"@FILE\", or the remark itself)\n"
-                 "       pak /v BASE           (list the archive and its remark)\n");
+    return usage(
+        "usage: pak h BASE <input     (input: \"@FILE\", or the remark itself)\n"
+        "       pak /v BASE           (list the archive and its remark)\n");
   Bytes input, remark;
-  if (!readInput(input)) return complain(kind.personality, "input too long");
+  if (!readInput(input))
+    return complain(kind.personality, "input too long");
   std::string error = remarkFromInput(input, remark);
-  if (!error.empty()) return complain(kind.personality, error);
+  if (!error.empty())
+    return complain(kind.personality, error);
   return editArchive(kind, args[1], remark, setPakRemark);
 }
 
 int runZoo(const std::vector<std::string>& args) {
   const Kind kind{"zoo", "zoo"};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
-  if (args.size() == 2 && (command == "-l" || command == "-list")) return listArchive(kind, args[1], listZoo);
+  if (args.size() == 2 && (command == "-l" || command == "-list"))
+    return listArchive(kind, args[1], listZoo);
   if (args.size() != 2 || command != "-comment")
-    return usage("usage: zoo -comment BASE <text   (text up to its end or a line \"/end\")\n"
-                 "       zoo -l BASE               (list the archive and its comments)\n");
+    return usage(
+        "usage: zoo -comment BASE <text   (text up to its end or a line \"/end\")\n"
+        "       zoo -l BASE               (list the archive and its comments)\n");
   Bytes input;
-  if (!readInput(input)) return complain(kind.personality, "comment too long: more than 65535 bytes");
+  if (!readInput(input))
+    return complain(kind.personality, "comment too long: more than 65535 bytes");
   return editArchive(kind, args[1], zooCommentFromInput(input), setZooComment);
 }
 
@@ -119,15 +141,21 @@ int runZoo(const std::vector<std::string>& args) {
 
 std::string personalityOf(const std::string& programPath) {
   size_t slash = programPath.find_last_of("/\\");
-  std::string name = lowerAscii(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
-  if (name.size() > 4 && name.substr(name.size() - 4) == ".exe") name.resize(name.size() - 4);
+  std::string name =
+      lowerAscii(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".exe")
+    name.resize(name.size() - 4);
   return name == "pkzip" || name == "pak" || name == "zoo" ? name : "";
 }
 
 int runStandin(const std::string& personality, const std::vector<std::string>& args) {
   useBinaryStdio();
-  if (personality == "pkzip") return runPkzip(args);
-  if (personality == "pak") return runPak(args);
-  if (personality == "zoo") return runZoo(args);
-  return usage("usage: labelist_standin pkzip|pak|zoo ARGUMENTS...  (or start it as pkzip, pak or zoo)\n");
+  if (personality == "pkzip")
+    return runPkzip(args);
+  if (personality == "pak")
+    return runPak(args);
+  if (personality == "zoo")
+    return runZoo(args);
+  return usage(
+      "usage: labelist_standin pkzip|pak|zoo ARGUMENTS...  (or start it as pkzip, pak or zoo)\n");
 }

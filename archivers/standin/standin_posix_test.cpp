@@ -22,7 +22,8 @@ TEST_F(InTempDir, FindArchivePrefersTheExactNameAndRefusesAnAmbiguousOne) {
       {"OTHER", "OTHER.ZIP", ""},
       {"Other", "", "more than one archive matches"},
   };
-  for (const auto& c : cases) expectFound(c.base, c.found, c.error);
+  for (const auto& c : cases)
+    expectFound(c.base, c.found, c.error);
 }
 
 struct stat statOf(const std::string& path) {
@@ -43,8 +44,10 @@ std::string rewriteArchive(const std::string& base, const std::string& content) 
   std::string path;
   std::string error = findArchive(base, "zip", path);
   OpenArchive archive;
-  if (error.empty()) error = archive.open(path, true);
-  if (error.empty()) error = archive.rewrite(toBytes(content));
+  if (error.empty())
+    error = archive.open(path, true);
+  if (error.empty())
+    error = archive.rewrite(toBytes(content));
   return error;
 }
 
@@ -65,13 +68,14 @@ TEST_F(InTempDir, OnlyARegularFileIsTakenAndALinkBesideItIsLeftAlone) {
   const struct {
     std::string base, error;
   } cases[] = {
-      {"real", "symbolic link"},      // the exact name is the link
-      {"only", "symbolic link"},      // the one match in any case is a link
-      {"GONE", "symbolic link"},      // a link that leads nowhere
-      {"PIPE", "not a regular file"}, // and no hang
-      {"REAL", ""},                   // the file, spelt exactly, beside the link
+      {"real", "symbolic link"},       // the exact name is the link
+      {"only", "symbolic link"},       // the one match in any case is a link
+      {"GONE", "symbolic link"},       // a link that leads nowhere
+      {"PIPE", "not a regular file"},  // and no hang
+      {"REAL", ""},                    // the file, spelt exactly, beside the link
   };
-  for (const auto& c : cases) expectError(rewriteArchive(at(c.base), "commented"), c.error, c.base);
+  for (const auto& c : cases)
+    expectError(rewriteArchive(at(c.base), "commented"), c.error, c.base);
   EXPECT_EQ(contentOf(at("REAL.ZIP")), "commented");
   EXPECT_EQ(contentOf(at("victim")), "victim");
   for (const char* link : {"real.zip", "ONLY.ZIP", "GONE.ZIP"})
@@ -80,7 +84,8 @@ TEST_F(InTempDir, OnlyARegularFileIsTakenAndALinkBesideItIsLeftAlone) {
 }
 
 bool userAttributesWork(const std::string& path) {
-  return ::setxattr(path.c_str(), "user.probe", "1", 1, 0) == 0 && ::removexattr(path.c_str(), "user.probe") == 0;
+  return ::setxattr(path.c_str(), "user.probe", "1", 1, 0) == 0 &&
+         ::removexattr(path.c_str(), "user.probe") == 0;
 }
 
 std::string attributeOf(const std::string& path, const char* name) {
@@ -99,11 +104,8 @@ TEST_F(InTempDir, RewriteKeepsModeOwnerGroupAttributesAndHardLinks) {
     bool linked;
     const char* newContent;
   } cases[] = {
-      {0664, false, "new and longer contents"},
-      {0640, false, "n"},
-      {02664, false, "setgid kept"},
-      {0664, true, "new and longer contents"},
-      {0600, true, "s"},
+      {0664, false, "new and longer contents"}, {0640, false, "n"}, {02664, false, "setgid kept"},
+      {0664, true, "new and longer contents"},  {0600, true, "s"},
   };
   for (const auto& c : cases) {
     const std::string what = std::to_string(c.mode) + (c.linked ? " linked" : "");
@@ -139,11 +141,13 @@ TEST_F(InTempDir, RewriteKeepsModeOwnerGroupAttributesAndHardLinks) {
     } else {
       EXPECT_NE(after.st_ino, before.st_ino) << what << ": not replaced as a new file";
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
               c.linked ? 2 : 1)
         << what;
   }
-  if (!root) GTEST_SKIP() << "owners given away only as root; modes, attributes and links were checked";
+  if (!root)
+    GTEST_SKIP() << "owners given away only as root; modes, attributes and links were checked";
 }
 
 // A file without the owner's write bit is read-only, for the super-user too.
@@ -171,7 +175,9 @@ TEST_F(InTempDir, ALinkInPlaceOfTheTemporaryNameIsNotWrittenThrough) {
   EXPECT_EQ(contentOf(at("A.ZIP")), "new");
   EXPECT_EQ(contentOf(at("victim")), "victim");
   EXPECT_TRUE(S_ISLNK(statOf(at("A.ZIP.$0")).st_mode));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 TEST_F(InTempDir, AnArchiveReplacedWhileOpenIsLeftAlone) {
@@ -185,7 +191,8 @@ TEST_F(InTempDir, AnArchiveReplacedWhileOpenIsLeftAlone) {
     ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
     write("other", toBytes("someone else's"));
     ASSERT_EQ(::rename(at("other").c_str(), at("A.ZIP").c_str()), 0);
-    EXPECT_NE(archive.rewrite(toBytes("new")).find("replaced by something else"), std::string::npos);
+    EXPECT_NE(archive.rewrite(toBytes("new")).find("replaced by something else"),
+              std::string::npos);
     EXPECT_EQ(contentOf(at("A.ZIP")), "someone else's");
     if (linked) {
       EXPECT_EQ(contentOf(at("LINK.ZIP")), "old");

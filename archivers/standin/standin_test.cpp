@@ -11,8 +11,8 @@
 #include "archive_host.h"
 #include "crc16.h"
 #include "pak_archive.h"
-#include "standin_test_dir.h"
 #include "standin.h"
+#include "standin_test_dir.h"
 #include "zip_archive.h"
 #include "zoo_archive.h"
 
@@ -23,7 +23,8 @@ struct Member {
   std::string data;
 };
 
-const std::vector<Member> kMembers = {{"README.TXT", "Read me first.\r\n"}, {"TOOL.EXE", "MZ\x90\x00tool"}};
+const std::vector<Member> kMembers = {{"README.TXT", "Read me first.\r\n"},
+                                      {"TOOL.EXE", "MZ\x90\x00tool"}};
 const uint16_t kDate = (11 << 9) | (3 << 5) | 15;  // 1991-03-15
 const uint16_t kTime = (12 << 11) | (30 << 5);
 
@@ -31,7 +32,8 @@ uint32_t crc32(const std::string& data) {
   uint32_t crc = 0xFFFFFFFF;
   for (unsigned char c : data) {
     crc ^= c;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
   }
   return ~crc;
 }
@@ -47,12 +49,14 @@ void append64(Bytes& b, uint64_t v) {
 
 // A ZIP archive of stored members; with zip64 the end record defers to a
 // ZIP64 end record and locator.
-Bytes makeZip(const std::vector<Member>& members, const std::string& comment = "", bool zip64 = false) {
+Bytes makeZip(const std::vector<Member>& members, const std::string& comment = "",
+              bool zip64 = false) {
   Bytes out, central;
   for (const Member& m : members) {
     uint32_t offset = static_cast<uint32_t>(out.size());
     append32(out, 0x04034b50);
-    for (uint16_t v : {uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate}) append16(out, v);
+    for (uint16_t v : {uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate})
+      append16(out, v);
     append32(out, crc32(m.data));
     append32(out, static_cast<uint32_t>(m.data.size()));
     append32(out, static_cast<uint32_t>(m.data.size()));
@@ -60,11 +64,13 @@ Bytes makeZip(const std::vector<Member>& members, const std::string& comment = "
     append16(out, 0);
     appendText(out, m.name + m.data);
     append32(central, 0x02014b50);
-    for (uint16_t v : {uint16_t{20}, uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate}) append16(central, v);
+    for (uint16_t v : {uint16_t{20}, uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate})
+      append16(central, v);
     append32(central, crc32(m.data));
     append32(central, static_cast<uint32_t>(m.data.size()));
     append32(central, static_cast<uint32_t>(m.data.size()));
-    for (uint16_t v : {static_cast<uint16_t>(m.name.size()), uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}})
+    for (uint16_t v :
+         {static_cast<uint16_t>(m.name.size()), uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}})
       append16(central, v);
     append32(central, 0);
     append32(central, offset);
@@ -175,7 +181,8 @@ Bytes makeZoo(const std::vector<Member>& members, bool deleteFirst = false) {
     append16(out, static_cast<uint16_t>(varLength));
     out.push_back(127);
     append16(out, 0);  // directory CRC, below
-    for (int i = 0; i < 10; ++i) out.push_back(0);
+    for (int i = 0; i < 10; ++i)
+      out.push_back(0);
     put16(out, pos + 54, crc16(out.data() + pos, entryLength));
   };
   for (size_t i = 0; i < members.size(); ++i) {
@@ -197,7 +204,8 @@ const std::string kRecord =
 std::vector<std::string> lines(const Bytes& text) {
   std::vector<std::string> out;
   std::istringstream in(toString(text));
-  for (std::string line; std::getline(in, line);) out.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
   return out;
 }
 
@@ -208,7 +216,8 @@ Bytes convertZooListing(const Bytes& listing) {
   Bytes out;
   std::vector<std::string> all = lines(listing);
   for (size_t i = 1; i < all.size(); ++i)
-    if (all[i].size() >= 2) appendText(out, all[i].substr(2) + "\n");
+    if (all[i].size() >= 2)
+      appendText(out, all[i].substr(2) + "\n");
   return out;
 }
 
@@ -217,13 +226,16 @@ Bytes convertZooListing(const Bytes& listing) {
 std::vector<std::string> recordAt(const Bytes& listing, const std::string& name) {
   std::vector<std::string> all = lines(listing), record;
   size_t i = 0;
-  while (i < all.size() && all[i].compare(0, name.size(), name) != 0) ++i;
-  if (i == all.size()) return record;
+  while (i < all.size() && all[i].compare(0, name.size(), name) != 0)
+    ++i;
+  if (i == all.size())
+    return record;
   record.push_back(all[i]);
   for (++i; i < all.size(); ++i) {
     unsigned char first = all[i].empty() ? '\n' : static_cast<unsigned char>(all[i][0]);
     bool continues = first <= 0x20 && first != '\n' && first != '\f';
-    if (!continues) break;
+    if (!continues)
+      break;
     record.push_back(all[i]);
   }
   return record;
@@ -235,7 +247,8 @@ const std::vector<std::string> kRecordLines = {
 
 std::vector<std::string> withoutCr(std::vector<std::string> v) {
   for (std::string& s : v)
-    if (!s.empty() && s.back() == '\r') s.pop_back();
+    if (!s.empty() && s.back() == '\r')
+      s.pop_back();
   return v;
 }
 
@@ -247,7 +260,8 @@ TEST(ZipComment, SetKeepsEverythingBeforeTheCommentField) {
   ASSERT_TRUE(out.ok()) << out.error;
   size_t keep = archive.size() - std::string("old comment").size() - 2;
   ASSERT_GT(out.data.size(), keep);
-  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + static_cast<long>(keep), out.data.begin()));
+  EXPECT_TRUE(
+      std::equal(archive.begin(), archive.begin() + static_cast<long>(keep), out.data.begin()));
   ZipLayout layout;
   ASSERT_EQ(readZip(out.data, layout), "");
   EXPECT_EQ(toString(layout.comment), kRecord);
@@ -307,7 +321,8 @@ TEST(ZipComment, RefusedWhenAnotherEndRecordWouldReachTheNewEnd) {
   Bytes archive;
   auto endRecord = [&archive](uint16_t commentLength) {
     append32(archive, 0x06054b50);
-    for (int i = 0; i < 4; ++i) append16(archive, 0);
+    for (int i = 0; i < 4; ++i)
+      append16(archive, 0);
     append32(archive, 0);
     append32(archive, 0);
     append16(archive, commentLength);
@@ -420,7 +435,8 @@ TEST(PakRemark, DamagedArchivesAreRefused) {
 TEST(PakListing, RemarkStandsAsLinesFollowedByAPrintableLine) {
   std::string pakRecordText = kRecord;
   pakRecordText.replace(pakRecordText.find(".ZIP"), 4, ".PAK");
-  Outcome listing = listPak(setPakRemark(makeArc(kMembers), toBytes(pakRecordText)).data, "TOOLBOX.PAK");
+  Outcome listing =
+      listPak(setPakRemark(makeArc(kMembers), toBytes(pakRecordText)).data, "TOOLBOX.PAK");
   ASSERT_TRUE(listing.ok()) << listing.error;
   std::vector<std::string> expected = kRecordLines;
   expected[0].replace(expected[0].find(".ZIP"), 4, ".PAK");
@@ -447,10 +463,13 @@ TEST(ZooComment, InputEndsAtEndLineAndStoresLfLineEnds) {
   }
 }
 
-uint16_t storedDirectoryCrc(const Bytes& archive, const ZooEntry& e) { return get16(archive, e.pos + 54); }
+uint16_t storedDirectoryCrc(const Bytes& archive, const ZooEntry& e) {
+  return get16(archive, e.pos + 54);
+}
 
 uint16_t computedDirectoryCrc(const Bytes& archive, const ZooEntry& e) {
-  Bytes entry(archive.begin() + static_cast<long>(e.pos), archive.begin() + static_cast<long>(e.pos + e.length));
+  Bytes entry(archive.begin() + static_cast<long>(e.pos),
+              archive.begin() + static_cast<long>(e.pos + e.length));
   put16(entry, 54, 0);
   return crc16(entry.data(), entry.size());
 }
@@ -500,7 +519,8 @@ TEST(ZooComment, RefusedArchives) {
   Bytes archiveCommentOutside = good;
   put32(archiveCommentOutside, 35, static_cast<uint32_t>(good.size()));
   put16(archiveCommentOutside, 39, 4);
-  for (const Bytes* a : {&truncated, &badCrc, &noMembers, &allDeleted, &loop, &archiveCommentOutside}) {
+  for (const Bytes* a :
+       {&truncated, &badCrc, &noMembers, &allDeleted, &loop, &archiveCommentOutside}) {
     Outcome out = setZooComment(*a, toBytes("x\n"));
     EXPECT_FALSE(out.ok());
     EXPECT_FALSE(out.error.empty());
@@ -517,7 +537,8 @@ TEST(ZooListing, ConversionGivesBackTheRecord) {
     Outcome listing = listZoo(archive, "toolbox.zoo");
     ASSERT_TRUE(listing.ok()) << listing.error;
     EXPECT_EQ(lines(listing.data)[0], "Archive toolbox.zoo:");
-    EXPECT_EQ(recordAt(convertZooListing(listing.data), "TOOLBOX.ZOO "), expected) << members.size();
+    EXPECT_EQ(recordAt(convertZooListing(listing.data), "TOOLBOX.ZOO "), expected)
+        << members.size();
   }
 }
 
@@ -535,10 +556,23 @@ TEST(Robustness, DamagedAndRandomInputNeverBreaksTheReaders) {
   };
   auto mutate = [&](Bytes a) {
     switch (random() % 4) {
-      case 0: if (!a.empty()) a.resize(random() % a.size()); break;
-      case 1: for (int i = 0; i < 4 && !a.empty(); ++i) a[random() % a.size()] = static_cast<unsigned char>(random()); break;
-      case 2: if (!a.empty()) a[random() % a.size()] ^= static_cast<unsigned char>(1u << (random() % 8)); break;
-      default: a.assign(random() % 200, 0); for (auto& b : a) b = static_cast<unsigned char>(random()); break;
+      case 0:
+        if (!a.empty())
+          a.resize(random() % a.size());
+        break;
+      case 1:
+        for (int i = 0; i < 4 && !a.empty(); ++i)
+          a[random() % a.size()] = static_cast<unsigned char>(random());
+        break;
+      case 2:
+        if (!a.empty())
+          a[random() % a.size()] ^= static_cast<unsigned char>(1u << (random() % 8));
+        break;
+      default:
+        a.assign(random() % 200, 0);
+        for (auto& b : a)
+          b = static_cast<unsigned char>(random());
+        break;
     }
     return a;
   };
@@ -565,20 +599,18 @@ TEST(Robustness, DamagedAndRandomInputNeverBreaksTheReaders) {
 
 // ---------------------------------------------------------------- files
 
-
 TEST_F(InTempDir, FindArchiveIgnoresCaseOfNameAndExtension) {
   write("ToolBox.Zip", {});
   write("OTHER.ZIP", {});
   const struct {
     std::string base, found, error;
   } cases[] = {
-      {"TOOLBOX", "ToolBox.Zip", ""},
-      {"toolbox.ZIP", "ToolBox.Zip", ""},
-      {"OTHER", "OTHER.ZIP", ""},
-      {"other.zip", "OTHER.ZIP", ""},
+      {"TOOLBOX", "ToolBox.Zip", ""},     {"toolbox.ZIP", "ToolBox.Zip", ""},
+      {"OTHER", "OTHER.ZIP", ""},         {"other.zip", "OTHER.ZIP", ""},
       {"missing", "", "no such archive"},
   };
-  for (const auto& c : cases) expectFound(c.base, c.found, c.error);
+  for (const auto& c : cases)
+    expectFound(c.base, c.found, c.error);
 }
 
 TEST_F(InTempDir, RewriteReplacesTheArchiveAndLeavesNoTemporaryBehind) {
@@ -592,7 +624,9 @@ TEST_F(InTempDir, RewriteReplacesTheArchiveAndLeavesNoTemporaryBehind) {
   Bytes content;
   ASSERT_EQ(readFile(at("A.ZIP"), content), "");
   EXPECT_EQ(toString(content), "new content");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(InTempDir, ADirectoryOfTheArchivesNameIsRefused) {
@@ -609,8 +643,11 @@ TEST(Personality, ComesFromTheProgramName) {
   const struct {
     const char* path;
     const char* personality;
-  } cases[] = {{"/usr/libexec/labelist/archivers/pkzip", "pkzip"}, {"C:\\BIN\\PAK.EXE", "pak"},
-               {"zoo", "zoo"}, {"labelist_standin", ""}, {"zoology", ""}};
+  } cases[] = {{"/usr/libexec/labelist/archivers/pkzip", "pkzip"},
+               {"C:\\BIN\\PAK.EXE", "pak"},
+               {"zoo", "zoo"},
+               {"labelist_standin", ""},
+               {"zoology", ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(personalityOf(c.path), c.personality) << c.path;
   }

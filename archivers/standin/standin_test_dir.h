@@ -13,15 +13,16 @@ class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("standin-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("standin-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   void write(const std::string& name, const Bytes& content) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                       static_cast<std::streamsize>(content.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()),
+               static_cast<std::streamsize>(content.size()));
   }
   std::string at(const std::string& name) { return (dir / name).string(); }
   // findArchive for the base name in the directory: the path of `found`, or

@@ -31,15 +31,17 @@ TEST_F(InTempDir, AReadOnlyArchiveIsRefusedAndLeftUnchanged) {
 
 TEST_F(InTempDir, RewriteKeepsTheAttributesAndHardLinks) {
   write("A.ZIP", toBytes("old contents"));
-  ASSERT_TRUE(::SetFileAttributesA(at("A.ZIP").c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(
+      ::SetFileAttributesA(at("A.ZIP").c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
   {
     OpenArchive archive;
     ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
     ASSERT_EQ(archive.rewrite(toBytes("new")), "");
   }
   EXPECT_EQ(contentOf(at("A.ZIP")), "new");
-  EXPECT_EQ(::GetFileAttributesA(at("A.ZIP").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
-            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(
+      ::GetFileAttributesA(at("A.ZIP").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+      static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
 
   write("B.ZIP", toBytes("old contents"));
   if (!::CreateHardLinkA(at("LINK.ZIP").c_str(), at("B.ZIP").c_str(), nullptr))
@@ -64,7 +66,8 @@ TEST_F(InTempDir, RewriteOfABareNameInTheCurrentDirectory) {
   {
     OpenArchive archive;
     rewritten = archive.open("C.ZIP", true);
-    if (rewritten.empty()) rewritten = archive.rewrite(toBytes("new"));
+    if (rewritten.empty())
+      rewritten = archive.rewrite(toBytes("new"));
   }
   ::SetCurrentDirectoryA(previous);
   EXPECT_EQ(rewritten, "");

@@ -7,4 +7,6 @@
 
 #include "archive_file.h"
 
-void useBinaryStdio() { _setmode(_fileno(stdin), _O_BINARY); }
+void useBinaryStdio() {
+  _setmode(_fileno(stdin), _O_BINARY);
+}

@@ -30,7 +30,8 @@ std::string readDirectoryFields(const Bytes& a, size_t end, Directory& dir) {
   dir.size = get32(a, end + 12);
   dir.offset = get32(a, end + 16);
   dir.limit = end;
-  if (end < kLocatorSize || get32(a, end - kLocatorSize) != kZip64LocatorSignature) return "";
+  if (end < kLocatorSize || get32(a, end - kLocatorSize) != kZip64LocatorSignature)
+    return "";
   uint64_t zip64End = get64(a, end - kLocatorSize + 8);
   if (!fits(end - kLocatorSize, zip64End, kZip64EndSize) ||
       get32(a, static_cast<size_t>(zip64End)) != kZip64EndSignature)
@@ -51,11 +52,14 @@ void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember
   size_t p = extra, stop = extra + extraLength;
   while (p + 4 <= stop) {
     uint16_t id = get16(a, p), length = get16(a, p + 2);
-    if (!fits(stop, p + 4, length)) return;
+    if (!fits(stop, p + 4, length))
+      return;
     if (id == 1) {
       size_t q = p + 4, fieldsEnd = p + 4 + length;
-      if (sizeInExtra && q + 8 <= fieldsEnd) m.size = get64(a, q), q += 8;
-      if (packedInExtra && q + 8 <= fieldsEnd) m.packed = get64(a, q);
+      if (sizeInExtra && q + 8 <= fieldsEnd)
+        m.size = get64(a, q), q += 8;
+      if (packedInExtra && q + 8 <= fieldsEnd)
+        m.packed = get64(a, q);
       return;
     }
     p += 4 + length;
@@ -63,7 +67,8 @@ void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember
 }
 
 std::string readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMember>& members) {
-  if (!fits(dir.limit, dir.offset, dir.size)) return "damaged archive: central directory out of bounds";
+  if (!fits(dir.limit, dir.offset, dir.size))
+    return "damaged archive: central directory out of bounds";
   size_t p = static_cast<size_t>(dir.offset);
   size_t stop = p + static_cast<size_t>(dir.size);
   for (uint64_t i = 0; i < dir.entries; ++i) {
@@ -81,7 +86,8 @@ std::string readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMem
     m.packed = get32(a, p + 20);
     m.size = get32(a, p + 24);
     size_t name = p + kCentralSize;
-    m.name.assign(a.begin() + static_cast<long>(name), a.begin() + static_cast<long>(name + nameLength));
+    m.name.assign(a.begin() + static_cast<long>(name),
+                  a.begin() + static_cast<long>(name + nameLength));
     applyZip64Extra(a, name + nameLength, extraLength, m);
     members.push_back(std::move(m));
     p = name + nameLength + extraLength + commentLength;
@@ -92,8 +98,10 @@ std::string readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMem
 std::string readAt(const Bytes& a, size_t end, ZipLayout& layout, bool& abutting) {
   Directory dir;
   std::string error = readDirectoryFields(a, end, dir);
-  if (error.empty()) error = readMembers(a, dir, layout.members);
-  if (!error.empty()) return error;
+  if (error.empty())
+    error = readMembers(a, dir, layout.members);
+  if (!error.empty())
+    return error;
   abutting = dir.offset + dir.size == dir.limit;
   layout.endRecord = end;
   layout.comment.assign(a.begin() + static_cast<long>(end + kEndSize), a.end());
@@ -102,22 +110,35 @@ std::string readAt(const Bytes& a, size_t end, ZipLayout& layout, bool& abutting
 
 const char* methodName(uint16_t method) {
   switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced";
-    case 6: return "Implode";
-    case 8: return "Deflate";
-    case 9: return "Defl64";
-    case 12: return "BZip2";
-    case 14: return "LZMA";
-    default: return "Unknown";
+    case 0:
+      return "Stored";
+    case 1:
+      return "Shrunk";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return "Reduced";
+    case 6:
+      return "Implode";
+    case 8:
+      return "Deflate";
+    case 9:
+      return "Defl64";
+    case 12:
+      return "BZip2";
+    case 14:
+      return "LZMA";
+    default:
+      return "Unknown";
   }
 }
 
 }  // namespace
 
 std::string readZip(const Bytes& a, ZipLayout& layout) {
-  if (a.size() < kEndSize) return "not a ZIP archive (too short)";
+  if (a.size() < kEndSize)
+    return "not a ZIP archive (too short)";
   // The end record is a signature whose comment length reaches the end of
   // the file exactly. A comment may itself hold such bytes, so of several the
   // one right behind its central directory wins, else the last one.
@@ -125,17 +146,21 @@ std::string readZip(const Bytes& a, ZipLayout& layout) {
   std::string error = "not a ZIP archive, or truncated: no end of central directory record";
   bool found = false;
   for (size_t end = a.size() - kEndSize + 1; end-- > lowest;) {
-    if (get32(a, end) != kEndSignature || end + kEndSize + get16(a, end + 20) != a.size()) continue;
+    if (get32(a, end) != kEndSignature || end + kEndSize + get16(a, end + 20) != a.size())
+      continue;
     ZipLayout candidate;
     bool abutting = false;
     std::string problem = readAt(a, end, candidate, abutting);
     if (!problem.empty()) {
-      if (!found) error = problem;
+      if (!found)
+        error = problem;
       continue;
     }
-    if (!found || abutting) layout = std::move(candidate);
+    if (!found || abutting)
+      layout = std::move(candidate);
     found = true;
-    if (abutting) break;
+    if (abutting)
+      break;
   }
   return found ? "" : error;
 }
@@ -148,7 +173,8 @@ Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
     return failure("comment refused: it holds the end record signature \"PK\\5\\6\"");
   ZipLayout layout;
   std::string error = readZip(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endRecord + kEndSize));
   put16(out, layout.endRecord + 20, static_cast<uint16_t>(comment.size()));
   appendBytes(out, comment);
@@ -163,7 +189,8 @@ Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
 Outcome listZip(const Bytes& archive, const std::string& shownName) {
   ZipLayout layout;
   std::string error = readZip(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.comment, "");
@@ -171,10 +198,11 @@ Outcome listZip(const Bytes& archive, const std::string& shownName) {
   appendText(out, "----------  -------  ----------  -----  --------  -----  --------  ----\n");
   uint64_t totalSize = 0, totalPacked = 0;
   for (const ZipMember& m : layout.members) {
-    appendText(out, format("%10llu  %-7s  %10llu  %4d%%  %s  %s  %08x  ",
-                           static_cast<unsigned long long>(m.size), methodName(m.method),
-                           static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
-                           dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
+    appendText(out,
+               format("%10llu  %-7s  %10llu  %4d%%  %s  %s  %08x  ",
+                      static_cast<unsigned long long>(m.size), methodName(m.method),
+                      static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
+                      dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
     appendText(out, m.name + "\n");
     totalSize += m.size;
     totalPacked += m.packed;

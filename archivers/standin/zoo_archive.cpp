@@ -21,25 +21,32 @@ constexpr size_t kDirCrcField = 54;
 const char kRule[] = "--------  --- --------  --------- --------\n";
 
 uint16_t directoryCrc(const Bytes& a, const ZooEntry& e) {
-  Bytes entry(a.begin() + static_cast<long>(e.pos), a.begin() + static_cast<long>(e.pos + e.length));
+  Bytes entry(a.begin() + static_cast<long>(e.pos),
+              a.begin() + static_cast<long>(e.pos + e.length));
   put16(entry, kDirCrcField, 0);
   return crc16(entry.data(), entry.size());
 }
 
 std::string entryName(const Bytes& a, size_t pos, size_t length) {
   size_t name = pos + kNameField, end = name;
-  while (end < name + kNameSize && a[end] != 0) ++end;
+  while (end < name + kNameSize && a[end] != 0)
+    ++end;
   std::string shortName(a.begin() + static_cast<long>(name), a.begin() + static_cast<long>(end));
-  if (length <= kLongEntrySize + 1) return shortName;
+  if (length <= kLongEntrySize + 1)
+    return shortName;
   size_t var = pos + kLongEntrySize;
   size_t nameLength = a[var];
   size_t dirLength = a[var + 1];
-  if (2 + nameLength + dirLength > length - kLongEntrySize) return shortName;
-  std::string longName(a.begin() + static_cast<long>(var + 2), a.begin() + static_cast<long>(var + 2 + nameLength));
+  if (2 + nameLength + dirLength > length - kLongEntrySize)
+    return shortName;
+  std::string longName(a.begin() + static_cast<long>(var + 2),
+                       a.begin() + static_cast<long>(var + 2 + nameLength));
   std::string dir(a.begin() + static_cast<long>(var + 2 + nameLength),
                   a.begin() + static_cast<long>(var + 2 + nameLength + dirLength));
-  while (!dir.empty() && dir.back() == 0) dir.pop_back();
-  while (!longName.empty() && longName.back() == 0) longName.pop_back();
+  while (!dir.empty() && dir.back() == 0)
+    dir.pop_back();
+  while (!longName.empty() && longName.back() == 0)
+    longName.pop_back();
   std::string shown = longName.empty() ? shortName : longName;
   return dir.empty() ? shown : dir + "/" + shown;
 }
@@ -47,19 +54,25 @@ std::string entryName(const Bytes& a, size_t pos, size_t length) {
 // Reads the directory entry at pos; `closing` is set for the entry that ends
 // the chain (next offset 0).
 std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
-  if (!fits(a.size(), pos, kEntrySize)) return "truncated archive: directory entry cut short";
-  if (get32(a, pos) != kZooTag) return "damaged archive: no directory entry at offset " + std::to_string(pos);
+  if (!fits(a.size(), pos, kEntrySize))
+    return "truncated archive: directory entry cut short";
+  if (get32(a, pos) != kZooTag)
+    return "damaged archive: no directory entry at offset " + std::to_string(pos);
   e.pos = pos;
   e.type = a[pos + 4];
   next = get32(a, pos + 6);
-  if (e.type != 1 && e.type != 2) return "damaged archive: unknown directory entry type";
+  if (e.type != 1 && e.type != 2)
+    return "damaged archive: unknown directory entry type";
   e.length = kEntrySize;
   if (e.type == 2) {
-    if (!fits(a.size(), pos, kLongEntrySize)) return "truncated archive: directory entry cut short";
+    if (!fits(a.size(), pos, kLongEntrySize))
+      return "truncated archive: directory entry cut short";
     e.length = kLongEntrySize + get16(a, pos + kVarLengthField);
-    if (!fits(a.size(), pos, e.length)) return "truncated archive: directory entry cut short";
+    if (!fits(a.size(), pos, e.length))
+      return "truncated archive: directory entry cut short";
   }
-  if (next == 0) return "";
+  if (next == 0)
+    return "";
   e.method = a[pos + 5];
   e.dataPos = get32(a, pos + 10);
   e.date = get16(a, pos + 14);
@@ -70,7 +83,8 @@ std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
   e.commentPos = get32(a, pos + kCommentField);
   e.commentSize = get16(a, pos + kCommentSizeField);
   e.name = entryName(a, pos, e.length);
-  if (!fits(a.size(), e.dataPos, e.packed)) return "truncated archive: data of " + e.name + " cut short";
+  if (!fits(a.size(), e.dataPos, e.packed))
+    return "truncated archive: data of " + e.name + " cut short";
   if (e.commentSize > 0 && !fits(a.size(), e.commentPos, e.commentSize))
     return "truncated archive: comment of " + e.name + " cut short";
   if (e.type == 2 && get16(a, pos + kDirCrcField) != directoryCrc(a, e))
@@ -79,9 +93,11 @@ std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
 }
 
 std::string readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
-  if (a.size() < kOldHeaderSize || get32(a, 20) != kZooTag) return "not a ZOO archive";
+  if (a.size() < kOldHeaderSize || get32(a, 20) != kZooTag)
+    return "not a ZOO archive";
   uint32_t start = get32(a, 24);
-  if (static_cast<uint32_t>(start + get32(a, 28)) != 0) return "damaged archive: bad header";
+  if (static_cast<uint32_t>(start + get32(a, 28)) != 0)
+    return "damaged archive: bad header";
   first = start;
   layout.usedEnd = start == kOldHeaderSize ? kOldHeaderSize : kHeaderSize;
   if (start != kOldHeaderSize && a.size() >= kHeaderSize) {
@@ -113,16 +129,20 @@ std::string readZoo(const Bytes& a, ZooLayout& layout) {
   size_t pos = 0;
   std::string error = readHeader(a, layout, pos);
   for (;;) {
-    if (!error.empty()) return error;
+    if (!error.empty())
+      return error;
     ZooEntry e;
     uint32_t next = 0;
     error = readEntry(a, pos, e, next);
-    if (!error.empty()) return error;
+    if (!error.empty())
+      return error;
     layout.usedEnd = std::max(layout.usedEnd, e.pos + e.length);
-    if (next == 0) return "";
+    if (next == 0)
+      return "";
     // Every entry lies behind the one before it; this also ends a chain
     // that a damaged offset turns into a loop.
-    if (next <= pos) return "damaged archive: directory chain runs backwards";
+    if (next <= pos)
+      return "damaged archive: directory chain runs backwards";
     layout.usedEnd = std::max<size_t>(layout.usedEnd, size_t{e.dataPos} + e.packed);
     layout.entries.push_back(std::move(e));
     pos = next;
@@ -136,13 +156,18 @@ Bytes zooCommentFromInput(const Bytes& input) {
   size_t inputEnd = std::find(input.begin(), input.end(), 0x1A) - input.begin();
   while (start < inputEnd) {
     size_t end = start;
-    while (end < inputEnd && input[end] != '\n') ++end;
+    while (end < inputEnd && input[end] != '\n')
+      ++end;
     size_t textEnd = end;
-    if (end < inputEnd && textEnd > start && input[textEnd - 1] == '\r') --textEnd;
-    Bytes line(input.begin() + static_cast<long>(start), input.begin() + static_cast<long>(textEnd));
-    if (toString(line) == "/end") break;
+    if (end < inputEnd && textEnd > start && input[textEnd - 1] == '\r')
+      --textEnd;
+    Bytes line(input.begin() + static_cast<long>(start),
+               input.begin() + static_cast<long>(textEnd));
+    if (toString(line) == "/end")
+      break;
     appendBytes(comment, line);
-    if (end < inputEnd) comment.push_back('\n');
+    if (end < inputEnd)
+      comment.push_back('\n');
     start = end + 1;
   }
   return comment;
@@ -153,24 +178,29 @@ Outcome setZooComment(const Bytes& archive, const Bytes& comment) {
     return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   ZooLayout layout;
   std::string error = readZoo(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   auto live = std::find_if(layout.entries.begin(), layout.entries.end(),
                            [](const ZooEntry& e) { return !e.deleted; });
-  if (live == layout.entries.end()) return failure("the archive holds no member to comment on");
+  if (live == layout.entries.end())
+    return failure("the archive holds no member to comment on");
   size_t slot = commentSlot(archive, layout, *live);
-  if (!comment.empty() && slot + comment.size() > UINT32_MAX) return failure("archive too large for a comment");
+  if (!comment.empty() && slot + comment.size() > UINT32_MAX)
+    return failure("archive too large for a comment");
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(slot));
   appendBytes(out, comment);
   put32(out, live->pos + kCommentField, comment.empty() ? 0 : static_cast<uint32_t>(slot));
   put16(out, live->pos + kCommentSizeField, static_cast<uint16_t>(comment.size()));
-  if (live->type == 2) put16(out, live->pos + kDirCrcField, directoryCrc(out, *live));
+  if (live->type == 2)
+    put16(out, live->pos + kDirCrcField, directoryCrc(out, *live));
   return success(std::move(out));
 }
 
 Outcome listZoo(const Bytes& archive, const std::string& shownName) {
   ZooLayout layout;
   std::string error = readZoo(archive, layout);
-  if (!error.empty()) return failure(error);
+  if (!error.empty())
+    return failure(error);
   Bytes out;
   appendText(out, "Archive " + shownName + ":\n");
   appendText(out, "Length    CF  Size Now  Date      Time\n");
@@ -179,9 +209,10 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
   size_t files = 0;
   bool ruleLast = true;
   for (const ZooEntry& e : layout.entries) {
-    if (e.deleted) continue;
-    appendText(out, format("%8u %3d%% %8u  %s %s   ", e.size, ratioPercent(e.size, e.packed), e.packed,
-                           zooDate(e.date).c_str(), zooTime(e.time).c_str()));
+    if (e.deleted)
+      continue;
+    appendText(out, format("%8u %3d%% %8u  %s %s   ", e.size, ratioPercent(e.size, e.packed),
+                           e.packed, zooDate(e.date).c_str(), zooTime(e.time).c_str()));
     appendText(out, e.name + "\n");
     ruleLast = false;
     if (e.commentSize > 0) {
@@ -195,9 +226,11 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
     totalPacked += e.packed;
     ++files;
   }
-  if (!ruleLast) appendText(out, kRule);
-  appendText(out, format("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
-                         ratioPercent(totalSize, totalPacked), static_cast<unsigned long long>(totalPacked),
-                         files, files == 1 ? "" : "s"));
+  if (!ruleLast)
+    appendText(out, kRule);
+  appendText(out,
+             format("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
+                    ratioPercent(totalSize, totalPacked),
+                    static_cast<unsigned long long>(totalPacked), files, files == 1 ? "" : "s"));
   return success(std::move(out));
 }

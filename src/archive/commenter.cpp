@@ -19,7 +19,9 @@ const char zooInputName[] = "VEXzoo";
 // The run's own files live beside the archives, where a caller may have put
 // anything under the same name: they are made only where the name is free,
 // never through a link, and only what was made is removed.
-dos::Exact own(const char* name) { return dos::Exact(name); }
+dos::Exact own(const char* name) {
+  return dos::Exact(name);
+}
 
 enum class ArchiveKind { None, Zip, Arj, Pak, Zoo };
 
@@ -79,7 +81,9 @@ bool copyAfterFirstLine(const char* from, const char* to, void (*edit)(std::stri
 void keepPiece(std::string&) {}
 
 // The ZOO listing has two columns of its own in front of every line.
-void dropZooColumns(std::string& piece) { deleteChars(piece, 1, 2); }
+void dropZooColumns(std::string& piece) {
+  deleteChars(piece, 1, 2);
+}
 
 // PAK reads the name of its comment file, behind an at sign, from its input.
 bool writePakIndirection() {
@@ -159,7 +163,8 @@ std::string refusalOf(const std::string& name) {
   return "the name cannot be passed to the archiver safely (it would be read as a switch)";
 }
 
-CommandPlan planOf(const std::string& name, std::string (*lineOf)(ArchiveKind, const std::string&)) {
+CommandPlan planOf(const std::string& name,
+                   std::string (*lineOf)(ArchiveKind, const std::string&)) {
   const Archive archive = archiveOf(name);
   CommandPlan plan;
   if (archive.kind == ArchiveKind::None)

@@ -119,7 +119,7 @@ TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
 
 TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind) {
   const dos::CommandResult failures[] = {
-      {Outcome::NotStarted, 0}, {Outcome::Exited, 1},  {Outcome::Exited, 3},
+      {Outcome::NotStarted, 0}, {Outcome::Exited, 1}, {Outcome::Exited, 3},
       {Outcome::Exited, 127},   {Outcome::Killed, 9}, {Outcome::Lost, 0},
   };
   for (const dos::CommandResult& failure : failures) {
@@ -142,7 +142,8 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
 
 TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   writeBytes("labelist", "previous listing\r\n");
-  for (const char* name : {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.ZIP.TXT", "A.ZIP B"}) {
+  for (const char* name :
+       {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.ZIP.TXT", "A.ZIP B"}) {
     EXPECT_EQ(ArchiveCommenter::planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
     EXPECT_EQ(ArchiveCommenter::planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
     const ArchiverStep installed = commenter.installComment(name, recordLines);
@@ -164,16 +165,18 @@ TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
       {"FOO.ZIP", {{"comment", formattedComment}, {"tcomment", ""}}},
       {"FOO.ARJ", {{"comment", formattedComment}, {"tcomment", ""}}},
       {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}, {"tcomment", ""}}},
-      {"FOO.ZOO", {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}, {"tcomment", ""}}},
+      {"FOO.ZOO",
+       {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}, {"tcomment", ""}}},
   };
   for (int result : {0, 3}) {
     runResult = {Outcome::Exited, result};
     for (const Case& c : cases) {
-        runs_.clear();
+      runs_.clear();
       commenter.installComment(c.name, recordLines);
       ASSERT_EQ(runs_.size(), 1u) << c.name;
       EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
-      EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"}) << c.name << " run result " << result;
+      EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"})
+          << c.name << " run result " << result;
       commenter.removeScratchFiles();
       EXPECT_TRUE(namesInDir().empty()) << c.name;
     }
@@ -251,15 +254,14 @@ TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
 TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
   const std::string longLine = "  " + std::string(197, 'a') + std::string(60, 'b');
   archiver = [&](const std::string&) {
-    writeBytes("comment",
-               "Archive FOO.ZOO:\r\n"
-               "  FOO.ZOO    12345 01-02-91 A tool box\r\n"
-               "                                | second line\r\n"
-               "\r\n"       // one character: vanishes
-               "x\r\n"      // two characters: vanishes
-               "ab\r\n"     // three characters: an empty line stays
-               + longLine + "\r\n"
-               "  end");
+    const std::string listing =
+        "Archive FOO.ZOO:\r\n"
+        "  FOO.ZOO    12345 01-02-91 A tool box\r\n"
+        "                                | second line\r\n"
+        "\r\n"     // one character: vanishes
+        "x\r\n"    // two characters: vanishes
+        "ab\r\n";  // three characters: an empty line stays
+    writeBytes("comment", listing + longLine + "\r\n  end");
   };
   EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, 0);
   EXPECT_EQ(readBytesIfFile("labelist"),

@@ -38,8 +38,8 @@ const char archiveWord[] = "ARCHIVE";
 dos::ProgramResult runOnArchive(std::vector<std::string> words, const std::string& archive,
                                 std::size_t limit) {
   dos::ProgramCall call;
-  call.fileWord = static_cast<std::size_t>(
-      std::find(words.begin(), words.end(), archiveWord) - words.begin());
+  call.fileWord =
+      static_cast<std::size_t>(std::find(words.begin(), words.end(), archiveWord) - words.begin());
   call.words = std::move(words);
   call.file = archive;
   call.outputLimit = limit;
@@ -138,8 +138,8 @@ struct Extraction {
 Extraction extractMember(const std::string& archive, const Candidate& candidate) {
   Extraction extraction;
   const dos::ProgramResult run = runOnArchive(
-      {"unar", "-o", "-", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
-      archive, maxDescriptionBytes);
+      {"unar", "-o", "-", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)}, archive,
+      maxDescriptionBytes);
   using Outcome = dos::ProgramResult::Outcome;
   if (run.outcome == Outcome::NotFound) {
     extraction.result = MemberDescription::Result::ReaderMissing;
@@ -244,8 +244,7 @@ std::string twoDigits(unsigned value) {
 // MM-DD-YY of a DOS date word.
 std::string dosDateText(std::uint16_t date) {
   const unsigned year = 1980u + (date >> 9);
-  return twoDigits((date >> 5) & 0x0F) + "-" + twoDigits(date & 0x1F) + "-" +
-         twoDigits(year % 100);
+  return twoDigits((date >> 5) & 0x0F) + "-" + twoDigits(date & 0x1F) + "-" + twoDigits(year % 100);
 }
 
 // Takes from `text` what fits in `room` bytes, cut at its last blank there

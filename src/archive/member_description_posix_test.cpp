@@ -72,20 +72,31 @@ TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
     Result result;
     Lines lines;
   } const cases[] = {
-      {"FILE_ID.DIZ", {{"README", "no"}, {"FILE_ID.DIZ", "One\r\n\r\nTwo\r\n"}},
-       Result::Found, {"One", "Two"}},
+      {"FILE_ID.DIZ",
+       {{"README", "no"}, {"FILE_ID.DIZ", "One\r\n\r\nTwo\r\n"}},
+       Result::Found,
+       {"One", "Two"}},
       {"any letter case, before DESC.SDI",
        {{"desc.sdi", "sdi"}, {"sub/FILE_ID.DIZ", "nested"}, {"File_Id.Diz", "diz"}},
-       Result::Found, {"diz"}},
-      {"DESC.SDI when there is no FILE_ID.DIZ", {{"sub/file_id.diz", "nested"}, {"Desc.Sdi", "sdi"}},
-       Result::Found, {"sdi"}},
+       Result::Found,
+       {"diz"}},
+      {"DESC.SDI when there is no FILE_ID.DIZ",
+       {{"sub/file_id.diz", "nested"}, {"Desc.Sdi", "sdi"}},
+       Result::Found,
+       {"sdi"}},
       {"DESC.SDI when FILE_ID.DIZ holds no text",
-       {{"FILE_ID.DIZ", "\r\n \r\n\x1b[0m\r\n"}, {"DESC.SDI", "sdi"}}, Result::Found, {"sdi"}},
+       {{"FILE_ID.DIZ", "\r\n \r\n\x1b[0m\r\n"}, {"DESC.SDI", "sdi"}},
+       Result::Found,
+       {"sdi"}},
       {"only nested ones", {{"DOCS/FILE_ID.DIZ", "nested"}}, Result::NoDescription, {}},
-      {"a directory of that name", {{"FILE_ID.DIZ/", ""}, {"FILE_ID.DIZ/x", "x"}},
-       Result::NoDescription, {}},
-      {"similar names", {{"FILE_ID.DIZ.BAK", "x"}, {"XFILE_ID.DIZ", "x"}, {"DESC.SD", "x"}},
-       Result::NoDescription, {}},
+      {"a directory of that name",
+       {{"FILE_ID.DIZ/", ""}, {"FILE_ID.DIZ/x", "x"}},
+       Result::NoDescription,
+       {}},
+      {"similar names",
+       {{"FILE_ID.DIZ.BAK", "x"}, {"XFILE_ID.DIZ", "x"}, {"DESC.SD", "x"}},
+       Result::NoDescription,
+       {}},
       {"an empty archive", {}, Result::NoDescription, {}},
   };
   for (const Case& c : cases) {
@@ -99,13 +110,16 @@ TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
 
 TEST_F(ArchiveMembers, TheArchiveIsOnlyReadWhateverItsName) {
   const std::string name = "-x \xe9\x81'$(id).zip";
-  makeZip(name, {{"FILE_ID.DIZ", "Gr\x81\xe1" "e"}});
+  makeZip(name, {{"FILE_ID.DIZ",
+                  "Gr\x81\xe1"
+                  "e"}});
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
   const fs::file_time_type modified = fs::last_write_time(name);
   const std::string bytes = readBytes(name);
   const MemberDescription description = readMemberDescription(name);
   EXPECT_EQ(description.result, Result::Found);
-  EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1" "e"});
+  EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1"
+                                     "e"});
   EXPECT_EQ(readBytes(name), bytes);
   EXPECT_EQ(fs::last_write_time(name), modified);
   EXPECT_EQ(namesInDir(), Lines{name});

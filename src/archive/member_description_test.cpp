@@ -24,15 +24,27 @@ TEST(DescriptionLines, LineEndsBlankLinesControlBytesAndAnsiSequences) {
       {"only blank lines", "\r\n \r\n\t\r\n", {}},
       {"trailing blanks and tabs cut, leading kept", "  One \t \r\n", {"  One"}},
       {"inner tab kept", "a\tb", {"a\tb"}},
-      {"control bytes become blanks", std::string("a\x01" "b\x1a" "c\x7f" "d\0e", 9),
-       {"a b c\x7f" "d e"}},
+      {"control bytes become blanks",
+       std::string("a\x01"
+                   "b\x1a"
+                   "c\x7f"
+                   "d\0e",
+                   9),
+       {"a b c\x7f"
+        "d e"}},
       {"form feed alone is a blank line", "\x0c\r\nOne", {"One"}},
-      {"code page 437 kept", "Gr\x81\xe1" "e \xc9\xcd\xbb", {"Gr\x81\xe1" "e \xc9\xcd\xbb"}},
-      {"colour codes dropped whole", "\x1b[1;33;44mYellow\x1b[0m text\x1b[m",
-       {"Yellow text"}},
+      {"code page 437 kept",
+       "Gr\x81\xe1"
+       "e \xc9\xcd\xbb",
+       {"Gr\x81\xe1"
+        "e \xc9\xcd\xbb"}},
+      {"colour codes dropped whole", "\x1b[1;33;44mYellow\x1b[0m text\x1b[m", {"Yellow text"}},
       {"other sequences dropped too", "\x1b[2J\x1b[5CRight\x1b[K", {"Right"}},
       {"a line of colour codes only is blank", "\x1b[0m\x1b[1m\r\nOne", {"One"}},
-      {"ESC without a sequence is a blank", "a\x1b" "b\x1b", {"a b"}},
+      {"ESC without a sequence is a blank",
+       "a\x1b"
+       "b\x1b",
+       {"a b"}},
       {"a sequence never spans a line end", "a\x1b[1\r\nm", {"a [1", "m"}},
       {"an unfinished sequence keeps its text", "a\x1b[12;", {"a [12;"}},
   };
@@ -52,12 +64,23 @@ TEST(ImportedRecord, FirstLineThenContinuationLinesIndentedByFive) {
     Lines lines;
     Lines record;
   } const cases[] = {
-      {"one line", "TOOLBOX.ZIP", 48213, march15of1991, {"Disk tools"},
+      {"one line",
+       "TOOLBOX.ZIP",
+       48213,
+       march15of1991,
+       {"Disk tools"},
        {"TOOLBOX.ZIP 48213 03-15-91 Disk tools"}},
-      {"continuation lines keep their own indent", "new.arj", 0,
-       (20 << 9) | (12 << 5) | 1, {"  First", "second", "   third"},
+      {"continuation lines keep their own indent",
+       "new.arj",
+       0,
+       (20 << 9) | (12 << 5) | 1,
+       {"  First", "second", "   third"},
        {"new.arj 0 12-01-00 First", "     second", "        third"}},
-      {"years after 1999", "A.ZOO", 12345678901, (44 << 9) | (2 << 5) | 29, {"x"},
+      {"years after 1999",
+       "A.ZOO",
+       12345678901,
+       (44 << 9) | (2 << 5) | 29,
+       {"x"},
        {"A.ZOO 12345678901 02-29-24 x"}},
       {"no lines, no record", "A.ZIP", 1, march15of1991, {}, {}},
   };

@@ -16,13 +16,13 @@ const dos::Exact kFile(DescriptionStore::fileName);
 const dos::Exact kScratch(DescriptionStore::scratchName);
 
 constexpr std::size_t kTableSize = 500;
-constexpr int kPieceLimit = 4000;        // pieces of at most 3999 characters
+constexpr int kPieceLimit = 4000;  // pieces of at most 3999 characters
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
 constexpr std::size_t kShortLength = 40;
-constexpr char kTailMark = '\x04';       // Ctrl-D: the rest of the line is a tail
-constexpr char kEndOfText = '\x1A';      // Ctrl-Z: what follows is no entry
+constexpr char kTailMark = '\x04';   // Ctrl-D: the rest of the line is a tail
+constexpr char kEndOfText = '\x1A';  // Ctrl-Z: what follows is no entry
 // The line end of the lines the store writes itself.
 const char kLineEnd[] = "\r\n";
 

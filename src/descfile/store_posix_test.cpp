@@ -35,14 +35,18 @@ TEST_F(StoreTest, AWriteThatFailsKeepsTheOldFileAndLeavesNoScratchFile) {
 // Here names that differ only in letter case are two files: an entry in
 // other case is taken over only when no file of exactly its name exists.
 TEST_F(StoreTest, AnEntryInOtherCaseThatNamesAnotherFileStaysItsOwn) {
-  writeBytes(file("descript.ion"), "PAIR.ZIP capitals\x04" "tail\r\nLONE.ZIP old\r\n");
+  writeBytes(file("descript.ion"),
+             "PAIR.ZIP capitals\x04"
+             "tail\r\nLONE.ZIP old\r\n");
   writeBytes(file("PAIR.ZIP"), "x");
   DescriptionStore store;
   store.load();
   EXPECT_EQ(store.setEntry("Pair.zip", "mixed"), SetResult::Stored);
   EXPECT_EQ(store.setEntry("lone.zip", "lower"), SetResult::Stored);
   store.save();
-  EXPECT_EQ(descript(), "PAIR.ZIP capitals\x04" "tail\r\nlone.zip lower\r\nPair.zip mixed\r\n");
+  EXPECT_EQ(descript(),
+            "PAIR.ZIP capitals\x04"
+            "tail\r\nlone.zip lower\r\nPair.zip mixed\r\n");
 }
 
 TEST_F(StoreTest, ALinkInTheWayIsNeitherWrittenThroughNorRemoved) {

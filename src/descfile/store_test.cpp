@@ -26,19 +26,22 @@ struct EntryCase {
   std::string before;  // descript.ion as found; empty: no file
   std::string name;
   std::string text;
-  std::string after;   // descript.ion as written
+  std::string after;  // descript.ion as written
 };
 
 TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
   const std::string longLine = std::string(5000, 'x') + "\r\n";
   const std::string longTail = std::string(5000, 't');
   const EntryCase cases[] = {
-      {"new entry, name lower-cased", "", "FOO.ZIP", "Game utility",
-       "foo.zip Game utility\r\n"},
-      {"an entry in other letter case is replaced", "FOO.ZIP old text\r\n", "FOO.ZIP", "Game utility",
-       "foo.zip Game utility\r\n"},
-      {"in its place, with its tail", "a.zip one\r\nFoo.Zip old\x04" "t\r\nb.zip two\r\n", "foo.zip", "new",
-       "a.zip one\r\nfoo.zip new \x04" "t\r\nb.zip two\r\n"},
+      {"new entry, name lower-cased", "", "FOO.ZIP", "Game utility", "foo.zip Game utility\r\n"},
+      {"an entry in other letter case is replaced", "FOO.ZIP old text\r\n", "FOO.ZIP",
+       "Game utility", "foo.zip Game utility\r\n"},
+      {"in its place, with its tail",
+       "a.zip one\r\nFoo.Zip old\x04"
+       "t\r\nb.zip two\r\n",
+       "foo.zip", "new",
+       "a.zip one\r\nfoo.zip new \x04"
+       "t\r\nb.zip two\r\n"},
       {"the exact entry before an earlier case variant", "Foo.zip variant\r\nfoo.zip exact\r\n",
        "foo.zip", "new", "Foo.zip variant\r\nfoo.zip new\r\n"},
       {"the first of several case variants", "FOO.ZIP one\r\nFoo.zip two\r\n", "foo.zip", "new",
@@ -51,49 +54,71 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
        "123456789 123456789 123456789 123456789 12345",
        "foo.zip 123456789 123456789 123456789 123456789 \r\n"},
       {"empty description", "", "foo.zip", "", "foo.zip \r\n"},
-      {"replaced in place, others kept in order",
-       "a.zip one\r\nfoo.zip old\r\nb.zip two\r\n", "FOO.ZIP", "new",
-       "a.zip one\r\nfoo.zip new\r\nb.zip two\r\n"},
-      {"tail carried over", "foo.zip old text\x04" "extra\r\n", "foo.zip", "new text",
-       "foo.zip new text \x04" "extra\r\n"},
-      {"tail with empty description", "foo.zip old text\x04" "extra\r\n", "foo.zip", "",
-       "foo.zip \x04" "extra\r\n"},
-      {"tail case trims the description", "foo.zip old\x04" "x\r\n", "foo.zip", "fizz |  ",
-       "foo.zip fizz \x04" "x\r\n"},
-      {"a longer name is not a match", "a.zip one\r\n", "a.zi", "two",
-       "a.zip one\r\na.zi two\r\n"},
+      {"replaced in place, others kept in order", "a.zip one\r\nfoo.zip old\r\nb.zip two\r\n",
+       "FOO.ZIP", "new", "a.zip one\r\nfoo.zip new\r\nb.zip two\r\n"},
+      {"tail carried over",
+       "foo.zip old text\x04"
+       "extra\r\n",
+       "foo.zip", "new text",
+       "foo.zip new text \x04"
+       "extra\r\n"},
+      {"tail with empty description",
+       "foo.zip old text\x04"
+       "extra\r\n",
+       "foo.zip", "",
+       "foo.zip \x04"
+       "extra\r\n"},
+      {"tail case trims the description",
+       "foo.zip old\x04"
+       "x\r\n",
+       "foo.zip", "fizz |  ",
+       "foo.zip fizz \x04"
+       "x\r\n"},
+      {"a longer name is not a match", "a.zip one\r\n", "a.zi", "two", "a.zip one\r\na.zi two\r\n"},
       {"a name without extension is not a prefix", "readme.txt about\r\n", "README", "text",
        "readme.txt about\r\nreadme text\r\n"},
       {"last line without line end gets one", "a.zip one", "foo.zip", "new",
        "a.zip one\r\nfoo.zip new\r\n"},
-      {"last line without line end replaced", "foo.zip old", "foo.zip", "new",
-       "foo.zip new\r\n"},
+      {"last line without line end replaced", "foo.zip old", "foo.zip", "new", "foo.zip new\r\n"},
       {"name with blanks quoted", "", "My File.ZIP", "text", "\"my file.zip\" text\r\n"},
       {"quoted entry found again", "\"my file.zip\" old\x04t\r\nmy x\r\n", "MY FILE.ZIP", "new",
        "\"my file.zip\" new \x04t\r\nmy x\r\n"},
       {"long line kept whole", longLine, "foo.zip", "new", longLine + "foo.zip new\r\n"},
       {"long line replaced whole", "foo.zip " + longLine, "foo.zip", "new", "foo.zip new\r\n"},
-      {"tail beyond 3999 characters carried whole",
-       "foo.zip old\x04" + longTail + "\r\n", "foo.zip", "new",
-       "foo.zip new \x04" + longTail + "\r\n"},
-      {"a long line's later piece is not an entry",
-       std::string(3999, 'x') + "foo.zip old\r\n", "foo.zip", "new",
-       std::string(3999, 'x') + "foo.zip old\r\nfoo.zip new\r\n"},
+      {"tail beyond 3999 characters carried whole", "foo.zip old\x04" + longTail + "\r\n",
+       "foo.zip", "new", "foo.zip new \x04" + longTail + "\r\n"},
+      {"a long line's later piece is not an entry", std::string(3999, 'x') + "foo.zip old\r\n",
+       "foo.zip", "new", std::string(3999, 'x') + "foo.zip old\r\nfoo.zip new\r\n"},
       // Every line keeps the line end it had; the store's own end in CR LF.
       {"a lone CR ends a line", "x.txt one\rfoo.zip old\ry.txt three\r", "foo.zip", "new",
        "x.txt one\rfoo.zip new\ry.txt three\r"},
       {"LF lines stay LF", "foo.zip old\nx.txt two\n", "bar.zip", "new",
        "foo.zip old\nx.txt two\nbar.zip new\r\n"},
       {"a replaced LF line keeps its LF", "foo.zip old\nx\n", "foo.zip", "new", "foo.zip new\nx\n"},
-      {"a tail keeps its line end", "foo.zip old\x04" "x\n", "foo.zip", "new",
-       "foo.zip new \x04" "x\n"},
+      {"a tail keeps its line end",
+       "foo.zip old\x04"
+       "x\n",
+       "foo.zip", "new",
+       "foo.zip new \x04"
+       "x\n"},
       {"bytes after Ctrl-Z come back unchanged, new entries go before it",
-       "a.zip one\r\n\x1a" "foo.zip junk\r\n\x00\xff"s, "foo.zip", "new",
-       "a.zip one\r\nfoo.zip new\r\n\x1a" "foo.zip junk\r\n\x00\xff"s},
-      {"an entry after Ctrl-Z is not the file's", "\x1a" "foo.zip old\r\n", "foo.zip", "new",
-       "foo.zip new\r\n\x1a" "foo.zip old\r\n"},
-      {"a line cut by Ctrl-Z gets a line end before a new entry", "a.zip one\x1a" "rest", "foo.zip",
-       "new", "a.zip one\r\nfoo.zip new\r\n\x1a" "rest"},
+       "a.zip one\r\n\x1a"
+       "foo.zip junk\r\n\x00\xff"s,
+       "foo.zip", "new",
+       "a.zip one\r\nfoo.zip new\r\n\x1a"
+       "foo.zip junk\r\n\x00\xff"s},
+      {"an entry after Ctrl-Z is not the file's",
+       "\x1a"
+       "foo.zip old\r\n",
+       "foo.zip", "new",
+       "foo.zip new\r\n\x1a"
+       "foo.zip old\r\n"},
+      {"a line cut by Ctrl-Z gets a line end before a new entry",
+       "a.zip one\x1a"
+       "rest",
+       "foo.zip", "new",
+       "a.zip one\r\nfoo.zip new\r\n\x1a"
+       "rest"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,8 +136,9 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
 
 TEST_F(StoreTest, EntryOfGivesTheHeldLineAsItWillBeWritten) {
   const std::string longText = std::string(5000, 'x');
-  writeBytes(file("descript.ion"), "a.zip one\r\nlong.zip " + longText + "\r\n" +
-                                       "foo.zip old\x04tail\r\n\"my file.zip\" mine\r\nlast.zip end");
+  writeBytes(file("descript.ion"),
+             "a.zip one\r\nlong.zip " + longText + "\r\n" +
+                 "foo.zip old\x04tail\r\n\"my file.zip\" mine\r\nlast.zip end");
   DescriptionStore store;
   store.load();
   EXPECT_EQ(store.entryOf("a.zip"), "a.zip one");
@@ -139,7 +165,8 @@ TEST_F(StoreTest, NamesThatNoLineCanHoldAreRefused) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
   DescriptionStore store;
   store.load();
-  for (const char* name : {"x\ny.zip", "a.zip\n", "x\r.zip", "a.zip\x04", "x\x1a.zip", "\"a.zip", "my \"file\".zip"})
+  for (const char* name :
+       {"x\ny.zip", "a.zip\n", "x\r.zip", "a.zip\x04", "x\x1a.zip", "\"a.zip", "my \"file\".zip"})
     EXPECT_EQ(store.setEntry(name, "text"), SetResult::NameUnfit) << name;
   EXPECT_EQ(store.setEntry("b.zip", "two"), SetResult::Stored);
   store.save();
@@ -211,8 +238,8 @@ TEST_F(StoreTest, LinesBeyondThe500thAreWrittenBackAfterTheHeldOnes) {
   EXPECT_EQ(store.lines.size(), 500u);
 
   store.save();
-  EXPECT_EQ(descript(), numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 697) +
-                            lastLine);
+  EXPECT_EQ(descript(),
+            numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 697) + lastLine);
 }
 
 TEST_F(StoreTest, EmptyTableWritesNothing) {
@@ -282,7 +309,9 @@ TEST(ShortDescription, ComesFromTheRecordsFirstLine) {
        "Handy set of small disk utilities: directory!"},
       {"a final z stays", {"FOO.ZIP", "   1234", "03-15-91", "Super Blitz"}, "Super Blitz"},
       {"final braces and tilde stay", {"FOO.ZIP", "   1234", "03-15-91", "{Jazz}~"}, "{Jazz}~"},
-      {"code page letters stay", {"FOO.ZIP", "   1234", "03-15-91", "Caf\x82 \xc4\xd9"}, "Caf\x82 \xc4\xd9"},
+      {"code page letters stay",
+       {"FOO.ZIP", "   1234", "03-15-91", "Caf\x82 \xc4\xd9"},
+       "Caf\x82 \xc4\xd9"},
       {"UTF-8 stays", {"FOO.ZIP", "   1234", "03-15-91", "caf\xc3\xa9"}, "caf\xc3\xa9"},
       {"record without text", {"FOO.ZIP", "   1234", "03-15-91", ""}, ""},
       {"empty record", {"", "", "", ""}, ""},
@@ -291,9 +320,11 @@ TEST(ShortDescription, ComesFromTheRecordsFirstLine) {
       {"widened name", {"VERYLONGNAME.ZIP", "   1234", "03-15-91", "Long name"}, "Long name"},
       {"widened name and size", {"VERYLONGNAME.ZIP", "123456789", "03-15-91", "Both"}, "Both"},
       {"a name so long that the text starts past the line",
-       {std::string(60, 'N'), "      1", "03-15-91", "Text"}, ""},
+       {std::string(60, 'N'), "      1", "03-15-91", "Text"},
+       ""},
       {"a first line of exactly 78 columns",
-       {"FOO.ZIP", "      1", "03-15-91", std::string(45, 'x') + " y"}, std::string(45, 'x')},
+       {"FOO.ZIP", "      1", "03-15-91", std::string(45, 'x') + " y"},
+       std::string(45, 'x')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

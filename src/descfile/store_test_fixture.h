@@ -7,8 +7,8 @@
 #include <string>
 
 #include "descfile/store.h"
-#include "util/text.h"
 #include "util/scratch_dir_test.h"
+#include "util/text.h"
 
 namespace store_test {
 

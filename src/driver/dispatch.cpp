@@ -111,7 +111,9 @@ void countComment(Run& run, const ArchiverStep& step) {
     ++run.summary.commentsInstalled;
 }
 
-std::string quoted(const std::string& line) { return "\"" + line + "\""; }
+std::string quoted(const std::string& line) {
+  return "\"" + line + "\"";
+}
 
 // The line on standard error for a file whose archiver step failed.
 std::string failureText(const std::string& name, const ArchiverStep& step) {
@@ -136,7 +138,9 @@ std::string failureText(const std::string& name, const ArchiverStep& step) {
 }
 
 // What a dry run prints under a file's name: one step a line, indented.
-void printPlan(const std::string& text) { printLine("    " + text); }
+void printPlan(const std::string& text) {
+  printLine("    " + text);
+}
 
 // Prints the command line of an archiver step the dry run leaves out; false
 // when the step would fail before running anything.
@@ -227,8 +231,7 @@ namespace {
 
 // The record -d would append, printed; the file's record for the rest of
 // the plan.
-std::optional<Record> planImport(Run& run, const std::string& name,
-                                 const dos::FileStamp& stamp) {
+std::optional<Record> planImport(Run& run, const std::string& name, const dos::FileStamp& stamp) {
   std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
   if (!imported)
     return std::nullopt;

@@ -164,12 +164,14 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     EXPECT_EQ(stdout_,
               "Working on...\nA.ZIP\nB.TXT\nlist\n"
               "There are errors in one or more files\nCheck LABELIST.ERR\n");
-    EXPECT_EQ(stderr_, "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" +
-                           "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
-                           "labelist: descript.ion entries set 2, refused 0; "
-                           "archive comments installed 0, failed 1\n");
-    EXPECT_EQ(readBytes("LABELIST.err"),
-              "Compression program reports errors in following files\r\n" + asWritten("A.ZIP") + "\r\n");
+    EXPECT_EQ(stderr_,
+              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" +
+                  "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
+                  "labelist: descript.ion entries set 2, refused 0; "
+                  "archive comments installed 0, failed 1\n");
+    EXPECT_EQ(
+        readBytes("LABELIST.err"),
+        "Compression program reports errors in following files\r\n" + asWritten("A.ZIP") + "\r\n");
   }
 }
 
@@ -178,7 +180,8 @@ TEST_F(RunSteps, ANameThatCannotBePassedIsLoggedWithTheReason) {
   writeBytes("-RF.ZIP", "a");
   EXPECT_EQ(run({"list", "*.ZIP", "-c"}), 1);
   EXPECT_TRUE(lines_.empty());
-  EXPECT_EQ(stderr_.rfind("labelist: -RF.ZIP: not run: the name cannot be passed", 0), 0u) << stderr_;
+  EXPECT_EQ(stderr_.rfind("labelist: -RF.ZIP: not run: the name cannot be passed", 0), 0u)
+      << stderr_;
   EXPECT_EQ(readBytes("LABELIST.err"),
             "Compression program reports errors in following files\r\n-RF.ZIP\r\n");
 }
@@ -191,20 +194,33 @@ TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
   const std::vector<std::string> before = namesInDir();
   // The refused name is a failure the dry run can see already: status 1.
   EXPECT_EQ(run({"list", "*.*", "-c", "-4", "-n"}), 1);
-  EXPECT_EQ(stdout_,
-            "Working on...\n"
-            "-RF.ZIP\n"
-            "    -RF.ZIP             1  1-2-93    refused\n"
-            "    descript.ion: " + asWritten("-RF.ZIP") + " refused\n"
-            "    not run: the name cannot be passed to the archiver safely (it would be read as a "
-            "switch)\n"
-            "A.ZIP\n    " + firstLineA + "\n"
-            "    descript.ion: " + asWritten("A.ZIP") + " first\n"
-            "    run: pkzip -z " + asWritten("A") + " <comment >tcomment\n"
-            "B.TXT\n    " + firstLineB + "\n"
-            "    descript.ion: " + asWritten("B.TXT") + " second\n"
-            "list\n"
-            "    no record\n");
+  EXPECT_EQ(
+      stdout_,
+      "Working on...\n"
+      "-RF.ZIP\n"
+      "    -RF.ZIP             1  1-2-93    refused\n"
+      "    descript.ion: " +
+          asWritten("-RF.ZIP") +
+          " refused\n"
+          "    not run: the name cannot be passed to the archiver safely (it would be read as a "
+          "switch)\n"
+          "A.ZIP\n    " +
+          firstLineA +
+          "\n"
+          "    descript.ion: " +
+          asWritten("A.ZIP") +
+          " first\n"
+          "    run: pkzip -z " +
+          asWritten("A") +
+          " <comment >tcomment\n"
+          "B.TXT\n    " +
+          firstLineB +
+          "\n"
+          "    descript.ion: " +
+          asWritten("B.TXT") +
+          " second\n"
+          "list\n"
+          "    no record\n");
   EXPECT_EQ(stderr_,
             "labelist: dry run: files taken 4, skipped as marked 0, with a record 3, without 1\n"
             "labelist: dry run: descript.ion entries set 3, refused 0; "

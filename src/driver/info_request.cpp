@@ -7,7 +7,8 @@
 namespace {
 
 bool asksForHelp(const std::string& word) {
-  if (word == "--help" || word == "-h") return true;
+  if (word == "--help" || word == "-h")
+    return true;
   // On a host where '/' starts a path, "/?" is a file name.
   return word == "/?" && !dos::isPathSeparator('/');
 }
@@ -15,7 +16,8 @@ bool asksForHelp(const std::string& word) {
 }  // namespace
 
 std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine) {
-  if (commandLine.size() != 2) return std::nullopt;
+  if (commandLine.size() != 2)
+    return std::nullopt;
   const std::string& word = commandLine[1];
   if (asksForHelp(word)) {
     printUsage();

@@ -39,17 +39,22 @@ MarkFields splitMarkFields(const std::string& text) {
 // first other character. No value when the field holds no digit at all.
 std::optional<int> parseNumber(const std::string& field) {
   std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
+  while (i < field.size() && field[i] == ' ')
+    ++i;
   bool negative = false;
-  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-  if (i >= field.size() || field[i] < '0' || field[i] > '9') return std::nullopt;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+    negative = field[i++] == '-';
+  if (i >= field.size() || field[i] < '0' || field[i] > '9')
+    return std::nullopt;
   int value = 0;
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = value * 10 + (field[i] - '0');
   return negative ? -value : value;
 }
 
 std::optional<int> parseField(const std::string& field) {
-  if (field.empty() || field.size() > kMaxFieldLength) return std::nullopt;
+  if (field.empty() || field.size() > kMaxFieldLength)
+    return std::nullopt;
   return parseNumber(field);
 }
 
@@ -62,15 +67,19 @@ bool stampsValidTimeOfDay(const Mark& mark) {
 }  // namespace
 
 std::optional<Mark> parseMarkTime(const std::string& text) {
-  if (text.size() > kMaxMarkLength) return std::nullopt;
+  if (text.size() > kMaxMarkLength)
+    return std::nullopt;
   MarkFields fields = splitMarkFields(text);
-  if (fields.colons < 2) return std::nullopt;
+  if (fields.colons < 2)
+    return std::nullopt;
   auto hours = parseField(fields.hours);
   auto minutes = parseField(fields.minutes);
   auto seconds = parseField(fields.seconds);
-  if (!hours || !minutes || !seconds) return std::nullopt;
+  if (!hours || !minutes || !seconds)
+    return std::nullopt;
   Mark mark{*hours, *minutes, *seconds};
-  if (!stampsValidTimeOfDay(mark)) return std::nullopt;
+  if (!stampsValidTimeOfDay(mark))
+    return std::nullopt;
   return mark;
 }
 

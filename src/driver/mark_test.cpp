@@ -14,12 +14,11 @@ struct MarkCase {
 
 TEST(ParseMarkTime, ReadsThreeFields) {
   const MarkCase cases[] = {
-      {"10:20:15", Mark{10, 20, 15}},
-      {"08:05:07", Mark{8, 5, 7}},        // leading zeros are decimal
-      {"1:2:3:4", Mark{1, 2, 34}},        // further colons join the seconds
-      {"12:34:56", Mark{12, 34, 56}},     // stamps 24, never matches
-      {" 1:2:3", Mark{1, 2, 3}},          // atol skips leading blanks
-      {"1:2:3x", Mark{1, 2, 3}},          // and stops at the first non-digit
+      {"10:20:15", Mark{10, 20, 15}}, {"08:05:07", Mark{8, 5, 7}},  // leading zeros are decimal
+      {"1:2:3:4", Mark{1, 2, 34}},     // further colons join the seconds
+      {"12:34:56", Mark{12, 34, 56}},  // stamps 24, never matches
+      {" 1:2:3", Mark{1, 2, 3}},       // atol skips leading blanks
+      {"1:2:3x", Mark{1, 2, 3}},       // and stops at the first non-digit
       {"0:0:0", Mark{0, 0, 0}},
   };
   for (const MarkCase& c : cases) {
@@ -33,22 +32,23 @@ TEST(ParseMarkTime, ReadsThreeFields) {
 
 TEST(ParseMarkTime, RefusesWhatIsNoMark) {
   const char* const refused[] = {
-      "",            // nothing
-      "10:20",       // one colon
-      "1020",        // no colon
-      "10::30",      // empty field
-      ":20:30",      // empty hours
-      "10:20:",      // empty seconds
-      "1000:20:30",  // field of four characters
+      "",                  // nothing
+      "10:20",             // one colon
+      "1020",              // no colon
+      "10::30",            // empty field
+      ":20:30",            // empty hours
+      "10:20:",            // empty seconds
+      "1000:20:30",        // field of four characters
       "10:20:30:40:50:6",  // longer than 15 characters
-      "a:b:c",       // no digits
-      "25:00:00",    // no time of day the host can hold
+      "a:b:c",             // no digits
+      "25:00:00",          // no time of day the host can hold
       "10:60:00",
-      "10:20:30",    // two-second field above 29 (60 seconds)
+      "10:20:30",  // two-second field above 29 (60 seconds)
       "10:20:31",
-      "-1:20:30",    // stamps hours 31
+      "-1:20:30",  // stamps hours 31
   };
-  for (const char* text : refused) EXPECT_FALSE(parseMarkTime(text).has_value()) << text;
+  for (const char* text : refused)
+    EXPECT_FALSE(parseMarkTime(text).has_value()) << text;
 }
 
 dos::FileStamp stampAt(int hours, int minutes, int twoSeconds, std::uint16_t date) {

@@ -5,14 +5,14 @@
 #include <vector>
 
 struct Options {
-  bool optShort = false;    // -4
-  bool optComment = false;  // -c
-  bool optText = false;     // -t
-  bool optGet = false;      // -g
-  bool optDescribe = false; // -d
-  bool optMark = false;     // -m, and a usable mark value exists
-  bool dryRun = false;      // -n or --dry-run: nothing is created, changed or run
-  std::string textWord;     // the last -t word, as given
+  bool optShort = false;                  // -4
+  bool optComment = false;                // -c
+  bool optText = false;                   // -t
+  bool optGet = false;                    // -g
+  bool optDescribe = false;               // -d
+  bool optMark = false;                   // -m, and a usable mark value exists
+  bool dryRun = false;                    // -n or --dry-run: nothing is created, changed or run
+  std::string textWord;                   // the last -t word, as given
   std::vector<std::string> ignoredWords;  // words that are no option, in order
 };
 

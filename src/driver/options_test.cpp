@@ -18,10 +18,10 @@ TEST(ReadOptions, EveryFormSetsItsOption) {
     const char* word;
     bool Options::*flag;
   } const cases[] = {
-      {"-4", &Options::optShort},    {"-c", &Options::optComment}, {"-C", &Options::optComment},
-      {"-t", &Options::optText},     {"-T", &Options::optText},    {"-tOUT", &Options::optText},
-      {"-g", &Options::optGet},      {"-G", &Options::optGet},     {"-m", &Options::optMark},
-      {"-M", &Options::optMark},     {"-n", &Options::dryRun},     {"-N", &Options::dryRun},
+      {"-4", &Options::optShort},      {"-c", &Options::optComment},  {"-C", &Options::optComment},
+      {"-t", &Options::optText},       {"-T", &Options::optText},     {"-tOUT", &Options::optText},
+      {"-g", &Options::optGet},        {"-G", &Options::optGet},      {"-m", &Options::optMark},
+      {"-M", &Options::optMark},       {"-n", &Options::dryRun},      {"-N", &Options::dryRun},
       {"--dry-run", &Options::dryRun}, {"-d", &Options::optDescribe}, {"-D", &Options::optDescribe},
   };
   for (const Case& c : cases) {
@@ -35,13 +35,13 @@ TEST(ReadOptions, EveryFormSetsItsOption) {
 }
 
 TEST(ReadOptions, WordsThatAreNoOptionAreKeptInOrder) {
-  const Options options =
-      read({"-x", "-4x", "-c", "-cx", "j:\\dl\\", "--DRY-RUN", "--dry", "-nn", "", "-", "4", "-dd"});
+  const Options options = read(
+      {"-x", "-4x", "-c", "-cx", "j:\\dl\\", "--DRY-RUN", "--dry", "-nn", "", "-", "4", "-dd"});
   EXPECT_TRUE(options.optComment);
   EXPECT_FALSE(options.dryRun);
-  EXPECT_EQ(options.ignoredWords, (std::vector<std::string>{"-x", "-4x", "-cx", "j:\\dl\\",
-                                                            "--DRY-RUN", "--dry", "-nn", "", "-",
-                                                            "4", "-dd"}));
+  EXPECT_EQ(options.ignoredWords,
+            (std::vector<std::string>{"-x", "-4x", "-cx", "j:\\dl\\", "--DRY-RUN", "--dry", "-nn",
+                                      "", "-", "4", "-dd"}));
 }
 
 TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {

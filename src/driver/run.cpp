@@ -67,7 +67,8 @@ std::optional<std::string> workDirProblem(const Options& options,
                                           const std::vector<std::string>& names) {
   for (const std::string& name : scratchNamesNeeded(options, names))
     if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
-      return "the work directory holds \"" + name + "\", a name the run needs for a file of its own";
+      return "the work directory holds \"" + name +
+             "\", a name the run needs for a file of its own";
   if (!options.optShort || names.empty())
     return std::nullopt;
   const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
@@ -180,7 +181,8 @@ void finishRun(const Options& options, Run& run) {
 }  // namespace
 
 int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
-  if (auto status = answerInfoRequest(commandLine)) return *status;
+  if (auto status = answerInfoRequest(commandLine))
+    return *status;
   if (commandLine.size() < 2) {
     printUsage();
     return 0;

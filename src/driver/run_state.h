@@ -31,8 +31,8 @@ struct Run {
   RecordList list;
   DescriptionStore store;
   ArchiveCommenter commenter;
-  Destination destination;        // of -t, or of -g
+  Destination destination;             // of -t, or of -g
   Destination imports{std::string()};  // where -d appends: DIRN, named as for -g
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
-  bool destinationIsList = false; // -t appends to the list itself
+  bool destinationIsList = false;      // -t appends to the list itself
 };

@@ -8,18 +8,18 @@
 
 // In a dry run the steps are counted as the run would do them.
 struct RunSummary {
-  int taken = 0;          // files of the loop, each with its name printed
-  int marked = 0;         // of them, skipped as bearing the mark
-  int withRecord = 0;     // record found (in the list, or under -g in the listing),
-                          // or made by -d
-  int withoutRecord = 0;  // searched, and none found
-  int entriesSet = 0;     // descript.ion entries
-  int entriesRefused = 0; // table full, or a name that no entry can carry
+  int taken = 0;           // files of the loop, each with its name printed
+  int marked = 0;          // of them, skipped as bearing the mark
+  int withRecord = 0;      // record found (in the list, or under -g in the listing),
+                           // or made by -d
+  int withoutRecord = 0;   // searched, and none found
+  int entriesSet = 0;      // descript.ion entries
+  int entriesRefused = 0;  // table full, or a name that no entry can carry
   int commentsInstalled = 0;
   int commentsFailed = 0;
-  int recordsAppended = 0;  // -t
-  int recordsReadBack = 0;  // -g
-  int listingsFailed = 0;   // -g
+  int recordsAppended = 0;     // -t
+  int recordsReadBack = 0;     // -g
+  int listingsFailed = 0;      // -g
   int recordsImported = 0;     // -d
   int archivesUnreadable = 0;  // -d
 };

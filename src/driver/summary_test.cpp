@@ -25,8 +25,7 @@ RunSummary mixedCounts() {
   return summary;
 }
 
-const std::string filesLine =
-    "files taken 7, skipped as marked 1, with a record 4, without 2";
+const std::string filesLine = "files taken 7, skipped as marked 1, with a record 4, without 2";
 
 TEST(SummaryLines, TheSecondLineHoldsTheStepsOfTheRunsOptions) {
   struct Case {
@@ -59,9 +58,9 @@ TEST(SummaryLines, TheSecondLineHoldsTheStepsOfTheRunsOptions) {
 }
 
 TEST(SummaryLines, WithoutAStepOptionOnlyTheFilesAreCounted) {
-  EXPECT_EQ(summaryLines(Options{}, RunSummary{}),
-            std::vector<std::string>{
-                "files taken 0, skipped as marked 0, with a record 0, without 0"});
+  EXPECT_EQ(
+      summaryLines(Options{}, RunSummary{}),
+      std::vector<std::string>{"files taken 0, skipped as marked 0, with a record 0, without 0"});
 }
 
 }  // namespace

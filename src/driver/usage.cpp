@@ -28,5 +28,6 @@ const char* const kUsage[] = {
 }  // namespace
 
 void printUsage() {
-  for (const char* line : kUsage) printLine(line);
+  for (const char* line : kUsage)
+    printLine(line);
 }

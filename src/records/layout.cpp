@@ -93,7 +93,8 @@ int cutFirstLine(std::string& first, int fieldsEnd, int textStart, std::string& 
   if (cut > textStart)
     cut = cutBeforeLowByte(first, cut, textStart + 1);
   if (cut < fieldsEnd) {
-    const std::string::size_type after = first.find(' ', static_cast<std::string::size_type>(fieldsEnd));
+    const std::string::size_type after =
+        first.find(' ', static_cast<std::string::size_type>(fieldsEnd));
     if (after == std::string::npos)
       return 0;
     cut = static_cast<int>(after);
@@ -148,7 +149,8 @@ FormattedRecord formatRecord(const Record& record) {
   insertAtColumn(line, record.text, columns.textStart);
 
   std::string rest;
-  int restLength = cutFirstLine(line, endOfFields(line, columns.textStart), columns.textStart, rest);
+  int restLength =
+      cutFirstLine(line, endOfFields(line, columns.textStart), columns.textStart, rest);
   trimTrailing(line);
   formatted.lines.push_back(line);
   line = rest;

@@ -62,34 +62,49 @@ TEST(RecordLayout, Lines) {
   const std::string text45 = std::string(44, 'a') + "!";
   const std::string word45 = std::string(45, 'w');
   const std::vector<LayoutCase> cases = {
-      {"empty text ends with the date", {"FOO.ZIP", "  12345", "03-15-91", ""},
+      {"empty text ends with the date",
+       {"FOO.ZIP", "  12345", "03-15-91", ""},
        {"FOO.ZIP         12345  03-15-91"}},
       {"empty date ends with the size", {"FOO.ZIP", "  12345", "", ""}, {"FOO.ZIP         12345"}},
       {"name alone", {"FOO.ZIP", "       ", "", ""}, {"FOO.ZIP"}},
-      {"short date pads to the text", {"FOO.ZIP", "      1", "1-1", "t"},
+      {"short date pads to the text",
+       {"FOO.ZIP", "      1", "1-1", "t"},
        {"FOO.ZIP             1  1-1       t"}},
-      {"eight-character size", {"A", "12345678", "03-15-91", "t"},
+      {"eight-character size",
+       {"A", "12345678", "03-15-91", "t"},
        {"A             12345678 03-15-91  t"}},
-      {"45 characters fill the first line", {"A", "      1", "d", text45},
+      {"45 characters fill the first line",
+       {"A", "      1", "d", text45},
        {"A                   1  d         " + text45}},
-      {"a final z, brace or tilde stays", {"A", "      1", "d", "{jazz}~"},
+      {"a final z, brace or tilde stays",
+       {"A", "      1", "d", "{jazz}~"},
        {"A                   1  d         {jazz}~"}},
-      {"a final bar and DEL go", {"A", "      1", "d", "jazz |\x7f"}, {"A                   1  d         jazz"}},
-      {"final code page and UTF-8 letters stay", {"A", "      1", "d", "caf\x82 caf\xc3\xa9"},
+      {"a final bar and DEL go",
+       {"A", "      1", "d", "jazz |\x7f"},
+       {"A                   1  d         jazz"}},
+      {"final code page and UTF-8 letters stay",
+       {"A", "      1", "d", "caf\x82 caf\xc3\xa9"},
        {"A                   1  d         caf\x82 caf\xc3\xa9"}},
-      {"45-character word fits a continuation line", {"A", "      1", "d", "x " + word45 + "!"},
+      {"45-character word fits a continuation line",
+       {"A", "      1", "d", "x " + word45 + "!"},
        {"A                   1  d         x", "                               | " + word45,
         "                               | !"}},
-      {"runs of blanks at the cut vanish", {"A", "      1", "d", std::string(44, 'a') + "     b"},
-       {"A                   1  d         " + std::string(44, 'a'), "                               | b"}},
-      {"tab is one column and no cut point", {"A", "      1", "d", std::string(43, 'a') + "\tb c"},
+      {"runs of blanks at the cut vanish",
+       {"A", "      1", "d", std::string(44, 'a') + "     b"},
+       {"A                   1  d         " + std::string(44, 'a'),
+        "                               | b"}},
+      {"tab is one column and no cut point",
+       {"A", "      1", "d", std::string(43, 'a') + "\tb c"},
        {"A                   1  d         " + std::string(43, 'a') + "\tb",
         "                               | c"}},
-      {"13-character name keeps the columns", {"ABCDEFGH.ZIPX", "      1", "d", "t"},
+      {"13-character name keeps the columns",
+       {"ABCDEFGH.ZIPX", "      1", "d", "t"},
        {"ABCDEFGH.ZIPX       1  d         t"}},
-      {"long name moves the fields right", {"A-VERY-LONG-NAME.TAR.GZ", "      1", "03-15-91", "t"},
+      {"long name moves the fields right",
+       {"A-VERY-LONG-NAME.TAR.GZ", "      1", "03-15-91", "t"},
        {"A-VERY-LONG-NAME.TAR.GZ       1  03-15-91  t"}},
-      {"long size moves date and text right", {"A", "1234567890", "03-15-91", "t"},
+      {"long size moves date and text right",
+       {"A", "1234567890", "03-15-91", "t"},
        {"A             1234567890 03-15-91  t"}},
   };
   for (const LayoutCase& c : cases) {
@@ -157,23 +172,35 @@ TEST(RecordLayout, NoContinuationLineBeginsWithAHighByteWhereACutAvoidsIt) {
     std::string text;
     std::vector<std::string> lines;
   } const cases[] = {
-      {"one word back", std::string(40, 'a') + " bb \x84lter",
+      {"one word back",
+       std::string(40, 'a') + " bb \x84lter",
        {"A                   1  d         " + std::string(40, 'a'),
         "                               | bb \x84lter"}},
-      {"past a run of blanks", std::string(40, 'a') + " b  \x84lter",
+      {"past a run of blanks",
+       std::string(40, 'a') + " b  \x84lter",
        {"A                   1  d         " + std::string(40, 'a'),
         "                               | b  \x84lter"}},
-      {"on a continuation line too", std::string(10, 'x') + " " + std::string(40, 'c') + " dd \x99l",
+      {"on a continuation line too",
+       std::string(10, 'x') + " " + std::string(40, 'c') + " dd \x99l",
        {"A                   1  d         " + std::string(10, 'x'),
-        "                               | " + std::string(40, 'c'), "                               | dd \x99l"}},
-      {"no cut avoids it", "\x8e" + std::string(44, 'a') + " \x8e" "b",
-       {"A                   1  d         \x8e" + std::string(44, 'a'), "                               | \x8e" "b"}},
+        "                               | " + std::string(40, 'c'),
+        "                               | dd \x99l"}},
+      {"no cut avoids it",
+       "\x8e" + std::string(44, 'a') +
+           " \x8e"
+           "b",
+       {"A                   1  d         \x8e" + std::string(44, 'a'),
+        "                               | \x8e"
+        "b"}},
       {"a broken word goes on at a byte below 0x80, never inside a UTF-8 letter",
        "x " + std::string(44, 'w') + "\xc3\xa9" + std::string(10, 'w'),
-       {"A                   1  d         x", "                               | " + std::string(43, 'w'),
+       {"A                   1  d         x",
+        "                               | " + std::string(43, 'w'),
         "                               | w\xc3\xa9" + std::string(10, 'w')}},
-      {"a broken word of high bytes is broken at the width", "x " + std::string(50, '\xdb'),
-       {"A                   1  d         x", "                               | " + std::string(45, '\xdb'),
+      {"a broken word of high bytes is broken at the width",
+       "x " + std::string(50, '\xdb'),
+       {"A                   1  d         x",
+        "                               | " + std::string(45, '\xdb'),
         "                               | " + std::string(5, '\xdb')}},
   };
   for (const Case& c : cases) {
@@ -219,12 +246,19 @@ TEST(RecordLayout, ReadsBackTheSameRecord) {
       {"B.ZIP", "      7", "1-1", "x"},
       {"C", "      1", "d", ""},
       {"LONG-FILE-NAME-OF-TODAY.tar.xz", "123456789012", "2024-01-", "widened fields read back"},
-      {"D.ARJ", "    100", "12-31-99", std::string(40, 'w') + " " + std::string(110, 'w') + " " + std::string(150, 'w')},
+      {"D.ARJ", "    100", "12-31-99",
+       std::string(40, 'w') + " " + std::string(110, 'w') + " " + std::string(150, 'w')},
       {"CAFE.ZIP", "   1200", "03-15-91",
-       "Caf\x82 M\x81ller: K\x84se, Kn\x94" "del und Stra\xe1" "e im Men\x81 \x84lter als der Jazz "},
+       "Caf\x82 M\x81ller: K\x84se, Kn\x94"
+       "del und Stra\xe1"
+       "e im Men\x81 \x84lter als der Jazz "},
       {"UTF8.ZIP", "   5000", "03-17-91",
-       "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x93 na\xc3\xafve fa\xc3\xa7" "ade, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e "
-       "from Z\xc3\xbcrich \xc3\x9c" "ber \xc3\x89t\xc3\xa9 \xc3\xa0 la \xc3\xa9" "cole "},
+       "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x93 na\xc3\xafve fa\xc3\xa7"
+       "ade, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+       "e "
+       "from Z\xc3\xbcrich \xc3\x9c"
+       "ber \xc3\x89t\xc3\xa9 \xc3\xa0 la \xc3\xa9"
+       "cole "},
   };
   for (const Record& original : records) {
     std::string written = layOut(original);

@@ -50,7 +50,8 @@ ListIndex::Ordering ListIndex::order(Less less) const {
   std::copy(ordering.pieces.begin(), ordering.pieces.end(),
             ordering.earliest.begin() + static_cast<std::ptrdiff_t>(count));
   for (std::size_t node = count; node-- > 1;)
-    ordering.earliest[node] = std::min(ordering.earliest[2 * node], ordering.earliest[2 * node + 1]);
+    ordering.earliest[node] =
+        std::min(ordering.earliest[2 * node], ordering.earliest[2 * node + 1]);
   return ordering;
 }
 
@@ -60,9 +61,10 @@ ListIndex::Ordering ListIndex::order(Less less) const {
 template <typename Less, typename StartsWith>
 std::optional<dos::StreamPos> ListIndex::findIn(const Ordering& ordering, const std::string& name,
                                                 Less less, StartsWith startsWith) const {
-  const auto first = std::lower_bound(
-      ordering.pieces.begin(), ordering.pieces.end(), name,
-      [this, less](std::uint32_t piece, const std::string& key) { return less(pieces_[piece].text, key); });
+  const auto first = std::lower_bound(ordering.pieces.begin(), ordering.pieces.end(), name,
+                                      [this, less](std::uint32_t piece, const std::string& key) {
+                                        return less(pieces_[piece].text, key);
+                                      });
   const auto last = std::partition_point(first, ordering.pieces.end(), [&](std::uint32_t piece) {
     return startsWith(pieces_[piece].text, name);
   });

@@ -36,7 +36,8 @@ TEST(ListIndex, FindsWhatAScanFinds) {
       for (int k = 0; k < length; ++k)
         name += alphabet[random() % 5];
       dos::setPos(*stream, 0);
-      EXPECT_EQ(index.find(name), findFirstLineStartingWith(*stream, name)) << "name '" << name << "'";
+      EXPECT_EQ(index.find(name), findFirstLineStartingWith(*stream, name))
+          << "name '" << name << "'";
     }
   }
 }

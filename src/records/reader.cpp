@@ -68,7 +68,8 @@ bool isFilesBbsRest(const std::string& rest) {
   std::string third;
   takeFirstWord(words, second);
   takeFirstWord(words, third);
-  return (!second.empty() && !beginsWithDigit(second)) || (!third.empty() && !beginsWithDigit(third));
+  return (!second.empty() && !beginsWithDigit(second)) ||
+         (!third.empty() && !beginsWithDigit(third));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ struct FirstLineRule {
 
 // Reads the record whose first line starts at `position`; the stream is left
 // after the record's last line.
-Record readRecord(dos::TextStream& stream, dos::StreamPos position,
-                  const FirstLineRule& rule = {});
+Record readRecord(dos::TextStream& stream, dos::StreamPos position, const FirstLineRule& rule = {});
 
 // Gives the record the file's size in bytes and its DOS date word, as the
 // layout writes them (right-aligned in 7 characters; MM-DD-YY).

@@ -37,11 +37,12 @@ struct FirstLineCase {
 TEST(RecordReader, FirstLineFields) {
   const std::vector<FirstLineCase> cases = {
       {"name only", "FOO.ZIP\n", "FOO.ZIP", "       ", "", ""},
-      {"five-digit size", "FOO.ZIP 12345 03-15-91 Text\n", "FOO.ZIP", "  12345", "03-15-91", "Text"},
+      {"five-digit size", "FOO.ZIP 12345 03-15-91 Text\n", "FOO.ZIP", "  12345", "03-15-91",
+       "Text"},
       {"eight-digit size", "FOO.ZIP 12345678 03-15-91 T\n", "FOO.ZIP", "12345678", "03-15-91", "T"},
       {"long date cut", "FOO.ZIP 1 03-15-1991 x\n", "FOO.ZIP", "      1", "03-15-19", "x"},
-      {"runs of spaces", "FOO.ZIP   12   01-01-91    spaced  text\n", "FOO.ZIP", "     12", "01-01-91",
-       "spaced  text"},
+      {"runs of spaces", "FOO.ZIP   12   01-01-91    spaced  text\n", "FOO.ZIP", "     12",
+       "01-01-91", "spaced  text"},
       {"tab is no separator", "FOO.ZIP\t1 2 3\n", "FOO.ZIP\t1", "      2", "3", ""},
       {"text kept byte for byte", "A 1 d x\t\x82 Upload  here  \n", "A", "      1", "d",
        "x\t\x82 Upload  here  "},
@@ -84,7 +85,8 @@ TEST(RecordReader, ContinuationLines) {
       {"a final z stays", "A 1 d fizz\n more\n", "fizz more "},
       {"final braces and tilde stay", "A 1 d {the Blitz}~\n more\n", "{the Blitz}~ more "},
       {"a final bar and DEL go", "A 1 d bar |\x7f\n more\n", "bar more "},
-      {"code page letters stay", "A 1 d Caf\x82 M\x81ller\n \x8e\x99\xe1\n", "Caf\x82 M\x81ller \x8e\x99\xe1 "},
+      {"code page letters stay", "A 1 d Caf\x82 M\x81ller\n \x8e\x99\xe1\n",
+       "Caf\x82 M\x81ller \x8e\x99\xe1 "},
       {"UTF-8 stays", "A 1 d caf\xc3\xa9\n | na\xc3\xafve\n", "caf\xc3\xa9 na\xc3\xafve "},
       {"line drawing stays", "A 1 d \xc4\xc4\xd9\n \xb3 x \xb3\n", "\xc4\xc4\xd9 \xb3 x \xb3 "},
       {"text only on continuation lines", "A 1 d\n  first\n", " first "},
@@ -203,7 +205,8 @@ TEST(RecordReader, FilesBbsForm) {
       {"digit-led date", "FOO.ZIP 99 1/2/91 text\n", false, "     99", "1/2/91", "text"},
       {"tab in the size", "FOO.ZIP 12\t34 01-02-91 text\n", false, "  12\t34", "01-02-91", "text"},
       {"long date", "FOO.ZIP 5 01-02-1991x text\n", false, "      5", "01-02-19", "text"},
-      {"size and date of digits", "FOO.ZIP 2 3 little pigs\n", false, "      2", "3", "little pigs"},
+      {"size and date of digits", "FOO.ZIP 2 3 little pigs\n", false, "      2", "3",
+       "little pigs"},
   };
   for (const Case& c : cases) {
     dos::TextFile list = dos::memoryTextToRead(c.line);
@@ -219,7 +222,8 @@ TEST(RecordReader, FilesBbsForm) {
 
 TEST(RecordReader, FilesBbsContinuationLinesFoldAsForEveryRecord) {
   dos::TextFile list = dos::memoryTextToRead(
-      "BBS.ZIP      A FILES.BBS line\r\n             | that goes on\r\n     Uploaded by me\r\nNEXT\r\n");
+      "BBS.ZIP      A FILES.BBS line\r\n             | that goes on\r\n     Uploaded by "
+      "me\r\nNEXT\r\n");
   const Record record = readRecord(*list, 0, FirstLineRule{"BBS.ZIP", true});
   EXPECT_TRUE(record.sizeAndDateFromFile);
   EXPECT_EQ(record.text, "A FILES.BBS line that goes on ");

@@ -8,8 +8,7 @@
 // taken) into the directory and the wildcard. With keepSlash the directory
 // keeps its trailing separator. Without a separator the directory is the
 // current directory and the wildcard the whole path.
-void splitDirMask(const std::string& path, std::string& dir, std::string& wildcard,
-                  bool keepSlash);
+void splitDirMask(const std::string& path, std::string& dir, std::string& wildcard, bool keepSlash);
 
 // Makes the path's drive current (when it has one) and changes to its
 // directory; a bare "X:" means that drive's root. 0 on success, 1 on failure.

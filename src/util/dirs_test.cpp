@@ -45,18 +45,19 @@ using SplitDirMask = DirsScratch;
 
 TEST_F(SplitDirMask, SplitsAtTheLastBackslashAfterTheFirstCharacter) {
   const std::string longDir = "J:\\" + std::string(120, 'd') + "\\" + std::string(70, 'e');
-  expectSplits({{"J:\\DL\\*.ZIP", "J:\\DL", "*.ZIP"},
-                {"J:\\DL\\", "J:\\DL", ""},
-                {"J:\\DL", "J:", "DL"},
-                {"J:\\*.ZIP", "J:", "*.ZIP"},
-                {"J:\\", "J:", ""},
-                {"DL\\*.ZIP", "DL", "*.ZIP"},
-                {"*.ZIP", cwd_, "*.ZIP"},
-                {"J:*.ZIP", cwd_, "J:*.ZIP"},
-                {"\\*.ZIP", cwd_, "\\*.ZIP"},
-                {"", cwd_, ""},
-                {longDir + "\\" + std::string(40, 'w') + ".ZIP", longDir, std::string(40, 'w') + ".ZIP"}},
-               false);
+  expectSplits(
+      {{"J:\\DL\\*.ZIP", "J:\\DL", "*.ZIP"},
+       {"J:\\DL\\", "J:\\DL", ""},
+       {"J:\\DL", "J:", "DL"},
+       {"J:\\*.ZIP", "J:", "*.ZIP"},
+       {"J:\\", "J:", ""},
+       {"DL\\*.ZIP", "DL", "*.ZIP"},
+       {"*.ZIP", cwd_, "*.ZIP"},
+       {"J:*.ZIP", cwd_, "J:*.ZIP"},
+       {"\\*.ZIP", cwd_, "\\*.ZIP"},
+       {"", cwd_, ""},
+       {longDir + "\\" + std::string(40, 'w') + ".ZIP", longDir, std::string(40, 'w') + ".ZIP"}},
+      false);
   expectSplits({{"J:\\DL\\*.ZIP", "J:\\DL\\", "*.ZIP"},
                 {"J:\\", "J:\\", ""},
                 {"*.ZIP", cwd_ + dos::pathSeparator(), "*.ZIP"},

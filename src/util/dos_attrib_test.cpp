@@ -35,7 +35,8 @@ std::string record(const std::string& text, std::uint16_t version, std::uint16_t
   return bytes;
 }
 
-std::string record(const std::string& text, std::uint16_t version, const std::vector<std::uint32_t>& words) {
+std::string record(const std::string& text, std::uint16_t version,
+                   const std::vector<std::uint32_t>& words) {
   return record(text, version, version, words);
 }
 
@@ -69,33 +70,38 @@ TEST(DosAttribDecoding, TextAndBinaryForms) {
       {"only a NUL", std::string(1, '\0'), std::nullopt},
       {"hidden as Samba 4.17 stores it (version 5)",
        fromHex("0000050005000000110000000200000092e728806e93dd01"), 0x2},
-      {"system as Samba 4.17 stores it", fromHex("0000050005000000110000000400000092e728806e93dd01"),
-       0x4},
-      {"version 1", record("0x20", 1, {0x22, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}), 0x22},
+      {"system as Samba 4.17 stores it",
+       fromHex("0000050005000000110000000400000092e728806e93dd01"), 0x4},
+      {"version 1", record("0x20", 1, {0x22, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}),
+       0x22},
       {"version 2 with its name",
-       record("0x20", 2, {0, 0x06, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh, 0, 0}) + "A.ZIP" +
-           '\0',
+       record("0x20", 2, {0, 0x06, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh, 0, 0}) +
+           "A.ZIP" + '\0',
        0x06},
-      {"version 3", record("0x20", 3, {0x3F, 0x23, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}),
-       0x23},
+      {"version 3",
+       record("0x20", 3, {0x3F, 0x23, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}), 0x23},
       {"version 4", record("0x20", 4, {0x51, 0x02, timeLow, timeHigh, timeLow, timeHigh}), 0x02},
-      {"version 5 behind a text of three digits", record("0x20", 5, {0x11, 0x12, timeLow, timeHigh}), 0x12},
-      {"version 5 behind a text of one digit", record("0x2", 5, {0x11, 0x24, timeLow, timeHigh}), 0x24},
+      {"version 5 behind a text of three digits",
+       record("0x20", 5, {0x11, 0x12, timeLow, timeHigh}), 0x12},
+      {"version 5 behind a text of one digit", record("0x2", 5, {0x11, 0x24, timeLow, timeHigh}),
+       0x24},
       {"version 5 behind an empty text", record("", 5, {0x11, 0x21, timeLow, timeHigh}), 0x21},
       {"the record wins over the text", record("0x2", 5, {0x01, 0x20, timeLow, timeHigh}), 0x20},
       {"a record without a valid attribute word", record("0x2", 5, {0x10, 0x02, timeLow, timeHigh}),
        std::nullopt},
       {"version 3 without a valid attribute word",
-       record("0x2", 3, {0x3E, 0x02, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}), std::nullopt},
-      {"a level that is not the version: the text", record("0x21", 5, 4, {0x11, 0x02, timeLow, timeHigh}),
-       0x21},
+       record("0x2", 3, {0x3E, 0x02, 0, 5, 0, 8, 0, timeLow, timeHigh, timeLow, timeHigh}),
+       std::nullopt},
+      {"a level that is not the version: the text",
+       record("0x21", 5, 4, {0x11, 0x02, timeLow, timeHigh}), 0x21},
       {"an unknown version: the text", record("0x21", 6, {0x11, 0x02, timeLow, timeHigh}), 0x21},
       {"the never stored level 0xFFFF: the text", record("0x21", 0xFFFF, {0x02}), 0x21},
       {"a cut record: the text", record("0x21", 5, {0x11, 0x02, timeLow}), 0x21},
-      {"a cut record after an empty text", record("", 4, {0x11, 0x02, timeLow, timeHigh}), std::nullopt},
+      {"a cut record after an empty text", record("", 4, {0x11, 0x02, timeLow, timeHigh}),
+       std::nullopt},
       {"bytes after the NUL too few for a version", std::string("0x21\0\0\5", 7), 0x21},
-      {"a record after a text that is no number", record("junk", 1, {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-       0x02},
+      {"a record after a text that is no number",
+       record("junk", 1, {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0x02},
   };
   for (const Case& c : cases)
     EXPECT_EQ(decodeDosAttrib(c.value), c.attributes) << c.what;
@@ -117,7 +123,8 @@ TEST(DosAttribDecoding, CutAndDamagedRecordsStayInBounds) {
     for (std::size_t length = 0; length < full.size(); ++length) {
       // heap copies, so that a read past the end is caught by the sanitizer
       const std::vector<char> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
-      const std::optional<std::uint32_t> got = decodeDosAttrib(std::string_view(cut.data(), cut.size()));
+      const std::optional<std::uint32_t> got =
+          decodeDosAttrib(std::string_view(cut.data(), cut.size()));
       if (length <= text.size())
         EXPECT_EQ(got, decodeDosAttrib(text.substr(0, length))) << length;
       else

@@ -24,9 +24,9 @@ namespace dos {
 
 // A local date and time of day, field by field.
 struct CalendarTime {
-  int year = 0;    // e.g. 1991
-  int month = 0;   // 1-12
-  int day = 0;     // 1-31
+  int year = 0;   // e.g. 1991
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
   int hours = 0;
   int minutes = 0;
   int seconds = 0;

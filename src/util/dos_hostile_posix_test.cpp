@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scratch_test::ScratchDirTest;
 using scratch_test::readBytes;
+using scratch_test::ScratchDirTest;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
@@ -155,7 +155,8 @@ TEST_F(PosixExactNames, TheRunsCopyGetsTheModeGroupAndExtendedAttributes) {
   EXPECT_EQ(copy.st_gid, original.st_gid);
   EXPECT_EQ(copy.st_uid, original.st_uid);
   if (xattrs) {
-    EXPECT_EQ(std::system("getfattr --only-values -n user.note copy 2>/dev/null | grep -qx kept"), 0);
+    EXPECT_EQ(std::system("getfattr --only-values -n user.note copy 2>/dev/null | grep -qx kept"),
+              0);
   }
 }
 
@@ -180,8 +181,9 @@ TEST_F(LockAcrossProcesses, ARunInAnotherProcessKeepsTheDirectoryBusy) {
   if (std::system("command -v flock >/dev/null") != 0)
     GTEST_SKIP() << "flock (util-linux) is needed";
   // flock holds the directory until "release" appears.
-  ASSERT_EQ(std::system("flock -n . sh -c 'touch held; while [ ! -e release ]; do sleep 0.01; done' &"),
-            0);
+  ASSERT_EQ(
+      std::system("flock -n . sh -c 'touch held; while [ ! -e release ]; do sleep 0.01; done' &"),
+      0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(file("held")) && std::chrono::steady_clock::now() < deadline)
     ::usleep(10000);
@@ -236,7 +238,8 @@ TEST_F(StopSignalTest, TheSignalsAreOursOnlyWhileCaught) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 
   // A signal the process was started with ignored stays ignored.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previous), 0);
   {

@@ -17,15 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scratch_test::ScratchDirTest;
 using scratch_test::readBytes;
+using scratch_test::ScratchDirTest;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
 using dos::Exact;
 
 // Bytes that text mode would change: CR, LF, Ctrl-Z, NUL and a lone CR.
-const std::string rawBytes("a\r\nb\x1a" "after\rc\0d\n", 15);
+const std::string rawBytes(
+    "a\r\nb\x1a"
+    "after\rc\0d\n",
+    15);
 
 using ExactNames = ScratchDirTest;
 

@@ -2,8 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -31,7 +31,6 @@
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
 #include "util/text.h"
-
 
 namespace dos {
 
@@ -479,7 +478,8 @@ void copyExtendedAttributes(const std::string& original, int copy) {
     if (length < 0)
       continue;
     std::string value(static_cast<std::size_t>(length), '\0');
-    const ssize_t read = ::lgetxattr(original.c_str(), attribute.c_str(), value.data(), value.size());
+    const ssize_t read =
+        ::lgetxattr(original.c_str(), attribute.c_str(), value.data(), value.size());
     if (read >= 0)
       ::fsetxattr(copy, attribute.c_str(), value.data(), static_cast<std::size_t>(read), 0);
   }
@@ -624,8 +624,8 @@ bool rewriteFile(const Exact& name, const std::string& bytes) {
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
-  return writeAll(file.get(), bytes) && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 &&
-         ::fsync(file.get()) == 0;
+  return writeAll(file.get(), bytes) &&
+         ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(file.get()) == 0;
 }
 
 DirectoryLock::DirectoryLock() : handle_(-1), state_(State::Unavailable) {
@@ -819,9 +819,8 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
 
 bool getFileTime(const std::string& name, FileStamp& stamp) {
   struct stat info;
-  return onNameOrCaseVariant(name, [&info](const std::string& path) {
-           return ::stat(path.c_str(), &info) == 0;
-         }) &&
+  return onNameOrCaseVariant(
+             name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }) &&
          stampOf(info, stamp);
 }
 
@@ -923,7 +922,8 @@ CommandResult runCommand(const std::string& line) {
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || word[0] == '-' || word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
+  if (word.empty() || word[0] == '-' ||
+      word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
     return std::nullopt;
   if (std::all_of(word.begin(), word.end(), isPlainWordChar))
     return word;

@@ -243,18 +243,12 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
     std::string word;
     bool plain;
   } const cases[] = {
-      {"TOOLBOX", true},
-      {"a.b_c+d,e=f@g%h/i:j", true},
-      {"caf\x82", true},
-      {"two words", false},
-      {"it's", false},
-      {"''", false},
-      {"$HOME", false},
-      {"`id`", false},
-      {"a;b|c&d", false},
-      {"<in>out", false},
-      {"back\\slash", false},
-      {"new\nline", false},
+      {"TOOLBOX", true},      {"a.b_c+d,e=f@g%h/i:j", true},
+      {"caf\x82", true},      {"two words", false},
+      {"it's", false},        {"''", false},
+      {"$HOME", false},       {"`id`", false},
+      {"a;b|c&d", false},     {"<in>out", false},
+      {"back\\slash", false}, {"new\nline", false},
       {"x-y", false},
   };
   ::setenv("COMSPEC", "/bin/sh", 1);

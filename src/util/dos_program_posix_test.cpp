@@ -27,9 +27,9 @@ dos::ProgramResult run(std::vector<std::string> words, std::size_t limit = 1 << 
 }
 
 TEST(RunProgram, WordsReachTheProgramAsGivenWithNoShellBetween) {
-  const std::vector<std::string> words = {
-      "plain", "two words", "$HOME", "*", "a;b|c&d", "`id`", "'\"\\", "-x", "--", "",
-      "line\nbreak", "\x82\xe9\xff", ">out"};
+  const std::vector<std::string> words = {"plain",       "two words",    "$HOME", "*",  "a;b|c&d",
+                                          "`id`",        "'\"\\",        "-x",    "--", "",
+                                          "line\nbreak", "\x82\xe9\xff", ">out"};
   std::vector<std::string> call = {"printf", "[%s]"};
   call.insert(call.end(), words.begin(), words.end());
   const dos::ProgramResult result = run(call);
@@ -68,8 +68,7 @@ TEST(RunProgram, ExitStatusMissingProgramsAndKilledPrograms) {
 }
 
 TEST(RunProgram, StandardInputIsEmptyAndStandardErrorIsDropped) {
-  const dos::ProgramResult result =
-      run({"sh", "-c", "echo to-stderr >&2; cat; echo \"input:$?\""});
+  const dos::ProgramResult result = run({"sh", "-c", "echo to-stderr >&2; cat; echo \"input:$?\""});
   EXPECT_EQ(result.outcome, Outcome::Exited);
   EXPECT_EQ(result.output, "input:0\n");
 }
@@ -141,12 +140,11 @@ TEST_F(ProgramFile, AFileThatCannotBeOpenedStartsNothing) {
     const char* file;
     std::size_t fileWord;
   } const cases[] = {
-      {"missing.zip", 1},
-      {".", 1},  // a directory is no file to read
-      {"started", 5},  // no such word
-      {"STARTED", 1},  // another name than the file's
-      {"link", 1},     // a link planted in the area
-      {"fifo", 1},     // never waited on
+      {"missing.zip", 1}, {".", 1},  // a directory is no file to read
+      {"started", 5},                // no such word
+      {"STARTED", 1},                // another name than the file's
+      {"link", 1},                   // a link planted in the area
+      {"fifo", 1},                   // never waited on
   };
   fs::create_symlink("started", file("link"));
   ASSERT_EQ(std::system(("mkfifo " + file("fifo").string()).c_str()), 0);

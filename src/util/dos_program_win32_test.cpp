@@ -3,7 +3,9 @@
 // output gathered up to a limit, and a file named by its full path.
 #include "util/dos.h"
 
+// windows.h comes before every other Windows header.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -24,8 +26,8 @@ constexpr const char* wordEnd = "\x01|";
 
 std::string oem(const std::wstring& wide) {
   const int size = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr,
-                                           nullptr);
+  const int length =
+      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
   return text;
@@ -54,8 +56,8 @@ TEST(ProgramChild, EchoesItsWords) {
 
 TEST(RunProgram, WordsReachTheProgramAsTheHostSplitsThem) {
   const std::vector<std::string> words = {
-      "plain", "two words", "", "\"", "a\\\"b", "tail\\", "tail space\\", "\\\\server\\x",
-      "%PATH%", "a&b|c>d", "-x", "tab\there"};
+      "plain",        "two words",     "",       "\"",      "a\\\"b", "tail\\",
+      "tail space\\", "\\\\server\\x", "%PATH%", "a&b|c>d", "-x",     "tab\there"};
   dos::ProgramCall call;
   call.words = {thisProgram(), "--gtest_filter=ProgramChild.EchoesItsWords"};
   call.words.insert(call.words.end(), words.begin(), words.end());

@@ -22,8 +22,8 @@ class TextStream {
   std::string memory;         // raw bytes written to a stream in memory
   std::string cooked;         // only while reading
   std::string::size_type next = 0;
-  std::string pushedBack;     // bytes given back that differ from the ones read
-  StreamPos written = 0;      // cooked bytes written through the stream
+  std::string pushedBack;  // bytes given back that differ from the ones read
+  StreamPos written = 0;   // cooked bytes written through the stream
   bool failed = false;
 };
 
@@ -194,7 +194,8 @@ bool readLine(TextStream& stream, std::string& line, int limit) {
         lineEnd == nullptr
             ? reach
             : static_cast<std::string::size_type>(static_cast<const char*>(lineEnd) -
-                                                  (stream.cooked.data() + stream.next)) + 1;
+                                                  (stream.cooked.data() + stream.next)) +
+                  1;
     line.append(stream.cooked, stream.next, take);
     stream.next += take;
   }
@@ -220,8 +221,8 @@ void unreadChar(TextStream& stream, int c) {
 StreamPos getPos(TextStream& stream) {
   if (!isReading(stream))
     return stream.written;
-  const auto pos = static_cast<StreamPos>(stream.next) -
-                   static_cast<StreamPos>(stream.pushedBack.size());
+  const auto pos =
+      static_cast<StreamPos>(stream.next) - static_cast<StreamPos>(stream.pushedBack.size());
   return std::max<StreamPos>(pos, 0);
 }
 

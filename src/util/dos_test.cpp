@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scratch_test::ScratchDirTest;
 using scratch_test::readBytes;
+using scratch_test::ScratchDirTest;
 using scratch_test::writeBytes;
 
 void makeFile(const std::string& name) {
@@ -36,7 +36,9 @@ std::vector<std::string> readAllLines(dos::TextStream& stream, int limit) {
 using TextStreams = ScratchDirTest;
 
 TEST_F(TextStreams, ReadingDropsCrAndStopsAtCtrlZ) {
-  writeBytes("list", "one\r\ntw\ro\r\r\nlast\x1a" "after\r\n");
+  writeBytes("list",
+             "one\r\ntw\ro\r\r\nlast\x1a"
+             "after\r\n");
   dos::TextFile in = dos::openText("list", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(readAllLines(*in, 200), (std::vector<std::string>{"one\n", "two\n", "last"}));

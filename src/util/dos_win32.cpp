@@ -11,7 +11,10 @@
 // - DOS keeps a current directory per drive. Windows keeps only one for the
 //   process (the C runtime's copies are not dependable, and are not kept at
 //   all under Wine), so the layer keeps the others itself.
+
+// windows.h comes before every other Windows header.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <fcntl.h>
@@ -457,10 +460,9 @@ bool isRegularEntry(const Exact& name) {
 // A handle on the entry itself, a link never followed; only files on a disk
 // (no device, pipe or console) are taken.
 HANDLE openEntry(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0) {
-  HANDLE handle = ::CreateFileW(toWide(name).c_str(), access,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                disposition,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+  HANDLE handle = ::CreateFileW(
+      toWide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
   if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     return INVALID_HANDLE_VALUE;
@@ -560,7 +562,7 @@ EntryKind entryKind(const std::string& path) {
       !::GetFileInformationByHandle(file.get(), &info))
     return EntryKind::Other;
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
-                                                                  : EntryKind::Regular;
+                                                                 : EntryKind::Regular;
 }
 
 bool getFileTime(const Exact& name, FileStamp& stamp) {
@@ -642,7 +644,8 @@ bool takeOverOwnership(const Exact& original, const Exact& copy) {
     return false;
   Handle file(openEntry(original.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
+  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) ||
+      info.nNumberOfLinks != 1)
     return false;
   return setAttributes(copy.name, getAttributes(original.name));
 }
@@ -815,7 +818,8 @@ bool removeFile(const std::string& name) {
 bool replaceFile(const std::string& from, const std::string& to) {
   const std::wstring source = toWide(from), target = toWide(to);
   const DWORD previous = ::GetFileAttributesW(target.c_str());
-  constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  constexpr DWORD blocking =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   const bool cleared = previous != INVALID_FILE_ATTRIBUTES && !isDirectory(previous) &&
                        (previous & blocking) != 0 &&
                        ::SetFileAttributesW(target.c_str(), previous & ~blocking);
@@ -925,7 +929,8 @@ bool changeDir(const std::string& path) {
 std::FILE* openHostFile(const std::string& path, const char* mode) {
   std::FILE* file = ::_wfopen(toWide(path).c_str(), toWide(mode).c_str());
   if (file != nullptr && mode[0] == 'r' &&
-      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) != FILE_TYPE_DISK) {
+      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
+          FILE_TYPE_DISK) {
     std::fclose(file);
     return nullptr;
   }
@@ -1120,8 +1125,8 @@ ProgramResult runProgram(const ProgramCall& call) {
     // ends when the program does.
     Handle writeEnd(writeHandle);
     Handle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                    OPEN_EXISTING, 0, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                    0, nullptr));
     if (!nullDevice.isOpen())
       return result;
     STARTUPINFOW startup{};

@@ -234,8 +234,8 @@ TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
   if (::GetOEMCP() != 437)
     GTEST_SKIP() << "the test names are spelt for code page 437";
   // U+00FC (u with diaeresis) is 0x81 in code page 437.
-  ASSERT_TRUE(::CloseHandle(::CreateFileW(L"M\u00fcLL.ZIP", GENERIC_WRITE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  ASSERT_TRUE(::CloseHandle(::CreateFileW(L"M\u00fcLL.ZIP", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr)));
   const std::string name = "M\x81LL.ZIP";
   EXPECT_EQ(dos::findFiles("*.ZIP"), std::vector<std::string>{name});
   EXPECT_TRUE(dos::fileExists(name));
@@ -297,8 +297,8 @@ TEST_F(Attributes, TheAttributeWordIsSetExactly) {
 }
 
 TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
-  for (const unsigned attributes :
-       {dos::attrHidden, dos::attrReadOnly, dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
+  for (const unsigned attributes : {dos::attrHidden, dos::attrReadOnly,
+                                    dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
     writeBytes("descript.ion", "old");
     ASSERT_TRUE(dos::setAttributes("descript.ion", attributes));
     writeBytes("descript.new", "new");
@@ -348,8 +348,8 @@ TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
   const std::uint64_t ticks = 132682260311234567ull;
   const FILETIME original = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   {
-    HANDLE file = ::CreateFileW(L"FILE.ZIP", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE file =
+        ::CreateFileW(L"FILE.ZIP", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &original));
     ::CloseHandle(file);
@@ -437,18 +437,12 @@ TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
     const char* word;
     const char* quoted;
   } const cases[] = {
-      {"TOOLBOX", "TOOLBOX"},
-      {"tool_box.v2", "tool_box.v2"},
-      {"A-B", "A-B"},
-      {"A B", "\"A B\""},
-      {"X&Y", "\"X&Y\""},
-      {"A>B", "\"A>B\""},
-      {"A|B", "\"A|B\""},
-      {"A^B", "\"A^B\""},
-      {"P(1)", "\"P(1)\""},
-      {"E;F", "\"E;F\""},
-      {"A=B", "\"A=B\""},
-      {"DIR\\", "\"DIR\\\\\""},
+      {"TOOLBOX", "TOOLBOX"}, {"tool_box.v2", "tool_box.v2"},
+      {"A-B", "A-B"},         {"A B", "\"A B\""},
+      {"X&Y", "\"X&Y\""},     {"A>B", "\"A>B\""},
+      {"A|B", "\"A|B\""},     {"A^B", "\"A^B\""},
+      {"P(1)", "\"P(1)\""},   {"E;F", "\"E;F\""},
+      {"A=B", "\"A=B\""},     {"DIR\\", "\"DIR\\\\\""},
       {"caf\x82", "caf\x82"},
   };
   for (const Case& c : cases)
@@ -456,9 +450,8 @@ TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
 }
 
 TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
-  for (const std::string word :
-       {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f", "[XY]",
-        "A[B", "*", "A?B"})
+  for (const std::string word : {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB",
+                                 "A\nB", "A\x7f", "[XY]", "A[B", "*", "A?B"})
     EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
 }
 

@@ -37,9 +37,9 @@ bool setModifiedTime(const std::string& name, FileTime time) {
       (std::chrono::floor<Ticks>(time.time_since_epoch()) + from1601To1970).count());
   const FILETIME modified = {static_cast<DWORD>(ticks & 0xFFFFFFFFu),
                              static_cast<DWORD>(ticks >> 32)};
-  HANDLE file = ::CreateFileW(wideName(name).c_str(), FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE file =
+      ::CreateFileW(wideName(name).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return false;
   const bool set = ::SetFileTime(file, nullptr, nullptr, &modified) != 0;

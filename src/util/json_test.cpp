@@ -22,8 +22,7 @@ TEST(Json, ReadsTheListersTreeWithItsEscapes) {
   ASSERT_EQ(contents->kind, json::Value::Kind::Array);
   ASSERT_EQ(contents->items.size(), 2u);
   const json::Value& entry = contents->items[0];
-  EXPECT_EQ(entry.find("XADFileName")->string,
-            "we\"ird\\na\tme\x01\xc3\xa9\xf0\x9f\x98\x80.zip");
+  EXPECT_EQ(entry.find("XADFileName")->string, "we\"ird\\na\tme\x01\xc3\xa9\xf0\x9f\x98\x80.zip");
   EXPECT_EQ(entry.find("XADIndex")->number, 12);
   EXPECT_TRUE(entry.find("XADIsDirectory")->boolean);
   EXPECT_EQ(entry.find("Negative")->number, -25);
@@ -40,8 +39,8 @@ TEST(Json, RejectsWhatIsNoSingleValue) {
   const std::string deep(65, '[');
   const std::string deepClosed = std::string(64, '[') + std::string(64, ']');
   for (const std::string text :
-       {"", " ", "{", "{\"a\" 1}", "{\"a\":1,}", "[1,]", "[1 2]", "\"open", "\"a\nb\"",
-        "\"\\x\"", "\"\\u12\"", "tru", "nul", "1-2", "-", "{} {}", "{1:2}", deep.c_str()})
+       {"", " ", "{", "{\"a\" 1}", "{\"a\":1,}", "[1,]", "[1 2]", "\"open", "\"a\nb\"", "\"\\x\"",
+        "\"\\u12\"", "tru", "nul", "1-2", "-", "{} {}", "{1:2}", deep.c_str()})
     EXPECT_FALSE(json::parse(text).has_value()) << text;
   EXPECT_TRUE(json::parse(deepClosed).has_value());
   EXPECT_TRUE(json::parse(" [ ] ").has_value());

@@ -70,18 +70,10 @@ TEST(DeleteChars, RemovesFromOneBasedStart) {
     int result;
     std::string expected;
   } const cases[] = {
-      {"abcdef", 2, 3, 0, "aef"},
-      {"abcdef", 5, 10, 0, "abcd"},
-      {"abcdef", 6, 1, 0, "abcde"},
-      {"abc", 1, 0, 0, "abc"},
-      {"abc", 1, 3, 0, ""},
-      {"abc", 4, 1, -1, "abc"},
-      {"abc", 0, 1, -1, "abc"},
-      {"abc", -5, 1, -1, "abc"},
-      {"abc", 2, -1, 0, "abc"},
-      {"", 0, 1, -1, ""},
-      {"", 1, 1, -1, ""},
-      {"", 2, 0, -1, ""},
+      {"abcdef", 2, 3, 0, "aef"}, {"abcdef", 5, 10, 0, "abcd"}, {"abcdef", 6, 1, 0, "abcde"},
+      {"abc", 1, 0, 0, "abc"},    {"abc", 1, 3, 0, ""},         {"abc", 4, 1, -1, "abc"},
+      {"abc", 0, 1, -1, "abc"},   {"abc", -5, 1, -1, "abc"},    {"abc", 2, -1, 0, "abc"},
+      {"", 0, 1, -1, ""},         {"", 1, 1, -1, ""},           {"", 2, 0, -1, ""},
   };
   for (const Case& c : cases) {
     std::string s = c.input;
