@@ -39,12 +39,12 @@ std::string without(std::string s, const std::string& bytes) {
   return kept;
 }
 
-std::vector<Entry> entriesOf(const std::string& spec) {
+std::vector<Entry> entriesOf(const std::string& fieldsText) {
   std::vector<std::string> fields;
   std::string::size_type start = 0;
-  while (start <= spec.size()) {
-    const std::string::size_type end = std::min(spec.find('\0', start), spec.size());
-    fields.push_back(spec.substr(start, end - start));
+  while (start <= fieldsText.size()) {
+    const std::string::size_type end = std::min(fieldsText.find('\0', start), fieldsText.size());
+    fields.push_back(fieldsText.substr(start, end - start));
     start = end + 1;
   }
   std::vector<Entry> entries;
