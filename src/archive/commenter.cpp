@@ -44,13 +44,22 @@ struct Archive {
   std::optional<std::string> word;
 };
 
+// A base that ends in the extension itself (X.ZIP of X.ZIP.ZIP) is the
+// whole name of another archive to the archiver, which adds the extension
+// only to a name without it.
+bool baseNamesAnotherArchive(const std::string& base, const std::string& ext) {
+  const std::string dotExt = "." + ext;
+  return base.size() >= dotExt.size() &&
+         equalsIgnoringAsciiCase(base.substr(base.size() - dotExt.size()), dotExt);
+}
+
 Archive archiveOf(const std::string& name) {
   std::string base;
   std::string ext;
   splitBaseExt(name, base, ext);
   Archive archive;
   archive.kind = kindOf(ext);
-  if (archive.kind != ArchiveKind::None)
+  if (archive.kind != ArchiveKind::None && !baseNamesAnotherArchive(base, ext))
     archive.word = dos::quoteForCommandLine(base);
   return archive;
 }
@@ -160,6 +169,8 @@ std::string refusalOf(const std::string& name) {
   splitBaseExt(name, base, ext);
   if (base.find_first_of("*?[") != std::string::npos)
     return "the name holds a wildcard, which the archiver would expand to other archives";
+  if (baseNamesAnotherArchive(base, ext))
+    return "the archiver would take the name for that of another archive (" + base + ")";
   return "the name cannot be passed to the archiver safely (it would be read as a switch)";
 }
 

@@ -223,7 +223,8 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
 }
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
-  for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo"}) {
+  for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo", "x.zip.zip", "X.ARJ.arj",
+                           "a.Pak.PAK", ".zoo.zoo"}) {
     for (const CommandPlan& plan :
          {ArchiveCommenter::planComment(name), ArchiveCommenter::planListing(name)}) {
       EXPECT_EQ(plan.kind, CommandPlan::Kind::Refused) << name;

@@ -192,6 +192,25 @@ expect_output LABELIST.err crlf "$ERRLOG_HEADER" -rf.zip "$ERRLOG_HEADER" -rf.zi
 [ -z "$(find "$E2E_ROOT" -name PWNED)" ] || fail "a command in a file name was run"
 expect_no_scratch_files dl
 
+begin "a base that ends in the extension (victim.zip of victim.zip.zip) is refused, not sent to that archive"
+mkdir dl
+names=(victim.zip victim.zip.zip tool.ARJ.arj)
+for name in "${names[@]}"; do put "dl/$name" "archive $name"; done
+records "${names[@]}" > LIST
+use_recording_fakes
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 1
+expect_lines "pkzip -z victim <comment >tcomment"
+expect_file dl/victim.zip.zip "archive victim.zip.zip"
+expect_file dl/tool.ARJ.arj "archive tool.ARJ.arj"
+# Logged in the order the directory gives the names.
+for name in victim.zip.zip tool.ARJ.arj; do
+  grep -qxF "$name"$'\r' LABELIST.err || fail "$name is not logged"
+done
+grep -qxF victim.zip$'\r' LABELIST.err && fail "victim.zip is logged"
+expect_stderr_has "victim.zip.zip"
+expect_no_scratch_files dl
+
 # ---------------------------------------------------------------------------
 # The arj stand-in and the real arj
 
