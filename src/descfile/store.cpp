@@ -94,9 +94,12 @@ std::string nameInEntry(const std::string& line, const std::string& key) {
 }
 
 // Where names differ by letter case alone, an entry in other case may be the
-// very entry of another file of the directory.
+// very entry of another file of the directory: one of exactly that name.
 bool namesAnotherFile(const std::string& entryName) {
-  return !dos::namesIgnoreCase() && dos::fileExistsAsNamed(entryName);
+  if (dos::namesIgnoreCase())
+    return false;
+  const dos::EntryKind kind = dos::entryKind(dos::Exact(entryName));
+  return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Directory;
 }
 
 bool isUtf8Continuation(unsigned char byte) {

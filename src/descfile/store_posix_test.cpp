@@ -49,6 +49,20 @@ TEST_F(StoreTest, AnEntryInOtherCaseThatNamesAnotherFileStaysItsOwn) {
             "tail\r\nlone.zip lower\r\nPair.zip mixed\r\n");
 }
 
+// A backslash is a letter of a name here: the entry A\B.ZIP names no file,
+// whatever the subdirectory A holds.
+TEST_F(StoreTest, AnEntryInOtherCaseIsLookedUpAsOneName) {
+  writeBytes(file("descript.ion"), "A\\B.ZIP old\r\n");
+  fs::create_directory(file("A"));
+  writeBytes(file("A/B.ZIP"), "x");
+  writeBytes(file("a\\b.zip"), "x");
+  DescriptionStore store;
+  store.load();
+  EXPECT_EQ(store.setEntry("a\\b.zip", "new"), SetResult::Stored);
+  store.save();
+  EXPECT_EQ(descript(), "a\\b.zip new\r\n");
+}
+
 TEST_F(StoreTest, ALinkInTheWayIsNeitherWrittenThroughNorRemoved) {
   writeBytes(file("target"), "target");
   for (const char* name : {"descript.ion.new", "descript.ion"}) {

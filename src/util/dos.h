@@ -45,9 +45,6 @@ std::string absolutePath(const std::string& path);
 bool namesIgnoreCase();
 
 bool fileExists(const std::string& name);
-// True when a file of exactly this name exists, letter case included, where
-// the host's names keep case apart; elsewhere as fileExists.
-bool fileExistsAsNamed(const std::string& name);
 
 // True when both names lead to one and the same existing file.
 bool sameFile(const std::string& a, const std::string& b);

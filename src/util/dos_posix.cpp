@@ -758,11 +758,6 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool fileExistsAsNamed(const std::string& name) {
-  struct stat info;
-  return ::stat(withSlashes(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 std::optional<std::uint64_t> fileSize(const std::string& name) {
   struct stat info;
   if (::stat(hostPath(name).c_str(), &info) != 0)

@@ -142,10 +142,10 @@ TEST_F(HostPaths, ExistenceAsNamedKeepsLetterCaseApart) {
   writeBytes("Pair.zip", "x");
   fs::create_directory("DIR.ZIP");
   EXPECT_TRUE(dos::fileExists("PAIR.ZIP"));
-  EXPECT_FALSE(dos::fileExistsAsNamed("PAIR.ZIP"));
-  EXPECT_TRUE(dos::fileExistsAsNamed("Pair.zip"));
-  EXPECT_FALSE(dos::fileExistsAsNamed("DIR.ZIP"));
-  EXPECT_FALSE(dos::fileExistsAsNamed("missing"));
+  EXPECT_EQ(dos::entryKind(dos::Exact("PAIR.ZIP")), dos::EntryKind::Missing);
+  EXPECT_EQ(dos::entryKind(dos::Exact("Pair.zip")), dos::EntryKind::Regular);
+  EXPECT_EQ(dos::entryKind(dos::Exact("DIR.ZIP")), dos::EntryKind::Directory);
+  EXPECT_EQ(dos::entryKind(dos::Exact("missing")), dos::EntryKind::Missing);
 }
 
 using DosAttributes = PosixScratch;

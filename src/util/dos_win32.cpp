@@ -796,10 +796,6 @@ bool sameFile(const std::string& a, const std::string& b) {
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
-bool fileExistsAsNamed(const std::string& name) {
-  return fileExists(name);
-}
-
 std::optional<std::uint64_t> fileSize(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
