@@ -2,9 +2,17 @@
 
 namespace {
 
+// Where the last name of the path begins (after a separator or a drive).
+std::size_t lastNameStart(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i)
+    if (dos::isPathSeparator(path[i - 1]) || path[i - 1] == ':')
+      return i;
+  return 0;
+}
+
 // Whether the file ends in a line break (or is empty or missing).
 bool endsInLineBreak(const std::string& name) {
-  dos::TextFile stream = dos::openText(name, dos::OpenMode::Read);
+  dos::TextFile stream = openAppendTarget(name, dos::OpenMode::Read);
   if (!stream)
     return true;
   std::string line, last;
@@ -15,11 +23,19 @@ bool endsInLineBreak(const std::string& name) {
 
 }  // namespace
 
+dos::TextFile openAppendTarget(const std::string& path, dos::OpenMode mode) {
+  const std::size_t start = lastNameStart(path);
+  const std::string dir = start == 0 ? "." : path.substr(0, start);
+  if (dos::sameFile(dir, "."))
+    return dos::openText(dos::Exact(path.substr(start)), mode);
+  return dos::openText(path, mode);
+}
+
 Destination::Result Destination::append(const FormattedRecord& record) {
   if (!stream_) {
     const bool endsLine = endChecked_ || endsInLineBreak(name_);
     endChecked_ = true;
-    stream_ = dos::openText(name_, dos::OpenMode::Append);
+    stream_ = openAppendTarget(name_, dos::OpenMode::Append);
     if (!stream_)
       return Result::CannotOpen;
     if (!endsLine && !dos::writeText(*stream_, "\n")) {

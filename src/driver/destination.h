@@ -7,6 +7,12 @@
 #include "records/layout.h"
 #include "util/dos.h"
 
+// Opens a file that the run appends to (or reads before appending). A file
+// of the work directory belongs to the file area, whose names strangers
+// choose: it is taken by its exact name, never through a link planted
+// there. A file elsewhere is the caller's own and opened as named.
+dos::TextFile openAppendTarget(const std::string& path, dos::OpenMode mode);
+
 class Destination {
  public:
   enum class Result { Written, CannotOpen, CannotWrite };

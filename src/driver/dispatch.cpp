@@ -295,7 +295,7 @@ void logArchiveError(Run& run, const std::string& name) {
   // The log is addressed by its full name in the start directory, so the
   // work directory stays current throughout.
   const std::string logName = joinPath(run.startDir, "LABELIST.err");
-  dos::TextFile log = dos::openText(logName, dos::OpenMode::Append);
+  dos::TextFile log = openAppendTarget(logName, dos::OpenMode::Append);
   if (!log) {
     if (!run.errorLogReported)
       printError("cannot open the error log " + logName);

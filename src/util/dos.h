@@ -86,7 +86,7 @@ using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
 TextFile openText(const std::string& name, OpenMode mode);
 // The same for an exact name (see Exact below), never through a symlink:
 // Write creates the run's own new file and fails where the name is taken;
-// Append is not offered.
+// Append takes a regular file only, created when missing.
 struct Exact;
 TextFile openText(const Exact& name, OpenMode mode);
 // Closes the stream and empties the handle. False when anything written

@@ -15,7 +15,7 @@ std::FILE* openHostFile(const std::string& path, const char* mode);
 
 // fopen for an exact name of the current directory (dos::Exact), never
 // through a symlink: "rb" opens a regular file, "wbx" creates a new one
-// exclusively.
+// exclusively, "ab" appends to a regular file, created when missing.
 std::FILE* openExactFile(const std::string& name, const char* mode);
 
 }  // namespace dos

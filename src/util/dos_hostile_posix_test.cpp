@@ -65,6 +65,7 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
     EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
     EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
     EXPECT_EQ(dos::openExactFile(name, "wbx"), nullptr) << name;
+    EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
   expectTargetUntouched();
   EXPECT_EQ(dos::entryKind(Exact("dangling")), EntryKind::Other);

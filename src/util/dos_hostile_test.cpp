@@ -75,6 +75,22 @@ TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   EXPECT_FALSE(fs::exists(file("dir") / "inside"));
 }
 
+TEST_F(ExactNames, AppendingTakesARegularFileOrCreatesOne) {
+  writeBytes("old", "first\r\n");
+  fs::create_directory("dir");
+  for (const char* name : {"old", "new"}) {
+    dos::TextFile stream = dos::openText(Exact(name), dos::OpenMode::Append);
+    ASSERT_TRUE(stream) << name;
+    EXPECT_TRUE(dos::writeLine(*stream, "added"));
+    EXPECT_TRUE(dos::closeText(stream));
+  }
+  EXPECT_EQ(readBytes(file("old")), "first\r\nadded\r\n");
+  EXPECT_EQ(readBytes(file("new")), "added\r\n");
+  for (const char* name : {"dir", "dir/inside", "", ".."})
+    EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
+  EXPECT_FALSE(fs::exists(file("dir") / "inside"));
+}
+
 TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
   writeBytes("raw", rawBytes);
   writeBytes("empty", "");

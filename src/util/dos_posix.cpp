@@ -701,10 +701,26 @@ bool isTerminal(ConsoleStream stream) {
   return stream == ConsoleStream::Output ? output : error;
 }
 
+// A regular file of this exact name, created when missing; never a link,
+// and never a FIFO or device, whose open could wait or reach elsewhere.
+std::FILE* openRegularForAppending(const std::string& name) {
+  Descriptor fd(::open(name.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  struct stat info;
+  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return nullptr;
+  std::FILE* file = ::fdopen(fd.get(), "ab");
+  if (file != nullptr)
+    fd.release();
+  return file;
+}
+
 std::FILE* openExactFile(const std::string& name, const char* mode) {
   const Exact exact(name);
   if (std::strcmp(mode, "rb") == 0)
     return isEntryName(name) ? openRegularForReading(name, O_NOFOLLOW) : nullptr;
+  if (std::strcmp(mode, "ab") == 0)
+    return isEntryName(name) ? openRegularForAppending(name) : nullptr;
   if (std::strcmp(mode, "wbx") != 0)
     return nullptr;
   Descriptor fd(createExclusively(exact));

@@ -143,7 +143,7 @@ TextFile openText(const Exact& name, OpenMode mode) {
     case OpenMode::Write:
       return writeStream(openExactFile(name.name, "wbx"), mode);
     case OpenMode::Append:
-      break;
+      return writeStream(openExactFile(name.name, "ab"), mode);
   }
   return nullptr;
 }

@@ -750,6 +750,14 @@ std::FILE* openExactFile(const std::string& name, const char* mode) {
   }
   if (std::strcmp(mode, "wbx") == 0)
     return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
+  if (std::strcmp(mode, "ab") == 0) {
+    HANDLE file = openEntry(name, GENERIC_WRITE, OPEN_ALWAYS);
+    if (file != INVALID_HANDLE_VALUE && !isRegularHandle(file)) {
+      ::CloseHandle(file);
+      return nullptr;
+    }
+    return streamOver(file, _O_WRONLY | _O_APPEND, "ab");
+  }
   return nullptr;
 }
 

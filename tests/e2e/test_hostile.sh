@@ -216,6 +216,33 @@ for kind in link fifo dir; do
   expect_unchanged elsewhere "$target_before"
 done
 
+begin "appends to a file of the area never go through a link planted there"
+# Each line: the link's name, where the run starts, the FILEMASK, the options.
+# The run starts in the area, or names -tNAME relative to it.
+while read -r link start mask options; do
+  rm -rf dl elsewhere LABELIST.err dir; area A.ZIP '-rf.zip'
+  mkdir -p elsewhere; put elsewhere/target 'victim'
+  ln -s "$AREA/elsewhere/target" "dl/$link"
+  target_before=$(snapshot elsewhere)
+  # shellcheck disable=SC2086 # the options are words
+  STATUS=0; (cd "$start" && timeout 30 "$LABELIST_BIN" "$AREA/LIST" "$mask" $options > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null) || STATUS=$?
+  expect_status 1
+  expect_stderr_has "$link"
+  expect_unchanged elsewhere "$target_before"
+  [ -L "dl/$link" ] || fail "the link dl/$link was replaced"
+done <<'CASES'
+dir dl A.ZIP -t
+out.txt . dl/A.ZIP -tout.txt
+LABELIST.err dl *.zip -c
+CASES
+# A file of the caller's own, outside the area, is taken as named.
+rm -rf dl elsewhere dir; area A.ZIP
+mkdir -p elsewhere; : > elsewhere/target
+ln -s "$AREA/elsewhere/target" dir
+run_labelist "$AREA/LIST" dl/A.ZIP -t
+expect_status 0
+expect_output elsewhere/target record A.ZIP
+
 # ---------------------------------------------------------------------------
 # Input that is no regular file, or very large
 
