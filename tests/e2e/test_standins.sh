@@ -302,6 +302,27 @@ if have arj; then
   [ "$STATUS" -ne 0 ] || fail "a damaged archive: exit status 0"
   cmp -s BAD.ARJ before || fail "the damaged archive was changed"
   expect_absent ARJTEMP.'$00'
+
+  begin "arj: of names in other letter case the one spelt as given is taken; where none or two are, none"
+  use_standins
+  make_arj a.Arj; make_arj A.ARJ; make_arj x.arj; make_arj x.ARJ
+  printf 'new comment\r\n' > comment
+  for case in "a a.Arj" "A A.ARJ" "x -"; do
+    set -- $case
+    cp a.Arj a.before; cp A.ARJ A.before; cp x.arj x.before; cp x.ARJ X.before
+    run arj c "$1" -zcomment
+    if [ "$2" = - ]; then
+      [ "$STATUS" -eq 6 ] && grep -q 'more than one archive' .err || fail "$1: status $STATUS, $(cat .err)"
+    else
+      [ "$STATUS" -eq 0 ] || fail "$1: status $STATUS, $(cat .err)"
+      arj v "$2" 2> /dev/null | grep -q 'new comment' || fail "$1: $2 lacks the comment"
+    fi
+    for other in a.Arj:a A.ARJ:A x.arj:x x.ARJ:X; do
+      [ "${other%%:*}" = "$2" ] || cmp -s "${other%%:*}" "${other#*:}.before" || fail "$1: ${other%%:*} was changed"
+    done
+    rm -f a.Arj A.ARJ x.arj x.ARJ; mv a.before a.Arj; mv A.before A.ARJ; mv x.before x.arj; mv X.before x.ARJ
+  done
+  [ -z "$(find . -name '.arj-new.*')" ] || fail "a new file was left behind"
 fi
 
 begin "round trip: -c stores each record through the stand-ins, -g gives them back"
@@ -325,11 +346,13 @@ records_in_order() {
     for name in "${names[@]}"; do [ "${name,,}" != "${n,,}" ] || record "$name"; done
   done
 }
-for name in "${names[@]}"; do stamp "dl/$name" '1991-03-15 10:20:30'; done
+# The files as they lie in dl (GAMES.arj too: a stamp by the record's name
+# would make an empty GAMES.ARJ beside it).
+for file in dl/*; do stamp "$file" '1991-03-15 10:20:30'; done
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
 expect_absent LABELIST.err
-for name in "${names[@]}"; do expect_mtime "dl/$name" "$(date -d '1991-03-15 10:20:30' +%s).000000000"; done
+for file in dl/*; do expect_mtime "$file" "$(date -d '1991-03-15 10:20:30' +%s).000000000"; done
 run_labelist NEW "$AREA/dl/" -g
 expect_status 0
 expect_same_bytes NEW records_in_order
