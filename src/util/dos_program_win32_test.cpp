@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,13 @@ TEST_F(ProgramFile, TheFileIsNamedByItsFullPathAndTheOutputLimited) {
   result = dos::runProgram(call);
   EXPECT_EQ(result.outcome, Outcome::Stopped);
   EXPECT_EQ(result.output, std::string(1000, 'x'));
-  call.file = "missing.txt";
-  EXPECT_EQ(dos::runProgram(call).outcome, Outcome::Failed);
+  // Only an exact name of the current directory, a regular file.
+  std::filesystem::create_directory(file("sub"));
+  writeBytes(file("sub\\inside.txt"), "x");
+  for (const char* other : {"missing.txt", "sub", "sub\\inside.txt", "..\\x.txt", "C:x.txt"}) {
+    call.file = other;
+    EXPECT_EQ(dos::runProgram(call).outcome, Outcome::Failed) << other;
+  }
 }
 
 }  // namespace

@@ -1096,13 +1096,13 @@ ProgramResult runProgram(const ProgramCall& call) {
   std::vector<std::string> words = call.words;
   if (!call.file.empty()) {
     // The host hands no descriptor on by a name, so the program gets the
-    // file's full path, which never starts like an option.
+    // file's full path, which never starts like an option. The file is an
+    // exact name of the current directory, a regular file, never a link.
+    if (call.fileWord >= words.size() || !isEntryName(call.file) ||
+        !isRegularEntry(Exact(call.file)))
+      return result;
     const std::string path = fullPath(call.file);
-    Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (path.empty() || call.fileWord >= words.size() || !file.isOpen() ||
-        !isOrdinaryHostFile(toWide(path)))
+    if (path.empty())
       return result;
     words[call.fileWord] = path;
   }
