@@ -30,7 +30,7 @@ struct MemberDescription {
 bool archiveReadersInstalled();
 
 // Reads the description of the archive `name` (a file of the current
-// directory, or a path): the first member at the top level named
+// directory, by its exact name): the first member at the top level named
 // FILE_ID.DIZ, letter case ignored, whose first 64 KB hold any text, else
 // the first such DESC.SDI.
 MemberDescription readMemberDescription(const std::string& name);

@@ -140,6 +140,13 @@ std::size_t cutWithoutSplittingUtf8(const std::string& text, std::size_t length)
   return length;
 }
 
+// The name an unquoted entry begins with: up to a blank, a tab, Ctrl-D or
+// the line end.
+std::string entryWord(const std::string& line) {
+  const std::string::size_type end = line.find_first_of(std::string(" \t\n\r") + kTailMark);
+  return line.substr(0, end);
+}
+
 SaveResult notUpdated(const std::string& reason) {
   return SaveResult{SaveResult::Status::NotUpdated, 0, reason};
 }
@@ -181,13 +188,6 @@ int DescriptionStore::lastPieceOf(int first) const {
   while (!endsLine(lines[last]) && last + 1 < static_cast<int>(lines.size()))
     ++last;
   return last;
-}
-
-// The name an unquoted entry begins with: up to a blank, a tab, Ctrl-D or
-// the line end.
-std::string entryWord(const std::string& line) {
-  const std::string::size_type end = line.find_first_of(std::string(" \t\n\r") + kTailMark);
-  return line.substr(0, end);
 }
 
 // Every line start by the name it begins with, the first one kept, so that

@@ -42,8 +42,10 @@ class DescriptionStore {
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
   // Writes the file back (hidden), beside the old one first and then moved
-  // over it with the old one's mode, owner and group. Nothing is written
-  // when the table is empty.
+  // over it with the old one's mode, owner and group; where the new file
+  // cannot take them (another owner's file, or one with more names), the
+  // old file is written over in place. Nothing is written when the table is
+  // empty.
   SaveResult save();
 
   // Held entries, each with the line end it had in the file (CR LF, LF or a

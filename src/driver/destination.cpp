@@ -1,5 +1,7 @@
 #include "driver/destination.h"
 
+#include "util/console.h"
+
 namespace {
 
 // Where the last name of the path begins (after a separator or a drive).
@@ -52,4 +54,25 @@ Destination::Result Destination::append(const FormattedRecord& record) {
 
 bool Destination::close() {
   return dos::closeText(stream_);
+}
+
+bool reportAppend(const Destination& destination, Destination::Result result) {
+  switch (result) {
+    case Destination::Result::Written:
+      return true;
+    case Destination::Result::CannotOpen:
+      printError("cannot open " + destination.name() + " to append to it");
+      return false;
+    case Destination::Result::CannotWrite:
+      break;
+  }
+  printError("cannot write " + destination.name() + " completely");
+  return false;
+}
+
+bool closeAndReport(Destination& destination) {
+  if (destination.close())
+    return true;
+  printError("cannot write " + destination.name() + " completely");
+  return false;
 }

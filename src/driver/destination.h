@@ -33,3 +33,10 @@ class Destination {
   dos::TextFile stream_;
   bool endChecked_ = false;
 };
+
+// Says on standard error why a record did not reach `destination`; true
+// when it did.
+bool reportAppend(const Destination& destination, Destination::Result result);
+// Closes `destination`, saying so on standard error when what was written
+// did not reach it; true when it did.
+bool closeAndReport(Destination& destination);

@@ -16,34 +16,21 @@ const char kTableLimitMessage[] = "You have exceded 500 file limit";
 const char kUnfitName[] = "its name holds a character that an entry cannot carry";
 
 void closeDestination(Run& run) {
-  if (!run.destination.close()) {
-    printError("cannot write " + run.destination.name() + " completely");
+  if (!closeAndReport(run.destination))
     run.failed = true;
-  }
 }
 
 // True when the record reached the destination.
 bool appendToDestination(Run& run, const FormattedRecord& record) {
-  const std::string& name = run.destination.name();
-  const Destination::Result result = run.destination.append(record);
-  switch (result) {
-    case Destination::Result::Written:
-      break;
-    case Destination::Result::CannotOpen:
-      printError("cannot open " + name + " to append to it");
-      run.failed = true;
-      break;
-    case Destination::Result::CannotWrite:
-      printError("cannot write " + name + " completely");
-      run.failed = true;
-      break;
-  }
+  const bool written = reportAppend(run.destination, run.destination.append(record));
+  if (!written)
+    run.failed = true;
   // The list is read again once it grew; it must hold the whole record then.
   if (run.destinationIsList) {
     closeDestination(run);
     run.list.mayHaveChanged();
   }
-  return result == Destination::Result::Written;
+  return written;
 }
 
 // Puts the file's entry into the store (loaded on first use) and counts it.
@@ -89,8 +76,7 @@ ArchiverStep retrieveFromArchive(Run& run, const std::string& name) {
   // a regular file.
   const dos::Exact listingName(ArchiveCommenter::listingName);
   std::optional<Record> record;
-  if (!step.failed() && !step.line.empty() &&
-      dos::entryKind(listingName) == dos::EntryKind::Regular) {
+  if (!step.failed() && !step.line.empty()) {
     if (dos::TextFile listing = dos::openText(listingName, dos::OpenMode::Read))
       record = findInListing(*listing, name);
   }

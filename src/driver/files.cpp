@@ -12,20 +12,16 @@ namespace {
 
 // The mark of this run, or none when -m is off, LABELIST is not set (then
 // silently) or holds no usable mark (then with one line).
-std::optional<Mark> readRunMark(Options& options) {
+std::optional<Mark> readRunMark(const Options& options) {
   if (!options.optMark)
     return std::nullopt;
   const std::optional<std::string> value = dos::getEnv("LABELIST");
-  if (!value) {
-    options.optMark = false;
+  if (!value)
     return std::nullopt;
-  }
   std::optional<Mark> mark = parseMarkTime(*value);
-  if (!mark) {
+  if (!mark)
     printError("LABELIST=" + *value +
                " is no mark H:M:S of a valid time of day; files are not marked");
-    options.optMark = false;
-  }
   return mark;
 }
 
@@ -77,7 +73,7 @@ void processOneFile(const Options& options, Run& run, const std::string& name,
 
 }  // namespace
 
-std::size_t processFiles(Options& options, Run& run, const std::vector<std::string>& names) {
+std::size_t processFiles(const Options& options, Run& run, const std::vector<std::string>& names) {
   const std::optional<Mark> mark = readRunMark(options);
   printLine("Working on...");
   std::size_t handled = 0;

@@ -37,17 +37,12 @@ Record readBack(const std::vector<std::string>& lines, const std::string& name) 
 bool appendToList(Run& run, const std::vector<std::string>& lines) {
   FormattedRecord record;
   record.lines = lines;
-  const Destination::Result result = run.imports.append(record);
+  const bool written = reportAppend(run.imports, run.imports.append(record));
   // Closed at once, so that the list is whole for whoever reads it next.
-  const bool closed = run.imports.close();
+  const bool closed = closeAndReport(run.imports);
   run.list.mayHaveChanged();
-  if (result == Destination::Result::CannotOpen) {
-    printError("cannot open " + run.imports.name() + " to append to it");
-  } else if (result == Destination::Result::CannotWrite || !closed) {
-    printError("cannot write " + run.imports.name() + " completely");
-  } else {
+  if (written && closed)
     return true;
-  }
   run.failed = true;
   return false;
 }

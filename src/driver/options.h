@@ -10,7 +10,7 @@ struct Options {
   bool optText = false;                   // -t
   bool optGet = false;                    // -g
   bool optDescribe = false;               // -d
-  bool optMark = false;                   // -m, and a usable mark value exists
+  bool optMark = false;                   // -m
   bool dryRun = false;                    // -n or --dry-run: nothing is created, changed or run
   std::string textWord;                   // the last -t word, as given
   std::vector<std::string> ignoredWords;  // words that are no option, in order

@@ -23,13 +23,13 @@
 
 namespace {
 
-// Why the list cannot be read; no value when it can.
 // DIRN must be a regular file: a FIFO would block, a device never end.
 bool isOtherThanAFile(const std::string& name) {
   const dos::EntryKind kind = dos::entryKind(name);
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
 }
 
+// Why the list cannot be read; no value when it can.
 std::optional<std::string> listUnreadable(const std::string& name) {
   if (isOtherThanAFile(name))
     return "no regular file (a FIFO, a device or a directory is never read)";
@@ -164,10 +164,8 @@ void saveDescriptions(Run& run) {
 // A dry run opened nothing to write, made no scratch file and set no entry,
 // so it ends the same way without writing anything.
 void finishRun(const Options& options, Run& run) {
-  if (!run.destination.close()) {
-    printError("cannot write " + run.destination.name() + " completely");
+  if (!closeAndReport(run.destination))
     run.failed = true;
-  }
   run.commenter.removeScratchFiles();
   if (options.optShort && run.storeChanged)
     saveDescriptions(run);
@@ -233,12 +231,9 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
   if (const std::optional<std::string> problem = workDirProblem(options, names))
     return refuse(*problem);
   run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
-  if (options.optDescribe) {
-    run.imports = Destination(listPath);
-    if (!archiveReadersInstalled()) {
-      reportArchiveReadersMissing(run);
-      options.optDescribe = false;
-    }
+  if (options.optDescribe && !archiveReadersInstalled()) {
+    reportArchiveReadersMissing(run);
+    options.optDescribe = false;
   }
   const std::size_t handled = processFiles(options, run, names);
   if (names.empty())

@@ -14,7 +14,8 @@
 // index of its lines.
 class RecordList {
  public:
-  // `name` as it is opened (relative to the current directory).
+  // `name` as it is opened: an absolute path, since the run changes its
+  // current directory after the list is named.
   explicit RecordList(std::string name) : name_(std::move(name)) {}
 
   // The record whose first line is the first line in file order that begins

@@ -5,8 +5,8 @@
 
 // One line on standard output (progress and the program's messages). It is
 // buffered as the C library buffers standard output: by line on a terminal,
-// in blocks otherwise; whatever runs a child process or writes to standard
-// error flushes it first.
+// in blocks otherwise; whatever runs a command through the command processor
+// or writes to standard error flushes it first.
 void printLine(const std::string& text);
 // One line on standard error, behind "labelist: ", for failures the user
 // must hear of.
