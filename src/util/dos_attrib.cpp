@@ -2,19 +2,11 @@
 
 #include <cstddef>
 
+#include "util/text.h"
+
 namespace dos {
 
 namespace {
-
-std::optional<std::uint32_t> hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f')
-    return static_cast<std::uint32_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F')
-    return static_cast<std::uint32_t>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // "0x" and one to eight hex digits, nothing else.
 std::optional<std::uint32_t> decodeText(std::string_view text) {
@@ -22,10 +14,10 @@ std::optional<std::uint32_t> decodeText(std::string_view text) {
     return std::nullopt;
   std::uint32_t word = 0;
   for (const char c : text.substr(2)) {
-    const std::optional<std::uint32_t> digit = hexDigit(c);
-    if (!digit)
+    const int digit = hexDigitValue(c);
+    if (digit < 0)
       return std::nullopt;
-    word = word * 16 + *digit;
+    word = word * 16 + static_cast<std::uint32_t>(digit);
   }
   return word;
 }

@@ -907,6 +907,21 @@ std::optional<std::string> getEnv(const std::string& name) {
   return std::string(value);
 }
 
+namespace {
+
+// The child's wait status, once it has ended; -1 when it cannot be waited
+// for.
+int waitForChild(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  return status;
+}
+
+}  // namespace
+
 CommandResult runCommand(const std::string& line) {
   using Outcome = CommandResult::Outcome;
   const std::optional<std::string> comspec = getEnv("COMSPEC");
@@ -919,11 +934,9 @@ CommandResult runCommand(const std::string& line) {
   pid_t child;
   if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
     return {Outcome::NotStarted, 0};
-  int status;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
-      return {Outcome::Lost, 0};
-  }
+  const int status = waitForChild(child);
+  if (status < 0)
+    return {Outcome::Lost, 0};
   waitForOrphans();
   if (WIFEXITED(status))
     return {Outcome::Exited, WEXITSTATUS(status)};
@@ -980,15 +993,6 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-int waitForChild(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
-  }
-  return status;
-}
-
 // Reads the pipe until the program closes it or writes more than `limit`
 // bytes; true when it stayed within the limit.
 bool readOutput(int fd, std::size_t limit, std::string& output) {
@@ -1023,8 +1027,7 @@ ProgramResult runProgram(const ProgramCall& call) {
     if (!isEntryName(call.file))
       return result;
     file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
-    struct stat info;
-    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!file.isOpen())
       return result;
     words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
   }

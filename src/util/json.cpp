@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "util/text.h"
+
 namespace json {
 
 namespace {
@@ -121,16 +123,10 @@ class Parser {
       return false;
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      unit <<= 4;
-      if (c >= '0' && c <= '9')
-        unit |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        unit |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        unit |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else
+      const int digit = hexDigitValue(text_[pos_++]);
+      if (digit < 0)
         return false;
+      unit = unit << 4 | static_cast<std::uint32_t>(digit);
     }
     return true;
   }

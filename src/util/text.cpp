@@ -27,6 +27,16 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 int indexOfChar(const std::string& s, char c) {
   if (c == '\0')
     return -1;

@@ -18,6 +18,9 @@ void lowercaseStr(std::string& s);
 // True when the strings are equal once ASCII letter case is folded.
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b);
 
+// The value of a hex digit (0-9, a-f, A-F), or -1 for any other byte.
+int hexDigitValue(char c);
+
 // First position of c in s, or -1. The terminator is never found.
 int indexOfChar(const std::string& s, char c);
 
