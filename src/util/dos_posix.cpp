@@ -178,22 +178,31 @@ std::string resolveIgnoringCase(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Attributes
 
-class FileHandle {
+// An open descriptor, closed when the object goes.
+class Descriptor {
  public:
-  explicit FileHandle(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~FileHandle() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   bool isOpen() const { return fd_ >= 0; }
+  void close() { reset(-1); }
+  void reset(int fd) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
 };
+
+// The file opened for its attributes only (never waiting on a FIFO).
+int openForAttributes(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 
 constexpr const char* dosAttribName = "user.DOSATTRIB";
 
@@ -235,7 +244,7 @@ bool isFatFileSystem(const std::string& dir) {
 
 unsigned attributesOf(const std::string& path, bool onFat) {
   if (onFat) {
-    FileHandle file(path);
+    Descriptor file(openForAttributes(path));
     unsigned attributes = 0;
     if (file.isOpen() && attributesFromFat(file.get(), attributes))
       return attributes;
@@ -367,27 +376,6 @@ bool isPlainWordChar(char c) {
 // stop signals and the console.
 
 namespace {
-
-// An open descriptor, closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  void close() { reset(-1); }
-  void reset(int fd) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = fd;
-  }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 EntryKind kindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode))
@@ -845,7 +833,7 @@ bool setFileTime(const std::string& name, const FileStamp& stamp) {
 
 unsigned getAttributes(const std::string& name) {
   const std::string path = hostPath(name);
-  FileHandle file(path);
+  Descriptor file(openForAttributes(path));
   if (!file.isOpen())
     return 0;
   unsigned attributes = 0;
@@ -855,7 +843,7 @@ unsigned getAttributes(const std::string& name) {
 }
 
 bool setAttributes(const std::string& name, unsigned attributes) {
-  FileHandle file(hostPath(name));
+  Descriptor file(openForAttributes(hostPath(name)));
   return file.isOpen() && writeAttributes(file.get(), attributes);
 }
 
