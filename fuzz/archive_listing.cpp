@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Text as DOS reads it: CR dropped, Ctrl-Z ending it.
 std::string cooked(const std::string& bytes) {
   std::string text;

@@ -129,16 +129,6 @@ bool holdsText(const std::string& line, const std::string& key, const std::strin
   return text.compare(0, held.size(), held) == 0 && held.size() <= cut && held.size() + 3 >= cut;
 }
 
-std::string readFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const char* name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Names the directory holds already, or that the store itself uses.
 bool isReserved(const std::string& name) {
   const std::string f = foldedAscii(name);

@@ -1,12 +1,15 @@
 // What the fuzz targets share: splitting one input into the pieces a target
-// needs, and stopping with a message when a property does not hold (an
-// abort, which libFuzzer reports as a crash and saves the input of).
+// needs, stopping with a message when a property does not hold (an abort,
+// which libFuzzer reports as a crash and saves the input of), files of the
+// scratch directory, and what the record reader makes of its input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // An input read as a 16-bit little-endian length N, N bytes of a first part
@@ -34,4 +37,19 @@ inline void require(bool holds, const char* property) {
     return;
   std::fprintf(stderr, "property does not hold: %s\n", property);
   std::abort();
+}
+
+inline std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A byte the record reader turns into a blank.
+inline bool isBlankToReader(char c) {
+  return static_cast<unsigned char>(c) < 0x21;
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-// What the reader turns into a blank.
-bool blankToReader(char c) {
-  return static_cast<unsigned char>(c) < 0x21;
-}
-
 // What trimming at a line end keeps.
 bool keptAtLineEnd(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
@@ -48,7 +43,7 @@ bool isSpace(char c) {
 }
 
 std::vector<std::string> readerWords(const std::string& text) {
-  return splitWhere(text, blankToReader);
+  return splitWhere(text, isBlankToReader);
 }
 
 // A field that may end a line keeps its last character there.

@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::size_t kListLine = 198;
 
-bool isBlankToReader(char c) {
-  return static_cast<unsigned char>(c) < 0x21;
-}
-
 std::string nonBlankBytes(const std::string& text) {
   std::string kept;
   for (const char c : text)

@@ -6,20 +6,18 @@
 
 #include "fuzz_input.h"
 #include "util/dos.h"
+#include "util/text.h"
 
 namespace {
 
 std::string upperAscii(std::string s) {
   for (char& c : s)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
+    c = asciiUpper(c);
   return s;
 }
 
 std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+  lowercaseStr(s);
   return s;
 }
 
