@@ -236,17 +236,6 @@ std::string cleanLine(std::string_view raw) {
 constexpr std::size_t maxListLine = 198;
 const std::string continuationIndent = "     ";
 
-std::string twoDigits(unsigned value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
-         static_cast<char>('0' + value % 10);
-}
-
-// MM-DD-YY of a DOS date word.
-std::string dosDateText(std::uint16_t date) {
-  const unsigned year = 1980u + (date >> 9);
-  return twoDigits((date >> 5) & 0x0F) + "-" + twoDigits(date & 0x1F) + "-" + twoDigits(year % 100);
-}
-
 // Takes from `text` what fits in `room` bytes, cut at its last blank there
 // when it has one; the blanks at the cut go.
 std::string takePiece(std::string& text, std::size_t room) {
@@ -295,7 +284,8 @@ std::vector<std::string> importedRecord(const std::string& name, std::uint64_t s
   std::vector<std::string> record;
   if (lines.empty())
     return record;
-  const std::string head = name + " " + std::to_string(size) + " " + dosDateText(dosDate) + " ";
+  const std::string head =
+      name + " " + std::to_string(size) + " " + dos::dosDateText(dosDate) + " ";
   std::string first = lines[0];
   first.erase(0, first.find_first_not_of(" \t"));
   const std::size_t room = head.size() < maxListLine ? maxListLine - head.size() : 0;

@@ -182,10 +182,5 @@ void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDa
   std::string sizeText = std::to_string(size);
   padLeft(sizeText, sizeWidth - static_cast<int>(sizeText.size()), ' ');
   record.size = sizeText;
-  const unsigned day = dosDate & 31u;
-  const unsigned month = (dosDate >> 5) & 15u;
-  const unsigned year = 1980u + (dosDate >> 9);
-  char date[16];
-  std::snprintf(date, sizeof date, "%02u-%02u-%02u", month, day, year % 100u);
-  record.date = date;
+  record.date = dos::dosDateText(dosDate);
 }

@@ -149,6 +149,9 @@ struct FileStamp {
   std::int64_t hostNanos = 0;
 };
 
+// MM-DD-YY of a DOS date word, as a list's records give a date.
+std::string dosDateText(std::uint16_t date);
+
 // getftime: false when the file cannot be opened or its time read.
 bool getFileTime(const std::string& name, FileStamp& stamp);
 // setftime: false when the time cannot be set, or when the words hold no

@@ -1,5 +1,6 @@
 // DOS time and date words: the same packing on every host.
 #include <algorithm>
+#include <cstdio>
 
 #include "util/dos_host.h"
 
@@ -41,6 +42,15 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
     return false;
   local = CalendarTime{year, month, day, hours, minutes, twoSeconds * 2};
   return true;
+}
+
+std::string dosDateText(std::uint16_t date) {
+  const unsigned day = date & 31u;
+  const unsigned month = (date >> 5) & 15u;
+  const unsigned year = firstDosYear + (date >> 9);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u-%02u-%02u", month, day, year % 100u);
+  return text;
 }
 
 }  // namespace dos
