@@ -87,8 +87,6 @@ bool copyAfterFirstLine(const char* from, const char* to, void (*edit)(std::stri
   return written;
 }
 
-void keepPiece(std::string&) {}
-
 // The ZOO listing has two columns of its own in front of every line.
 void dropZooColumns(std::string& piece) {
   deleteChars(piece, 1, 2);
@@ -106,18 +104,20 @@ bool writePakIndirection() {
   return false;
 }
 
-// The record as the archivers read it: an empty line, then the record's
-// lines. False, with no file left behind, when it cannot be written.
-bool writeCommentFile(const std::vector<std::string>& recordLines) {
-  dos::TextFile out = dos::openText(own(commentName), dos::OpenMode::Write);
+// The record as an archiver reads it from the file `name`: the record's
+// lines, behind an empty line where `emptyLineFirst` says so. False, with no
+// file left behind, when it cannot be written.
+bool writeRecordFile(const char* name, bool emptyLineFirst,
+                     const std::vector<std::string>& recordLines) {
+  dos::TextFile out = dos::openText(own(name), dos::OpenMode::Write);
   if (!out)
     return false;
-  bool written = dos::writeLine(*out, "");
+  bool written = !emptyLineFirst || dos::writeLine(*out, "");
   for (const std::string& line : recordLines)
     written = dos::writeLine(*out, line) && written;
   if (dos::closeText(out) && written)
     return true;
-  dos::removeFile(own(commentName));
+  dos::removeFile(own(name));
   return false;
 }
 
@@ -295,7 +295,7 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(plan.reason);
   dropEarlier(commentName, madeComment_);
-  madeComment_ = writeCommentFile(recordLines);
+  madeComment_ = writeRecordFile(commentName, true, recordLines);
   if (!madeComment_)
     return failedWithout(cannotWrite(commentName));
   switch (archiveOf(name).kind) {
@@ -308,7 +308,8 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
         return failedWithout(cannotWrite(pakInputName));
       return ranComment(plan.line, {pakInputName}, 4);
     case ArchiveKind::Zoo:
-      if (!copyAfterFirstLine(commentName, zooInputName, keepPiece))
+      // ZOO takes the record without the empty line in front.
+      if (!writeRecordFile(zooInputName, false, recordLines))
         return failedWithout(cannotWrite(zooInputName));
       return ranComment(plan.line, {zooInputName}, 4);
     case ArchiveKind::None:
