@@ -154,6 +154,36 @@ std::optional<Record> findRecord(Run& run, const std::string& name, const dos::F
   return record;
 }
 
+// The record -d would append, printed; the file's record for the rest of
+// the plan.
+std::optional<Record> planImport(Run& run, const std::string& name, const dos::FileStamp& stamp) {
+  std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
+  if (!imported)
+    return std::nullopt;
+  for (const std::string& line : imported->lines)
+    printPlan("import: " + line);
+  printPlan("append to: " + run.imports.name());
+  ++run.summary.recordsImported;
+  return std::move(imported->record);
+}
+
+using Importer = std::optional<Record> (*)(Run&, const std::string&, const dos::FileStamp&);
+
+// The file's record laid out, counted as found or not: from the list, else
+// under -d from what `import` makes of the archive's description.
+std::optional<FormattedRecord> recordFor(const Options& options, Run& run, const std::string& name,
+                                         const dos::FileStamp& stamp, Importer import) {
+  std::optional<Record> record = findRecord(run, name, stamp);
+  if (!record && options.optDescribe)
+    record = import(run, name, stamp);
+  if (!record) {
+    ++run.summary.withoutRecord;
+    return std::nullopt;
+  }
+  ++run.summary.withRecord;
+  return formatRecord(*record);
+}
+
 // Where names ignore case, descript.ion holds them in lower case; where they
 // do not, readers compare them byte for byte and must find them as stored.
 void nameForDescriptions(std::string& name) {
@@ -168,15 +198,9 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   FileSteps steps;
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    std::optional<Record> record = findRecord(run, name, stamp);
-    if (!record && options.optDescribe)
-      record = importDescription(run, name, stamp);
-    if (!record) {
-      ++run.summary.withoutRecord;
+    formatted = recordFor(options, run, name, stamp, importDescription);
+    if (!formatted)
       return steps;
-    }
-    ++run.summary.withRecord;
-    formatted = formatRecord(*record);
     if (options.optText && appendToDestination(run, *formatted))
       ++run.summary.recordsAppended;
   }
@@ -213,36 +237,14 @@ FileSteps processFile(const Options& options, Run& run, std::string& name,
   return steps;
 }
 
-namespace {
-
-// The record -d would append, printed; the file's record for the rest of
-// the plan.
-std::optional<Record> planImport(Run& run, const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
-  if (!imported)
-    return std::nullopt;
-  for (const std::string& line : imported->lines)
-    printPlan("import: " + line);
-  printPlan("append to: " + run.imports.name());
-  ++run.summary.recordsImported;
-  return std::move(imported->record);
-}
-
-}  // namespace
-
 void planFile(const Options& options, Run& run, std::string& name, const dos::FileStamp& stamp) {
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    std::optional<Record> record = findRecord(run, name, stamp);
-    if (!record && options.optDescribe)
-      record = planImport(run, name, stamp);
-    if (!record) {
-      ++run.summary.withoutRecord;
+    formatted = recordFor(options, run, name, stamp, planImport);
+    if (!formatted) {
       printPlan("no record");
       return;
     }
-    ++run.summary.withRecord;
-    formatted = formatRecord(*record);
     printPlan(formatted->lines.front());
     if (options.optText) {
       printPlan("append to: " + run.destination.name());
