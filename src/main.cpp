@@ -1,5 +1,5 @@
 #include "driver/run.h"
-#include "util/dos.h"
+#include "util/process.h"
 
 int main(int argc, char** argv) {
   return runMain(dos::commandLineWords(argc, argv));

@@ -1,6 +1,8 @@
 #include "driver/destination.h"
 
 #include "util/console.h"
+#include "util/names.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "records/layout.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 // Opens a file that the run appends to (or reads before appending). A file
 // of the work directory belongs to the file area, whose names strangers

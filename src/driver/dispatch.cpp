@@ -8,7 +8,12 @@
 #include "records/layout.h"
 #include "records/reader.h"
 #include "util/console.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

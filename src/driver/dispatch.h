@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "driver/run_state.h"
+#include "util/files.h"
 
 // What the steps did to the file itself.
 struct FileSteps {

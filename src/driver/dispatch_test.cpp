@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "util/dos.h"
+#include "util/names.h"
+#include "util/process.h"
 #include "util/scratch_dir_test.h"
 #include "util/text.h"
 

@@ -7,6 +7,10 @@
 #include "driver/dispatch.h"
 #include "driver/mark.h"
 #include "util/console.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "records/layout.h"
 #include "records/reader.h"
 #include "util/console.h"
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/text_stream.h"
 
 namespace {
 

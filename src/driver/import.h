@@ -10,7 +10,7 @@
 
 #include "driver/run_state.h"
 #include "records/record.h"
-#include "util/dos.h"
+#include "util/files.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;  // as they are appended to DIRN

@@ -2,7 +2,7 @@
 
 #include "driver/usage.h"
 #include "util/console.h"
-#include "util/dos.h"
+#include "util/names.h"
 
 namespace {
 

@@ -19,7 +19,10 @@
 #include "driver/usage.h"
 #include "util/console.h"
 #include "util/dirs.h"
+#include "util/names.h"
+#include "util/session.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/commenter.h"
+#include "util/process.h"
 
 // Given the command line's words with the program's name first, as in argv;
 // its result is the process's exit status. The archivers' command lines go

@@ -10,6 +10,7 @@
 #include "driver/destination.h"
 #include "driver/summary.h"
 #include "records/search.h"
+#include "util/process.h"
 
 struct Run {
   // `list` is DIRN, the list of the start directory, as an absolute path.
