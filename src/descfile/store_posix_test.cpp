@@ -11,6 +11,7 @@
 
 #include "descfile/store_test_fixture.h"
 #include "util/files.h"
+#include "util/names.h"
 
 namespace {
 
@@ -117,12 +118,13 @@ TEST_F(StoreTest, AFileWithMoreNamesIsWrittenInPlaceAndKeepsThemAll) {
 
 TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
-  dos::setAttributes("descript.ion", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  dos::setAttributes(dos::Exact("descript.ion"),
+                     dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
   EXPECT_EQ(store.save().entries, 2);
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
-  const unsigned attributes = dos::getAttributes("descript.ion");
+  const unsigned attributes = dos::getAttributes(dos::Exact("descript.ion"));
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   EXPECT_EQ(attributes, dos::attrHidden);

@@ -7,6 +7,7 @@
 #include "descfile/store_test_fixture.h"
 #include "records/layout.h"
 #include "util/files.h"
+#include "util/names.h"
 
 namespace {
 
@@ -244,14 +245,14 @@ TEST_F(StoreTest, LinesBeyondThe500thAreWrittenBackAfterTheHeldOnes) {
 
 TEST_F(StoreTest, EmptyTableWritesNothing) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
-  dos::setAttributes("descript.ion", dos::attrReadOnly);
-  const unsigned attributesBefore = dos::getAttributes("descript.ion");
+  dos::setAttributes(dos::Exact("descript.ion"), dos::attrReadOnly);
+  const unsigned attributesBefore = dos::getAttributes(dos::Exact("descript.ion"));
   DescriptionStore store;
   store.load();
   store.lines.clear();
   EXPECT_EQ(store.save().status, SaveResult::Status::NothingToWrite);
   EXPECT_EQ(descript(), "a.zip one\r\n");
-  EXPECT_EQ(dos::getAttributes("descript.ion"), attributesBefore);
+  EXPECT_EQ(dos::getAttributes(dos::Exact("descript.ion")), attributesBefore);
 
   DescriptionStore untouched;
   EXPECT_EQ(untouched.save().status, SaveResult::Status::NothingToWrite);
@@ -260,7 +261,8 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
 
 TEST_F(StoreTest, SavedFileIsHiddenOnly) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
-  dos::setAttributes("descript.ion", dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  dos::setAttributes(dos::Exact("descript.ion"),
+                     dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
   EXPECT_EQ(store.save().entries, 2);
@@ -268,7 +270,7 @@ TEST_F(StoreTest, SavedFileIsHiddenOnly) {
   // One file, no scratch file beside it.
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
   EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
-  const unsigned attributes = dos::getAttributes("descript.ion");
+  const unsigned attributes = dos::getAttributes(dos::Exact("descript.ion"));
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   // The store sets the word to exactly hidden. Wine shows every plain file

@@ -8,6 +8,11 @@
 
 namespace dos {
 
+// The host's name for a DOS path: separators converted, and an existing file
+// found under other letter case (the exact name wins). A name that does not
+// exist in any case comes back converted but otherwise unchanged.
+std::string hostPath(const std::string& path);
+
 // fopen for a host path, its name taken in the DOS code page; mode as for
 // fopen ("rb", "wb", "ab"). Reading takes regular files only (a FIFO or a
 // device is refused without waiting on it).

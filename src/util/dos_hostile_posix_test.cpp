@@ -102,7 +102,7 @@ TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
     EXPECT_EQ(dos::getAttributes(Exact(name)), 0u) << name;
   }
   EXPECT_EQ(fs::last_write_time(file("target")), before);
-  EXPECT_EQ(dos::getAttributes("target"), 0u);
+  EXPECT_EQ(dos::getAttributes(Exact("target")), 0u);
 }
 
 TEST_F(PlantedArea, RemovingALinkLeavesItsTargetAndReplacingOneReplacesTheLink) {

@@ -150,8 +150,8 @@ TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {
 
 TEST_F(ExactNames, TheRunsCopyTakesOverTheOriginalsAttributes) {
   writeBytes("original", "old");
-  const bool keepsAttributes = dos::setAttributes("original", dos::attrHidden) &&
-                               dos::getAttributes("original") == dos::attrHidden;
+  const bool keepsAttributes = dos::setAttributes(Exact("original"), dos::attrHidden) &&
+                               dos::getAttributes(Exact("original")) == dos::attrHidden;
   ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
   EXPECT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
   if (keepsAttributes) {

@@ -347,13 +347,6 @@ std::optional<timespec> hostTimeOf(const FileStamp& stamp) {
   return modified;
 }
 
-bool setModificationTime(const std::string& name, const timespec& modified) {
-  const timespec times[2] = {{0, UTIME_OMIT}, modified};
-  return onNameOrCaseVariant(name, [&times](const std::string& path) {
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-  });
-}
-
 // ---------------------------------------------------------------------------
 // Drives
 
@@ -754,11 +747,6 @@ bool namesIgnoreCase() {
   return false;
 }
 
-bool fileExists(const std::string& name) {
-  struct stat info;
-  return ::stat(hostPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
@@ -771,14 +759,6 @@ std::optional<std::uint64_t> fileSize(const std::string& name) {
   if (::stat(hostPath(name).c_str(), &info) != 0)
     return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool removeFile(const std::string& name) {
-  return ::unlink(hostPath(name).c_str()) == 0 || errno == ENOENT;
-}
-
-bool replaceFile(const std::string& from, const std::string& to) {
-  return ::rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -825,30 +805,6 @@ bool getFileTime(const std::string& name, FileStamp& stamp) {
   return onNameOrCaseVariant(
              name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }) &&
          stampOf(info, stamp);
-}
-
-bool setFileTime(const std::string& name, const FileStamp& stamp) {
-  const std::optional<timespec> modified = hostTimeOf(stamp);
-  return modified && setModificationTime(name, *modified);
-}
-
-// ---------------------------------------------------------------------------
-// Attributes
-
-unsigned getAttributes(const std::string& name) {
-  const std::string path = hostPath(name);
-  Descriptor file(openForAttributes(path));
-  if (!file.isOpen())
-    return 0;
-  unsigned attributes = 0;
-  if (attributesFromFat(file.get(), attributes))
-    return attributes;
-  return attributesFromXattr(path);
-}
-
-bool setAttributes(const std::string& name, unsigned attributes) {
-  Descriptor file(openForAttributes(hostPath(name)));
-  return file.isOpen() && writeAttributes(file.get(), attributes);
 }
 
 // ---------------------------------------------------------------------------

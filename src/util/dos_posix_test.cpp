@@ -1,6 +1,7 @@
 // What the DOS services do on a POSIX host in particular: host paths, no
 // drive letters, attributes in user.DOSATTRIB, and /bin/sh as the command
 // processor.
+#include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -77,7 +78,7 @@ TEST_F(HostPaths, TheExactNameWinsOverOtherCase) {
   EXPECT_EQ(dos::hostPath("FOO"), "FOO");
   // Without an exact match the choice does not depend on directory order.
   EXPECT_EQ(dos::hostPath("foo"), "FOO");
-  EXPECT_TRUE(dos::removeFile("Foo"));
+  EXPECT_TRUE(dos::removeFile(dos::Exact("Foo")));
   EXPECT_EQ(readBytes("FOO"), "upper");
 }
 
@@ -94,7 +95,7 @@ TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
   fs::last_write_time(".", settled - std::chrono::minutes(1));
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
-  ASSERT_TRUE(dos::removeFile("comment"));
+  ASSERT_TRUE(dos::removeFile(dos::Exact("COMMENT")));
   EXPECT_FALSE(fs::exists("COMMENT"));
   EXPECT_EQ(dos::hostPath("comment"), "comment");
 }
@@ -143,7 +144,7 @@ TEST_F(CurrentDirectory, AbsolutePathsStartFromItAndNamesKeepTheirCase) {
 TEST_F(HostPaths, ExistenceAsNamedKeepsLetterCaseApart) {
   writeBytes("Pair.zip", "x");
   fs::create_directory("DIR.ZIP");
-  EXPECT_TRUE(dos::fileExists("PAIR.ZIP"));
+  EXPECT_EQ(dos::entryKind("PAIR.ZIP"), dos::EntryKind::Regular);
   EXPECT_EQ(dos::entryKind(dos::Exact("PAIR.ZIP")), dos::EntryKind::Missing);
   EXPECT_EQ(dos::entryKind(dos::Exact("Pair.zip")), dos::EntryKind::Regular);
   EXPECT_EQ(dos::entryKind(dos::Exact("DIR.ZIP")), dos::EntryKind::Directory);
@@ -160,11 +161,11 @@ TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
   if (!shell("setfattr -n user.probe -v 1 descript.ion 2>/dev/null"))
     GTEST_SKIP() << "this file system refuses user extended attributes";
 
-  EXPECT_EQ(dos::getAttributes("descript.ion"), 0u);
-  ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrHidden));
+  EXPECT_EQ(dos::getAttributes(dos::Exact("descript.ion")), 0u);
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrHidden));
   ASSERT_TRUE(shell("getfattr --only-values -n user.DOSATTRIB descript.ion >raw"));
   EXPECT_EQ(readBytes("raw"), "0x2");
-  EXPECT_EQ(dos::getAttributes("descript.ion"), dos::attrHidden);
+  EXPECT_EQ(dos::getAttributes(dos::Exact("descript.ion")), dos::attrHidden);
 
   struct Case {
     const char* value;  // as setfattr takes it
@@ -180,13 +181,13 @@ TEST_F(DosAttributes, AreKeptInTheExtendedAttributeAsText) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(shell(std::string("setfattr -n user.DOSATTRIB -v ") + c.value + " descript.ion"));
-    EXPECT_EQ(dos::getAttributes("descript.ion"), c.attributes) << c.value;
+    EXPECT_EQ(dos::getAttributes(dos::Exact("descript.ion")), c.attributes) << c.value;
   }
 }
 
 TEST_F(DosAttributes, AMissingFileHasNone) {
-  EXPECT_EQ(dos::getAttributes("missing"), 0u);
-  EXPECT_FALSE(dos::setAttributes("missing", dos::attrHidden));
+  EXPECT_EQ(dos::getAttributes(dos::Exact("missing")), 0u);
+  EXPECT_FALSE(dos::setAttributes(dos::Exact("missing"), dos::attrHidden));
 }
 
 using CommandProcessor = PosixScratch;

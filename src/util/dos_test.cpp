@@ -162,8 +162,8 @@ TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "new\r\n");
 
-  EXPECT_TRUE(dos::fileExists("Descript.Ion"));
-  EXPECT_TRUE(dos::removeFile("descript.ion"));
+  EXPECT_EQ(dos::entryKind("Descript.Ion"), dos::EntryKind::Regular);
+  EXPECT_TRUE(dos::removeFile(dos::Exact("DESCRIPT.ION")));
   EXPECT_TRUE(namesInDir().empty());
 }
 
@@ -180,16 +180,16 @@ TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
 }
 
 TEST_F(CaseInsensitiveNames, RemovingAMissingFileIsNoError) {
-  EXPECT_TRUE(dos::removeFile("never-there"));
-  EXPECT_FALSE(dos::fileExists("never-there"));
+  EXPECT_TRUE(dos::removeFile(dos::Exact("never-there")));
+  EXPECT_EQ(dos::entryKind(dos::Exact("never-there")), dos::EntryKind::Missing);
   fs::create_directory("adir");
-  EXPECT_FALSE(dos::fileExists("adir"));
+  EXPECT_NE(dos::entryKind(dos::Exact("adir")), dos::EntryKind::Regular);
 }
 
 TEST_F(CaseInsensitiveNames, ReplaceMovesTheNewFileOverTheOld) {
   writeBytes("DESCRIPT.ION", "old");
   writeBytes("descript.new", "fresh");
-  ASSERT_TRUE(dos::replaceFile("descript.new", "descript.ion"));
+  ASSERT_TRUE(dos::replaceFile(dos::Exact("descript.new"), dos::Exact("DESCRIPT.ION")));
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "fresh");
 }
@@ -270,9 +270,9 @@ TEST_F(DirectorySearch, FilesHiddenByAttributeAreLeftOut) {
   writeBytes("SHOWN.ZIP", "x");
   writeBytes("HIDDEN.ZIP", "x");
   writeBytes("SYSTEM.ZIP", "x");
-  ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden));
-  ASSERT_TRUE(dos::setAttributes("SYSTEM.ZIP", dos::attrSystem | dos::attrArchive));
-  if (dos::getAttributes("HIDDEN.ZIP") == 0)
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("HIDDEN.ZIP"), dos::attrHidden));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("SYSTEM.ZIP"), dos::attrSystem | dos::attrArchive));
+  if (dos::getAttributes(dos::Exact("HIDDEN.ZIP")) == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   EXPECT_EQ(dos::findFiles("*.*"), std::vector<std::string>{"SHOWN.ZIP"});
 }
@@ -332,7 +332,7 @@ TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
   writeBytes("FILE.ZIP", "rewritten by the archiver");
   ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
-  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
 }
 
@@ -340,7 +340,7 @@ TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
   dos::FileStamp stamp;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
   stamp.time = timeWord(23, 59, 29);
-  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
   dos::FileStamp again;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", again));
@@ -368,13 +368,13 @@ TEST_F(TimeStamps, WordsWithNoValidTimeOrDateLeaveTheFileAlone) {
     dos::FileStamp stamp;
     stamp.time = c.time;
     stamp.date = c.date;
-    EXPECT_FALSE(dos::setFileTime("FILE.ZIP", stamp)) << c.what;
+    EXPECT_FALSE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp)) << c.what;
     EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_) << c.what;
   }
   dos::FileStamp leapDay;
   leapDay.time = timeWord(12, 0, 0);
   leapDay.date = dateWord(2000, 2, 29);
-  EXPECT_TRUE(dos::setFileTime("FILE.ZIP", leapDay));
+  EXPECT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), leapDay));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2000, 2, 29, 12, 0, 0));
 }
 
@@ -393,7 +393,7 @@ TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
     EXPECT_EQ(stamp.time, c.time);
     EXPECT_EQ(stamp.date, c.date);
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
-    ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+    ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
     EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), c.host);
   }
 }
@@ -402,7 +402,7 @@ TEST_F(TimeStamps, AMissingFileHasNoStamp) {
   dos::FileStamp stamp;
   EXPECT_FALSE(dos::getFileTime("MISSING.ZIP", stamp));
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
-  EXPECT_FALSE(dos::setFileTime("MISSING.ZIP", stamp));
+  EXPECT_FALSE(dos::setFileTime(dos::Exact("MISSING.ZIP"), stamp));
   EXPECT_FALSE(fs::exists("MISSING.ZIP"));
 }
 

@@ -547,6 +547,59 @@ std::optional<std::wstring> lockNameOfCurrentDirectory() {
   return std::wstring(name);
 }
 
+// The services below for a name already checked to be a regular entry.
+
+bool setTimeByName(const std::string& name, const FileStamp& stamp) {
+  // A date word of 0 is never read from a file: such a stamp holds no host
+  // time to restore.
+  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
+    const std::int64_t ticks =
+        (stamp.hostSeconds + secondsFrom1601To1970) * ticksPerSecond + stamp.hostNanos / 100;
+    return setModificationTime(name, fileTimeOf(ticks));
+  }
+  SYSTEMTIME local;
+  FILETIME modified;
+  if (!fromDosWords(stamp.time, stamp.date, local) || !fromLocal(local, modified))
+    return false;
+  return setModificationTime(name, modified);
+}
+
+unsigned attributesByName(const std::string& name) {
+  const DWORD attributes = hostAttributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return 0;
+  return attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
+}
+
+bool setAttributesByName(const std::string& name, unsigned attributes) {
+  const DWORD value = attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
+  return ::SetFileAttributesW(toWide(name).c_str(), value == 0 ? FILE_ATTRIBUTE_NORMAL : value);
+}
+
+bool removeByName(const std::string& name) {
+  if (::DeleteFileW(toWide(name).c_str()))
+    return true;
+  return hostAttributes(name) == INVALID_FILE_ATTRIBUTES;
+}
+
+// A hidden, system or read-only target cannot be replaced as it is; its
+// attributes are cleared first and put back if the move fails.
+bool replaceByName(const std::string& from, const std::string& to) {
+  const std::wstring source = toWide(from), target = toWide(to);
+  const DWORD previous = ::GetFileAttributesW(target.c_str());
+  constexpr DWORD blocking =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const bool cleared = previous != INVALID_FILE_ATTRIBUTES && !isDirectory(previous) &&
+                       (previous & blocking) != 0 &&
+                       ::SetFileAttributesW(target.c_str(), previous & ~blocking);
+  if (::MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  if (cleared)
+    ::SetFileAttributesW(target.c_str(), previous);
+  return false;
+}
+
 }  // namespace
 
 EntryKind entryKind(const Exact& name) {
@@ -574,7 +627,7 @@ bool getFileTime(const Exact& name, FileStamp& stamp) {
 }
 
 bool setFileTime(const Exact& name, const FileStamp& stamp) {
-  return isRegularEntry(name) && setFileTime(name.name, stamp);
+  return isRegularEntry(name) && setTimeByName(name.name, stamp);
 }
 
 std::optional<std::uint64_t> fileSize(const Exact& name) {
@@ -582,11 +635,11 @@ std::optional<std::uint64_t> fileSize(const Exact& name) {
 }
 
 unsigned getAttributes(const Exact& name) {
-  return isRegularEntry(name) ? getAttributes(name.name) : 0;
+  return isRegularEntry(name) ? attributesByName(name.name) : 0;
 }
 
 bool setAttributes(const Exact& name, unsigned attributes) {
-  return isRegularEntry(name) && setAttributes(name.name, attributes);
+  return isRegularEntry(name) && setAttributesByName(name.name, attributes);
 }
 
 bool createNewFile(const Exact& name) {
@@ -633,12 +686,12 @@ bool removeFile(const Exact& name) {
   const EntryKind kind = entryKind(name);
   if (kind == EntryKind::Directory || !isEntryName(name.name))
     return false;
-  return kind == EntryKind::Missing || removeFile(name.name);
+  return kind == EntryKind::Missing || removeByName(name.name);
 }
 
 bool replaceFile(const Exact& from, const Exact& to) {
   return isEntryName(from.name) && isEntryName(to.name) && entryKind(to) != EntryKind::Other &&
-         replaceFile(from.name, to.name);
+         replaceByName(from.name, to.name);
 }
 
 // The new file takes its security from the directory, as the old one did
@@ -651,7 +704,7 @@ bool takeOverOwnership(const Exact& original, const Exact& copy) {
   if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) ||
       info.nNumberOfLinks != 1)
     return false;
-  return setAttributes(copy.name, getAttributes(original.name));
+  return setAttributesByName(copy.name, attributesByName(original.name));
 }
 
 bool rewriteFile(const Exact& name, const std::string& bytes) {
@@ -792,11 +845,6 @@ bool namesIgnoreCase() {
   return true;
 }
 
-bool fileExists(const std::string& name) {
-  const DWORD attributes = hostAttributes(name);
-  return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   Handle first(openForAttributes(a, 0));
   Handle second(openForAttributes(b, 0));
@@ -813,30 +861,6 @@ std::optional<std::uint64_t> fileSize(const std::string& name) {
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
     return std::nullopt;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool removeFile(const std::string& name) {
-  if (::DeleteFileW(toWide(name).c_str()))
-    return true;
-  return hostAttributes(name) == INVALID_FILE_ATTRIBUTES;
-}
-
-// A hidden, system or read-only target cannot be replaced as it is; its
-// attributes are cleared first and put back if the move fails.
-bool replaceFile(const std::string& from, const std::string& to) {
-  const std::wstring source = toWide(from), target = toWide(to);
-  const DWORD previous = ::GetFileAttributesW(target.c_str());
-  constexpr DWORD blocking =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  const bool cleared = previous != INVALID_FILE_ATTRIBUTES && !isDirectory(previous) &&
-                       (previous & blocking) != 0 &&
-                       ::SetFileAttributesW(target.c_str(), previous & ~blocking);
-  if (::MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  if (cleared)
-    ::SetFileAttributesW(target.c_str(), previous);
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -882,36 +906,6 @@ bool getFileTime(const std::string& name, FileStamp& stamp) {
   stamp.hostSeconds = seconds - secondsFrom1601To1970;
   stamp.hostNanos = (ticks - seconds * ticksPerSecond) * 100;
   return true;
-}
-
-bool setFileTime(const std::string& name, const FileStamp& stamp) {
-  // A date word of 0 is never read from a file: such a stamp holds no host
-  // time to restore.
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
-    const std::int64_t ticks =
-        (stamp.hostSeconds + secondsFrom1601To1970) * ticksPerSecond + stamp.hostNanos / 100;
-    return setModificationTime(name, fileTimeOf(ticks));
-  }
-  SYSTEMTIME local;
-  FILETIME modified;
-  if (!fromDosWords(stamp.time, stamp.date, local) || !fromLocal(local, modified))
-    return false;
-  return setModificationTime(name, modified);
-}
-
-// ---------------------------------------------------------------------------
-// Attributes
-
-unsigned getAttributes(const std::string& name) {
-  const DWORD attributes = hostAttributes(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    return 0;
-  return attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
-}
-
-bool setAttributes(const std::string& name, unsigned attributes) {
-  const DWORD value = attributes & (attrReadOnly | attrHidden | attrSystem | attrArchive);
-  return ::SetFileAttributesW(toWide(name).c_str(), value == 0 ? FILE_ATTRIBUTE_NORMAL : value);
 }
 
 // ---------------------------------------------------------------------------

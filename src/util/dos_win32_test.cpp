@@ -45,7 +45,7 @@ class WindowsScratch : public scratch_test::ScratchDirTest {
 
   // Wine shows every plain file with the archive bit, whatever was set.
   static unsigned attributesBesidesArchive(const std::string& name) {
-    return dos::getAttributes(name) & ~dos::attrArchive;
+    return dos::getAttributes(dos::Exact(name)) & ~dos::attrArchive;
   }
 
   std::optional<std::string> savedComspec_;
@@ -241,13 +241,13 @@ TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
                                           FILE_ATTRIBUTE_NORMAL, nullptr)));
   const std::string name = "M\x81LL.ZIP";
   EXPECT_EQ(dos::findFiles("*.ZIP"), std::vector<std::string>{name});
-  EXPECT_TRUE(dos::fileExists(name));
+  EXPECT_EQ(dos::entryKind(dos::Exact(name)), dos::EntryKind::Regular);
   dos::FileStamp stamp;
   EXPECT_TRUE(dos::getFileTime(name, stamp));
-  EXPECT_TRUE(dos::setAttributes(name, dos::attrHidden));
+  EXPECT_TRUE(dos::setAttributes(dos::Exact(name), dos::attrHidden));
   EXPECT_EQ(attributesBesidesArchive(name), dos::attrHidden);
-  EXPECT_TRUE(dos::setAttributes(name, 0));
-  EXPECT_TRUE(dos::removeFile(name));
+  EXPECT_TRUE(dos::setAttributes(dos::Exact(name), 0));
+  EXPECT_TRUE(dos::removeFile(dos::Exact(name)));
   EXPECT_FALSE(fs::exists(L"M\u00fcLL.ZIP"));
 
   ASSERT_TRUE(::SetEnvironmentVariableW(L"LABELIST_TEST_VALUE", L"gr\u00fcn"));
@@ -279,10 +279,10 @@ TEST_F(Attributes, SearchLeavesOutHiddenSystemFilesAndDirectories) {
   for (const char* name : {"b.zip", "A.ZIP", "RO.ZIP", "HIDDEN.ZIP", "SYSTEM.ZIP", "ARCH.ZIP"})
     writeBytes(name, "x");
   fs::create_directory("DIR.ZIP");
-  ASSERT_TRUE(dos::setAttributes("RO.ZIP", dos::attrReadOnly));
-  ASSERT_TRUE(dos::setAttributes("HIDDEN.ZIP", dos::attrHidden | dos::attrArchive));
-  ASSERT_TRUE(dos::setAttributes("SYSTEM.ZIP", dos::attrSystem));
-  ASSERT_TRUE(dos::setAttributes("ARCH.ZIP", dos::attrArchive));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("RO.ZIP"), dos::attrReadOnly));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("HIDDEN.ZIP"), dos::attrHidden | dos::attrArchive));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("SYSTEM.ZIP"), dos::attrSystem));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("ARCH.ZIP"), dos::attrArchive));
   EXPECT_EQ(dos::findFiles("*.zip"),
             (std::vector<std::string>{"A.ZIP", "ARCH.ZIP", "RO.ZIP", "b.zip"}));
   EXPECT_TRUE(dos::findFiles("..\\*.ZIP").empty());
@@ -291,43 +291,44 @@ TEST_F(Attributes, SearchLeavesOutHiddenSystemFilesAndDirectories) {
 
 TEST_F(Attributes, TheAttributeWordIsSetExactly) {
   writeBytes("descript.ion", "x");
-  ASSERT_TRUE(dos::setAttributes("DESCRIPT.ION", dos::attrReadOnly | dos::attrSystem));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("DESCRIPT.ION"), dos::attrReadOnly | dos::attrSystem));
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrReadOnly | dos::attrSystem);
-  ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrHidden));
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
-  EXPECT_EQ(dos::getAttributes("missing"), 0u);
-  EXPECT_FALSE(dos::setAttributes("missing", dos::attrHidden));
+  EXPECT_EQ(dos::getAttributes(dos::Exact("missing")), 0u);
+  EXPECT_FALSE(dos::setAttributes(dos::Exact("missing"), dos::attrHidden));
 }
 
 TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
   for (const unsigned attributes : {dos::attrHidden, dos::attrReadOnly,
                                     dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
     writeBytes("descript.ion", "old");
-    ASSERT_TRUE(dos::setAttributes("descript.ion", attributes));
+    ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), attributes));
     writeBytes("descript.new", "new");
-    EXPECT_TRUE(dos::replaceFile("descript.new", "DESCRIPT.ION")) << attributes;
+    EXPECT_TRUE(dos::replaceFile(dos::Exact("descript.new"), dos::Exact("DESCRIPT.ION")))
+        << attributes;
     EXPECT_EQ(readBytes("descript.ion"), "new") << attributes;
     EXPECT_FALSE(fs::exists("descript.new")) << attributes;
-    ASSERT_TRUE(dos::setAttributes("descript.ion", 0));
+    ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), 0));
   }
 }
 
 TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
   writeBytes("descript.ion", "old");
-  ASSERT_TRUE(dos::setAttributes("descript.ion", dos::attrHidden));
-  EXPECT_FALSE(dos::replaceFile("missing.new", "descript.ion"));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrHidden));
+  EXPECT_FALSE(dos::replaceFile(dos::Exact("missing.new"), dos::Exact("descript.ion")));
   EXPECT_EQ(readBytes("descript.ion"), "old");
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
 }
 
 TEST_F(Attributes, RemovingFilesFollowsDos) {
   writeBytes("GONE.TMP", "x");
-  EXPECT_TRUE(dos::removeFile("gone.tmp"));
+  EXPECT_TRUE(dos::removeFile(dos::Exact("gone.tmp")));
   EXPECT_FALSE(fs::exists("GONE.TMP"));
-  EXPECT_TRUE(dos::removeFile("never.tmp"));
-  EXPECT_FALSE(dos::fileExists("never.tmp"));
+  EXPECT_TRUE(dos::removeFile(dos::Exact("never.tmp")));
+  EXPECT_EQ(dos::entryKind(dos::Exact("never.tmp")), dos::EntryKind::Missing);
   fs::create_directory("SUB");
-  EXPECT_FALSE(dos::fileExists("SUB"));
+  EXPECT_NE(dos::entryKind(dos::Exact("SUB")), dos::EntryKind::Regular);
 }
 
 // ---------------------------------------------------------------------------
@@ -357,20 +358,20 @@ TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &original));
     ::CloseHandle(file);
   }
-  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", dos::attrReadOnly));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("FILE.ZIP"), dos::attrReadOnly));
   dos::FileStamp stamp;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
   EXPECT_EQ(stamp.hostNanos, 123456700);
 
-  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", 0));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("FILE.ZIP"), 0));
   writeBytes("FILE.ZIP", "rewritten");
-  ASSERT_TRUE(dos::setAttributes("FILE.ZIP", dos::attrReadOnly));
-  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("FILE.ZIP"), dos::attrReadOnly));
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_TRUE(modifiedTime("FILE.ZIP") == original);
 
   // A mark changes the time of day; reading it back gives the same words.
   stamp.time = static_cast<std::uint16_t>(1 << 11 | 2 << 5 | 3);
-  ASSERT_TRUE(dos::setFileTime("FILE.ZIP", stamp));
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   dos::FileStamp marked;
   ASSERT_TRUE(dos::getFileTime("FILE.ZIP", marked));
   EXPECT_EQ(marked.time, stamp.time);
@@ -431,7 +432,7 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
     ASSERT_TRUE(quoted.has_value()) << name;
     EXPECT_TRUE(dos::runCommand("copy SOURCE " + *quoted + " >NUL").succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
-    EXPECT_TRUE(dos::removeFile(name)) << name;
+    EXPECT_TRUE(dos::removeFile(dos::Exact(name))) << name;
   }
 }
 

@@ -31,16 +31,17 @@ struct FileStamp {
 // MM-DD-YY of a DOS date word, as a list's records give a date.
 std::string dosDateText(std::uint16_t date);
 
-// getftime: false when the file cannot be opened or its time read.
-bool getFileTime(const std::string& name, FileStamp& stamp);
+// getftime: false when the file cannot be opened or its time read. A path
+// as typed is found under other letter case where it does not exist as
+// written.
+bool getFileTime(const std::string& path, FileStamp& stamp);
 bool getFileTime(const Exact& name, FileStamp& stamp);
 // setftime: false when the time cannot be set, or when the words hold no
 // time the host can represent (then the file is left as it was).
-bool setFileTime(const std::string& name, const FileStamp& stamp);
 bool setFileTime(const Exact& name, const FileStamp& stamp);
 
 // The size of a file in bytes; no value when it cannot be read.
-std::optional<std::uint64_t> fileSize(const std::string& name);
+std::optional<std::uint64_t> fileSize(const std::string& path);
 std::optional<std::uint64_t> fileSize(const Exact& name);
 
 // ---------------------------------------------------------------------------
@@ -52,25 +53,20 @@ constexpr unsigned attrSystem = 0x04;
 constexpr unsigned attrArchive = 0x20;
 
 // The DOS attribute word of a file; 0 where the file system keeps none.
-unsigned getAttributes(const std::string& name);
 unsigned getAttributes(const Exact& name);
 // Sets the attribute word. Where the file system keeps no DOS attributes
 // this silently does nothing and succeeds.
-bool setAttributes(const std::string& name, unsigned attributes);
 bool setAttributes(const Exact& name, unsigned attributes);
 
 // ---------------------------------------------------------------------------
 // Removing and replacing
 
-// Deletes a file; a missing file is no error. Returns true when the file is
-// gone afterwards.
-bool removeFile(const std::string& name);
-// Deletes the entry (never a directory); a missing one is no error.
+// Deletes the entry (never a directory); a missing one is no error. True
+// when it is gone afterwards.
 bool removeFile(const Exact& name);
 
 // Moves a completely written file over another one, as one step where the
 // host allows it, so that readers see either the old or the new file.
-bool replaceFile(const std::string& from, const std::string& to);
 bool replaceFile(const Exact& from, const Exact& to);
 
 // ---------------------------------------------------------------------------

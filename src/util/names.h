@@ -18,11 +18,6 @@ bool isPathSeparator(char c);
 // The separator used when the program joins a directory and a name.
 char pathSeparator();
 
-// The host's name for a DOS path: separators converted, and an existing file
-// found under other letter case (the exact name wins). A name that does not
-// exist in any case comes back converted but otherwise unchanged.
-std::string hostPath(const std::string& path);
-
 // The path as an absolute one, from the current drive and directory, so
 // that it names the same file after the current directory has changed.
 // Unchanged when it already is absolute (or cannot be made so).
@@ -32,8 +27,6 @@ std::string absolutePath(const std::string& path);
 // name written in any case names the same file for every reader; false where
 // readers compare names byte for byte (POSIX).
 bool namesIgnoreCase();
-
-bool fileExists(const std::string& name);
 
 // True when both names lead to one and the same existing file.
 bool sameFile(const std::string& a, const std::string& b);

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "util/dirs.h"
-#include "util/files.h"
 #include "util/names.h"
 
 namespace scratch_test {
@@ -89,14 +88,15 @@ class ScratchDir {
     }
   }
 
-  // A read-only file could not be removed on every host. Links are left as
+  // A read-only file could not be removed on every host (on Windows the
+  // owner's write permission is the read-only attribute). Links are left as
   // they are: what they point at is no part of the directory.
   void clearAttributes() const {
     std::error_code error;
     for (auto entry = fs::recursive_directory_iterator(root_, error);
          !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
       if (std::error_code ignored; !entry->is_symlink(ignored))
-        dos::setAttributes(entry->path().string(), 0);
+        fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
   }
 
   fs::path root_;
