@@ -10,25 +10,11 @@
 #include <vector>
 
 #include "archive_host.h"
+#include "util/descriptor_posix.h"
 
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+using Descriptor = dos::FileDescriptor;
 
 std::string withReason(const std::string& what) {
   return what + ": " + std::strerror(errno);

@@ -8,26 +8,11 @@
 #include <string>
 
 #include "archive_host.h"
+#include "util/descriptor_win32.h"
 
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~Handle() { reset(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool isOpen() const { return h_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE h = INVALID_HANDLE_VALUE) {
-    if (h_ != INVALID_HANDLE_VALUE)
-      ::CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_;
-};
+using dos::Handle;
 
 std::string withCode(const std::string& what) {
   return what + " (error " + std::to_string(::GetLastError()) + ")";
@@ -169,7 +154,7 @@ std::string OpenArchive::rewrite(const Bytes& content) {
       return withCode("cannot create " + temporary);
   }
   const bool written = writeAllAt(created.get(), content, 0) && ::FlushFileBuffers(created.get());
-  created.reset();
+  created.close();
   if (!written) {
     ::DeleteFileA(temporary.c_str());
     return withCode("cannot write " + temporary);
@@ -184,7 +169,7 @@ std::string OpenArchive::rewrite(const Bytes& content) {
     ::DeleteFileA(temporary.c_str());
     return error;
   }
-  host_->file.reset();  // ReplaceFile needs the old file closed
+  host_->file.close();  // ReplaceFile needs the old file closed
   if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(temporary).c_str(), nullptr, 0, nullptr,
                       nullptr)) {
     std::string error = withCode("cannot replace " + path_);

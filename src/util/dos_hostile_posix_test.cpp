@@ -68,7 +68,7 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
     EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
     EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
-    EXPECT_EQ(dos::openExactFile(name, "wbx"), nullptr) << name;
+    EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
   expectTargetUntouched();
@@ -78,15 +78,15 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
 TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
   for (const char* name : {"link", "dangling", "fifo"}) {
     EXPECT_EQ(dos::readRegularFile(Exact(name)), std::nullopt) << name;
-    EXPECT_EQ(dos::openExactFile(name, "rb"), nullptr) << name;
+    EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Read), nullptr) << name;
   }
   // Paths as typed may be links to a regular file, but never FIFOs or
   // devices, which could block or never end.
-  std::FILE* linked = dos::openHostFile("link", "rb");
+  std::FILE* linked = dos::openHostFile("link", dos::OpenMode::Read);
   ASSERT_NE(linked, nullptr);
   std::fclose(linked);
   for (const char* path : {"fifo", "/dev/zero", "."})
-    EXPECT_EQ(dos::openHostFile(path, "rb"), nullptr) << path;
+    EXPECT_EQ(dos::openHostFile(path, dos::OpenMode::Read), nullptr) << path;
 }
 
 TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {

@@ -1,4 +1,5 @@
-// The DOS services on a POSIX host (Linux).
+// The system calls of the DOS services on a POSIX host (Linux). What every
+// host does the same way around them is in dos_shared.cpp (see dos_host.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,9 +24,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "util/descriptor_posix.h"
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
 #include "util/files.h"
@@ -182,27 +184,6 @@ std::string resolveIgnoringCase(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Attributes
 
-// An open descriptor, closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  void close() { reset(-1); }
-  void reset(int fd) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = fd;
-  }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // The file opened for its attributes only (never waiting on a FIFO).
 int openForAttributes(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -248,7 +229,7 @@ bool isFatFileSystem(const std::string& dir) {
 
 unsigned attributesOf(const std::string& path, bool onFat) {
   if (onFat) {
-    Descriptor file(openForAttributes(path));
+    FileDescriptor file(openForAttributes(path));
     unsigned attributes = 0;
     if (file.isOpen() && attributesFromFat(file.get(), attributes))
       return attributes;
@@ -277,29 +258,6 @@ bool writeAttributes(int fd, unsigned attributes) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
-void toDosWords(const std::tm& local, std::uint16_t& time, std::uint16_t& date) {
-  packDosWords(CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                            local.tm_min, local.tm_sec},
-               time, date);
-}
-
-// The local time the words name; false when they name no valid time of day
-// or no valid date.
-bool fromDosWords(std::uint16_t time, std::uint16_t date, std::tm& local) {
-  CalendarTime t;
-  if (!unpackDosWords(time, date, t))
-    return false;
-  local = std::tm{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hours;
-  local.tm_min = t.minutes;
-  local.tm_sec = t.seconds;
-  local.tm_isdst = -1;
-  return true;
-}
-
 // Runs the call on the name as given (one system call for a name that exists
 // as written, as every name of the directory search does) and, only when no
 // such entry exists, on the name found under other letter case.
@@ -315,56 +273,25 @@ bool onNameOrCaseVariant(const std::string& name, Call call) {
 }
 
 bool stampOf(const struct stat& info, FileStamp& stamp) {
-  std::tm local{};
-  const std::time_t seconds = info.st_mtim.tv_sec;
-  if (::localtime_r(&seconds, &local) == nullptr)
-    return false;
-  toDosWords(local, stamp.time, stamp.date);
-  stamp.readTime = stamp.time;
-  stamp.readDate = stamp.date;
-  stamp.hostSeconds = info.st_mtim.tv_sec;
-  stamp.hostNanos = info.st_mtim.tv_nsec;
-  return true;
+  return stampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, stamp);
 }
 
-// The host time the stamp's words name: the exact time read when they are
-// unchanged. A date word of 0 is never read from a file: such a stamp holds
-// no host time to restore.
-std::optional<timespec> hostTimeOf(const FileStamp& stamp) {
+// The modification time for a stamp; none when its words name no time.
+std::optional<timespec> modificationTimeFor(const FileStamp& stamp) {
+  const std::optional<HostTime> time = timeToSet(stamp);
+  if (!time)
+    return std::nullopt;
   timespec modified{};
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
-    modified.tv_sec = static_cast<std::time_t>(stamp.hostSeconds);
-    modified.tv_nsec = static_cast<long>(stamp.hostNanos);
-    return modified;
-  }
-  std::tm local{};
-  if (!fromDosWords(stamp.time, stamp.date, local))
-    return std::nullopt;
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds == static_cast<std::time_t>(-1))
-    return std::nullopt;
-  modified.tv_sec = seconds;
+  modified.tv_sec = static_cast<std::time_t>(time->seconds);
+  modified.tv_nsec = static_cast<long>(time->nanos);
   return modified;
-}
-
-// ---------------------------------------------------------------------------
-// Drives
-
-bool startsWithDrive(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
 // ---------------------------------------------------------------------------
 // Command processor
 
-bool isPlainWordChar(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-      (byte >= 'a' && byte <= 'z'))
-    return true;
-  return std::string("._+,=@%/:").find(c) != std::string::npos;
-}
+// Besides letters, digits and the upper half of the code page.
+constexpr std::string_view plainPunctuation = "._+,=@%/:";
 
 }  // namespace
 
@@ -382,13 +309,6 @@ EntryKind kindOf(const struct stat& info) {
   return EntryKind::Other;
 }
 
-// An exact name is an entry of the current directory: it holds no '/' (the
-// host's only separator; a '\' is a character like any other here).
-bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 bool lstatEntry(const Exact& name, struct stat& info) {
   return isEntryName(name.name) && ::lstat(name.name.c_str(), &info) == 0;
 }
@@ -401,7 +321,7 @@ bool isRegularEntry(const Exact& name) {
 // Opens a regular file for reading without waiting on a FIFO or a device;
 // -1 for anything else.
 int openRegularDescriptor(const std::string& path, int extraFlags) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
   struct stat info;
   if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
     return -1;
@@ -416,7 +336,7 @@ int openRegularDescriptor(const std::string& path, int extraFlags) {
 }
 
 std::FILE* openRegularForReading(const std::string& path, int extraFlags) {
-  Descriptor fd(openRegularDescriptor(path, extraFlags));
+  FileDescriptor fd(openRegularDescriptor(path, extraFlags));
   if (!fd.isOpen())
     return nullptr;
   std::FILE* file = ::fdopen(fd.get(), "rb");
@@ -433,17 +353,27 @@ int createExclusively(const Exact& name) {
   return ::open(name.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0)
-      return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
+// read and write, retried when a signal interrupted them.
+std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) {
+  ssize_t got;
+  do
+    got = ::read(fd, buffer, size);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ReadSome readerOf(int fd) {
+  return [fd](char* buffer, std::size_t size) { return readSome(fd, buffer, size); };
+}
+
+WriteSome writerOf(int fd) {
+  return [fd](const char* bytes, std::size_t size) -> std::ptrdiff_t {
+    ssize_t wrote;
+    do
+      wrote = ::write(fd, bytes, size);
+    while (wrote < 0 && errno == EINTR);
+    return wrote;
+  };
 }
 
 // The extended attributes of the original, as far as the run may set them
@@ -470,14 +400,10 @@ void copyExtendedAttributes(const std::string& original, int copy) {
   }
 }
 
-// The note of the stop signal: the one state the signal handler can leave.
-constinit std::atomic<int> stopSignalNote{0};
-
 constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void noteStopSignal(int signal) {
-  int none = 0;
-  stopSignalNote.compare_exchange_strong(none, signal);
+extern "C" void onStopSignal(int signal) {
+  noteStopSignal(signal);
 }
 
 // A command processor killed by a signal leaves its own children running;
@@ -506,7 +432,7 @@ bool getFileTime(const Exact& name, FileStamp& stamp) {
 }
 
 bool setFileTime(const Exact& name, const FileStamp& stamp) {
-  const std::optional<timespec> modified = hostTimeOf(stamp);
+  const std::optional<timespec> modified = modificationTimeFor(stamp);
   if (!modified || !isRegularEntry(name))
     return false;
   const timespec times[2] = {{0, UTIME_OMIT}, *modified};
@@ -523,7 +449,7 @@ std::optional<std::uint64_t> fileSize(const Exact& name) {
 unsigned getAttributes(const Exact& name) {
   if (!isRegularEntry(name))
     return 0;
-  Descriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   unsigned attributes = 0;
   if (file.isOpen() && attributesFromFat(file.get(), attributes))
     return attributes;
@@ -533,20 +459,20 @@ unsigned getAttributes(const Exact& name) {
 bool setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
     return false;
-  Descriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   return file.isOpen() && writeAttributes(file.get(), attributes);
 }
 
 bool createNewFile(const Exact& name) {
-  Descriptor file(createExclusively(name));
+  FileDescriptor file(createExclusively(name));
   return file.isOpen();
 }
 
 bool writeNewFile(const Exact& name, const std::string& bytes) {
-  Descriptor file(createExclusively(name));
+  FileDescriptor file(createExclusively(name));
   if (!file.isOpen())
     return false;
-  const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+  const bool written = writeAll(bytes, writerOf(file.get())) && ::fsync(file.get()) == 0;
   if (::close(file.release()) == 0 && written)
     return true;
   ::unlink(name.name.c_str());
@@ -556,24 +482,11 @@ bool writeNewFile(const Exact& name, const std::string& bytes) {
 std::optional<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
     return std::nullopt;
-  Descriptor file(openRegularDescriptor(name.name, O_NOFOLLOW));
+  FileDescriptor file(openRegularDescriptor(name.name, O_NOFOLLOW));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
     return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t read = ::read(file.get(), bytes.data() + got, bytes.size() - got);
-    if (read < 0 && errno == EINTR)
-      continue;
-    if (read < 0)
-      return std::nullopt;
-    if (read == 0)
-      break;
-    got += static_cast<std::size_t>(read);
-  }
-  bytes.resize(got);
-  return bytes;
+  return readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
 }
 
 bool removeFile(const Exact& name) {
@@ -591,7 +504,7 @@ bool takeOverOwnership(const Exact& original, const Exact& copy) {
   struct stat info;
   if (!lstatEntry(original, info) || !S_ISREG(info.st_mode) || !isEntryName(copy.name))
     return false;
-  Descriptor file(::open(copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.isOpen())
     return false;
   // Only a privileged run can give the file away.
@@ -605,92 +518,66 @@ bool takeOverOwnership(const Exact& original, const Exact& copy) {
 bool rewriteFile(const Exact& name, const std::string& bytes) {
   if (!isEntryName(name.name))
     return false;
-  Descriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
-  return writeAll(file.get(), bytes) &&
+  return writeAll(bytes, writerOf(file.get())) &&
          ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(file.get()) == 0;
 }
 
-DirectoryLock::DirectoryLock() : handle_(-1), state_(State::Unavailable) {
-  Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
+  FileDescriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.isOpen())
-    return;
+    return DirectoryLock::State::Unavailable;
   if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) {
-    handle_ = dir.release();
-    state_ = State::Held;
-  } else if (errno == EWOULDBLOCK) {
-    state_ = State::Busy;
+    handle = dir.release();
+    return DirectoryLock::State::Held;
   }
+  return errno == EWOULDBLOCK ? DirectoryLock::State::Busy : DirectoryLock::State::Unavailable;
 }
 
-DirectoryLock::~DirectoryLock() {
-  release();
+void unlockDirectory(std::intptr_t handle) {
+  ::close(static_cast<int>(handle));
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), state_(other.state_) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-    state_ = other.state_;
-  }
-  return *this;
-}
-
-void DirectoryLock::release() {
-  if (handle_ >= 0)
-    ::close(static_cast<int>(std::exchange(handle_, -1)));
-}
-
-StopSignals::StopSignals() : caught_(0) {
-  stopSignalNote = 0;
+unsigned catchStopSignals() {
+  unsigned caught = 0;
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   for (std::size_t i = 0; i < std::size(stopSignalList); ++i) {
     struct sigaction action {};
-    action.sa_handler = noteStopSignal;
+    action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
     struct sigaction previous {};
     if (::sigaction(stopSignalList[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
       continue;
     if (::sigaction(stopSignalList[i], &action, nullptr) == 0)
-      caught_ |= 1u << i;
+      caught |= 1u << i;
   }
+  return caught;
 }
 
-StopSignals::~StopSignals() {
+void releaseStopSignals(unsigned caught) {
   for (std::size_t i = 0; i < std::size(stopSignalList); ++i)
-    if ((caught_ & (1u << i)) != 0)
+    if ((caught & (1u << i)) != 0)
       ::signal(stopSignalList[i], SIG_DFL);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-  stopSignalNote = 0;
-}
-
-int pendingStopSignal() {
-  return stopSignalNote;
 }
 
 int stoppedExitStatus(int signal) {
   return 128 + signal;
 }
 
-// Asked once for each stream: what a standard stream is does not change
-// during a run, and the answer is wanted for every line.
-bool isTerminal(ConsoleStream stream) {
-  static const bool output = ::isatty(STDOUT_FILENO) == 1;
-  static const bool error = ::isatty(STDERR_FILENO) == 1;
-  return stream == ConsoleStream::Output ? output : error;
+bool isTerminalNow(ConsoleStream stream) {
+  return ::isatty(stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 // A regular file of this exact name, created when missing; never a link,
 // and never a FIFO or device, whose open could wait or reach elsewhere.
 std::FILE* openRegularForAppending(const std::string& name) {
-  Descriptor fd(::open(name.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  FileDescriptor fd(::open(
+      name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   struct stat info;
   if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return nullptr;
@@ -700,19 +587,24 @@ std::FILE* openRegularForAppending(const std::string& name) {
   return file;
 }
 
-std::FILE* openExactFile(const std::string& name, const char* mode) {
-  const Exact exact(name);
-  if (std::strcmp(mode, "rb") == 0)
-    return isEntryName(name) ? openRegularForReading(name, O_NOFOLLOW) : nullptr;
-  if (std::strcmp(mode, "ab") == 0)
-    return isEntryName(name) ? openRegularForAppending(name) : nullptr;
-  if (std::strcmp(mode, "wbx") != 0)
-    return nullptr;
-  Descriptor fd(createExclusively(exact));
+std::FILE* openExactFile(const std::string& name, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return isEntryName(name) ? openRegularForReading(name, O_NOFOLLOW) : nullptr;
+    case OpenMode::Append:
+      return isEntryName(name) ? openRegularForAppending(name) : nullptr;
+    case OpenMode::Write:
+      break;
+  }
+  FileDescriptor fd(createExclusively(Exact(name)));
   std::FILE* file = fd.isOpen() ? ::fdopen(fd.get(), "wb") : nullptr;
   if (file != nullptr)
     fd.release();
   return file;
+}
+
+std::string_view nameSplitters() {
+  return "/";
 }
 
 // ---------------------------------------------------------------------------
@@ -800,6 +692,30 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
+std::optional<CalendarTime> localTimeOf(const HostTime& time) {
+  std::tm local{};
+  const std::time_t seconds = static_cast<std::time_t>(time.seconds);
+  if (::localtime_r(&seconds, &local) == nullptr)
+    return std::nullopt;
+  return CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hours;
+  fields.tm_min = local.minutes;
+  fields.tm_sec = local.seconds;
+  fields.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&fields);
+  if (seconds == static_cast<std::time_t>(-1))
+    return std::nullopt;
+  return HostTime{seconds, 0};
+}
+
 bool getFileTime(const std::string& name, FileStamp& stamp) {
   struct stat info;
   return onNameOrCaseVariant(
@@ -834,10 +750,16 @@ bool changeDir(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Files for the text streams
 
-std::FILE* openHostFile(const std::string& path, const char* mode) {
-  if (mode[0] == 'r')
-    return openRegularForReading(path, 0);
-  return std::fopen(path.c_str(), mode);
+std::FILE* openHostFile(const std::string& path, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return openRegularForReading(path, 0);
+    case OpenMode::Write:
+      return std::fopen(path.c_str(), "wb");
+    case OpenMode::Append:
+      return std::fopen(path.c_str(), "ab");
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -870,14 +792,9 @@ int waitForChild(pid_t child) {
 
 }  // namespace
 
-CommandResult runCommand(const std::string& line) {
+CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
-  const std::optional<std::string> comspec = getEnv("COMSPEC");
-  if (!comspec || comspec->empty())
-    return {Outcome::NotStarted, 0};
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::string program = *comspec, option = "-c", command = line;
+  std::string program = comspec, option = "-c", command = line;
   char* argv[] = {program.data(), option.data(), command.data(), nullptr};
   pid_t child;
   if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
@@ -897,7 +814,7 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
   if (word.empty() || word[0] == '-' ||
       word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
     return std::nullopt;
-  if (std::all_of(word.begin(), word.end(), isPlainWordChar))
+  if (isPlainWord(word, plainPunctuation))
     return word;
   std::string quoted = "'";
   for (const char c : word) {
@@ -941,51 +858,33 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-// Reads the pipe until the program closes it or writes more than `limit`
-// bytes; true when it stayed within the limit.
-bool readOutput(int fd, std::size_t limit, std::string& output) {
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return true;
-    output.append(buffer, static_cast<std::size_t>(got));
-    if (output.size() > limit) {
-      output.resize(limit);
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
-ProgramResult runProgram(const ProgramCall& call) {
-  ProgramResult result;
-  if (call.words.empty() || call.words[0].empty())
-    return result;
+struct HostProgram {
+  pid_t child = -1;
+  FileDescriptor output;
+};
+
+void HostProgramEnd::operator()(HostProgram* program) const {
+  delete program;
+}
+
+StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
   std::vector<std::string> words = call.words;
-  Descriptor file;
+  FileDescriptor file;
   if (!call.file.empty()) {
-    if (call.fileWord >= words.size())
-      return result;
-    // A name of the file area, taken as found: never split, folded or
-    // followed through a link.
-    if (!isEntryName(call.file))
-      return result;
     file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
     if (!file.isOpen())
-      return result;
+      return nullptr;
     words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
   }
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
-    return result;
-  Descriptor readEnd(movedHigh(ends[0]));
-  Descriptor writeEnd(movedHigh(ends[1]));
+    return nullptr;
+  FileDescriptor readEnd(movedHigh(ends[0]));
+  FileDescriptor writeEnd(movedHigh(ends[1]));
   if (!readEnd.isOpen() || !writeEnd.isOpen())
-    return result;
+    return nullptr;
 
   SpawnActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -1000,25 +899,28 @@ ProgramResult runProgram(const ProgramCall& call) {
   argv.push_back(nullptr);
   pid_t child;
   const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ);
-  writeEnd.close();
-  file.close();
   if (error != 0) {
     if (error == ENOENT)
       result.outcome = ProgramResult::Outcome::NotFound;
-    return result;
+    return nullptr;
   }
-  const bool withinLimit = readOutput(readEnd.get(), call.outputLimit, result.output);
-  if (!withinLimit)
-    ::kill(child, SIGKILL);
-  readEnd.close();
-  const int status = waitForChild(child);
-  if (!withinLimit)
-    result.outcome = ProgramResult::Outcome::Stopped;
-  else if (status >= 0 && WIFEXITED(status)) {
-    result.outcome = ProgramResult::Outcome::Exited;
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  return result;
+  return StartedProgram(new HostProgram{child, std::move(readEnd)});
+}
+
+std::ptrdiff_t readProgramOutput(HostProgram& program, char* buffer, std::size_t size) {
+  return readSome(program.output.get(), buffer, size);
+}
+
+void stopProgram(HostProgram& program) {
+  ::kill(program.child, SIGKILL);
+}
+
+std::optional<int> waitForProgram(HostProgram& program) {
+  program.output.close();
+  const int status = waitForChild(program.child);
+  if (status >= 0 && WIFEXITED(status))
+    return WEXITSTATUS(status);
+  return std::nullopt;
 }
 
 }  // namespace dos

@@ -1,4 +1,4 @@
-// DOS time and date words: the same packing on every host.
+// DOS time and date words and a file's stamp: the same on every host.
 #include <algorithm>
 #include <cstdio>
 
@@ -43,6 +43,29 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
     return false;
   local = CalendarTime{year, month, day, hours, minutes, twoSeconds * 2};
   return true;
+}
+
+bool stampAt(const HostTime& modified, FileStamp& stamp) {
+  const std::optional<CalendarTime> local = localTimeOf(modified);
+  if (!local)
+    return false;
+  packDosWords(*local, stamp.time, stamp.date);
+  stamp.readTime = stamp.time;
+  stamp.readDate = stamp.date;
+  stamp.hostSeconds = modified.seconds;
+  stamp.hostNanos = modified.nanos;
+  return true;
+}
+
+// A date word of 0 is never read from a file: such a stamp holds no host
+// time to restore.
+std::optional<HostTime> timeToSet(const FileStamp& stamp) {
+  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0)
+    return HostTime{stamp.hostSeconds, stamp.hostNanos};
+  CalendarTime local;
+  if (!unpackDosWords(stamp.time, stamp.date, local))
+    return std::nullopt;
+  return hostTimeOf(local);
 }
 
 std::string dosDateText(std::uint16_t date) {

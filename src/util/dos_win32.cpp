@@ -1,4 +1,5 @@
-// The DOS services on a Windows host.
+// The system calls of the DOS services on a Windows host. What every host
+// does the same way around them is in dos_shared.cpp (see dos_host.h).
 //
 // Windows is close to DOS: drive letters, backslash paths, names that ignore
 // letter case, DOS attributes and a command processor named by COMSPEC. What
@@ -22,15 +23,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
+#include "util/descriptor_win32.h"
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -82,22 +83,6 @@ std::string toOem(const std::wstring& wide, bool* exact = nullptr) {
 // ---------------------------------------------------------------------------
 // Handles
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (isOpen())
-      ::CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
-
 HANDLE openForAttributes(const std::string& name, DWORD access) {
   return ::CreateFileW(toWide(name).c_str(), access,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -125,34 +110,19 @@ std::int64_t ticksOf(const FILETIME& time) {
                                    time.dwLowDateTime);
 }
 
-FILETIME fileTimeOf(std::int64_t ticks) {
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
-  time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
-  return time;
+HostTime hostTimeOf(const FILETIME& time) {
+  const std::int64_t ticks = ticksOf(time);
+  const std::int64_t seconds = ticks / ticksPerSecond;
+  return HostTime{seconds - secondsFrom1601To1970, (ticks - seconds * ticksPerSecond) * 100};
 }
 
-// The local time of day and date in DOS words, clamped to the years DOS can
-// hold. The range is checked by the packing: the host's own conversion to
-// DOS words fails or wraps at its edges.
-void toDosWords(const SYSTEMTIME& local, std::uint16_t& time, std::uint16_t& date) {
-  packDosWords(CalendarTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                            local.wSecond},
-               time, date);
-}
-
-bool fromDosWords(std::uint16_t time, std::uint16_t date, SYSTEMTIME& local) {
-  CalendarTime t;
-  if (!unpackDosWords(time, date, t))
-    return false;
-  local = SYSTEMTIME{};
-  local.wYear = static_cast<WORD>(t.year);
-  local.wMonth = static_cast<WORD>(t.month);
-  local.wDay = static_cast<WORD>(t.day);
-  local.wHour = static_cast<WORD>(t.hours);
-  local.wMinute = static_cast<WORD>(t.minutes);
-  local.wSecond = static_cast<WORD>(t.seconds);
-  return true;
+FILETIME fileTimeOf(const HostTime& time) {
+  const std::int64_t ticks =
+      (time.seconds + secondsFrom1601To1970) * ticksPerSecond + time.nanos / 100;
+  FILETIME fileTime;
+  fileTime.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+  fileTime.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+  return fileTime;
 }
 
 // Local time with the daylight saving rule of that date, not of today.
@@ -178,11 +148,6 @@ bool setModificationTime(const std::string& name, const FILETIME& modified) {
 
 constexpr int driveCount = 26;
 constexpr int noDrive = -1;
-
-bool hasDriveLetter(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
 
 int driveOf(char letter) {
   return letter >= 'a' ? letter - 'a' : letter - 'A';
@@ -260,7 +225,7 @@ class Drives {
  public:
   int current() const {
     const std::string cwd = processCwd();
-    return hasDriveLetter(cwd) ? driveOf(cwd[0]) : noDrive;
+    return startsWithDrive(cwd) ? driveOf(cwd[0]) : noDrive;
   }
 
   std::string cwd() const { return upperDrive(processCwd()); }
@@ -282,7 +247,7 @@ class Drives {
   // A name with a drive but no root ("C:LIST") is below that drive's own
   // directory, as DOS resolves it.
   std::string absolute(const std::string& path) const {
-    if (hasDriveLetter(path) && (path.size() == 2 || !isSeparator(path[2]))) {
+    if (startsWithDrive(path) && (path.size() == 2 || !isSeparator(path[2]))) {
       const int drive = driveOf(path[0]);
       if (drive != noDrive && drive != current() && exists(drive))
         return resolve(drive, path.substr(2));
@@ -295,11 +260,11 @@ class Drives {
       return false;
     if (path.size() > 1 && isSeparator(path[0]) && isSeparator(path[1]))
       return isDirectory(hostAttributes(path)) && enter(path);
-    const int drive = hasDriveLetter(path) ? driveOf(path[0]) : current();
+    const int drive = startsWithDrive(path) ? driveOf(path[0]) : current();
     if (drive == noDrive || !exists(drive))
       return false;
-    const std::string target = resolve(drive, hasDriveLetter(path) ? path.substr(2) : path);
-    if (target.empty() || !hasDriveLetter(target) || driveOf(target[0]) != drive ||
+    const std::string target = resolve(drive, startsWithDrive(path) ? path.substr(2) : path);
+    if (target.empty() || !startsWithDrive(target) || driveOf(target[0]) != drive ||
         !isDirectory(hostAttributes(target)))
       return false;
     if (drive == current())
@@ -317,7 +282,7 @@ class Drives {
   }
 
   static std::string upperDrive(std::string path) {
-    if (hasDriveLetter(path) && path[0] >= 'a')
+    if (startsWithDrive(path) && path[0] >= 'a')
       path[0] = static_cast<char>(path[0] - 'a' + 'A');
     return withoutTrailingSeparator(path);
   }
@@ -326,7 +291,7 @@ class Drives {
   static std::string inheritedDir(int drive) {
     const std::string name{'=', static_cast<char>('A' + drive), ':'};
     const std::optional<std::string> dir = getEnv(name);
-    if (dir && hasDriveLetter(*dir) && driveOf((*dir)[0]) == drive &&
+    if (dir && startsWithDrive(*dir) && driveOf((*dir)[0]) == drive &&
         isDirectory(hostAttributes(*dir)))
       return upperDrive(*dir);
     return driveRoot(drive);
@@ -400,13 +365,8 @@ class FindHandle {
 // ---------------------------------------------------------------------------
 // Command processor
 
-bool isPlainWordChar(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-      (byte >= 'a' && byte <= 'z'))
-    return true;
-  return std::string("._+-~#$@{}[]'`").find(c) != std::string::npos;
-}
+// Besides letters, digits and the upper half of the code page.
+constexpr std::string_view plainPunctuation = "._+-~#$@{}[]'`";
 
 // Characters that cmd.exe interprets even between quotes (variables with
 // '%', delayed expansion with '!'), the quote itself, and control
@@ -439,13 +399,6 @@ std::string quotedForCmd(const std::string& word) {
 // stop signals and the console.
 
 namespace {
-
-// An exact name is an entry of the current directory: no separator, no
-// drive.
-bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
-}
 
 EntryKind kindOfAttributes(DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -480,22 +433,40 @@ bool isRegularHandle(HANDLE handle) {
          kindOfAttributes(info.dwFileAttributes) == EntryKind::Regular;
 }
 
+// The handle when it is open on a regular file; else it is closed.
+HANDLE regularOnly(HANDLE handle) {
+  if (handle != INVALID_HANDLE_VALUE && !isRegularHandle(handle)) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
 HANDLE createExclusively(const Exact& name) {
   if (!isEntryName(name.name))
     return INVALID_HANDLE_VALUE;
   return openEntry(name.name, GENERIC_WRITE, CREATE_NEW);
 }
 
-bool writeAll(HANDLE file, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+// ReadFile and WriteFile, at most 1 GiB at a time.
+DWORD chunkOf(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
+std::ptrdiff_t readSome(HANDLE file, char* buffer, std::size_t size) {
+  DWORD got = 0;
+  return ::ReadFile(file, buffer, chunkOf(size), &got, nullptr) ? std::ptrdiff_t(got) : -1;
+}
+
+ReadSome readerOf(HANDLE file) {
+  return [file](char* buffer, std::size_t size) { return readSome(file, buffer, size); };
+}
+
+WriteSome writerOf(HANDLE file) {
+  return [file](const char* bytes, std::size_t size) -> std::ptrdiff_t {
     DWORD wrote = 0;
-    if (!::WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0)
-      return false;
-    done += wrote;
-  }
-  return true;
+    return ::WriteFile(file, bytes, chunkOf(size), &wrote, nullptr) ? std::ptrdiff_t(wrote) : -1;
+  };
 }
 
 // A C stream over a handle; the handle belongs to the stream afterwards, or
@@ -514,9 +485,6 @@ std::FILE* streamOver(HANDLE handle, int flags, const char* mode) {
   return file;
 }
 
-// The note of the stop signal, left by the console's handler thread.
-constinit std::atomic<int> stopSignalNote{0};
-
 BOOL WINAPI noteStopEvent(DWORD event) {
   int signal = 0;
   if (event == CTRL_C_EVENT)
@@ -525,8 +493,7 @@ BOOL WINAPI noteStopEvent(DWORD event) {
     signal = SIGBREAK;
   else
     return FALSE;
-  int none = 0;
-  stopSignalNote.compare_exchange_strong(none, signal);
+  noteStopSignal(signal);
   return TRUE;
 }
 
@@ -550,18 +517,8 @@ std::optional<std::wstring> lockNameOfCurrentDirectory() {
 // The services below for a name already checked to be a regular entry.
 
 bool setTimeByName(const std::string& name, const FileStamp& stamp) {
-  // A date word of 0 is never read from a file: such a stamp holds no host
-  // time to restore.
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0) {
-    const std::int64_t ticks =
-        (stamp.hostSeconds + secondsFrom1601To1970) * ticksPerSecond + stamp.hostNanos / 100;
-    return setModificationTime(name, fileTimeOf(ticks));
-  }
-  SYSTEMTIME local;
-  FILETIME modified;
-  if (!fromDosWords(stamp.time, stamp.date, local) || !fromLocal(local, modified))
-    return false;
-  return setModificationTime(name, modified);
+  const std::optional<HostTime> time = timeToSet(stamp);
+  return time && setModificationTime(name, fileTimeOf(*time));
 }
 
 unsigned attributesByName(const std::string& name) {
@@ -653,7 +610,7 @@ bool writeNewFile(const Exact& name, const std::string& bytes) {
     Handle file(createExclusively(name));
     if (!file.isOpen())
       return false;
-    written = writeAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
+    written = writeAll(bytes, writerOf(file.get())) && ::FlushFileBuffers(file.get());
   }
   if (!written)
     ::DeleteFileW(toWide(name.name).c_str());
@@ -667,19 +624,7 @@ std::optional<std::string> readRegularFile(const Exact& name) {
   LARGE_INTEGER size;
   if (!file.isOpen() || !isRegularHandle(file.get()) || !::GetFileSizeEx(file.get(), &size))
     return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
-    DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data() + got, chunk, &read, nullptr))
-      return std::nullopt;
-    if (read == 0)
-      break;
-    got += read;
-  }
-  bytes.resize(got);
-  return bytes;
+  return readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
 }
 
 bool removeFile(const Exact& name) {
@@ -711,14 +656,14 @@ bool rewriteFile(const Exact& name, const std::string& bytes) {
   if (!isEntryName(name.name))
     return false;
   Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
-  return file.isOpen() && isRegularHandle(file.get()) && writeAll(file.get(), bytes) &&
+  return file.isOpen() && isRegularHandle(file.get()) && writeAll(bytes, writerOf(file.get())) &&
          ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get());
 }
 
-DirectoryLock::DirectoryLock() : handle_(0), state_(State::Unavailable) {
+DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
   const std::optional<std::wstring> name = lockNameOfCurrentDirectory();
   if (!name)
-    return;
+    return DirectoryLock::State::Unavailable;
   // Runs of other sessions see the global name; where it cannot be made, the
   // session's own serves.
   for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
@@ -727,95 +672,54 @@ DirectoryLock::DirectoryLock() : handle_(0), state_(State::Unavailable) {
       continue;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
       ::CloseHandle(mutex);
-      state_ = State::Busy;
-    } else {
-      handle_ = reinterpret_cast<std::intptr_t>(mutex);
-      state_ = State::Held;
+      return DirectoryLock::State::Busy;
     }
-    return;
+    handle = reinterpret_cast<std::intptr_t>(mutex);
+    return DirectoryLock::State::Held;
   }
+  return DirectoryLock::State::Unavailable;
 }
 
-DirectoryLock::~DirectoryLock() {
-  release();
+void unlockDirectory(std::intptr_t handle) {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, 0)), state_(other.state_) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, 0);
-    state_ = other.state_;
-  }
-  return *this;
+unsigned catchStopSignals() {
+  return ::SetConsoleCtrlHandler(noteStopEvent, TRUE) ? 1 : 0;
 }
 
-void DirectoryLock::release() {
-  if (handle_ != 0)
-    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, 0)));
-}
-
-StopSignals::StopSignals() : caught_(0) {
-  stopSignalNote = 0;
-  if (::SetConsoleCtrlHandler(noteStopEvent, TRUE))
-    caught_ = 1;
-}
-
-StopSignals::~StopSignals() {
-  if (caught_ != 0)
+void releaseStopSignals(unsigned caught) {
+  if (caught != 0)
     ::SetConsoleCtrlHandler(noteStopEvent, FALSE);
-  stopSignalNote = 0;
-}
-
-int pendingStopSignal() {
-  return stopSignalNote;
 }
 
 int stoppedExitStatus(int) {
   return 1;
 }
 
-namespace {
-
-bool isConsole(DWORD which) {
+bool isTerminalNow(ConsoleStream stream) {
   DWORD mode;
+  const DWORD which = stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
-}  // namespace
-
-// Asked once for each stream: what a standard stream is does not change
-// during a run, and the answer is wanted for every line.
-bool isTerminal(ConsoleStream stream) {
-  static const bool output = isConsole(STD_OUTPUT_HANDLE);
-  static const bool error = isConsole(STD_ERROR_HANDLE);
-  return stream == ConsoleStream::Output ? output : error;
-}
-
-std::FILE* openExactFile(const std::string& name, const char* mode) {
+std::FILE* openExactFile(const std::string& name, OpenMode mode) {
   if (!isEntryName(name))
     return nullptr;
-  if (std::strcmp(mode, "rb") == 0) {
-    HANDLE file = openEntry(name, GENERIC_READ, OPEN_EXISTING);
-    if (file != INVALID_HANDLE_VALUE && !isRegularHandle(file)) {
-      ::CloseHandle(file);
-      return nullptr;
-    }
-    return streamOver(file, _O_RDONLY, "rb");
-  }
-  if (std::strcmp(mode, "wbx") == 0)
-    return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
-  if (std::strcmp(mode, "ab") == 0) {
-    HANDLE file = openEntry(name, GENERIC_WRITE, OPEN_ALWAYS);
-    if (file != INVALID_HANDLE_VALUE && !isRegularHandle(file)) {
-      ::CloseHandle(file);
-      return nullptr;
-    }
-    return streamOver(file, _O_WRONLY | _O_APPEND, "ab");
+  switch (mode) {
+    case OpenMode::Read:
+      return streamOver(regularOnly(openEntry(name, GENERIC_READ, OPEN_EXISTING)), _O_RDONLY, "rb");
+    case OpenMode::Write:
+      return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
+    case OpenMode::Append:
+      return streamOver(regularOnly(openEntry(name, GENERIC_WRITE, OPEN_ALWAYS)),
+                        _O_WRONLY | _O_APPEND, "ab");
   }
   return nullptr;
+}
+
+std::string_view nameSplitters() {
+  return "\\/:";
 }
 
 // ---------------------------------------------------------------------------
@@ -891,21 +795,33 @@ std::vector<std::string> findFiles(const std::string& wildcard) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
+std::optional<CalendarTime> localTimeOf(const HostTime& time) {
+  SYSTEMTIME local;
+  if (!toLocal(fileTimeOf(time), local))
+    return std::nullopt;
+  return CalendarTime{local.wYear, local.wMonth,  local.wDay,
+                      local.wHour, local.wMinute, local.wSecond};
+}
+
+std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
+  SYSTEMTIME fields{};
+  fields.wYear = static_cast<WORD>(local.year);
+  fields.wMonth = static_cast<WORD>(local.month);
+  fields.wDay = static_cast<WORD>(local.day);
+  fields.wHour = static_cast<WORD>(local.hours);
+  fields.wMinute = static_cast<WORD>(local.minutes);
+  fields.wSecond = static_cast<WORD>(local.seconds);
+  FILETIME utc;
+  if (!fromLocal(fields, utc))
+    return std::nullopt;
+  return hostTimeOf(utc);
+}
+
 bool getFileTime(const std::string& name, FileStamp& stamp) {
   Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
   FILETIME modified;
-  SYSTEMTIME local;
-  if (!file.isOpen() || !::GetFileTime(file.get(), nullptr, nullptr, &modified) ||
-      !toLocal(modified, local))
-    return false;
-  toDosWords(local, stamp.time, stamp.date);
-  stamp.readTime = stamp.time;
-  stamp.readDate = stamp.date;
-  const std::int64_t ticks = ticksOf(modified);
-  const std::int64_t seconds = ticks / ticksPerSecond;
-  stamp.hostSeconds = seconds - secondsFrom1601To1970;
-  stamp.hostNanos = (ticks - seconds * ticksPerSecond) * 100;
-  return true;
+  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified) &&
+         stampAt(hostTimeOf(modified), stamp);
 }
 
 // ---------------------------------------------------------------------------
@@ -928,9 +844,10 @@ bool changeDir(const std::string& path) {
 
 // The name is converted here: not every C runtime's fopen follows the file
 // APIs to the OEM code page (Wine's converts with the ANSI one).
-std::FILE* openHostFile(const std::string& path, const char* mode) {
-  std::FILE* file = ::_wfopen(toWide(path).c_str(), toWide(mode).c_str());
-  if (file != nullptr && mode[0] == 'r' &&
+std::FILE* openHostFile(const std::string& path, OpenMode mode) {
+  const wchar_t* const modes[] = {L"rb", L"wb", L"ab"};
+  std::FILE* file = ::_wfopen(toWide(path).c_str(), modes[static_cast<int>(mode)]);
+  if (file != nullptr && mode == OpenMode::Read &&
       ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
           FILE_TYPE_DISK) {
     std::fclose(file);
@@ -974,14 +891,9 @@ std::optional<std::string> getEnv(const std::string& name) {
 // The line goes to the processor as "COMSPEC /c LINE". The program's lines
 // begin with the archiver's name, never with a quote, so cmd.exe takes the
 // rest of the line as it stands.
-CommandResult runCommand(const std::string& line) {
+CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
-  const std::optional<std::string> comspec = getEnv("COMSPEC");
-  if (!comspec || comspec->empty())
-    return {Outcome::NotStarted, 0};
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::wstring commandLine = L"\"" + toWide(*comspec) + L"\" /c " + toWide(line);
+  std::wstring commandLine = L"\"" + toWide(comspec) + L"\" /c " + toWide(line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -1004,7 +916,7 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
       std::any_of(word.begin(), word.end(), isUnquotable) ||
       word.find_first_of("*?[") != std::string::npos)
     return std::nullopt;
-  if (std::all_of(word.begin(), word.end(), isPlainWordChar))
+  if (isPlainWord(word, plainPunctuation))
     return word;
   return quotedForCmd(word);
 }
@@ -1069,45 +981,35 @@ std::wstring findProgram(const std::string& name) {
   }
 }
 
-// Reads the pipe until the program closes it or writes more than `limit`
-// bytes; true when it stayed within the limit.
-bool readOutput(HANDLE pipe, std::size_t limit, std::string& output) {
-  char buffer[8192];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0)
-      return true;
-    output.append(buffer, got);
-    if (output.size() > limit) {
-      output.resize(limit);
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
-ProgramResult runProgram(const ProgramCall& call) {
-  ProgramResult result;
-  if (call.words.empty() || call.words[0].empty())
-    return result;
+struct HostProgram {
+  Handle output;
+  Handle thread;
+  Handle process;
+};
+
+void HostProgramEnd::operator()(HostProgram* program) const {
+  delete program;
+}
+
+StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
   std::vector<std::string> words = call.words;
   if (!call.file.empty()) {
     // The host hands no descriptor on by a name, so the program gets the
     // file's full path, which never starts like an option. The file is an
     // exact name of the current directory, a regular file, never a link.
-    if (call.fileWord >= words.size() || !isEntryName(call.file) ||
-        !isRegularEntry(Exact(call.file)))
-      return result;
+    if (!isRegularEntry(Exact(call.file)))
+      return nullptr;
     const std::string path = fullPath(call.file);
     if (path.empty())
-      return result;
+      return nullptr;
     words[call.fileWord] = path;
   }
   const std::wstring program = findProgram(words[0]);
   if (program.empty()) {
     result.outcome = ProgramResult::Outcome::NotFound;
-    return result;
+    return nullptr;
   }
   std::wstring commandLine = L"\"" + program + L"\"";
   for (std::size_t i = 1; i < words.size(); ++i)
@@ -1117,11 +1019,10 @@ ProgramResult runProgram(const ProgramCall& call) {
   HANDLE readHandle = nullptr;
   HANDLE writeHandle = nullptr;
   if (!::CreatePipe(&readHandle, &writeHandle, &inherited, 0))
-    return result;
-  Handle readEnd(readHandle);
-  ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    return nullptr;
+  StartedProgram started(new HostProgram{Handle(readHandle), Handle(), Handle()});
+  ::SetHandleInformation(readHandle, HANDLE_FLAG_INHERIT, 0);
   PROCESS_INFORMATION process{};
-  BOOL started = FALSE;
   {
     // Once the program runs it holds the only writing end, so that the pipe
     // ends when the program does.
@@ -1130,32 +1031,37 @@ ProgramResult runProgram(const ProgramCall& call) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                                     0, nullptr));
     if (!nullDevice.isOpen())
-      return result;
+      return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullDevice.get();
     startup.hStdOutput = writeEnd.get();
     startup.hStdError = nullDevice.get();
-    started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+      return nullptr;
   }
-  if (!started)
-    return result;
-  Handle thread(process.hThread);
-  Handle child(process.hProcess);
-  const bool withinLimit = readOutput(readEnd.get(), call.outputLimit, result.output);
-  if (!withinLimit)
-    ::TerminateProcess(child.get(), 1);
-  ::WaitForSingleObject(child.get(), INFINITE);
+  started->thread.reset(process.hThread);
+  started->process.reset(process.hProcess);
+  return started;
+}
+
+std::ptrdiff_t readProgramOutput(HostProgram& program, char* buffer, std::size_t size) {
+  return readSome(program.output.get(), buffer, size);
+}
+
+void stopProgram(HostProgram& program) {
+  ::TerminateProcess(program.process.get(), 1);
+}
+
+std::optional<int> waitForProgram(HostProgram& program) {
+  program.output.close();
+  ::WaitForSingleObject(program.process.get(), INFINITE);
   DWORD exitCode = 0;
-  if (!withinLimit) {
-    result.outcome = ProgramResult::Outcome::Stopped;
-  } else if (::GetExitCodeProcess(child.get(), &exitCode)) {
-    result.outcome = ProgramResult::Outcome::Exited;
-    result.exitStatus = static_cast<int>(exitCode);
-  }
-  return result;
+  if (!::GetExitCodeProcess(program.process.get(), &exitCode))
+    return std::nullopt;
+  return static_cast<int>(exitCode);
 }
 
 }  // namespace dos

@@ -81,10 +81,6 @@ TextFile readStream(std::FILE* file) {
   return stream;
 }
 
-TextFile openForReading(const std::string& path) {
-  return readStream(openHostFile(path, "rb"));
-}
-
 TextFile writeStream(std::FILE* file, OpenMode mode) {
   if (file == nullptr)
     return nullptr;
@@ -122,6 +118,10 @@ bool finish(TextStream& stream) {
   return ok;
 }
 
+TextFile streamOver(std::FILE* file, OpenMode mode) {
+  return mode == OpenMode::Read ? readStream(file) : writeStream(file, mode);
+}
+
 }  // namespace
 
 void TextStreamCloser::operator()(TextStream* stream) const {
@@ -132,22 +132,11 @@ void TextStreamCloser::operator()(TextStream* stream) const {
 }
 
 TextFile openText(const std::string& name, OpenMode mode) {
-  const std::string path = hostPath(name);
-  if (mode == OpenMode::Read)
-    return openForReading(path);
-  return writeStream(openHostFile(path, mode == OpenMode::Append ? "ab" : "wb"), mode);
+  return streamOver(openHostFile(hostPath(name), mode), mode);
 }
 
 TextFile openText(const Exact& name, OpenMode mode) {
-  switch (mode) {
-    case OpenMode::Read:
-      return readStream(openExactFile(name.name, "rb"));
-    case OpenMode::Write:
-      return writeStream(openExactFile(name.name, "wbx"), mode);
-    case OpenMode::Append:
-      return writeStream(openExactFile(name.name, "ab"), mode);
-  }
-  return nullptr;
+  return streamOver(openExactFile(name.name, mode), mode);
 }
 
 bool closeText(TextFile& stream) {

@@ -1,0 +1,183 @@
+// The parts of the DOS services that are the same on every host: the checks
+// and the bookkeeping around the host's system calls (dos_host.h).
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "util/dos_host.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
+
+namespace dos {
+
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos &&
+         name.find_first_of(nameSplitters()) == std::string::npos;
+}
+
+bool startsWithDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+bool writeAll(const std::string& bytes, const WriteSome& writeSome) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::ptrdiff_t wrote = writeSome(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::ptrdiff_t read = readSome(bytes.data() + got, bytes.size() - got);
+    if (read < 0)
+      return std::nullopt;
+    if (read == 0)
+      break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The command processor and programs
+
+bool isPlainWord(const std::string& word, std::string_view punctuation) {
+  return std::all_of(word.begin(), word.end(), [punctuation](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z') || punctuation.find(c) != std::string_view::npos;
+  });
+}
+
+CommandResult runCommand(const std::string& line) {
+  const std::optional<std::string> comspec = getEnv("COMSPEC");
+  if (!comspec || comspec->empty())
+    return {CommandResult::Outcome::NotStarted, 0};
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return runCommandProcessor(*comspec, line);
+}
+
+namespace {
+
+// A program's name, and a file only as a name of the file area taken as
+// found (never split, folded or followed through a link), at a word that
+// exists.
+bool isWellFormed(const ProgramCall& call) {
+  if (call.words.empty() || call.words[0].empty())
+    return false;
+  return call.file.empty() || (call.fileWord < call.words.size() && isEntryName(call.file));
+}
+
+// Reads the program's output until it ends or passes `limit` bytes; true
+// when it stayed within the limit.
+bool gatherOutput(HostProgram& program, std::size_t limit, std::string& output) {
+  char buffer[8192];
+  for (;;) {
+    const std::ptrdiff_t got = readProgramOutput(program, buffer, sizeof buffer);
+    if (got <= 0)
+      return true;
+    output.append(buffer, static_cast<std::size_t>(got));
+    if (output.size() > limit) {
+      output.resize(limit);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+ProgramResult runProgram(const ProgramCall& call) {
+  ProgramResult result;
+  if (!isWellFormed(call))
+    return result;
+  const StartedProgram program = startProgram(call, result);
+  if (!program)
+    return result;
+  const bool withinLimit = gatherOutput(*program, call.outputLimit, result.output);
+  if (!withinLimit)
+    stopProgram(*program);
+  const std::optional<int> status = waitForProgram(*program);
+  if (!withinLimit) {
+    result.outcome = ProgramResult::Outcome::Stopped;
+  } else if (status) {
+    result.outcome = ProgramResult::Outcome::Exited;
+    result.exitStatus = *status;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The directory lock
+
+DirectoryLock::DirectoryLock() : handle_(noLock), state_(lockCurrentDirectory(handle_)) {}
+
+DirectoryLock::~DirectoryLock() {
+  release();
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, noLock)), state_(other.state_) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, noLock);
+    state_ = other.state_;
+  }
+  return *this;
+}
+
+void DirectoryLock::release() {
+  if (handle_ != noLock)
+    unlockDirectory(std::exchange(handle_, noLock));
+}
+
+// ---------------------------------------------------------------------------
+// Stop signals and the console
+
+namespace {
+
+// The note of the stop signal: the one state a signal handler can leave.
+constinit std::atomic<int> stopSignalNote{0};
+
+}  // namespace
+
+void noteStopSignal(int signal) {
+  int none = 0;
+  stopSignalNote.compare_exchange_strong(none, signal);
+}
+
+StopSignals::StopSignals() : caught_(0) {
+  stopSignalNote = 0;
+  caught_ = catchStopSignals();
+}
+
+StopSignals::~StopSignals() {
+  releaseStopSignals(caught_);
+  stopSignalNote = 0;
+}
+
+int pendingStopSignal() {
+  return stopSignalNote;
+}
+
+// Asked once for each stream: what a standard stream is does not change
+// during a run, and the answer is wanted for every line.
+bool isTerminal(ConsoleStream stream) {
+  static const bool output = isTerminalNow(ConsoleStream::Output);
+  static const bool error = isTerminalNow(ConsoleStream::Error);
+  return stream == ConsoleStream::Output ? output : error;
+}
+
+}  // namespace dos
