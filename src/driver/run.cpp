@@ -1,8 +1,6 @@
 #include "driver/run.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,11 +34,10 @@ bool isOtherThanAFile(const std::string& name) {
 std::optional<std::string> listUnreadable(const std::string& name) {
   if (isOtherThanAFile(name))
     return "no regular file (a FIFO, a device or a directory is never read)";
-  errno = 0;
-  if (dos::openText(name, dos::OpenMode::Read))
+  const Result<dos::TextFile> opened = dos::tryOpenText(name, dos::OpenMode::Read);
+  if (opened)
     return std::nullopt;
-  const int reason = errno;
-  return reason != 0 ? std::strerror(reason) : "cannot be read";
+  return opened.reason();
 }
 
 // One line on standard error; the run ends before any file is touched.
@@ -172,7 +169,7 @@ void finishRun(const Options& options, Run& run) {
   run.commenter.removeScratchFiles();
   if (options.optShort && run.storeChanged)
     saveDescriptions(run);
-  changeDriveDir(run.startDir);
+  static_cast<void>(changeDriveDir(run.startDir));
   if (run.archiverErrors) {
     printLine("There are errors in one or more files");
     printLine("Check LABELIST.ERR");
@@ -223,8 +220,8 @@ int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
     return refuse("the description list " + run.destination.name() + " is no regular file");
   const std::string fileMask = words.size() > 1 ? words[1] : "";
   const std::string wildcard = splitFileMask(fileMask, run.workDir);
-  if (changeDriveDir(run.workDir) != 0)
-    return refuse("cannot enter the directory " + run.workDir);
+  if (const Status entered = changeDriveDir(run.workDir); !entered)
+    return refuse(entered.reason());
   // One run at a time in a directory: another one's scratch files and
   // descript.ion would be mixed with this one's. A dry run changes nothing.
   std::optional<dos::DirectoryLock> lock;

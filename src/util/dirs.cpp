@@ -34,13 +34,16 @@ void splitDirMask(const std::string& path, std::string& dir, std::string& wildca
   wildcard = path;
 }
 
-int changeDriveDir(const std::string& path) {
+Status changeDriveDir(const std::string& path) {
+  std::string dir = path;
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = path[0];
     const int drive = letter >= 'a' && letter <= 'z' ? letter - 'a' : letter - 'A';
     dos::setDrive(drive);
     if (path.size() == 2)
-      return dos::changeDir(path + '\\') ? 0 : 1;
+      dir += '\\';
   }
-  return dos::changeDir(path) ? 0 : 1;
+  if (!dos::changeDir(dir))
+    return failure("cannot enter the directory " + path);
+  return success();
 }

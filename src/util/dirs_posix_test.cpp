@@ -10,10 +10,10 @@ namespace fs = std::filesystem;
 TEST(ChangeDriveDirPosix, APathWithADriveLetterNamesNoDirectory) {
   const fs::path here = fs::current_path();
   for (const char* path : {"C:\\BBS", "C:", "J:", "c:bbs", "c:\\", "z:/tmp"}) {
-    EXPECT_EQ(changeDriveDir(path), 1) << path;
+    EXPECT_FALSE(changeDriveDir(path)) << path;
     EXPECT_EQ(fs::current_path(), here) << path;
   }
-  EXPECT_EQ(changeDriveDir("/"), 0);
+  EXPECT_TRUE(changeDriveDir("/"));
   EXPECT_EQ(fs::current_path(), fs::path("/"));
   fs::current_path(here);
 }

@@ -18,7 +18,7 @@ class DirsScratch : public scratch_test::ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     fs::create_directories(scratchDir() / "bbs" / "Dl");
-    ASSERT_EQ(changeDriveDir((scratchDir() / "bbs").string()), 0);
+    ASSERT_TRUE(changeDriveDir((scratchDir() / "bbs").string()));
     cwd_ = dos::getCwd();
     ASSERT_FALSE(cwd_.empty());
   }
@@ -89,15 +89,17 @@ TEST_F(SplitDirMask, ARootAsCurrentDirectoryGetsNoSecondSeparator) {
 using ChangeDriveDir = DirsScratch;
 
 TEST_F(ChangeDriveDir, EntersAnExistingDirectoryAndReportsAFailedChange) {
-  EXPECT_EQ(changeDriveDir("DL"), 0);
+  EXPECT_TRUE(changeDriveDir("DL"));
   EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl");
-  EXPECT_EQ(changeDriveDir(".."), 0);
+  EXPECT_TRUE(changeDriveDir(".."));
   EXPECT_EQ(fs::current_path(), scratchDir() / "bbs");
-  EXPECT_EQ(changeDriveDir((scratchDir() / "bbs" / "Dl").string()), 0);
+  EXPECT_TRUE(changeDriveDir((scratchDir() / "bbs" / "Dl").string()));
   EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl");
 
-  for (const char* path : {"missing", "missing\\dl", ""}) {
-    EXPECT_EQ(changeDriveDir(path), 1) << path;
+  for (const std::string path : {"missing", "missing\\dl", ""}) {
+    const Status entered = changeDriveDir(path);
+    EXPECT_FALSE(entered) << path;
+    EXPECT_EQ(entered.reason(), "cannot enter the directory " + path);
     EXPECT_EQ(fs::current_path(), scratchDir() / "bbs" / "Dl") << path;
   }
 }

@@ -176,12 +176,12 @@ TEST_F(DirectoryLocks, ASecondRunFindsTheDirectoryBusyUntilTheFirstEnds) {
     EXPECT_EQ(second.state(), dos::DirectoryLock::State::Busy);
   }
   // Another directory is free all the same.
-  ASSERT_EQ(changeDriveDir("other"), 0);
+  ASSERT_TRUE(changeDriveDir("other"));
   {
     dos::DirectoryLock elsewhere;
     EXPECT_EQ(elsewhere.state(), dos::DirectoryLock::State::Held);
   }
-  ASSERT_EQ(changeDriveDir(".."), 0);
+  ASSERT_TRUE(changeDriveDir(".."));
 
   // A lock handed on stays held; it ends with its last holder.
   dos::DirectoryLock moved(std::move(*first));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -139,6 +141,23 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
 TEST_F(TextStreams, OpeningAMissingFileForReadingFails) {
   EXPECT_EQ(dos::openText("missing", dos::OpenMode::Read), nullptr);
   EXPECT_EQ(dos::openText("nodir/new", dos::OpenMode::Write), nullptr);
+}
+
+TEST_F(TextStreams, TryingToOpenGivesTheStreamOrTheHostsReason) {
+  writeBytes("list", "line\r\n");
+  Result<dos::TextFile> opened = dos::tryOpenText("list", dos::OpenMode::Read);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(readAllLines(**opened, 80), std::vector<std::string>{"line\n"});
+
+  struct Case {
+    const char* name;
+    dos::OpenMode mode;
+  } const cases[] = {{"missing", dos::OpenMode::Read}, {"nodir/new", dos::OpenMode::Write}};
+  for (const Case& c : cases) {
+    const Result<dos::TextFile> failed = dos::tryOpenText(c.name, c.mode);
+    EXPECT_FALSE(failed) << c.name;
+    EXPECT_EQ(failed.reason(), std::strerror(ENOENT)) << c.name;
+  }
 }
 
 TEST_F(TextStreams, CloseReportsAWriteThatDidNotReachTheFile) {

@@ -206,7 +206,7 @@ TEST_F(Drives, ChangeDriveDirEntersRootsAndDirectoriesAndReturns) {
       {here, here},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(changeDriveDir(c.path), 0) << c.path;
+    EXPECT_TRUE(changeDriveDir(c.path)) << c.path;
     EXPECT_EQ(dos::getCwd(), c.cwd) << c.path;
   }
   // The other drive's directory stays where the run left it.

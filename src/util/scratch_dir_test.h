@@ -110,7 +110,7 @@ class ScratchDirTest : public ::testing::Test {
     home_ = dos::getCwd();
     ASSERT_FALSE(home_.empty());
     scratch_.emplace();
-    ASSERT_EQ(changeDriveDir(scratchDir().string()), 0) << scratchDir();
+    ASSERT_TRUE(changeDriveDir(scratchDir().string())) << scratchDir();
   }
   void TearDown() override {
     goHome();
@@ -119,7 +119,7 @@ class ScratchDirTest : public ::testing::Test {
     scratch_.reset();
   }
 
-  void goHome() const { changeDriveDir(home_); }
+  void goHome() const { static_cast<void>(changeDriveDir(home_)); }
   const fs::path& scratchDir() const { return scratch_->root(); }
   fs::path file(const std::string& name) const { return scratchDir() / name; }
   std::vector<std::string> namesInDir() const { return namesIn(scratchDir()); }

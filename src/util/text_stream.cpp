@@ -3,6 +3,7 @@
 // holds the cooked contents of the whole file (CR dropped, cut at the first
 // Ctrl-Z), and a position is an offset into those cooked bytes.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,6 +134,17 @@ void TextStreamCloser::operator()(TextStream* stream) const {
 
 TextFile openText(const std::string& name, OpenMode mode) {
   return streamOver(openHostFile(hostPath(name), mode), mode);
+}
+
+Result<TextFile> tryOpenText(const std::string& name, OpenMode mode) {
+  errno = 0;
+  TextFile stream = openText(name, mode);
+  if (stream)
+    return stream;
+  const int reason = errno;
+  if (reason != 0)
+    return failure(std::strerror(reason));
+  return failure(mode == OpenMode::Read ? "cannot be read" : "cannot be written");
 }
 
 TextFile openText(const Exact& name, OpenMode mode) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "util/result.h"
+
 namespace dos {
 
 struct Exact;
@@ -32,6 +34,8 @@ using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
 // Empty when the file cannot be opened. Reading takes regular files only,
 // up to the size they had when opened.
 TextFile openText(const std::string& name, OpenMode mode);
+// The same, with the host's reason (strerror) when the file cannot be opened.
+Result<TextFile> tryOpenText(const std::string& name, OpenMode mode);
 // The same for an exact name (see names.h), never through a symlink: Write
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
