@@ -105,6 +105,12 @@ TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
   EXPECT_EQ(dos::getAttributes(Exact("target")), 0u);
 }
 
+TEST_F(PlantedArea, LinksAndFifosHaveNoSize) {
+  for (const char* name : {"link", "dangling", "fifo"})
+    EXPECT_EQ(dos::fileSize(Exact(name)), std::nullopt) << name;
+  EXPECT_EQ(dos::fileSize(Exact("target")), 12u);
+}
+
 TEST_F(PlantedArea, RemovingALinkLeavesItsTargetAndReplacingOneReplacesTheLink) {
   EXPECT_TRUE(dos::removeFile(Exact("link")));
   EXPECT_FALSE(fs::is_symlink(file("link")));

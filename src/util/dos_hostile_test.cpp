@@ -148,6 +148,16 @@ TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {
   EXPECT_FALSE(dos::setAttributes(Exact("dir"), dos::attrHidden));
 }
 
+TEST_F(ExactNames, OnlyARegularFileHasASize) {
+  writeBytes("file", "12345");
+  writeBytes("empty", "");
+  fs::create_directory("dir");
+  EXPECT_EQ(dos::fileSize(Exact("file")), 5u);
+  EXPECT_EQ(dos::fileSize(Exact("empty")), 0u);
+  EXPECT_EQ(dos::fileSize(Exact("dir")), std::nullopt);
+  EXPECT_EQ(dos::fileSize(Exact("missing")), std::nullopt);
+}
+
 TEST_F(ExactNames, TheRunsCopyTakesOverTheOriginalsAttributes) {
   writeBytes("original", "old");
   const bool keepsAttributes = dos::setAttributes(Exact("original"), dos::attrHidden) &&

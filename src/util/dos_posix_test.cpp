@@ -100,6 +100,28 @@ TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
   EXPECT_EQ(dos::hostPath("comment"), "comment");
 }
 
+// A listing is kept only where the directory's time proves it current: a
+// directory changed just now may change again within the clock's step and
+// keep its time, and another directory may carry the very same time.
+TEST_F(HostPaths, AKeptListingIsNeverTakenForAnotherStateOrDirectory) {
+  writeBytes("Other", "");
+  const auto justNow = fs::last_write_time(".");
+  EXPECT_EQ(dos::hostPath("other"), "Other");
+  writeBytes("COMMENT", "");
+  fs::last_write_time(".", justNow);
+  EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
+
+  fs::create_directories("one");
+  fs::create_directories("two");
+  writeBytes("one/Alpha", "");
+  writeBytes("two/Beta", "");
+  const auto settled = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  fs::last_write_time("one", settled);
+  fs::last_write_time("two", settled);
+  EXPECT_EQ(dos::hostPath("one/alpha"), "one/Alpha");
+  EXPECT_EQ(dos::hostPath("two/beta"), "two/Beta");
+}
+
 using CaseSensitiveSearch = PosixScratch;
 
 // Here names that differ only in letter case are two files, and both are
