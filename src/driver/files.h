@@ -8,8 +8,10 @@
 
 #include "driver/options.h"
 #include "driver/run_state.h"
+#include "driver/step_runner.h"
 
 // The files are taken by their names exactly as the directory search found
 // them. A stop signal ends the loop after the file in hand; the result is
 // the number of files handled.
-std::size_t processFiles(const Options& options, Run& run, const std::vector<std::string>& names);
+std::size_t processFiles(const Options& options, Run& run, StepRunner& runner,
+                         const std::vector<std::string>& names);

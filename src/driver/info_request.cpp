@@ -1,7 +1,6 @@
 #include "driver/info_request.h"
 
 #include "driver/usage.h"
-#include "util/console.h"
 #include "util/dos.h"
 
 namespace {
@@ -15,16 +14,16 @@ bool asksForHelp(const std::string& word) {
 
 }  // namespace
 
-std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine) {
+std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine, Output& out) {
   if (commandLine.size() != 2)
     return std::nullopt;
   const std::string& word = commandLine[1];
   if (asksForHelp(word)) {
-    printUsage();
+    printUsage(out);
     return 0;
   }
   if (word == "--version") {
-    printLine(std::string("labelist ") + LABELIST_VERSION);
+    out.line(std::string("labelist ") + LABELIST_VERSION);
     return 0;
   }
   return std::nullopt;

@@ -83,12 +83,12 @@ std::optional<Mark> parseMarkTime(const std::string& text) {
   return mark;
 }
 
-int checkAndStampMark(const Mark& mark, dos::FileStamp& stamp) {
+bool checkAndStampMark(const Mark& mark, dos::FileStamp& stamp) {
   int hours = stamp.time >> 11;
   int minutes = (stamp.time >> 5) & 63;
   int seconds = stamp.time & 31;
   bool matches = hours == mark.hours && minutes == mark.minutes && seconds == mark.seconds;
   stamp.time = static_cast<std::uint16_t>(((mark.hours & 31) << 11) | ((mark.minutes & 63) << 5) |
                                           (mark.seconds & 31));
-  return matches ? 1 : 0;
+  return matches;
 }

@@ -19,6 +19,6 @@ struct Mark {
 // day once stamped.
 std::optional<Mark> parseMarkTime(const std::string& text);
 
-// 1 when the stamp's time of day equals the mark; the time word is
+// True when the stamp's time of day equals the mark; the time word is
 // overwritten with the mark either way.
-int checkAndStampMark(const Mark& mark, dos::FileStamp& stamp);
+bool checkAndStampMark(const Mark& mark, dos::FileStamp& stamp);

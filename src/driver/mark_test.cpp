@@ -61,20 +61,20 @@ dos::FileStamp stampAt(int hours, int minutes, int twoSeconds, std::uint16_t dat
 TEST(CheckAndStampMark, MatchesTheTimeOfDayAndStampsIt) {
   const std::uint16_t date = (41 << 9) | (3 << 5) | 15;
   dos::FileStamp marked = stampAt(10, 20, 30, date);
-  EXPECT_EQ(checkAndStampMark(Mark{10, 20, 30}, marked), 1);
+  EXPECT_TRUE(checkAndStampMark(Mark{10, 20, 30}, marked));
   EXPECT_EQ(marked.time, stampAt(10, 20, 30, date).time);
 
   dos::FileStamp other = stampAt(9, 0, 0, date);
-  EXPECT_EQ(checkAndStampMark(Mark{10, 20, 30}, other), 0);
+  EXPECT_FALSE(checkAndStampMark(Mark{10, 20, 30}, other));
   EXPECT_EQ(other.time, stampAt(10, 20, 30, date).time);
   EXPECT_EQ(other.date, date);
 }
 
 TEST(CheckAndStampMark, NumberWiderThanItsFieldNeverMatchesButIsStampedMasked) {
   dos::FileStamp stamp = stampAt(12, 34, 24, 0x1234);
-  EXPECT_EQ(checkAndStampMark(Mark{12, 34, 56}, stamp), 0);
+  EXPECT_FALSE(checkAndStampMark(Mark{12, 34, 56}, stamp));
   EXPECT_EQ(stamp.time & 31, 24);
-  EXPECT_EQ(checkAndStampMark(Mark{12, 34, 56}, stamp), 0);
+  EXPECT_FALSE(checkAndStampMark(Mark{12, 34, 56}, stamp));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ bool takeOption(const std::string& word, Options& options) {
   } else if (word.size() >= 2 && word[0] == '-' && asciiLower(word[1]) == 't') {
     options.optText = true;
     options.textWord = word;
+    options.textName = word.substr(2);
   } else if (equalsIgnoringAsciiCase(word, "-g")) {
     options.optGet = true;
   } else if (equalsIgnoringAsciiCase(word, "-d")) {
@@ -27,6 +28,18 @@ bool takeOption(const std::string& word, Options& options) {
   return true;
 }
 
+// Under -g the list is not searched: there is no record of the file for -c
+// and -4 to install, and -d could not tell which files lack one.
+void dropWhatGetLeavesWithoutEffect(Options& options) {
+  if (!options.optGet)
+    return;
+  if (options.optComment || options.optShort)
+    options.dropped.push_back("-c and -4 are ignored together with -g");
+  if (options.optDescribe)
+    options.dropped.push_back("-d is ignored together with -g");
+  options.optComment = options.optShort = options.optDescribe = false;
+}
+
 }  // namespace
 
 Options readOptions(const std::vector<std::string>& words) {
@@ -35,5 +48,11 @@ Options readOptions(const std::vector<std::string>& words) {
     if (!takeOption(words[i], options))
       options.ignoredWords.push_back(words[i]);
   }
+  dropWhatGetLeavesWithoutEffect(options);
   return options;
+}
+
+bool asksForWork(const Options& options) {
+  return options.optComment || options.optShort || options.optText || options.optGet ||
+         options.optDescribe;
 }

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "archive/member_description.h"
+#include "driver/dispatch.h"
+#include "driver/dry_runner.h"
 #include "driver/files.h"
-#include "driver/import.h"
 #include "driver/info_request.h"
 #include "driver/options.h"
 #include "driver/paths.h"
+#include "driver/real_runner.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
-#include "util/console.h"
 #include "util/dirs.h"
 #include "util/text.h"
 
@@ -41,8 +42,8 @@ std::optional<std::string> listUnreadable(const std::string& name) {
 }
 
 // One line on standard error; the run ends before any file is touched.
-int refuse(const std::string& reason) {
-  printError(reason + "; no file processed");
+int refuse(Run& run, const std::string& reason) {
+  run.out.error(reason + "; no file processed");
   return 1;
 }
 
@@ -78,56 +79,31 @@ std::optional<std::string> workDirProblem(const Options& options,
   return std::nullopt;
 }
 
-int stoppedBySignal(int signal, std::size_t handled, std::size_t found) {
-  printError("stopped by signal " + std::to_string(signal) + " after " + std::to_string(handled) +
-             " of " + std::to_string(found) + " files");
+int stoppedBySignal(Run& run, int signal, std::size_t handled, std::size_t found) {
+  run.out.error("stopped by signal " + std::to_string(signal) + " after " +
+                std::to_string(handled) + " of " + std::to_string(found) + " files");
   return dos::stoppedExitStatus(signal);
 }
 
-void reportIgnoredWords(const Options& options) {
+void reportWords(const Options& options, Output& out) {
   for (const std::string& word : options.ignoredWords)
-    printError("ignored \"" + word + "\": not an option");
+    out.error("ignored \"" + word + "\": not an option");
 }
 
+// -d counts nothing when lsar or unar is missing: it was ignored.
 void printSummary(const Options& options, const Run& run) {
-  for (const std::string& line : summaryLines(options, run.summary))
-    printError(line);
+  Options counted = options;
+  counted.optDescribe = options.optDescribe && !run.archiveReadersMissing;
+  for (const std::string& line : summaryLines(counted, run.summary))
+    run.out.error(line);
 }
 
-// Under -g the record search of the list is skipped, so no record of the
-// file is at hand: -c and -4 would have nothing to install.
-void dropOptionsThatNeedTheList(Options& options) {
-  if (!options.optGet || (!options.optComment && !options.optShort))
-    return;
-  printError("-c and -4 are ignored together with -g");
-  options.optComment = false;
-  options.optShort = false;
-}
-
-// Under -g the list is not searched, so -d could not tell which files lack
-// a record.
-void dropDescribeUnderGet(Options& options) {
-  if (!options.optGet || !options.optDescribe)
-    return;
-  printError("-d is ignored together with -g");
-  options.optDescribe = false;
-}
-
-// `listPath` is the list of the start directory, as an absolute path.
-std::string destinationName(const Options& options, const std::string& listPath,
-                            const std::string& startDir) {
-  std::string name;
-  if (options.optText) {
-    if (options.textWord.size() == 2) {
-      name = joinPath(startDir, "dir");
-    } else {
-      name = options.textWord;
-      deleteChars(name, 1, 2);
-    }
-  }
-  if (options.optGet)
-    name = listPath;
-  return name;
+// Where -t appends: "dir" in the start directory, or the name given after
+// -t (a relative one in the work directory, where it is opened).
+std::string textFileName(const Options& options, const std::string& startDir) {
+  if (!options.optText)
+    return "";
+  return options.textName.empty() ? joinPath(startDir, "dir") : options.textName;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
@@ -153,94 +129,79 @@ std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
   return wildcard;
 }
 
-void saveDescriptions(Run& run) {
-  const SaveResult saved = run.store.save();
-  if (saved.status == SaveResult::Status::NotUpdated) {
-    printError("descript.ion was not updated: " + saved.reason);
-    run.failed = true;
-  }
-}
-
-// A dry run opened nothing to write, made no scratch file and set no entry,
-// so it ends the same way without writing anything.
-void finishRun(const Options& options, Run& run) {
-  if (!closeAndReport(run.destination))
-    run.failed = true;
-  run.commenter.removeScratchFiles();
-  if (options.optShort && run.storeChanged)
-    saveDescriptions(run);
+void finishRun(Run& run, StepRunner& runner) {
+  runner.finish(run);
   changeDriveDir(run.startDir);
   if (run.archiverErrors) {
-    printLine("There are errors in one or more files");
-    printLine("Check LABELIST.ERR");
+    run.out.line("There are errors in one or more files");
+    run.out.line("Check LABELIST.ERR");
   }
 }
 
 }  // namespace
 
-int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
-  if (auto status = answerInfoRequest(commandLine))
+int runMain(const std::vector<std::string>& commandLine, Output& out, const RunServices& services) {
+  if (auto status = answerInfoRequest(commandLine, out))
     return *status;
   if (commandLine.size() < 2) {
-    printUsage();
+    printUsage(out);
     return 0;
   }
   // From here a stop signal ends the run at the file in hand, cleanly.
   const dos::StopSignals stopSignals;
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
-  Options options = readOptions(words);
-  reportIgnoredWords(options);
+  const Options options = readOptions(words);
+  reportWords(options, out);
   const std::string& listName = words[0];
   if (!options.optGet) {
     if (const std::optional<std::string> reason = listUnreadable(listName)) {
-      printLine("No such file");
-      printError(listName + ": " + *reason);
+      out.line("No such file");
+      out.error(listName + ": " + *reason);
       return 1;
     }
   }
-  if (!options.optComment && !options.optShort && !options.optText && !options.optGet &&
-      !options.optDescribe) {
-    printLine("Nothing to do");
+  if (!asksForWork(options)) {
+    out.line("Nothing to do");
     return 0;
   }
-  dropOptionsThatNeedTheList(options);
-  dropDescribeUnderGet(options);
+  for (const std::string& dropped : options.dropped)
+    out.error(dropped);
   const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
-    printError("cannot read the current directory");
+    out.error("cannot read the current directory");
     return 1;
   }
   // A relative DIRN is the list of the start directory for the whole run,
   // after the work directory has become current too.
   const std::string listPath = dos::absolutePath(listName);
-  Run run(listPath, destinationName(options, listPath, startDir), std::move(runner));
-  run.startDir = startDir;
+  Run run(out, services, startDir, listPath, textFileName(options, startDir));
   // Under -g the list is where the records go.
-  if (options.optGet && isOtherThanAFile(run.destination.name()))
-    return refuse("the description list " + run.destination.name() + " is no regular file");
+  if (options.optGet && isOtherThanAFile(listPath))
+    return refuse(run, "the description list " + listPath + " is no regular file");
   const std::string fileMask = words.size() > 1 ? words[1] : "";
   const std::string wildcard = splitFileMask(fileMask, run.workDir);
   if (changeDriveDir(run.workDir) != 0)
-    return refuse("cannot enter the directory " + run.workDir);
+    return refuse(run, "cannot enter the directory " + run.workDir);
   // One run at a time in a directory: another one's scratch files and
   // descript.ion would be mixed with this one's. A dry run changes nothing.
   std::optional<dos::DirectoryLock> lock;
   if (!options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
-    return refuse("another run is working in " + dos::getCwd());
+    return refuse(run, "another run is working in " + dos::getCwd());
   const std::vector<std::string> names = dos::findFiles(wildcard);
   if (const std::optional<std::string> problem = workDirProblem(options, names))
-    return refuse(*problem);
-  run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
-  if (options.optDescribe && !archiveReadersInstalled()) {
+    return refuse(run, *problem);
+  run.textIsList = options.optText && dos::sameFile(run.text.name(), listPath);
+  if (options.optDescribe && !archiveReadersInstalled())
     reportArchiveReadersMissing(run);
-    options.optDescribe = false;
-  }
-  const std::size_t handled = processFiles(options, run, names);
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
+  const std::size_t handled = processFiles(options, run, runner, names);
   if (names.empty())
-    printError("no file matches \"" + fileMask + "\"");
-  finishRun(options, run);
+    out.error("no file matches \"" + fileMask + "\"");
+  finishRun(run, runner);
   printSummary(options, run);
-  if (const int signal = dos::pendingStopSignal())
-    return stoppedBySignal(signal, handled, names.size());
+  if (const int signal = run.stopSignal())
+    return stoppedBySignal(run, signal, handled, names.size());
   return run.archiverErrors || run.failed ? 1 : 0;
 }

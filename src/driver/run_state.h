@@ -3,24 +3,46 @@
 // it down by reference.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
-#include "driver/destination.h"
+#include "driver/output.h"
 #include "driver/summary.h"
+#include "records/record_file.h"
 #include "records/search.h"
 
-struct Run {
-  // `list` is DIRN, the list of the start directory, as an absolute path.
-  Run(std::string list, std::string destination, CommandRunner runner = dos::runCommand)
-      : list(list),
-        commenter(std::move(runner)),
-        destination(std::move(destination)),
-        imports(std::move(list)) {}
+// What a run reaches outside itself through, replaced by the tests.
+struct RunServices {
+  CommandRunner runner = dos::runCommand;
+  // The first stop signal noted, or 0.
+  std::function<int()> stopSignal = dos::pendingStopSignal;
+};
 
-  std::string startDir;  // current directory when the run started
-  std::string workDir;   // the directory part of FILEMASK
+struct Run {
+  // `list` is DIRN, the list of the start directory, as an absolute path;
+  // `text` the -t file.
+  Run(Output& output, const RunServices& services, const std::string& startDir,
+      const std::string& list, const std::string& text)
+      : out(output),
+        stopSignal(services.stopSignal),
+        startDir(startDir),
+        list(list),
+        commenter(services.runner),
+        text(text) {}
+
+  // Says what went wrong in one line on standard error; the run ends with
+  // exit status 1.
+  void fail(const std::string& message) {
+    out.error(message);
+    failed = true;
+  }
+
+  Output& out;
+  const std::function<int()> stopSignal;
+  const std::string startDir;  // current directory when the run started
+  std::string workDir;         // the directory part of FILEMASK
 
   bool archiverErrors = false;    // a file was logged in LABELIST.err
   bool failed = false;            // something else failed (exit status 1)
@@ -28,11 +50,10 @@ struct Run {
   bool storeChanged = false;      // a descript.ion entry was set or refused
   RunSummary summary;
 
-  RecordList list;
+  RecordList list;  // DIRN: searched, and appended to by -g and -d
   DescriptionStore store;
   ArchiveCommenter commenter;
-  Destination destination;             // of -t, or of -g
-  Destination imports;                 // where -d appends: DIRN, named as for -g
+  RecordFile text;                     // where -t appends
+  bool textIsList = false;             // -t names the list itself
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
-  bool destinationIsList = false;      // -t appends to the list itself
 };

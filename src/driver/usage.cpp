@@ -1,7 +1,5 @@
 #include "driver/usage.h"
 
-#include "util/console.h"
-
 namespace {
 
 const char* const kUsage[] = {
@@ -27,7 +25,7 @@ const char* const kUsage[] = {
 
 }  // namespace
 
-void printUsage() {
+void printUsage(Output& out) {
   for (const char* line : kUsage)
-    printLine(line);
+    out.line(line);
 }

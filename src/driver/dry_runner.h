@@ -1,0 +1,23 @@
+// The runner of a dry run: under each file's name it prints, indented, what
+// the real runner would do, and changes nothing. The descript.ion table is
+// read and filled in memory only; -d's archives are read, which changes
+// nothing.
+#pragma once
+
+#include "driver/step_runner.h"
+
+class DryRunner : public StepRunner {
+ public:
+  void skippedAsMarked(Run& run) override;
+  void recordFound(Run& run, const FormattedRecord* record) override;
+  RecordFile::Appended importRecord(Run& run, const ImportedRecord& imported) override;
+  RecordFile::Appended appendRecord(Run& run, const FormattedRecord& record) override;
+  SetResult setEntry(Run& run, const std::string& name, const std::string& text) override;
+  ArchiverStep installComment(Run& run, const std::string& name,
+                              const FormattedRecord& record) override;
+  Retrieval retrieve(Run& run, const std::string& name) override;
+  RecordFile::Appended appendToList(Run& run, const FormattedRecord& record) override;
+  void archiverFailed(Run& run, const std::string& name, const ArchiverStep& step) override;
+  bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  void finish(Run& run) override;
+};

@@ -1,0 +1,20 @@
+// The runner of a real run: every step done.
+#pragma once
+
+#include "driver/step_runner.h"
+
+class RealRunner : public StepRunner {
+ public:
+  void skippedAsMarked(Run& run) override;
+  void recordFound(Run& run, const FormattedRecord* record) override;
+  RecordFile::Appended importRecord(Run& run, const ImportedRecord& imported) override;
+  RecordFile::Appended appendRecord(Run& run, const FormattedRecord& record) override;
+  SetResult setEntry(Run& run, const std::string& name, const std::string& text) override;
+  ArchiverStep installComment(Run& run, const std::string& name,
+                              const FormattedRecord& record) override;
+  Retrieval retrieve(Run& run, const std::string& name) override;
+  RecordFile::Appended appendToList(Run& run, const FormattedRecord& record) override;
+  void archiverFailed(Run& run, const std::string& name, const ArchiverStep& step) override;
+  bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  void finish(Run& run) override;
+};
