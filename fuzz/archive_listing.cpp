@@ -14,8 +14,9 @@
 #include "fuzz_input.h"
 #include "records/layout.h"
 #include "records/search.h"
-#include "util/dos.h"
+#include "util/process.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace fs = std::filesystem;
 

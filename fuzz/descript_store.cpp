@@ -19,7 +19,7 @@
 
 #include "descfile/store.h"
 #include "fuzz_input.h"
-#include "util/dos.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "records/list_index.h"
 #include "records/list_scan.h"
 #include "records/reader.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "driver/mark.h"
 #include "fuzz_input.h"
+#include "util/files.h"
 
 namespace {
 

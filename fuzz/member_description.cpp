@@ -11,7 +11,7 @@
 #include "archive/member_description.h"
 #include "fuzz_input.h"
 #include "records/reader.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "util/dos.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "driver/output.h"
 #include "driver/run.h"
-#include "util/dos.h"
+#include "util/process.h"
 
 int main(int argc, char** argv) {
   ConsoleOutput console;

@@ -4,7 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

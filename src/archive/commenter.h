@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/dos.h"
+#include "util/process.h"
 
 // How the commenter runs its command lines: dos::runCommand, unless a test
 // gives another runner.

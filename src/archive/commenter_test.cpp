@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "util/dos.h"
+#include "util/process.h"
 #include "util/scratch_dir_test.h"
 
 namespace {

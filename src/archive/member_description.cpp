@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "util/dos.h"
+#include "util/files.h"
 #include "util/json.h"
+#include "util/process.h"
 #include "util/text.h"
 
 namespace {

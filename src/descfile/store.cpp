@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "descfile/store_test_fixture.h"
-#include "util/dos.h"
+#include "util/files.h"
 
 namespace {
 

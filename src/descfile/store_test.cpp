@@ -6,7 +6,7 @@
 
 #include "descfile/store_test_fixture.h"
 #include "records/layout.h"
-#include "util/dos.h"
+#include "util/files.h"
 
 namespace {
 

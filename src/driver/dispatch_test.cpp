@@ -11,7 +11,8 @@
 
 #include "driver/captured_output_test.h"
 #include "driver/run.h"
-#include "util/dos.h"
+#include "util/names.h"
+#include "util/process.h"
 #include "util/scratch_dir_test.h"
 #include "util/text.h"
 

@@ -5,6 +5,8 @@
 
 #include "archive/member_description.h"
 #include "records/reader.h"
+#include "util/names.h"
+#include "util/text_stream.h"
 
 namespace {
 

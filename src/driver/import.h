@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/record.h"
-#include "util/dos.h"
+#include "util/files.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;  // as they are appended to DIRN

@@ -1,7 +1,7 @@
 #include "driver/info_request.h"
 
 #include "driver/usage.h"
-#include "util/dos.h"
+#include "util/names.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "driver/mark.h"
 
+#include "util/files.h"
+
 namespace {
 
 constexpr std::size_t kMaxMarkLength = 15;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "util/dos.h"
+#include "util/files.h"
 
 // Read from the LABELIST variable: hours, minutes and the two-second field,
 // as written.

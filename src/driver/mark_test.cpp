@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/mark.h"
+#include "util/files.h"
 
 namespace {
 

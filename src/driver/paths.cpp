@@ -1,6 +1,6 @@
 #include "driver/paths.h"
 
-#include "util/dos.h"
+#include "util/names.h"
 
 std::string joinPath(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dos::isPathSeparator(dir.back()))

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "driver/paths.h"
-#include "util/dos.h"
+#include "util/names.h"
 
 namespace {
 

@@ -20,7 +20,10 @@
 #include "driver/summary.h"
 #include "driver/usage.h"
 #include "util/dirs.h"
+#include "util/names.h"
+#include "util/session.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "driver/summary.h"
 #include "records/record_file.h"
 #include "records/search.h"
+#include "util/process.h"
+#include "util/session.h"
 
 // What a run reaches outside itself through, replaced by the tests.
 struct RunServices {

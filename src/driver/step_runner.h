@@ -14,7 +14,8 @@
 #include "records/layout.h"
 #include "records/record.h"
 #include "records/record_file.h"
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
 
 // The table of descript.ion is full.
 inline constexpr const char kTableLimitMessage[] = "You have exceded 500 file limit";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "records/record.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 // The columns of a formatted first line. For a name of up to 13 characters
 // and a size of up to 8 they are 14, 23 and 33; longer words move the later

@@ -7,6 +7,7 @@
 #include "records/list_scan.h"
 #include "records/reader.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 class ListIndex {
  public:

@@ -6,7 +6,7 @@
 
 #include "records/list_index.h"
 #include "records/list_scan.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 namespace {
 

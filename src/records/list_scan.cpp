@@ -2,6 +2,7 @@
 
 #include "records/reader.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 bool lineStartsWith(const std::string& line, const std::string& name) {
   return line.size() >= name.size() && line.compare(0, name.size(), name) == 0;

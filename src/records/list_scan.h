@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 // True when the line (one piece of at most 199 characters, as read) begins
 // with the whole name, letter case honoured.

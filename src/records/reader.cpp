@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "records/list_scan.h"
+#include "util/files.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "records/record.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 // Lines of a list or listing are read in pieces of at most this many
 // characters less one (the line break included when it fits).

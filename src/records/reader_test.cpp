@@ -6,6 +6,7 @@
 
 #include "records/reader.h"
 #include "records/test_files.h"
+#include "util/text_stream.h"
 
 using records_test::readRecordAt;
 

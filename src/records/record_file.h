@@ -5,7 +5,7 @@
 #include <string>
 
 #include "records/layout.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 class RecordFile {
  public:

@@ -2,6 +2,8 @@
 
 #include "records/list_scan.h"
 #include "records/reader.h"
+#include "util/files.h"
+#include "util/text_stream.h"
 
 bool RecordList::load() {
   stream_ = dos::openText(name_, dos::OpenMode::Read);

@@ -9,7 +9,7 @@
 #include "records/list_index.h"
 #include "records/record.h"
 #include "records/record_file.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 // The description list of a run, opened on first use and kept open with an
 // index of its lines. Records the run appends to it go through it, so that

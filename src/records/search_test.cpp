@@ -6,8 +6,8 @@
 #include <string>
 
 #include "records/test_files.h"
-#include "util/dos.h"
 #include "util/scratch_dir_test.h"
+#include "util/text_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "records/layout.h"
 #include "records/reader.h"
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 namespace records_test {
 

@@ -1,5 +1,7 @@
 #include "util/append_target.h"
 
+#include "util/names.h"
+
 namespace dos {
 
 namespace {

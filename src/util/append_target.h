@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "util/dos.h"
+#include "util/text_stream.h"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "util/dos.h"
+#include "util/session.h"
 
 namespace {
 

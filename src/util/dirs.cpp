@@ -1,6 +1,6 @@
 #include "util/dirs.h"
 
-#include "util/dos.h"
+#include "util/names.h"
 
 namespace {
 

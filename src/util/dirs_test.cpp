@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "util/dos.h"
+#include "util/names.h"
 #include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;

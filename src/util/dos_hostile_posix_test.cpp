@@ -1,7 +1,11 @@
 // The services for a hostile file area on a POSIX host: names that hold a
 // '\' or differ only in letter case, symlinks and FIFOs planted in the area,
 // the lock seen from another process, and the stop signals.
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
+#include "util/text_stream.h"
 
 #include <fcntl.h>
 #include <signal.h>

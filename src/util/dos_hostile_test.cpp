@@ -1,6 +1,9 @@
 // The services for a hostile file area, on whatever host runs the tests:
 // exact names, the run's own files and the directory lock.
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/session.h"
+#include "util/text_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -27,10 +27,14 @@
 #include <unordered_map>
 #include <utility>
 
-#include "util/dos.h"
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
 #include "util/text.h"
+#include "util/text_stream.h"
 
 namespace dos {
 

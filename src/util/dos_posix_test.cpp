@@ -1,7 +1,9 @@
 // What the DOS services do on a POSIX host in particular: host paths, no
 // drive letters, attributes in user.DOSATTRIB, and /bin/sh as the command
 // processor.
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Programs started directly on a POSIX host: argument vectors that reach the
 // program untouched, the output gathered up to a limit, and a file handed on
 // as an open descriptor.
-#include "util/dos.h"
+#include "util/process.h"
 
 #include <gtest/gtest.h>
 

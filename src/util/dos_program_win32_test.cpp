@@ -1,7 +1,7 @@
 // Programs started directly on a Windows host: words quoted so that the C
 // runtime splits them back out unchanged, programs found on PATH only, the
 // output gathered up to a limit, and a file named by its full path.
-#include "util/dos.h"
+#include "util/process.h"
 
 // windows.h comes before every other Windows header.
 #include <windows.h>

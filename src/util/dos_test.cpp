@@ -1,5 +1,7 @@
 // The DOS services as the program sees them, on whatever host runs the tests.
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/text_stream.h"
 
 #include <gtest/gtest.h>
 

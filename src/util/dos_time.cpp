@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "util/dos_host.h"
+#include "util/files.h"
 
 namespace dos {
 

@@ -1,6 +1,6 @@
 // DOS findfirst matching, done here rather than by the host so that every
 // host selects the same files.
-#include "util/dos.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace dos {

@@ -31,8 +31,12 @@
 #include <iterator>
 #include <utility>
 
-#include "util/dos.h"
 #include "util/dos_host.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/session.h"
+#include "util/text_stream.h"
 
 namespace dos {
 

@@ -5,7 +5,10 @@
 // The drive tests need a second drive letter for a scratch folder: the one
 // named by LABELIST_TEST_DRIVE (tests/win maps it through Wine's dosdevices),
 // else a free letter that the test maps itself.
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
+#include "util/text_stream.h"
 
 #include <windows.h>
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "util/dirs.h"
-#include "util/dos.h"
+#include "util/files.h"
+#include "util/names.h"
 
 namespace scratch_test {
 

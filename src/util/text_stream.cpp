@@ -9,8 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "util/dos.h"
+#include "util/text_stream.h"
+
 #include "util/dos_host.h"
+#include "util/names.h"
 
 namespace dos {
 

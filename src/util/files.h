@@ -1,0 +1,102 @@
+// What a file is and holds: its DOS time stamp, attributes and size, and the
+// run's own files, made exclusively and never through a link. Every service
+// for an exact name (names.h) refuses what is no regular file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dos {
+
+struct Exact;
+
+// ---------------------------------------------------------------------------
+// Time stamps
+
+// A file's stamp as DOS gives it (time word, then date word; the bit layout
+// is hours 11-15, minutes 5-10, two-second field 0-4 / years since 1980
+// 9-15, month 5-8, day 0-4), together with what the host reported, so that
+// writing back unchanged words restores the exact original time.
+struct FileStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+
+  std::uint16_t readTime = 0;
+  std::uint16_t readDate = 0;
+  std::int64_t hostSeconds = 0;
+  std::int64_t hostNanos = 0;
+};
+
+// MM-DD-YY of a DOS date word, as a list's records give a date.
+std::string dosDateText(std::uint16_t date);
+
+// getftime: false when the file cannot be opened or its time read.
+bool getFileTime(const std::string& name, FileStamp& stamp);
+bool getFileTime(const Exact& name, FileStamp& stamp);
+// setftime: false when the time cannot be set, or when the words hold no
+// time the host can represent (then the file is left as it was).
+bool setFileTime(const std::string& name, const FileStamp& stamp);
+bool setFileTime(const Exact& name, const FileStamp& stamp);
+
+// The size of a file in bytes; no value when it cannot be read.
+std::optional<std::uint64_t> fileSize(const std::string& name);
+std::optional<std::uint64_t> fileSize(const Exact& name);
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+constexpr unsigned attrReadOnly = 0x01;
+constexpr unsigned attrHidden = 0x02;
+constexpr unsigned attrSystem = 0x04;
+constexpr unsigned attrArchive = 0x20;
+
+// The DOS attribute word of a file; 0 where the file system keeps none.
+unsigned getAttributes(const std::string& name);
+unsigned getAttributes(const Exact& name);
+// Sets the attribute word. Where the file system keeps no DOS attributes
+// this silently does nothing and succeeds.
+bool setAttributes(const std::string& name, unsigned attributes);
+bool setAttributes(const Exact& name, unsigned attributes);
+
+// ---------------------------------------------------------------------------
+// Removing and replacing
+
+// Deletes a file; a missing file is no error. Returns true when the file is
+// gone afterwards.
+bool removeFile(const std::string& name);
+// Deletes the entry (never a directory); a missing one is no error.
+bool removeFile(const Exact& name);
+
+// Moves a completely written file over another one, as one step where the
+// host allows it, so that readers see either the old or the new file.
+bool replaceFile(const std::string& from, const std::string& to);
+bool replaceFile(const Exact& from, const Exact& to);
+
+// ---------------------------------------------------------------------------
+// The run's own files
+
+// Creates an empty file of exactly that name, for the run: false when the
+// name is taken by anything at all (file, link, FIFO, directory), or the file
+// cannot be made.
+bool createNewFile(const Exact& name);
+// Creates the file as createNewFile does and writes the bytes into it, as
+// they are and completely on the disk; false (and no file left behind) when
+// that fails.
+bool writeNewFile(const Exact& name, const std::string& bytes);
+// The bytes of a regular file; no value for a missing file, a link or
+// anything else, or when it cannot be read. Reads at most the size the file
+// had when opened.
+std::optional<std::string> readRegularFile(const Exact& name);
+// Gives the run's new `copy` of a file the mode, owner, group and extended
+// attributes of the `original`, as far as the host lets the run give them.
+// False when the copy cannot stand in for the original: the original is no
+// regular file, its owner, group or mode cannot be given, or it has other
+// names (hard links) that a replacement would cut off.
+bool takeOverOwnership(const Exact& original, const Exact& copy);
+// Writes the bytes over an existing regular file in place, so that it keeps
+// its owner, mode, attributes and every name it has; false when that fails
+// (the file may then hold part of the new bytes).
+bool rewriteFile(const Exact& name, const std::string& bytes);
+
+}  // namespace dos

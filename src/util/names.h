@@ -1,0 +1,93 @@
+// File names, the directory search, exact names, drives and the current
+// directory, as DOS has them: names that ignore letter case, DOS wildcards,
+// a current directory (per drive where the host has drives). The hosts'
+// names are bytes in the DOS code page, never transcoded.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dos {
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+// True for a character that separates directory names on this host.
+bool isPathSeparator(char c);
+// The separator used when the program joins a directory and a name.
+char pathSeparator();
+
+// The host's name for a DOS path: separators converted, and an existing file
+// found under other letter case (the exact name wins). A name that does not
+// exist in any case comes back converted but otherwise unchanged.
+std::string hostPath(const std::string& path);
+
+// The path as an absolute one, from the current drive and directory, so
+// that it names the same file after the current directory has changed.
+// Unchanged when it already is absolute (or cannot be made so).
+std::string absolutePath(const std::string& path);
+
+// True where the host's file names ignore letter case (Windows), so that a
+// name written in any case names the same file for every reader; false where
+// readers compare names byte for byte (POSIX).
+bool namesIgnoreCase();
+
+bool fileExists(const std::string& name);
+
+// True when both names lead to one and the same existing file.
+bool sameFile(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+// DOS findfirst matching: name and extension (split at the last dot) are
+// compared separately, letter case ignored; '?' matches one character, or
+// none at the end of its half; '*' matches the rest of its half.
+bool matchWildcard(const std::string& pattern, const std::string& name);
+
+// findfirst/findnext with search attribute 0 in the current directory: the
+// ordinary files (no directories, links, hidden or system files) whose names
+// match the wildcard, in byte-wise sorted order. A wildcard with a directory
+// part finds nothing, since the names found are opened bare.
+std::vector<std::string> findFiles(const std::string& wildcard);
+
+// ---------------------------------------------------------------------------
+// Exact names
+//
+// The names of a file area are chosen by strangers. An exact name never
+// becomes a path and never follows a link planted in the area.
+
+// A name of the current directory taken exactly as it is: a name as the
+// directory search found it, or one of the run's own files. It is never
+// split at a separator, never looked up under other letter case, and never
+// followed through a symlink.
+struct Exact {
+  explicit Exact(std::string entry) : name(std::move(entry)) {}
+  std::string name;
+};
+
+enum class EntryKind {
+  Missing,
+  Regular,
+  Directory,
+  Other,  // a symlink (for an exact name), FIFO, device or socket
+};
+
+// What the exact name is in the current directory, symlinks not followed.
+EntryKind entryKind(const Exact& name);
+// What a path as typed (through hostPath) leads to, symlinks followed.
+EntryKind entryKind(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Drives and the current directory
+
+// The current drive and directory in the host's form; empty when it cannot
+// be read.
+std::string getCwd();
+// setdisk: 0 is drive A. False where the host has no such drive.
+bool setDrive(int drive);
+// chdir, with or without a drive in the path.
+bool changeDir(const std::string& path);
+
+}  // namespace dos

@@ -1,0 +1,68 @@
+// Text streams in DOS text mode: CR dropped and Ctrl-Z ending the input on
+// reading, LF written as CR LF. Strings are 8-bit bytes in the DOS code page
+// and are never transcoded. The translation is the same on every host
+// (text_stream.cpp); only opening the file is the host's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+struct Exact;
+class TextStream;
+
+enum class OpenMode {
+  Read,    // the file must exist
+  Write,   // created, or an existing one (hidden or not) emptied
+  Append,  // created when missing
+};
+
+using StreamPos = std::int64_t;
+
+// A stream owns its file: dropping it closes the file (a failure then goes
+// unreported). Callers that wrote through it close it with closeText, which
+// says whether everything reached the file.
+struct TextStreamCloser {
+  void operator()(TextStream* stream) const;
+};
+using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
+
+// Empty when the file cannot be opened. Reading takes regular files only,
+// up to the size they had when opened.
+TextFile openText(const std::string& name, OpenMode mode);
+// The same for an exact name (see names.h), never through a symlink: Write
+// creates the run's own new file and fails where the name is taken; Append
+// takes a regular file only, created when missing.
+TextFile openText(const Exact& name, OpenMode mode);
+// Closes the stream and empties the handle. False when anything written
+// through it could not be written completely.
+bool closeText(TextFile& stream);
+
+// Streams in memory, for the tests of the routines that read and write
+// streams: one to read that holds `rawBytes` as a file would (CR dropped,
+// cut at Ctrl-Z), and one to write whose raw bytes memoryContents gives.
+TextFile memoryTextToRead(const std::string& rawBytes);
+TextFile memoryTextToWrite();
+std::string memoryContents(const TextStream& stream);
+
+// Reads like fgets with limit n: at most n-1 bytes, up to and including the
+// LF; NUL bytes come through as bytes. Returns false, with `line` empty, at
+// the end of the input (and for a limit below 2).
+bool readLine(TextStream& stream, std::string& line, int limit);
+// The next byte (0..255), or -1 at the end of the input.
+int readChar(TextStream& stream);
+// Gives back the byte just read (ungetc).
+void unreadChar(TextStream& stream, int c);
+// A position is an offset into the bytes as read (CRs dropped). On a stream
+// being written getPos gives the bytes written so far and setPos does nothing.
+StreamPos getPos(TextStream& stream);
+void setPos(TextStream& stream, StreamPos pos);
+
+// Writes bytes, every LF as CR LF. False when the write failed.
+bool writeText(TextStream& stream, const std::string& text);
+// Writes the line and a line end ("%s\n").
+bool writeLine(TextStream& stream, const std::string& line);
+
+}  // namespace dos
