@@ -29,6 +29,10 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
+void DryRunner::marking(Run& run, const std::string& stampedTime) {
+  run.out.line("mark: the files taken are stamped " + stampedTime);
+}
+
 void DryRunner::skippedAsMarked(Run& run) {
   show(run, "skipped: bears the mark");
 }

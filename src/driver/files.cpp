@@ -6,6 +6,9 @@
 
 #include "driver/dispatch.h"
 #include "driver/mark.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/process.h"
 
 namespace {
 
@@ -17,11 +20,13 @@ std::optional<Mark> readRunMark(const Options& options, Run& run) {
   const std::optional<std::string> value = dos::getEnv("LABELIST");
   if (!value)
     return std::nullopt;
-  std::optional<Mark> mark = parseMarkTime(*value);
-  if (!mark)
-    run.out.error("LABELIST=" + *value +
-                  " is no mark H:M:S of a valid time of day; files are not marked");
-  return mark;
+  Result<Mark> mark = parseMarkTime(*value);
+  if (!mark) {
+    run.out.error("LABELIST=" + *value + " is no mark: " + mark.reason() +
+                  "; files are not marked");
+    return std::nullopt;
+  }
+  return *mark;
 }
 
 bool stampChanged(const dos::FileStamp& stamp) {
@@ -67,6 +72,8 @@ void processOneFile(const Options& options, Run& run, StepRunner& runner, const 
 std::size_t processFiles(const Options& options, Run& run, StepRunner& runner,
                          const std::vector<std::string>& names) {
   const std::optional<Mark> mark = readRunMark(options, run);
+  if (mark)
+    runner.marking(run, stampedTimeOf(*mark));
   run.out.line("Working on...");
   std::size_t handled = 0;
   for (const std::string& name : names) {

@@ -19,6 +19,8 @@ void saveDescriptions(Run& run) {
 
 }  // namespace
 
+void RealRunner::marking(Run&, const std::string&) {}
+
 void RealRunner::skippedAsMarked(Run&) {}
 
 void RealRunner::recordFound(Run&, const FormattedRecord*) {}

@@ -5,6 +5,7 @@
 
 class RealRunner : public StepRunner {
  public:
+  void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run) override;
   void recordFound(Run& run, const FormattedRecord* record) override;
   RecordFile::Appended importRecord(Run& run, const ImportedRecord& imported) override;

@@ -34,6 +34,8 @@ class StepRunner {
  public:
   virtual ~StepRunner() = default;
 
+  // -m: the files are marked with this time of day (HH:MM:SS).
+  virtual void marking(Run& run, const std::string& stampedTime) = 0;
   // The file bears the mark and is skipped.
   virtual void skippedAsMarked(Run& run) = 0;
   // The record search's outcome: the file's record laid out, or none.

@@ -408,6 +408,7 @@ run_labelist "$START/LIST" "$AREA/dl/" "${MIXED_OPTIONS[@]}" -n
 expect_status 0
 expect_snapshot_unchanged mixed
 expect_stdout <<EOF
+mark: the files taken are stamped 10:20:30
 Working on...
 BAR.ARJ
     $(record_line BAR.ARJ)
