@@ -170,8 +170,13 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     EXPECT_EQ(stdout_,
               "Working on...\nA.ZIP\nB.TXT\nlist\n"
               "There are errors in one or more files\nCheck LABELIST.ERR\n");
+    // Where names are case-sensitive the log is named as it is on disk.
+    const std::string logLine = dos::namesIgnoreCase()
+                                    ? ""
+                                    : "labelist: the files are listed in " +
+                                          (fs::current_path() / "LABELIST.err").string() + "\n";
     EXPECT_EQ(stderr_,
-              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" +
+              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" + logLine +
                   "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
                   "labelist: descript.ion entries set 2, refused 0; "
                   "archive comments installed 0, failed 1\n");

@@ -3,10 +3,14 @@
 #include "driver/paths.h"
 #include "util/append_target.h"
 
+std::string errorLogName(const Run& run) {
+  return joinPath(run.startDir, "LABELIST.err");
+}
+
 void logArchiveError(Run& run, const std::string& name) {
   // The log is addressed by its full name in the start directory, so the
   // work directory stays current throughout.
-  const std::string logName = joinPath(run.startDir, "LABELIST.err");
+  const std::string logName = errorLogName(run);
   dos::TextFile log = dos::openAppendTarget(logName, dos::OpenMode::Append);
   if (!log) {
     if (!run.errorLogReported)

@@ -7,6 +7,9 @@
 #include "archive/commenter.h"
 #include "driver/run_state.h"
 
+// The log's full name, in the start directory.
+std::string errorLogName(const Run& run);
+
 // Appends the name, behind the log's header line once per run.
 void logArchiveError(Run& run, const std::string& name);
 

@@ -29,6 +29,13 @@ std::optional<Mark> readRunMark(const Options& options, Run& run) {
   return *mark;
 }
 
+// The names of the files taken are progress, left out under -q; a dry run
+// prints them all the same, its plan standing under them.
+void printName(const Options& options, Run& run, const std::string& name) {
+  if (!options.quiet || options.dryRun)
+    run.out.line(name);
+}
+
 bool stampChanged(const dos::FileStamp& stamp) {
   return stamp.time != stamp.readTime || stamp.date != stamp.readDate;
 }
@@ -44,13 +51,13 @@ void processOneFile(const Options& options, Run& run, StepRunner& runner, const 
   const dos::Exact found(name);
   dos::FileStamp stamp;
   if (!dos::getFileTime(found, stamp)) {
-    run.out.line(name);
+    printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");
     return;
   }
   const dos::FileStamp asRead = stamp;
   const bool marked = mark && checkAndStampMark(*mark, stamp);
-  run.out.line(name);
+  printName(options, run, name);
   FileSteps steps;
   if (marked) {
     ++run.summary.marked;
@@ -74,7 +81,8 @@ std::size_t processFiles(const Options& options, Run& run, StepRunner& runner,
   const std::optional<Mark> mark = readRunMark(options, run);
   if (mark)
     runner.marking(run, stampedTimeOf(*mark));
-  run.out.line("Working on...");
+  if (!options.quiet)
+    run.out.line("Working on...");
   std::size_t handled = 0;
   for (const std::string& name : names) {
     if (run.stopSignal() != 0)

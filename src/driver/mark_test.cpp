@@ -17,8 +17,8 @@ TEST(ParseMarkTime, ReadsThreeFields) {
   const MarkCase cases[] = {
       {"10:20:15", Mark{10, 20, 15}}, {"08:05:07", Mark{8, 5, 7}},  // leading zeros are decimal
       {"1:2:1:4", Mark{1, 2, 14}},  // further colons join the seconds
-      {" 1:2:3", Mark{1, 2, 3}},       // atol skips leading blanks
-      {"1:2:3x", Mark{1, 2, 3}},       // and stops at the first non-digit
+      {" 1:2:3", Mark{1, 2, 3}},    // atol skips leading blanks
+      {"1:2:3x", Mark{1, 2, 3}},    // and stops at the first non-digit
       {"0:0:0", Mark{0, 0, 0}},
   };
   for (const MarkCase& c : cases) {

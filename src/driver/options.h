@@ -12,6 +12,7 @@ struct Options {
   bool optDescribe = false;  // -d
   bool optMark = false;      // -m
   bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
+  bool quiet = false;        // -q or --quiet: no progress and no summary
   std::string textWord;      // the last -t word, as given
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.
@@ -20,11 +21,23 @@ struct Options {
   // Options given that the others leave without effect, each said in one
   // line; they are off in this value.
   std::vector<std::string> dropped;
+  // The first word that begins with "--" and names no option: the run must
+  // not start. Empty when there is none.
+  std::string unknownLongOption;
 };
 
 // Reads the options from the third word on (the words given after the
 // program's name: DIRN, FILEMASK, then the options).
 Options readOptions(const std::vector<std::string>& words);
 
-// True when the options ask for any work (-m and -n alone ask for none).
+// True when the options ask for any work (-m, -n and -q alone ask for none).
 bool asksForWork(const Options& options);
+
+// The long option nearest to a word that is none (--dryrun: --dry-run).
+std::string nearestLongOption(const std::string& word);
+
+// What a command line asks of the program instead of a run.
+enum class InfoRequest { None, Help, Version };
+// --help and --version anywhere on the line, in any letter case; -h (and /?
+// where '/' is no path separator) only alone. The first one given counts.
+InfoRequest infoRequestOf(const std::vector<std::string>& commandLine);

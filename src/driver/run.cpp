@@ -11,6 +11,7 @@
 #include "archive/member_description.h"
 #include "driver/dispatch.h"
 #include "driver/dry_runner.h"
+#include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/info_request.h"
 #include "driver/options.h"
@@ -88,6 +89,13 @@ int stoppedBySignal(Run& run, int signal, std::size_t handled, std::size_t found
   return dos::stoppedExitStatus(signal);
 }
 
+// A mistyped long option stops the run before anything is touched.
+int refuseCommandLine(const std::string& word, Output& out) {
+  out.error("\"" + word + "\" is no option (the nearest is " + nearestLongOption(word) +
+            "); usage: labelist DIRN FILEMASK [OPTION]..., see labelist --help");
+  return 2;
+}
+
 void reportWords(const Options& options, Output& out) {
   for (const std::string& word : options.ignoredWords)
     out.error("ignored \"" + word + "\": not an option");
@@ -132,13 +140,26 @@ std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
   return wildcard;
 }
 
+// The closing lines name the log as DOS did; where names are
+// case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
   runner.finish(run);
   changeDriveDir(run.startDir);
-  if (run.archiverErrors) {
-    run.out.line("There are errors in one or more files");
-    run.out.line("Check LABELIST.ERR");
-  }
+  if (!run.archiverErrors)
+    return;
+  run.out.line("There are errors in one or more files");
+  run.out.line("Check LABELIST.ERR");
+  if (!dos::namesIgnoreCase())
+    run.out.error("the files are listed in " + errorLogName(run));
+}
+
+// A FILEMASK that names a directory without its separator is the name of
+// that directory in its parent.
+std::optional<std::string> maskNamesADirectory(const std::string& fileMask,
+                                               const std::string& wildcard) {
+  if (dos::entryKind(dos::Exact(wildcard)) != dos::EntryKind::Directory)
+    return std::nullopt;
+  return fileMask + " is a directory: write " + fileMask + dos::pathSeparator() + " for its files";
 }
 
 }  // namespace
@@ -154,6 +175,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   const dos::StopSignals stopSignals;
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
   const Options options = readOptions(words);
+  if (!options.unknownLongOption.empty())
+    return refuseCommandLine(options.unknownLongOption, out);
   reportWords(options, out);
   const std::string& listName = words[0];
   if (!options.optGet) {
@@ -191,6 +214,12 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   if (!options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
     return refuse(run, "another run is working in " + dos::getCwd());
   const std::vector<std::string> names = dos::findFiles(wildcard);
+  if (names.empty()) {
+    if (const std::optional<std::string> directory = maskNamesADirectory(fileMask, wildcard)) {
+      out.error(*directory);
+      return 1;
+    }
+  }
   if (const std::optional<std::string> problem = workDirProblem(options, names))
     return refuse(run, *problem);
   run.textIsList = options.optText && dos::sameFile(run.text.name(), listPath);
@@ -203,7 +232,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   if (names.empty())
     out.error("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);
-  printSummary(options, run);
+  if (!options.quiet)
+    printSummary(options, run);
   if (const int signal = run.stopSignal())
     return stoppedBySignal(run, signal, handled, names.size());
   return run.archiverErrors || run.failed ? 1 : 0;
