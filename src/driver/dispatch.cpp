@@ -26,8 +26,8 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
 
 // The file's record in the list; one in the FILES.BBS form takes the file's
 // own size and date.
-std::optional<Record> findRecord(Run& run, const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<Record> record = run.list.findInList(name);
+std::optional<Record> findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp) {
+  std::optional<Record> record = area.list.findInList(name);
   if (record && record->sizeAndDateFromFile)
     takeFileSizeAndDate(*record, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
   return record;
@@ -35,8 +35,8 @@ std::optional<Record> findRecord(Run& run, const std::string& name, const dos::F
 
 // -d: the record made of the archive's description, appended to the list;
 // the file's record for the rest of the run.
-std::optional<Record> importRecord(Run& run, StepRunner& runner, const std::string& name,
-                                   const dos::FileStamp& stamp) {
+std::optional<Record> importRecord(Run& run, Area& area, StepRunner& runner,
+                                   const std::string& name, const dos::FileStamp& stamp) {
   if (run.archiveReadersMissing)
     return std::nullopt;
   Import import = importFor(name, stamp);
@@ -46,7 +46,7 @@ std::optional<Record> importRecord(Run& run, StepRunner& runner, const std::stri
     case Import::Outcome::NoDescription:
       return std::nullopt;
     case Import::Outcome::Unreadable:
-      ++run.summary.archivesUnreadable;
+      ++area.summary.archivesUnreadable;
       run.fail(import.reason);
       return std::nullopt;
     case Import::Outcome::ReadersMissing:
@@ -56,30 +56,31 @@ std::optional<Record> importRecord(Run& run, StepRunner& runner, const std::stri
       run.fail(import.reason);
       return std::nullopt;
   }
-  if (!landed(run, run.list.name(), runner.importRecord(run, import.made)))
+  if (!landed(run, area.list.name(), runner.importRecord(run, area, import.made)))
     return std::nullopt;
-  ++run.summary.recordsImported;
+  ++area.summary.recordsImported;
   return std::move(import.made.record);
 }
 
 // The file's record laid out, counted as found or not: from the list, else
 // under -d from the archive's description.
-std::optional<FormattedRecord> recordFor(const Options& options, Run& run, StepRunner& runner,
-                                         const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<Record> record = findRecord(run, name, stamp);
+std::optional<FormattedRecord> recordFor(const Options& options, Run& run, Area& area,
+                                         StepRunner& runner, const std::string& name,
+                                         const dos::FileStamp& stamp) {
+  std::optional<Record> record = findRecord(area, name, stamp);
   if (!record && options.optDescribe)
-    record = importRecord(run, runner, name, stamp);
+    record = importRecord(run, area, runner, name, stamp);
   if (!record) {
-    ++run.summary.withoutRecord;
+    ++area.summary.withoutRecord;
     return std::nullopt;
   }
-  ++run.summary.withRecord;
+  ++area.summary.withRecord;
   return formatRecord(*record);
 }
 
-void appendRecord(Run& run, StepRunner& runner, const FormattedRecord& record) {
-  if (landed(run, run.text.name(), runner.appendRecord(run, record)))
-    ++run.summary.recordsAppended;
+void appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
+  if (landed(run, run.text.name(), runner.appendRecord(run, area, record)))
+    ++area.summary.recordsAppended;
 }
 
 // Where names ignore case, descript.ion holds them in lower case; where they
@@ -89,41 +90,42 @@ void nameForDescriptions(std::string& name) {
     lowercaseStr(name);
 }
 
-void setShortDescription(Run& run, StepRunner& runner, const std::string& name,
+void setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
                          const FormattedRecord& record) {
   const std::string text = shortDescription(record.lines.front(), record.textStart);
-  if (runner.setEntry(run, name, text) == SetResult::Stored)
-    ++run.summary.entriesSet;
+  if (runner.setEntry(run, area, name, text) == SetResult::Stored)
+    ++area.summary.entriesSet;
   else
-    ++run.summary.entriesRefused;
+    ++area.summary.entriesRefused;
 }
 
-ArchiverStep installComment(Run& run, StepRunner& runner, const std::string& name,
+ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std::string& name,
                             const FormattedRecord& record) {
-  const ArchiverStep step = runner.installComment(run, name, record);
+  const ArchiverStep step = runner.installComment(run, area, name, record);
   if (step.failed())
-    ++run.summary.commentsFailed;
+    ++area.summary.commentsFailed;
   else if (step.ran())
-    ++run.summary.commentsInstalled;
+    ++area.summary.commentsInstalled;
   return step;
 }
 
 // Under -g the listing of this very file is the only one searched: a file
 // for which no listing was made (no archive, or the archiver could not be
 // run or failed) gets no record appended.
-ArchiverStep retrieve(Run& run, StepRunner& runner, const std::string& name) {
-  const Retrieval retrieval = runner.retrieve(run, name);
+ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::string& name) {
+  const Retrieval retrieval = runner.retrieve(run, area, name);
   if (retrieval.listing.failed())
-    ++run.summary.listingsFailed;
+    ++area.summary.listingsFailed;
   if (retrieval.unknown)
     return retrieval.listing;
   if (!retrieval.record) {
-    ++run.summary.withoutRecord;
+    ++area.summary.withoutRecord;
     return retrieval.listing;
   }
-  ++run.summary.withRecord;
-  if (landed(run, run.list.name(), runner.appendToList(run, formatRecord(*retrieval.record))))
-    ++run.summary.recordsReadBack;
+  ++area.summary.withRecord;
+  if (landed(run, area.list.name(),
+             runner.appendToList(run, area, formatRecord(*retrieval.record))))
+    ++area.summary.recordsReadBack;
   return retrieval.listing;
 }
 
@@ -136,35 +138,35 @@ void reportArchiveReadersMissing(Run& run) {
   run.failed = true;
 }
 
-FileSteps processFile(const Options& options, Run& run, StepRunner& runner, std::string& name,
-                      const dos::FileStamp& stamp) {
+FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                      std::string& name, const dos::FileStamp& stamp) {
   FileSteps steps;
   std::optional<FormattedRecord> formatted;
   if (!options.optGet) {
-    formatted = recordFor(options, run, runner, name, stamp);
-    runner.recordFound(run, formatted ? &*formatted : nullptr);
+    formatted = recordFor(options, run, area, runner, name, stamp);
+    runner.recordFound(run, area, formatted ? &*formatted : nullptr);
     if (!formatted)
       return steps;
     if (options.optText)
-      appendRecord(run, runner, *formatted);
+      appendRecord(run, area, runner, *formatted);
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
     nameForDescriptions(name);
-    setShortDescription(run, runner, name, *formatted);
+    setShortDescription(run, area, runner, name, *formatted);
   }
   // Once a stop signal came, no archiver is started any more.
   if (run.stopSignal() != 0)
     return steps;
   std::optional<ArchiverStep> step;
   if (options.optComment) {
-    step = installComment(run, runner, name, *formatted);
+    step = installComment(run, area, runner, name, *formatted);
     steps.archiverRewrote = step->ran();
   }
   if (options.optGet)
-    step = retrieve(run, runner, name);
+    step = retrieve(run, area, runner, name);
   if (step && step->failed()) {
-    runner.archiverFailed(run, name, *step);
+    runner.archiverFailed(run, area, name, *step);
     steps.archiverFailed = true;
   }
   return steps;

@@ -19,8 +19,8 @@ struct FileSteps {
 // record in the FILES.BBS form takes. Under -4, on a host whose names ignore
 // case, the name is lowered first, and the steps after it take the lowered
 // name; elsewhere every step takes the name as stored.
-FileSteps processFile(const Options& options, Run& run, StepRunner& runner, std::string& name,
-                      const dos::FileStamp& stamp);
+FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                      std::string& name, const dos::FileStamp& stamp);
 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);

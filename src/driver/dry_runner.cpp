@@ -29,37 +29,42 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
+void DryRunner::areaList(Run& run, Area& area) {
+  show(run, "list: " + area.list.name());
+}
+
 void DryRunner::marking(Run& run, const std::string& stampedTime) {
   run.out.line("mark: the files taken are stamped " + stampedTime);
 }
 
-void DryRunner::skippedAsMarked(Run& run) {
+void DryRunner::skippedAsMarked(Run& run, Area&) {
   show(run, "skipped: bears the mark");
 }
 
-void DryRunner::recordFound(Run& run, const FormattedRecord* record) {
+void DryRunner::recordFound(Run& run, Area&, const FormattedRecord* record) {
   show(run, record ? record->lines.front() : "no record");
 }
 
-RecordFile::Appended DryRunner::importRecord(Run& run, const ImportedRecord& imported) {
+RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const ImportedRecord& imported) {
   for (const std::string& line : imported.lines)
     show(run, "import: " + line);
-  show(run, "append to: " + run.list.name());
+  show(run, "append to: " + area.list.name());
   return RecordFile::Appended::Written;
 }
 
-RecordFile::Appended DryRunner::appendRecord(Run& run, const FormattedRecord&) {
+RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
   show(run, "append to: " + run.text.name());
   return RecordFile::Appended::Written;
 }
 
-SetResult DryRunner::setEntry(Run& run, const std::string& name, const std::string& text) {
-  if (!run.store.isLoaded())
-    run.store.load();
-  const SetResult result = run.store.setEntry(name, text);
+SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
+                              const std::string& text) {
+  if (!area.store.isLoaded())
+    area.store.load();
+  const SetResult result = area.store.setEntry(name, text);
   switch (result) {
     case SetResult::Stored:
-      show(run, "descript.ion: " + run.store.entryOf(name));
+      show(run, "descript.ion: " + area.store.entryOf(name));
       break;
     case SetResult::TableFull:
       show(run, "descript.ion: table full, no entry for " + name);
@@ -71,32 +76,35 @@ SetResult DryRunner::setEntry(Run& run, const std::string& name, const std::stri
   return result;
 }
 
-ArchiverStep DryRunner::installComment(Run& run, const std::string& name, const FormattedRecord&) {
+ArchiverStep DryRunner::installComment(Run& run, Area&, const std::string& name,
+                                       const FormattedRecord&) {
   return showCommand(run, ArchiveCommenter::planComment(name));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
-Retrieval DryRunner::retrieve(Run& run, const std::string& name) {
+Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
   retrieval.listing = showCommand(run, ArchiveCommenter::planListing(name));
   if (retrieval.listing.ran())
-    show(run, "append to: " + run.list.name());
+    show(run, "append to: " + area.list.name());
   return retrieval;
 }
 
-RecordFile::Appended DryRunner::appendToList(Run& run, const FormattedRecord&) {
-  show(run, "append to: " + run.list.name());
+RecordFile::Appended DryRunner::appendToList(Run& run, Area& area, const FormattedRecord&) {
+  show(run, "append to: " + area.list.name());
   return RecordFile::Appended::Written;
 }
 
 // The step's line under the file's name said why.
-void DryRunner::archiverFailed(Run& run, const std::string&, const ArchiverStep&) {
+void DryRunner::archiverFailed(Run& run, Area&, const std::string&, const ArchiverStep&) {
   run.failed = true;
 }
 
 bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
 }
+
+void DryRunner::finishArea(Run&, Area&) {}
 
 void DryRunner::finish(Run&) {}

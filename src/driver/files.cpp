@@ -10,10 +10,6 @@
 #include "util/names.h"
 #include "util/process.h"
 
-namespace {
-
-// The mark of this run, or none when -m is off, LABELIST is not set (then
-// silently) or holds no usable mark (then with one line).
 std::optional<Mark> readRunMark(const Options& options, Run& run) {
   if (!options.optMark)
     return std::nullopt;
@@ -29,6 +25,8 @@ std::optional<Mark> readRunMark(const Options& options, Run& run) {
   return *mark;
 }
 
+namespace {
+
 // The names of the files taken are progress, left out under -q; a dry run
 // prints them all the same, its plan standing under them.
 void printName(const Options& options, Run& run, const std::string& name) {
@@ -43,9 +41,9 @@ bool stampChanged(const dos::FileStamp& stamp) {
 // The stamp is read once; it is written back only where the mark changed it
 // or an archiver may have rewritten the file, so that a file nothing changed
 // is not touched at all.
-void processOneFile(const Options& options, Run& run, StepRunner& runner, const std::string& name,
-                    const std::optional<Mark>& mark) {
-  ++run.summary.taken;
+void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                    const std::string& name, const std::optional<Mark>& mark) {
+  ++area.summary.taken;
   // The name is the directory's own: never a path, never another file
   // under other letter case.
   const dos::Exact found(name);
@@ -60,11 +58,11 @@ void processOneFile(const Options& options, Run& run, StepRunner& runner, const 
   printName(options, run, name);
   FileSteps steps;
   if (marked) {
-    ++run.summary.marked;
-    runner.skippedAsMarked(run);
+    ++area.summary.marked;
+    runner.skippedAsMarked(run, area);
   } else {
     std::string dispatched = name;  // the steps may lower its letters
-    steps = processFile(options, run, runner, dispatched, asRead);
+    steps = processFile(options, run, area, runner, dispatched, asRead);
   }
   // A file whose archiver step failed keeps its old stamp, unmarked, so that
   // the next pass takes it again.
@@ -76,18 +74,21 @@ void processOneFile(const Options& options, Run& run, StepRunner& runner, const 
 
 }  // namespace
 
-std::size_t processFiles(const Options& options, Run& run, StepRunner& runner,
-                         const std::vector<std::string>& names) {
-  const std::optional<Mark> mark = readRunMark(options, run);
-  if (mark)
-    runner.marking(run, stampedTimeOf(*mark));
+std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunner& runner,
+                         const std::vector<std::string>& names, const std::optional<Mark>& mark,
+                         const std::string& label) {
   if (!options.quiet)
     run.out.line("Working on...");
+  if (options.recursive) {
+    if (!options.quiet || options.dryRun)
+      run.out.line(label);
+    runner.areaList(run, area);
+  }
   std::size_t handled = 0;
   for (const std::string& name : names) {
     if (run.stopSignal() != 0)
       break;
-    processOneFile(options, run, runner, name, mark);
+    processOneFile(options, run, area, runner, name, mark);
     ++handled;
   }
   return handled;

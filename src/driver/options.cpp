@@ -40,6 +40,8 @@ bool takeOption(const std::string& word, Options& options) {
     options.dryRun = true;
   } else if (equalsIgnoringAsciiCase(word, "-q") || isLong(word, "--quiet")) {
     options.quiet = true;
+  } else if (equalsIgnoringAsciiCase(word, "-r")) {
+    options.recursive = true;
   } else {
     return false;
   }

@@ -13,6 +13,7 @@ struct Options {
   bool optMark = false;      // -m
   bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
   bool quiet = false;        // -q or --quiet: no progress and no summary
+  bool recursive = false;    // -r: the FILEMASK's directory and every one below it
   std::string textWord;      // the last -t word, as given
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.

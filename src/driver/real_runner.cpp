@@ -11,35 +11,38 @@ void closeText(Run& run) {
     run.fail("cannot write " + run.text.name() + " completely");
 }
 
-void saveDescriptions(Run& run) {
-  const SaveResult saved = run.store.save();
+void saveDescriptions(Run& run, Area& area) {
+  const SaveResult saved = area.store.save();
   if (saved.status == SaveResult::Status::NotUpdated)
     run.fail("descript.ion was not updated: " + saved.reason);
 }
 
 }  // namespace
 
+void RealRunner::areaList(Run&, Area&) {}
+
 void RealRunner::marking(Run&, const std::string&) {}
 
-void RealRunner::skippedAsMarked(Run&) {}
+void RealRunner::skippedAsMarked(Run&, Area&) {}
 
-void RealRunner::recordFound(Run&, const FormattedRecord*) {}
+void RealRunner::recordFound(Run&, Area&, const FormattedRecord*) {}
 
-RecordFile::Appended RealRunner::importRecord(Run& run, const ImportedRecord& imported) {
+RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRecord& imported) {
   FormattedRecord record;
   record.lines = imported.lines;
-  return run.list.append(record);
+  return area.list.append(record);
 }
 
-RecordFile::Appended RealRunner::appendRecord(Run& run, const FormattedRecord& record) {
-  return run.textIsList ? run.list.append(record) : run.text.append(record);
+RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
+  return area.textIsList ? area.list.append(record) : run.text.append(record);
 }
 
-SetResult RealRunner::setEntry(Run& run, const std::string& name, const std::string& text) {
-  if (!run.store.isLoaded() && run.store.load().filledTable)
+SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
+                               const std::string& text) {
+  if (!area.store.isLoaded() && area.store.load().filledTable)
     run.out.line(kTableLimitMessage);
-  const SetResult result = run.store.setEntry(name, text);
-  run.storeChanged = true;
+  const SetResult result = area.store.setEntry(name, text);
+  area.storeChanged = true;
   if (result == SetResult::TableFull)
     run.out.line(kTableLimitMessage);
   else if (result == SetResult::NameUnfit)
@@ -47,16 +50,16 @@ SetResult RealRunner::setEntry(Run& run, const std::string& name, const std::str
   return result;
 }
 
-ArchiverStep RealRunner::installComment(Run& run, const std::string& name,
+ArchiverStep RealRunner::installComment(Run& run, Area& area, const std::string& name,
                                         const FormattedRecord& record) {
   closeText(run);
-  return run.commenter.installComment(name, record.lines);
+  return area.commenter.installComment(name, record.lines);
 }
 
-Retrieval RealRunner::retrieve(Run& run, const std::string& name) {
+Retrieval RealRunner::retrieve(Run& run, Area& area, const std::string& name) {
   closeText(run);
   Retrieval retrieval;
-  retrieval.listing = run.commenter.listArchive(name);
+  retrieval.listing = area.commenter.listArchive(name);
   // Only the listing made for this very archive is searched.
   if (retrieval.listing.failed() || !retrieval.listing.ran())
     return retrieval;
@@ -68,22 +71,26 @@ Retrieval RealRunner::retrieve(Run& run, const std::string& name) {
   return retrieval;
 }
 
-RecordFile::Appended RealRunner::appendToList(Run& run, const FormattedRecord& record) {
-  return run.list.append(record);
+RecordFile::Appended RealRunner::appendToList(Run&, Area& area, const FormattedRecord& record) {
+  return area.list.append(record);
 }
 
-void RealRunner::archiverFailed(Run& run, const std::string& name, const ArchiverStep& step) {
-  run.out.error(failureText(name, step));
-  logArchiveError(run, name);
+void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
+                                const ArchiverStep& step) {
+  run.out.error(failureText(area.logName(name), step));
+  logArchiveError(run, area.logName(name));
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
 }
 
+void RealRunner::finishArea(Run& run, Area& area) {
+  area.commenter.removeScratchFiles();
+  if (area.storeChanged)
+    saveDescriptions(run, area);
+}
+
 void RealRunner::finish(Run& run) {
   closeText(run);
-  run.commenter.removeScratchFiles();
-  if (run.storeChanged)
-    saveDescriptions(run);
 }

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "archive/member_description.h"
+#include "driver/area.h"
 #include "driver/dispatch.h"
 #include "driver/dry_runner.h"
 #include "driver/error_log.h"
@@ -20,6 +20,7 @@
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
+#include "driver/walk.h"
 #include "util/dirs.h"
 #include "util/names.h"
 #include "util/session.h"
@@ -27,6 +28,11 @@
 #include "util/text_stream.h"
 
 namespace {
+
+// A name that does not lead from the current directory.
+bool isAbsolute(const std::string& path) {
+  return dos::absolutePath(path) == path;
+}
 
 // DIRN must be a regular file: a FIFO would block, a device never end.
 bool isOtherThanAFile(const std::string& name) {
@@ -51,41 +57,9 @@ int refuse(Run& run, const std::string& reason) {
   return 1;
 }
 
-// The files the run makes for itself in the work directory, for the files
-// found there.
-std::set<std::string> scratchNamesNeeded(const Options& options,
-                                         const std::vector<std::string>& names) {
-  std::set<std::string> needed;
-  for (const std::string& name : names)
-    for (const std::string& scratch :
-         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
-      needed.insert(scratch);
-  if (options.optShort && !names.empty())
-    needed.insert(DescriptionStore::scratchName);
-  return needed;
-}
-
-// What stands in the run's way in the work directory, before the first
-// file: a name the run needs for a file of its own that is taken by anything
-// at all, or a descript.ion that is no regular file.
-std::optional<std::string> workDirProblem(const Options& options,
-                                          const std::vector<std::string>& names) {
-  for (const std::string& name : scratchNamesNeeded(options, names))
-    if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
-      return "the work directory holds \"" + name +
-             "\", a name the run needs for a file of its own";
-  if (!options.optShort || names.empty())
-    return std::nullopt;
-  const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
-  if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
-    return std::string("the work directory's ") + DescriptionStore::fileName +
-           " is no regular file";
-  return std::nullopt;
-}
-
-int stoppedBySignal(Run& run, int signal, std::size_t handled, std::size_t found) {
+int stoppedBySignal(Run& run, int signal) {
   run.out.error("stopped by signal " + std::to_string(signal) + " after " +
-                std::to_string(handled) + " of " + std::to_string(found) + " files");
+                std::to_string(run.handled) + " of " + std::to_string(run.found) + " files");
   return dos::stoppedExitStatus(signal);
 }
 
@@ -102,19 +76,32 @@ void reportWords(const Options& options, Output& out) {
 }
 
 // -d counts nothing when lsar or unar is missing: it was ignored.
-void printSummary(const Options& options, const Run& run) {
+Options countedOptions(const Options& options, const Run& run) {
   Options counted = options;
   counted.optDescribe = options.optDescribe && !run.archiveReadersMissing;
-  for (const std::string& line : summaryLines(counted, run.summary))
+  return counted;
+}
+
+// Under -r one line per area, then the walk's counts and the totals.
+void printSummary(const Options& options, const Run& run, const Walk& walk) {
+  const Options counted = countedOptions(options, run);
+  for (const AreaSummary& area : walk.areas)
+    run.out.error(areaSummaryLine(counted, area.label, area.summary));
+  if (options.recursive)
+    run.out.error(areaCountsLine(options, walk.counts));
+  for (const std::string& line : summaryLines(counted, run.totals))
     run.out.error(line);
 }
 
 // Where -t appends: "dir" in the start directory, or the name given after
-// -t (a relative one in the work directory, where it is opened).
+// -t (a relative one in the work directory, where it is opened; under -r in
+// the start directory, the same for every area).
 std::string textFileName(const Options& options, const std::string& startDir) {
   if (!options.optText)
     return "";
-  return options.textName.empty() ? joinPath(startDir, "dir") : options.textName;
+  if (options.textName.empty())
+    return joinPath(startDir, "dir");
+  return options.recursive ? dos::absolutePath(options.textName) : options.textName;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
@@ -130,8 +117,14 @@ void moveLocationIntoWorkDir(std::string& wildcard, std::string& workDir) {
   }
 }
 
-// The work directory and the wildcard searched in it.
-std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
+// The work directory and the wildcard searched in it. Under -r a FILEMASK
+// that names a directory means that directory and every file in it.
+std::string splitFileMask(const Options& options, const std::string& fileMask,
+                          std::string& workDir) {
+  if (options.recursive && dos::entryKind(fileMask) == dos::EntryKind::Directory) {
+    workDir = fileMask;
+    return "*.*";
+  }
   std::string wildcard;
   splitDirMask(fileMask, workDir, wildcard, false);
   moveLocationIntoWorkDir(wildcard, workDir);
@@ -154,10 +147,11 @@ void finishRun(Run& run, StepRunner& runner) {
 }
 
 // A FILEMASK that names a directory without its separator is the name of
-// that directory in its parent.
+// that directory in its parent, where it matches no file.
 std::optional<std::string> maskNamesADirectory(const std::string& fileMask,
                                                const std::string& wildcard) {
-  if (dos::entryKind(dos::Exact(wildcard)) != dos::EntryKind::Directory)
+  if (dos::entryKind(dos::Exact(wildcard)) != dos::EntryKind::Directory ||
+      !dos::findFiles(wildcard).empty())
     return std::nullopt;
   return fileMask + " is a directory: write " + fileMask + dos::pathSeparator() + " for its files";
 }
@@ -179,7 +173,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return refuseCommandLine(options.unknownLongOption, out);
   reportWords(options, out);
   const std::string& listName = words[0];
-  if (!options.optGet) {
+  const bool listPerArea = options.recursive && !isAbsolute(listName);
+  if (!options.optGet && !listPerArea) {
     if (const std::optional<std::string> reason = listUnreadable(listName)) {
       out.line("No such file");
       out.error(listName + ": " + *reason);
@@ -197,44 +192,50 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     out.error("cannot read the current directory");
     return 1;
   }
+  Run run(out, services, startDir, textFileName(options, startDir));
   // A relative DIRN is the list of the start directory for the whole run,
-  // after the work directory has become current too.
+  // after the work directory has become current too; under -r it is each
+  // area's own.
   const std::string listPath = dos::absolutePath(listName);
-  Run run(out, services, startDir, listPath, textFileName(options, startDir));
-  // Under -g the list is where the records go.
-  if (options.optGet && isOtherThanAFile(listPath))
-    return refuse(run, "the description list " + listPath + " is no regular file");
+  std::optional<RecordList> sharedList;
+  if (!listPerArea) {
+    // Under -g the list is where the records go.
+    if (options.optGet && isOtherThanAFile(listPath))
+      return refuse(run, "the description list " + listPath + " is no regular file");
+    sharedList.emplace(listPath);
+  }
   const std::string fileMask = words.size() > 1 ? words[1] : "";
-  const std::string wildcard = splitFileMask(fileMask, run.workDir);
-  if (changeDriveDir(run.workDir) != 0)
-    return refuse(run, "cannot enter the directory " + run.workDir);
-  // One run at a time in a directory: another one's scratch files and
-  // descript.ion would be mixed with this one's. A dry run changes nothing.
-  std::optional<dos::DirectoryLock> lock;
-  if (!options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
-    return refuse(run, "another run is working in " + dos::getCwd());
-  const std::vector<std::string> names = dos::findFiles(wildcard);
-  if (names.empty()) {
+  std::string topDir;
+  const std::string wildcard = splitFileMask(options, fileMask, topDir);
+  if (changeDriveDir(topDir) != 0)
+    return refuse(run, "cannot enter the directory " + topDir);
+  if (!options.recursive) {
     if (const std::optional<std::string> directory = maskNamesADirectory(fileMask, wildcard)) {
       out.error(*directory);
       return 1;
     }
   }
-  if (const std::optional<std::string> problem = workDirProblem(options, names))
-    return refuse(run, *problem);
-  run.textIsList = options.optText && dos::sameFile(run.text.name(), listPath);
   if (options.optDescribe && !archiveReadersInstalled())
     reportArchiveReadersMissing(run);
   RealRunner realRunner;
   DryRunner dryRunner;
   StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
-  const std::size_t handled = processFiles(options, run, runner, names);
-  if (names.empty())
+  const std::optional<Mark> mark = readRunMark(options, run);
+  if (mark)
+    runner.marking(run, stampedTimeOf(*mark));
+  const Pass pass{options, run, runner, wildcard, mark};
+  Walk walk(pass, topDir, listName, sharedList ? &*sharedList : nullptr);
+  if (options.recursive) {
+    walk.walkFromHere();
+  } else if (walk.takeTop() == AreaOutcome::Refused) {
+    return 1;
+  }
+  if (run.found == 0)
     out.error("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);
   if (!options.quiet)
-    printSummary(options, run);
+    printSummary(options, run, walk);
   if (const int signal = run.stopSignal())
-    return stoppedBySignal(run, signal, handled, names.size());
+    return stoppedBySignal(run, signal);
   return run.archiverErrors || run.failed ? 1 : 0;
 }

@@ -34,30 +34,39 @@ class StepRunner {
  public:
   virtual ~StepRunner() = default;
 
+  // -r: the list the area in hand uses.
+  virtual void areaList(Run& run, Area& area) = 0;
   // -m: the files are marked with this time of day (HH:MM:SS).
   virtual void marking(Run& run, const std::string& stampedTime) = 0;
   // The file bears the mark and is skipped.
-  virtual void skippedAsMarked(Run& run) = 0;
+  virtual void skippedAsMarked(Run& run, Area& area) = 0;
   // The record search's outcome: the file's record laid out, or none.
-  virtual void recordFound(Run& run, const FormattedRecord* record) = 0;
+  virtual void recordFound(Run& run, Area& area, const FormattedRecord* record) = 0;
   // -d: the record made of the archive's description, appended to the list.
-  virtual RecordFile::Appended importRecord(Run& run, const ImportedRecord& imported) = 0;
+  virtual RecordFile::Appended importRecord(Run& run, Area& area,
+                                            const ImportedRecord& imported) = 0;
   // -t: the record appended to the -t file.
-  virtual RecordFile::Appended appendRecord(Run& run, const FormattedRecord& record) = 0;
+  virtual RecordFile::Appended appendRecord(Run& run, Area& area,
+                                            const FormattedRecord& record) = 0;
   // -4: the file's entry put into descript.ion's table.
-  virtual SetResult setEntry(Run& run, const std::string& name, const std::string& text) = 0;
+  virtual SetResult setEntry(Run& run, Area& area, const std::string& name,
+                             const std::string& text) = 0;
   // -c: the record stored as the archive's comment.
-  virtual ArchiverStep installComment(Run& run, const std::string& name,
+  virtual ArchiverStep installComment(Run& run, Area& area, const std::string& name,
                                       const FormattedRecord& record) = 0;
   // -g: the archive listed and its listing searched for the file's record.
-  virtual Retrieval retrieve(Run& run, const std::string& name) = 0;
+  virtual Retrieval retrieve(Run& run, Area& area, const std::string& name) = 0;
   // -g: the record found in the listing appended to the list.
-  virtual RecordFile::Appended appendToList(Run& run, const FormattedRecord& record) = 0;
+  virtual RecordFile::Appended appendToList(Run& run, Area& area,
+                                            const FormattedRecord& record) = 0;
   // An archiver step of the file failed.
-  virtual void archiverFailed(Run& run, const std::string& name, const ArchiverStep& step) = 0;
+  virtual void archiverFailed(Run& run, Area& area, const std::string& name,
+                              const ArchiverStep& step) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
-  // The end of the run: what is open is closed, what the run made for itself
-  // is removed, descript.ion is saved.
+  // The end of an area: what the run made for itself there is removed, its
+  // descript.ion saved.
+  virtual void finishArea(Run& run, Area& area) = 0;
+  // The end of the run: what is open is closed.
   virtual void finish(Run& run) = 0;
 };

@@ -65,11 +65,6 @@ expect_stdout_has() { grep -qxF -- "$1" "$AREA/.stdout" || fail "stdout lacks '$
 expect_stderr_line() { grep -qxF -- "$1" "$AREA/.stderr" || fail "stderr lacks the line '$1': $(cat "$AREA/.stderr")"; }
 expect_stderr_lacks() { ! grep -qF -- "$1" "$AREA/.stderr" || fail "stderr has '$1': $(cat "$AREA/.stderr")"; }
 # expect_stderr: standard error equals standard input of this call.
-expect_stderr() {
-  local want; want=$(cat; echo x); want=${want%x}
-  local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
-  [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
-}
 expect_closing_lines() {
   expect_stdout_has "There are errors in one or more files"
   expect_stdout_has "Check LABELIST.ERR"
