@@ -41,6 +41,8 @@ const char* const kHelp[] = {
     "                 (else DESC.SDI), appended to DIRN",
     "  -m             stamp each file taken with the mark in LABELIST, and skip the",
     "                 files that bear it",
+    "  -r             take every directory below FILEMASK's too, each an area that",
+    "                 has its own list (a relative DIRN) or uses the one (absolute)",
     "  -n, --dry-run  print what the run would do, and change nothing",
     "  -q, --quiet    print no progress and no summary (errors still go to standard",
     "                 error)",
@@ -68,6 +70,10 @@ const char* const kPosixExamples[] = {
     "      the nightly run over new uploads, quiet for cron",
     "  labelist NEW.LST /srv/bbs/dl/ -g",
     "      the archives' comments back into NEW.LST",
+    "  labelist FILES.BBS /srv/bbs -r -4 -c",
+    "      every area of the tree, each with its own FILES.BBS",
+    "  labelist /srv/bbs/ALL.LST /srv/bbs -r -4",
+    "      every area of the tree, from one list",
 };
 
 const char* const kDosExamples[] = {
@@ -79,6 +85,8 @@ const char* const kDosExamples[] = {
     "      the nightly run over new uploads, quiet for a scheduled task",
     "  labelist c:\\bbs\\new j:\\dl\\ -g",
     "      the archives' comments back into C:\\BBS\\NEW",
+    "  labelist files.bbs j:\\ -r -4 -c",
+    "      every area of drive J:, each with its own FILES.BBS",
 };
 
 template <std::size_t N>
