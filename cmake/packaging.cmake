@@ -3,9 +3,9 @@
 #   cpack -G ZIP   (mingw build)   labelist-VERSION-win64.zip
 #
 # On Linux the usual Unix tree below the prefix: the program in bin, the
-# manual page, the README, and the stand-in archivers in a folder of their
-# own (they are put first on PATH, so they must not stand beside other
-# programs). On Windows one folder: labelist.exe, README.txt with DOS line
+# manual page, the README, copyright and changelog, and the stand-in
+# archivers in a folder of their own (they are put first on PATH, so they
+# must not stand beside other programs). On Windows one folder: labelist.exe, README.txt with DOS line
 # ends, and the stand-ins in archivers\.
 if(WIN32)
   set(LABELIST_INSTALL_BINDIR .)
@@ -31,13 +31,35 @@ if(WIN32)
   add_custom_target(readme_txt ALL DEPENDS ${LABELIST_README_TXT})
   install(FILES ${LABELIST_README_TXT} DESTINATION ${LABELIST_INSTALL_DOCDIR})
 else()
-  install(FILES doc/labelist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md DESTINATION ${LABELIST_INSTALL_DOCDIR})
+  # The manual page and the changelog are installed compressed, as Debian
+  # keeps them (man and zless read them so); the copyright file and the
+  # README as they are.
+  find_program(LABELIST_GZIP gzip)
+  if(NOT LABELIST_GZIP)
+    message(FATAL_ERROR "gzip is needed to install the manual page")
+  endif()
+  # gzip_doc(SOURCE NAME): NAME in the build folder is SOURCE compressed.
+  macro(gzip_doc source name)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${LABELIST_GZIP} -DIN=${CMAKE_SOURCE_DIR}/${source}
+              -DOUT=${CMAKE_BINARY_DIR}/${name} -P ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
+      COMMENT "Compressing ${source}")
+  endmacro()
+  gzip_doc(doc/labelist.1 labelist.1.gz)
+  gzip_doc(doc/changelog changelog.gz)
+  add_custom_target(gzipped_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/labelist.1.gz
+                                           ${CMAKE_BINARY_DIR}/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/labelist.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md doc/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+          DESTINATION ${LABELIST_INSTALL_DOCDIR})
 endif()
 
+set(LABELIST_CONTACT "LABELIST developers <labelist@example.org>")
 set(CPACK_PACKAGE_NAME labelist)
 set(CPACK_PACKAGE_VENDOR "the LABELIST developers")
-set(CPACK_PACKAGE_CONTACT "the LABELIST developers")
+set(CPACK_PACKAGE_CONTACT "${LABELIST_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "installs file descriptions as archive comments and descript.ion entries")
 set(CPACK_STRIP_FILES ON)
@@ -48,23 +70,34 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the LABELIST developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LABELIST_CONTACT}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # arj keeps its own comments; the stand-in wrapper hands every command to
-  # it, so ARJ archives need it.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS arj)
+  # it, so ARJ archives need it. -d reads the archives with lsar and unar.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unar")
+  # Lines that begin with a blank are shown as they are, so the list of
+  # the three places keeps its shape.
   set(CPACK_PACKAGE_DESCRIPTION
       "LABELIST takes the descriptions of a bulletin-board file area from the
 sysop's description list and installs them where callers and file managers
-see them: as the archive comment of ZIP, ARJ, PAK and ZOO archives, as the
-file's line in the directory's descript.ion, or appended to a text file.
-Option -g reads the comments back out of the archives into a list. Every
-file keeps its date and time.
+see them:
+ -c  as the archive comment of ZIP, ARJ, PAK and ZOO archives;
+ -4  as the file's line in the directory's descript.ion;
+ -t  appended to a text file.
+Option -g goes the other way and reads the comments back out of the
+archives into the list. Option -d gives new uploads that the list holds no
+record for a record made of the FILE_ID.DIZ (else DESC.SDI) packed into
+them, and has -c, -4 and -t install it in the same run. Option -m marks
+every processed file by setting the time of day of its time stamp, and
+skips files that bear the mark already. Otherwise every file keeps its date
+and time, and -n shows what a run would do without doing it.
 
 Stand-ins for the DOS archivers pkzip, pak and zoo, and a wrapper that lets
 Debian's arj find archives in any letter case, are installed in
-/usr/libexec/labelist/archivers; put that folder first on PATH.")
+/usr/libexec/labelist/archivers; put that folder first on PATH. ARJ
+archives need arj, and -d needs unar.")
 endif()
 
 include(CPack)

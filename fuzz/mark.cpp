@@ -1,8 +1,7 @@
 // The -m mark value ("H:M:S" from the LABELIST variable) on any text.
-// Besides never failing: a mark parsed is three numbers of at most three
-// characters each, written out again it parses to the same mark, and
-// stamping it leaves a valid time of day that a second check recognises
-// when the mark is written in its plain form.
+// Besides never failing: a mark parsed is three numbers that fit the fields
+// of a DOS time word, written out again it parses to the same mark, and
+// stamping it leaves a valid time of day that a second check recognises.
 #include <string>
 
 #include "driver/mark.h"
@@ -10,10 +9,6 @@
 #include "util/files.h"
 
 namespace {
-
-bool inFieldRange(int value) {
-  return value >= -99 && value <= 999;
-}
 
 bool plain(const Mark& mark) {
   return mark.hours >= 0 && mark.hours <= 23 && mark.minutes >= 0 && mark.minutes <= 59 &&
@@ -28,22 +23,20 @@ void checkStamping(const Mark& mark, uint16_t time) {
   require((stamp.time >> 11) <= 23 && ((stamp.time >> 5) & 63) <= 59 && (stamp.time & 31) <= 29,
           "the stamped time is a valid time of day");
   require(stamp.date == 0x1234, "the date is left alone");
-  require(checkAndStampMark(mark, stamp) == (plain(mark) ? 1 : 0),
-          "a plain mark is recognised once stamped");
+  require(checkAndStampMark(mark, stamp), "a mark is recognised once stamped");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::optional<Mark> mark = parseMarkTime(text);
+  const Result<Mark> mark = parseMarkTime(text);
   if (!mark)
     return 0;
-  require(inFieldRange(mark->hours) && inFieldRange(mark->minutes) && inFieldRange(mark->seconds),
-          "each field is a number of at most three characters");
+  require(plain(*mark), "each number fits its field of the time word");
   const std::string written = std::to_string(mark->hours) + ":" + std::to_string(mark->minutes) +
                               ":" + std::to_string(mark->seconds);
-  const std::optional<Mark> again = parseMarkTime(written);
+  const Result<Mark> again = parseMarkTime(written);
   require(again && again->hours == mark->hours && again->minutes == mark->minutes &&
               again->seconds == mark->seconds,
           "the mark written out parses to the same mark");

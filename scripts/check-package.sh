@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the packages that CPack makes.
 #   scripts/check-package.sh deb [BUILD_DIR]    (default build)
-#     builds the Debian package, installs it on this machine (as root), checks
-#     `man labelist`, runs the sample job against the installed program with
-#     its installed stand-ins, and removes the package again
+#     builds the Debian package, has lintian check it (any error fails),
+#     installs it on this machine (as root), checks `man labelist`, runs the
+#     sample job against the installed program with its installed stand-ins,
+#     and removes the package again
 #   scripts/check-package.sh zip [BUILD_DIR]    (default build-win)
 #     builds the Windows zip from a mingw build and checks what it holds:
 #     the programs run under Wine, the README has DOS line ends
@@ -26,6 +27,9 @@ check_deb() {
 
   rm -f "$build"/labelist_*.deb
   (cd "$build" && cpack -G DEB > /dev/null)
+  # Debian's own checks of the package: any error fails, warnings are shown.
+  command -v lintian > /dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
+  lintian --fail-on error "$build"/labelist_*.deb || fail "lintian finds errors in the package"
   trap 'apt_get remove --purge labelist > /dev/null' EXIT
   (cd "$build" && apt_get install ./labelist_*.deb > /dev/null)
 
@@ -38,7 +42,7 @@ check_deb() {
 
   trap - EXIT
   apt_get remove --purge labelist > /dev/null
-  for left in /usr/bin/labelist /usr/libexec/labelist /usr/share/man/man1/labelist.1 /usr/share/doc/labelist; do
+  for left in /usr/bin/labelist /usr/libexec/labelist /usr/share/man/man1/labelist.1.gz /usr/share/doc/labelist; do
     [ ! -e "$left" ] || fail "$left is left after removing the package"
   done
   echo "check-package: the package installs, runs the sample job and is removed cleanly"

@@ -4,8 +4,9 @@
 #   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarch strace samba smbclient)
-# The manual page's checks and the Debian package (dpkg-shlibdeps, file).
-packages+=(groff-base man-db mandoc dpkg-dev file)
+# The manual page's checks and the Debian package (dpkg-shlibdeps, file,
+# lintian).
+packages+=(groff-base man-db mandoc dpkg-dev file lintian)
 # clang and its runtimes: the Clang build, and libFuzzer with the
 # sanitizers for the fuzz targets.
 packages+=(clang libclang-rt-14-dev clang-format)

@@ -1,6 +1,8 @@
+#include "driver/output.h"
 #include "driver/run.h"
 #include "util/process.h"
 
 int main(int argc, char** argv) {
-  return runMain(dos::commandLineWords(argc, argv));
+  ConsoleOutput console;
+  return runMain(dos::commandLineWords(argc, argv), console);
 }

@@ -228,7 +228,7 @@ std::string listingLine(ArchiveKind kind, const std::string& base) {
 
 ArchiverStep failedWithout(const std::string& reason) {
   ArchiverStep step;
-  step.result = -1;
+  step.outcome = ArchiverStep::Outcome::Failed;
   step.reason = reason;
   return step;
 }
@@ -242,13 +242,12 @@ std::string cannotMakeOutput(const char* scratch) {
   return std::string("the scratch file \"") + scratch + "\" cannot be made";
 }
 
-// The step's result once its command ran: the kind's success value when
-// the command ended with status 0, else -1.
-ArchiverStep ranStep(const std::string& line, const dos::CommandResult& command, int success) {
+// The step once its command ran: done when the command ended with status 0.
+ArchiverStep ranStep(const std::string& line, const dos::CommandResult& command) {
   ArchiverStep step;
   step.line = line;
   step.command = command;
-  step.result = command.succeeded() ? success : -1;
+  step.outcome = command.succeeded() ? ArchiverStep::Outcome::Done : ArchiverStep::Outcome::Failed;
   return step;
 }
 
@@ -283,12 +282,11 @@ std::optional<dos::CommandResult> ArchiveCommenter::runThenRemove(
 }
 
 ArchiverStep ArchiveCommenter::ranComment(const std::string& line,
-                                          std::initializer_list<const char*> madeForIt,
-                                          int success) {
+                                          std::initializer_list<const char*> madeForIt) {
   const std::optional<dos::CommandResult> command = runThenRemove(line, madeForIt);
   if (!command)
     return failedWithout(cannotMakeOutput(outputName));
-  return ranStep(line, *command, success);
+  return ranStep(line, *command);
 }
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
@@ -304,18 +302,17 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
     return failedWithout(cannotWrite(commentName));
   switch (archiveOf(name).kind) {
     case ArchiveKind::Zip:
-      return ranComment(plan.line, {}, 0);
     case ArchiveKind::Arj:
-      return ranComment(plan.line, {}, 4);
+      return ranComment(plan.line, {});
     case ArchiveKind::Pak:
       if (!writePakIndirection())
         return failedWithout(cannotWrite(pakInputName));
-      return ranComment(plan.line, {pakInputName}, 4);
+      return ranComment(plan.line, {pakInputName});
     case ArchiveKind::Zoo:
       // ZOO takes the record without the empty line in front.
       if (!writeRecordFile(zooInputName, false, recordLines))
         return failedWithout(cannotWrite(zooInputName));
-      return ranComment(plan.line, {zooInputName}, 4);
+      return ranComment(plan.line, {zooInputName});
     case ArchiveKind::None:
       break;
   }
@@ -334,19 +331,19 @@ ArchiverStep ArchiveCommenter::listArchive(const std::string& name) {
     madeListing_ = prepareOutput(listingName);
     if (!madeListing_)
       return failedWithout(cannotMakeOutput(listingName));
-    return ranStep(plan.line, runner_(plan.line), 0);
+    return ranStep(plan.line, runner_(plan.line));
   }
   dropEarlier(commentName, madeComment_);
   madeComment_ = prepareOutput(commentName);
   if (!madeComment_)
     return failedWithout(cannotMakeOutput(commentName));
-  ArchiverStep step = ranStep(plan.line, runner_(plan.line), 0);
+  ArchiverStep step = ranStep(plan.line, runner_(plan.line));
   // A listing that failed is not converted, nor searched.
   if (step.failed())
     return step;
   madeListing_ = copyAfterFirstLine(commentName, listingName, dropZooColumns);
   if (!madeListing_) {
-    step.result = -1;
+    step.outcome = ArchiverStep::Outcome::Failed;
     step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
   }
   return step;

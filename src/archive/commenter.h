@@ -32,15 +32,18 @@ struct CommandPlan {
 
 // What an archiver step did.
 struct ArchiverStep {
-  // -1 when the step failed: the command ended with a non-zero status, or
-  // could not be run. Otherwise 0 (ZIP, listings, no archive) or 4 (ARJ, PAK
-  // and ZOO comments).
-  int result = 0;
+  enum class Outcome {
+    NothingToRun,  // no archive of the four kinds
+    Done,          // the command ended with status 0
+    Failed,        // it ended otherwise, or could not be run
+  };
+  Outcome outcome = Outcome::NothingToRun;
   std::string line;            // the command line run; empty when none was
   dos::CommandResult command;  // how it ended, when one was run
   std::string reason;          // why it failed, when that is not the command's status
 
-  bool failed() const { return result == -1; }
+  bool failed() const { return outcome == Outcome::Failed; }
+  bool ran() const { return !line.empty(); }
 };
 
 class ArchiveCommenter {
@@ -72,8 +75,7 @@ class ArchiveCommenter {
  private:
   std::optional<dos::CommandResult> runThenRemove(const std::string& line,
                                                   std::initializer_list<const char*> madeForIt);
-  ArchiverStep ranComment(const std::string& line, std::initializer_list<const char*> madeForIt,
-                          int success);
+  ArchiverStep ranComment(const std::string& line, std::initializer_list<const char*> madeForIt);
 
   CommandRunner runner_;
   bool madeComment_ = false;

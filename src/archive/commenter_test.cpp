@@ -52,6 +52,7 @@ class CommenterTest : public scratch_test::ScratchDirTest {
 };
 
 using Outcome = dos::CommandResult::Outcome;
+using Step = ArchiverStep::Outcome;
 
 const std::vector<std::string> recordLines = {
     "FOO.ZIP    12345 01-02-91 A tool box",
@@ -70,18 +71,17 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
   struct Case {
     const char* name;
     const char* installLine;
-    int installResult;
     const char* listLine;
   } const cases[] = {
-      {"FOO.ZIP", "pkzip -z FOO <comment >tcomment", 0, "pkzip -v FOO >labelist"},
-      {"foo.zip", "pkzip -z foo <comment >tcomment", 0, "pkzip -v foo >labelist"},
-      {"Foo.Arj", "arj c Foo -zcomment >tcomment", 4, "arj v Foo >labelist"},
-      {"TOOLBOX.ARJ", "arj c TOOLBOX -zcomment >tcomment", 4, "arj v TOOLBOX >labelist"},
-      {"FOO.pak", "pak h FOO <VEXtest >tcomment", 4, "pak /v FOO >labelist"},
-      {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", 4, "zoo -l FOO >comment"},
+      {"FOO.ZIP", "pkzip -z FOO <comment >tcomment", "pkzip -v FOO >labelist"},
+      {"foo.zip", "pkzip -z foo <comment >tcomment", "pkzip -v foo >labelist"},
+      {"Foo.Arj", "arj c Foo -zcomment >tcomment", "arj v Foo >labelist"},
+      {"TOOLBOX.ARJ", "arj c TOOLBOX -zcomment >tcomment", "arj v TOOLBOX >labelist"},
+      {"FOO.pak", "pak h FOO <VEXtest >tcomment", "pak /v FOO >labelist"},
+      {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", "zoo -l FOO >comment"},
       // The kind is the extension after the last dot; the base is all before it.
-      {"FOO.TAR.ZIP", "pkzip -z FOO.TAR <comment >tcomment", 0, "pkzip -v FOO.TAR >labelist"},
-      {"v1.0.2.Arj", "arj c v1.0.2 -zcomment >tcomment", 4, "arj v v1.0.2 >labelist"},
+      {"FOO.TAR.ZIP", "pkzip -z FOO.TAR <comment >tcomment", "pkzip -v FOO.TAR >labelist"},
+      {"v1.0.2.Arj", "arj c v1.0.2 -zcomment >tcomment", "arj v v1.0.2 >labelist"},
   };
   for (const Case& c : cases) {
     runs_.clear();
@@ -93,10 +93,10 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     EXPECT_EQ(listPlan.line, c.listLine);
     EXPECT_TRUE(runs_.empty()) << "planning ran " << c.name;
     const ArchiverStep installed = commenter.installComment(c.name, recordLines);
-    EXPECT_EQ(installed.result, c.installResult) << c.name;
+    EXPECT_EQ(installed.outcome, Step::Done) << c.name;
     EXPECT_EQ(installed.line, c.installLine);
     const ArchiverStep listed = commenter.listArchive(c.name);
-    EXPECT_EQ(listed.result, 0) << c.name;
+    EXPECT_EQ(listed.outcome, Step::Done) << c.name;
     EXPECT_EQ(listed.line, c.listLine);
     ASSERT_EQ(runs_.size(), 2u) << c.name;
     EXPECT_EQ(runs_[0].line, c.installLine);
@@ -109,8 +109,8 @@ TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
     runs_.clear();
     const std::optional<std::string> word = dos::quoteForCommandLine(base);
     ASSERT_TRUE(word) << base;
-    EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).result, 0) << base;
-    EXPECT_EQ(commenter.listArchive(base + ".ZIP").result, 0) << base;
+    EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).outcome, Step::Done) << base;
+    EXPECT_EQ(commenter.listArchive(base + ".ZIP").outcome, Step::Done) << base;
     ASSERT_EQ(runs_.size(), 2u) << base;
     EXPECT_EQ(runs_[0].line, "pkzip -z " + *word + " <comment >tcomment");
     EXPECT_EQ(runs_[1].line, "pkzip -v " + *word + " >labelist");
@@ -126,14 +126,14 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
     runResult = failure;
     for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
       const ArchiverStep installed = commenter.installComment(name, recordLines);
-      EXPECT_EQ(installed.result, -1) << name << " status " << failure.status;
+      EXPECT_EQ(installed.outcome, Step::Failed) << name << " status " << failure.status;
       EXPECT_TRUE(installed.failed());
       EXPECT_EQ(installed.line, ArchiveCommenter::planComment(name).line);
       EXPECT_EQ(installed.command.outcome, failure.outcome) << name;
       EXPECT_EQ(installed.command.status, failure.status) << name;
       EXPECT_TRUE(installed.reason.empty()) << installed.reason;
       const ArchiverStep listed = commenter.listArchive(name);
-      EXPECT_EQ(listed.result, -1) << name << " status " << failure.status;
+      EXPECT_EQ(listed.outcome, Step::Failed) << name << " status " << failure.status;
       EXPECT_EQ(listed.line, ArchiveCommenter::planListing(name).line);
       EXPECT_EQ(listed.command.outcome, failure.outcome) << name;
     }
@@ -147,9 +147,9 @@ TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
     EXPECT_EQ(ArchiveCommenter::planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
     EXPECT_EQ(ArchiveCommenter::planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
     const ArchiverStep installed = commenter.installComment(name, recordLines);
-    EXPECT_EQ(installed.result, 0) << name;
+    EXPECT_EQ(installed.outcome, Step::NothingToRun) << name;
     EXPECT_TRUE(installed.line.empty()) << name;
-    EXPECT_EQ(commenter.listArchive(name).result, 0) << name;
+    EXPECT_EQ(commenter.listArchive(name).outcome, Step::NothingToRun) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"labelist"});
@@ -207,7 +207,7 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
   for (const Case& c : cases) {
     fs::create_directory(c.blocker);
     const ArchiverStep step = commenter.installComment(c.name, recordLines);
-    EXPECT_EQ(step.result, -1) << c.name;
+    EXPECT_EQ(step.outcome, Step::Failed) << c.name;
     EXPECT_TRUE(step.line.empty()) << c.name;
     EXPECT_NE(step.reason.find(c.blocker), std::string::npos) << step.reason;
     fs::remove(c.blocker);
@@ -215,7 +215,7 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
   fs::remove("comment");
   fs::create_directory("comment");
   const ArchiverStep step = commenter.installComment("FOO.ZOO", recordLines);
-  EXPECT_EQ(step.result, -1);
+  EXPECT_EQ(step.outcome, Step::Failed);
   EXPECT_NE(step.reason.find("comment"), std::string::npos) << step.reason;
   fs::remove("comment");
   EXPECT_TRUE(runs_.empty());
@@ -232,9 +232,9 @@ TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
       EXPECT_FALSE(plan.reason.empty()) << name;
     }
     const ArchiverStep installed = commenter.installComment(name, recordLines);
-    EXPECT_EQ(installed.result, -1) << name;
+    EXPECT_EQ(installed.outcome, Step::Failed) << name;
     EXPECT_EQ(installed.reason, ArchiveCommenter::planComment(name).reason);
-    EXPECT_EQ(commenter.listArchive(name).result, -1) << name;
+    EXPECT_EQ(commenter.listArchive(name).outcome, Step::Failed) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(namesInDir().empty());
@@ -264,7 +264,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
         "ab\r\n";  // three characters: an empty line stays
     writeBytes("comment", listing + longLine + "\r\n  end");
   };
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, 0);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Done);
   EXPECT_EQ(readBytesIfFile("labelist"),
             "FOO.ZOO    12345 01-02-91 A tool box\r\n"
             "                              | second line\r\n"
@@ -285,7 +285,7 @@ TEST_F(CommenterTest, ScratchNamesTakenByACallersFilesRunNothingAndKeepThem) {
     writeBytes(c.taken, "a caller's file");
     const ArchiverStep step =
         c.listing ? commenter.listArchive(c.name) : commenter.installComment(c.name, recordLines);
-    EXPECT_EQ(step.result, -1) << c.name << " " << c.taken;
+    EXPECT_EQ(step.outcome, Step::Failed) << c.name << " " << c.taken;
     EXPECT_NE(step.reason.find(c.taken), std::string::npos) << step.reason;
     commenter.removeScratchFiles();
     EXPECT_EQ(namesInDir(), std::vector<std::string>{c.taken}) << c.name << " " << c.taken;
@@ -318,21 +318,21 @@ TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
   for (const dos::CommandResult failure :
        {dos::CommandResult{Outcome::NotStarted, 0}, dos::CommandResult{Outcome::Exited, 2}}) {
     runResult = failure;
-    EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, -1);
+    EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Failed);
     EXPECT_FALSE(fs::exists("labelist"));
   }
 
   runResult = {Outcome::Exited, 0};
   archiver = [](const std::string&) { fs::remove("comment"); };
   const ArchiverStep unconverted = commenter.listArchive("FOO.ZOO");
-  EXPECT_EQ(unconverted.result, -1);
+  EXPECT_EQ(unconverted.outcome, Step::Failed);
   EXPECT_TRUE(unconverted.command.succeeded());
   EXPECT_NE(unconverted.reason.find("labelist"), std::string::npos) << unconverted.reason;
   EXPECT_FALSE(fs::exists("labelist"));
 
   archiver = [](const std::string&) { writeBytes("comment", "head\r\n  FOO.ZOO\r\n"); };
   fs::create_directory("labelist");
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").result, -1);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Failed);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "driver/captured_output_test.h"
 #include "driver/run.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -26,19 +28,23 @@ class RunSteps : public scratch_test::ScratchDirTest {
  protected:
   int run(std::vector<std::string> words) {
     words.insert(words.begin(), "labelist");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = runMain(words, [this](const std::string& line) {
+    RunServices services;
+    services.runner = [this](const std::string& line) {
       lines_.push_back(line);
       commentSeen_.push_back(readBytesIfFile("comment").value_or("<none>"));
       return runResult_;
-    });
-    stdout_ = testing::internal::GetCapturedStdout();
-    stderr_ = testing::internal::GetCapturedStderr();
+    };
+    if (stopSignal_)
+      services.stopSignal = stopSignal_;
+    CapturedOutput output;
+    const int status = runMain(words, output, services);
+    stdout_ = output.out;
+    stderr_ = output.err;
     return status;
   }
 
   dos::CommandResult runResult_{dos::CommandResult::Outcome::Exited, 0};
+  std::function<int()> stopSignal_;
   std::vector<std::string> lines_;
   std::vector<std::string> commentSeen_;
   std::string stdout_;
@@ -122,16 +128,15 @@ TEST_F(RunSteps, ListingRecordGoesBackToTheList) {
   writeBytes("A.ZIP", "a");
   writeBytes("B.ZIP", "b");
   int listings = 0;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = runMain({"labelist", "list", "*.ZIP", "-g"}, [&](const std::string& line) {
+  RunServices services;
+  services.runner = [&](const std::string& line) {
     ++listings;
     if (line == "pkzip -v A >labelist")
       writeBytes("labelist", "Archive:  A.ZIP\r\nA.ZIP           48213  03-15-91  Handy\r\n\r\n");
     return dos::CommandResult{dos::CommandResult::Outcome::Exited, 0};
-  });
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  };
+  CapturedOutput output;
+  const int status = runMain({"labelist", "list", "*.ZIP", "-g"}, output, services);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(listings, 2);
   // B.ZIP's listing made nothing: A's listing is not searched again for it.
@@ -165,8 +170,13 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     EXPECT_EQ(stdout_,
               "Working on...\nA.ZIP\nB.TXT\nlist\n"
               "There are errors in one or more files\nCheck LABELIST.ERR\n");
+    // Where names are case-sensitive the log is named as it is on disk.
+    const std::string logLine = dos::namesIgnoreCase()
+                                    ? ""
+                                    : "labelist: the files are listed in " +
+                                          (fs::current_path() / "LABELIST.err").string() + "\n";
     EXPECT_EQ(stderr_,
-              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" +
+              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" + logLine +
                   "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
                   "labelist: descript.ion entries set 2, refused 0; "
                   "archive comments installed 0, failed 1\n");
@@ -228,6 +238,20 @@ TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
             "archive comments installed 1, failed 1\n");
   EXPECT_TRUE(lines_.empty());
   EXPECT_EQ(namesInDir(), before);
+}
+
+// A stop signal that comes while a file is in hand: its steps before the
+// archiver are done and kept, but no archiver is started any more.
+TEST_F(RunSteps, NoArchiverStartsOnceAStopSignalCame) {
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  int asked = 0;
+  // Asked before the file, then before its archiver.
+  stopSignal_ = [&asked] { return ++asked > 1 ? 15 : 0; };
+  EXPECT_EQ(run({"list", "A.ZIP", "-c", "-4"}), dos::stoppedExitStatus(15));
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(readBytes("descript.ion"), asWritten("A.ZIP") + " first\r\n");
+  EXPECT_NE(stderr_.find("stopped by signal 15 after 1 of 1 files"), std::string::npos) << stderr_;
 }
 
 }  // namespace

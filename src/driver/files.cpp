@@ -6,27 +6,32 @@
 
 #include "driver/dispatch.h"
 #include "driver/mark.h"
-#include "util/console.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
-#include "util/session.h"
 
-namespace {
-
-// The mark of this run, or none when -m is off, LABELIST is not set (then
-// silently) or holds no usable mark (then with one line).
-std::optional<Mark> readRunMark(const Options& options) {
+std::optional<Mark> readRunMark(const Options& options, Run& run) {
   if (!options.optMark)
     return std::nullopt;
   const std::optional<std::string> value = dos::getEnv("LABELIST");
   if (!value)
     return std::nullopt;
-  std::optional<Mark> mark = parseMarkTime(*value);
-  if (!mark)
-    printError("LABELIST=" + *value +
-               " is no mark H:M:S of a valid time of day; files are not marked");
-  return mark;
+  Result<Mark> mark = parseMarkTime(*value);
+  if (!mark) {
+    run.out.error("LABELIST=" + *value + " is no mark: " + mark.reason() +
+                  "; files are not marked");
+    return std::nullopt;
+  }
+  return *mark;
+}
+
+namespace {
+
+// The names of the files taken are progress, left out under -q; a dry run
+// prints them all the same, its plan standing under them.
+void printName(const Options& options, Run& run, const std::string& name) {
+  if (!options.quiet || options.dryRun)
+    run.out.line(name);
 }
 
 bool stampChanged(const dos::FileStamp& stamp) {
@@ -35,56 +40,55 @@ bool stampChanged(const dos::FileStamp& stamp) {
 
 // The stamp is read once; it is written back only where the mark changed it
 // or an archiver may have rewritten the file, so that a file nothing changed
-// is not touched at all. A dry run writes no stamp.
-void processOneFile(const Options& options, Run& run, const std::string& name,
-                    const std::optional<Mark>& mark) {
-  ++run.summary.taken;
+// is not touched at all.
+void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                    const std::string& name, const std::optional<Mark>& mark) {
+  ++area.summary.taken;
   // The name is the directory's own: never a path, never another file
   // under other letter case.
   const dos::Exact found(name);
   dos::FileStamp stamp;
   if (!dos::getFileTime(found, stamp)) {
-    printLine(name);
-    printError("cannot read the time stamp of " + name + "; file skipped");
-    run.failed = true;
+    printName(options, run, name);
+    run.fail("cannot read the time stamp of " + name + "; file skipped");
     return;
   }
   const dos::FileStamp asRead = stamp;
-  const bool marked = mark && checkAndStampMark(*mark, stamp) == 1;
-  printLine(name);
-  if (marked)
-    ++run.summary.marked;
-  std::string dispatched = name;  // the dispatch may lower its letters
-  if (options.dryRun) {
-    if (marked)
-      printLine("    skipped: bears the mark");
-    else
-      planFile(options, run, dispatched, asRead);
-    return;
-  }
+  const bool marked = mark && checkAndStampMark(*mark, stamp);
+  printName(options, run, name);
   FileSteps steps;
-  if (!marked)
-    steps = processFile(options, run, dispatched, asRead);
+  if (marked) {
+    ++area.summary.marked;
+    runner.skippedAsMarked(run, area);
+  } else {
+    std::string dispatched = name;  // the steps may lower its letters
+    steps = processFile(options, run, area, runner, dispatched, asRead);
+  }
   // A file whose archiver step failed keeps its old stamp, unmarked, so that
   // the next pass takes it again.
   if (steps.archiverFailed)
     stamp = asRead;
-  if ((stampChanged(stamp) || steps.archiverRewrote) && !dos::setFileTime(found, stamp)) {
-    printError("cannot restore the time stamp of " + name);
-    run.failed = true;
-  }
+  if ((stampChanged(stamp) || steps.archiverRewrote) && !runner.restoreStamp(found, stamp))
+    run.fail("cannot restore the time stamp of " + name);
 }
 
 }  // namespace
 
-std::size_t processFiles(const Options& options, Run& run, const std::vector<std::string>& names) {
-  const std::optional<Mark> mark = readRunMark(options);
-  printLine("Working on...");
+std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunner& runner,
+                         const std::vector<std::string>& names, const std::optional<Mark>& mark,
+                         const std::string& label) {
+  if (!options.quiet)
+    run.out.line("Working on...");
+  if (options.recursive) {
+    if (!options.quiet || options.dryRun)
+      run.out.line(label);
+    runner.areaList(run, area);
+  }
   std::size_t handled = 0;
   for (const std::string& name : names) {
-    if (dos::pendingStopSignal() != 0)
+    if (run.stopSignal() != 0)
       break;
-    processOneFile(options, run, name, mark);
+    processOneFile(options, run, area, runner, name, mark);
     ++handled;
   }
   return handled;

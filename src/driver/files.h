@@ -3,13 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/mark.h"
 #include "driver/options.h"
 #include "driver/run_state.h"
+#include "driver/step_runner.h"
 
 // The files are taken by their names exactly as the directory search found
 // them. A stop signal ends the loop after the file in hand; the result is
-// the number of files handled.
-std::size_t processFiles(const Options& options, Run& run, const std::vector<std::string>& names);
+// the number of files handled. `label` names the area under -r, where it
+// follows "Working on...".
+std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunner& runner,
+                         const std::vector<std::string>& names, const std::optional<Mark>& mark,
+                         const std::string& label);
+
+// The mark of this run, or none when -m is off, LABELIST is not set (then
+// silently) or holds no usable mark (then with one line).
+std::optional<Mark> readRunMark(const Options& options, Run& run);

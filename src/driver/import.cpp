@@ -1,13 +1,10 @@
 #include "driver/import.h"
 
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "archive/member_description.h"
-#include "records/layout.h"
 #include "records/reader.h"
-#include "util/console.h"
-#include "util/files.h"
 #include "util/names.h"
 #include "util/text_stream.h"
 
@@ -36,72 +33,41 @@ Record readBack(const std::vector<std::string>& lines, const std::string& name) 
   return readRecord(*stream, 0, rule);
 }
 
-bool appendToList(Run& run, const std::vector<std::string>& lines) {
-  FormattedRecord record;
-  record.lines = lines;
-  const bool written = reportAppend(run.imports, run.imports.append(record));
-  // Closed at once, so that the list is whole for whoever reads it next.
-  const bool closed = closeAndReport(run.imports);
-  run.list.mayHaveChanged();
-  if (written && closed)
-    return true;
-  run.failed = true;
-  return false;
+Import notMade(Import::Outcome outcome, const std::string& reason = "") {
+  Import import;
+  import.outcome = outcome;
+  import.reason = reason;
+  return import;
 }
 
 }  // namespace
 
-void reportArchiveReadersMissing(Run& run) {
-  if (!run.archiveReadersMissing)
-    printError("lsar and unar (package unar) are not on PATH; -d is ignored");
-  run.archiveReadersMissing = true;
-  run.failed = true;
-}
-
-std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name,
-                                                 const dos::FileStamp& stamp) {
-  if (run.archiveReadersMissing)
-    return std::nullopt;
+Import importFor(const std::string& name, const dos::FileStamp& stamp) {
   const MemberDescription description = readMemberDescription(name);
   switch (description.result) {
     case MemberDescription::Result::Found:
       break;
     case MemberDescription::Result::NoDescription:
     case MemberDescription::Result::NotAnArchive:
-      return std::nullopt;
+      return notMade(Import::Outcome::NoDescription);
     case MemberDescription::Result::Unreadable:
-      printError("cannot read the archive " + name + "; no description taken from it");
-      ++run.summary.archivesUnreadable;
-      run.failed = true;
-      return std::nullopt;
+      return notMade(Import::Outcome::Unreadable,
+                     "cannot read the archive " + name + "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
-      reportArchiveReadersMissing(run);
-      return std::nullopt;
+      return notMade(Import::Outcome::ReadersMissing);
   }
-  if (!canStandInList(name)) {
-    printError("the name " + name +
-               " begins with a blank or holds control characters and cannot stand in the"
-               " list; no description taken from it");
-    run.failed = true;
-    return std::nullopt;
-  }
+  if (!canStandInList(name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + name +
+                       " begins with a blank or holds control characters and cannot stand in the"
+                       " list; no description taken from it");
   const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
-  if (!size) {
-    printError("cannot read the size of " + name + "; no description taken from it");
-    run.failed = true;
-    return std::nullopt;
-  }
-  ImportedRecord imported;
-  imported.lines = importedRecord(name, *size, stamp.date, description.lines);
-  imported.record = readBack(imported.lines, name);
-  return imported;
-}
-
-std::optional<Record> importDescription(Run& run, const std::string& name,
-                                        const dos::FileStamp& stamp) {
-  std::optional<ImportedRecord> imported = makeImportedRecord(run, name, stamp);
-  if (!imported || !appendToList(run, imported->lines))
-    return std::nullopt;
-  ++run.summary.recordsImported;
-  return std::move(imported->record);
+  if (!size)
+    return notMade(Import::Outcome::Unfit,
+                   "cannot read the size of " + name + "; no description taken from it");
+  Import import;
+  import.outcome = Import::Outcome::Made;
+  import.made.lines = importedRecord(name, *size, stamp.date, description.lines);
+  import.made.record = readBack(import.made.lines, name);
+  return import;
 }

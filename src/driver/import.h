@@ -4,11 +4,9 @@
 // rest of the run.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "records/record.h"
 #include "util/files.h"
 
@@ -17,17 +15,20 @@ struct ImportedRecord {
   Record record;                   // as a search of the list reads them back
 };
 
-// Reads the archive's description and makes the record of it; no value when
-// the file is no archive or holds no description, or when the record cannot
-// be made (then with a line on standard error). Nothing is written.
-// The record takes the file's size and the date word of its `stamp`.
-std::optional<ImportedRecord> makeImportedRecord(Run& run, const std::string& name,
-                                                 const dos::FileStamp& stamp);
+// What reading an archive's description gave. Nothing is written.
+struct Import {
+  enum class Outcome {
+    Made,            // `made` holds the record
+    NoDescription,   // no archive, or one without a description
+    Unreadable,      // the archive cannot be read
+    ReadersMissing,  // lsar or unar is not on PATH
+    Unfit,           // no record can be made for the file
+  };
+  Outcome outcome = Outcome::NoDescription;
+  ImportedRecord made;
+  std::string reason;  // why not, for Unreadable and Unfit, as one line
+};
 
-// makeImportedRecord, then the record appended to DIRN; no value when it
-// could not be appended (then with a line on standard error).
-std::optional<Record> importDescription(Run& run, const std::string& name,
-                                        const dos::FileStamp& stamp);
-
-// The line said once when lsar or unar is not on PATH.
-void reportArchiveReadersMissing(Run& run);
+// Reads the archive's description and makes the record of it, with the
+// file's size and the date word of its `stamp`.
+Import importFor(const std::string& name, const dos::FileStamp& stamp);

@@ -1,31 +1,18 @@
 #include "driver/info_request.h"
 
+#include "driver/options.h"
 #include "driver/usage.h"
-#include "util/console.h"
-#include "util/names.h"
 
-namespace {
-
-bool asksForHelp(const std::string& word) {
-  if (word == "--help" || word == "-h")
-    return true;
-  // On a host where '/' starts a path, "/?" is a file name.
-  return word == "/?" && !dos::isPathSeparator('/');
-}
-
-}  // namespace
-
-std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine) {
-  if (commandLine.size() != 2)
-    return std::nullopt;
-  const std::string& word = commandLine[1];
-  if (asksForHelp(word)) {
-    printUsage();
-    return 0;
-  }
-  if (word == "--version") {
-    printLine(std::string("labelist ") + LABELIST_VERSION);
-    return 0;
+std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine, Output& out) {
+  switch (infoRequestOf(commandLine)) {
+    case InfoRequest::None:
+      return std::nullopt;
+    case InfoRequest::Help:
+      printHelp(out);
+      return 0;
+    case InfoRequest::Version:
+      out.line(std::string("labelist ") + LABELIST_VERSION);
+      return 0;
   }
   return std::nullopt;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// When the command line (the program's name first) is one request word
-// alone, prints the answer and gives the exit status: "--help" or "-h" (and
-// "/?" where '/' is no path separator, as on Windows) print the usage text,
-// "--version" one line with the program's name and version. No value for
-// every other command line, which is a run as usual.
-std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine);
+#include "driver/output.h"
+
+// When the command line (the program's name first) asks for help or the
+// version (see infoRequestOf), prints the answer and gives the exit status.
+// No value for every other command line, which is a run as usual.
+std::optional<int> answerInfoRequest(const std::vector<std::string>& commandLine, Output& out);

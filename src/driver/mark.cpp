@@ -60,37 +60,55 @@ std::optional<int> parseField(const std::string& field) {
   return parseNumber(field);
 }
 
-// The stamped fields are the low bits of the numbers; the host can only
-// hold them when they form a time of day.
-bool stampsValidTimeOfDay(const Mark& mark) {
-  return (mark.hours & 31) <= 23 && (mark.minutes & 63) <= 59 && (mark.seconds & 31) <= 29;
+const char kHowToWrite[] =
+    "write H:M:S, the third number counting two-second steps (23:59:29 stamps 23:59:58)";
+
+Failure noMark(const std::string& why) {
+  return failure(why + "; " + kHowToWrite);
+}
+
+bool within(int value, int highest) {
+  return value >= 0 && value <= highest;
+}
+
+std::string twoDigits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
-std::optional<Mark> parseMarkTime(const std::string& text) {
+Result<Mark> parseMarkTime(const std::string& text) {
   if (text.size() > kMaxMarkLength)
-    return std::nullopt;
+    return noMark("it is longer than 15 characters");
   MarkFields fields = splitMarkFields(text);
   if (fields.colons < 2)
-    return std::nullopt;
+    return noMark("it is not three numbers");
   auto hours = parseField(fields.hours);
   auto minutes = parseField(fields.minutes);
   auto seconds = parseField(fields.seconds);
   if (!hours || !minutes || !seconds)
-    return std::nullopt;
-  Mark mark{*hours, *minutes, *seconds};
-  if (!stampsValidTimeOfDay(mark))
-    return std::nullopt;
-  return mark;
+    return noMark("it is not three numbers of at most three characters");
+  // A number wider than its field would be stamped cut down to the field
+  // and then never match again.
+  if (!within(*hours, 23))
+    return noMark("the hours go from 0 to 23");
+  if (!within(*minutes, 59))
+    return noMark("the minutes go from 0 to 59");
+  if (!within(*seconds, 29))
+    return noMark("the third number counts two-second steps, from 0 to 29");
+  return Mark{*hours, *minutes, *seconds};
 }
 
-int checkAndStampMark(const Mark& mark, dos::FileStamp& stamp) {
+std::string stampedTimeOf(const Mark& mark) {
+  return twoDigits(mark.hours) + ":" + twoDigits(mark.minutes) + ":" + twoDigits(2 * mark.seconds);
+}
+
+bool checkAndStampMark(const Mark& mark, dos::FileStamp& stamp) {
   int hours = stamp.time >> 11;
   int minutes = (stamp.time >> 5) & 63;
   int seconds = stamp.time & 31;
   bool matches = hours == mark.hours && minutes == mark.minutes && seconds == mark.seconds;
   stamp.time = static_cast<std::uint16_t>(((mark.hours & 31) << 11) | ((mark.minutes & 63) << 5) |
                                           (mark.seconds & 31));
-  return matches ? 1 : 0;
+  return matches;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/files.h"
+#include "util/result.h"
 
 // Read from the LABELIST variable: hours, minutes and the two-second field,
 // as written.
@@ -14,11 +15,15 @@ struct Mark {
   int seconds = 0;
 };
 
-// Parses "H:M:S"; no value when the text is not three numbers of at most
-// three characters each, 15 characters in all, or gives no valid time of
-// day once stamped.
-std::optional<Mark> parseMarkTime(const std::string& text);
+// Parses "H:M:S": three numbers of at most three characters each, 15
+// characters in all, that fit the fields of a DOS time word (hours 0-23,
+// minutes 0-59, two-second steps 0-29). Otherwise no mark, with the reason
+// and how to write one.
+Result<Mark> parseMarkTime(const std::string& text);
 
-// 1 when the stamp's time of day equals the mark; the time word is
+// The time of day the mark stamps, as HH:MM:SS.
+std::string stampedTimeOf(const Mark& mark);
+
+// True when the stamp's time of day equals the mark; the time word is
 // overwritten with the mark either way.
-int checkAndStampMark(const Mark& mark, dos::FileStamp& stamp);
+bool checkAndStampMark(const Mark& mark, dos::FileStamp& stamp);

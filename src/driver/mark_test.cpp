@@ -16,15 +16,14 @@ struct MarkCase {
 TEST(ParseMarkTime, ReadsThreeFields) {
   const MarkCase cases[] = {
       {"10:20:15", Mark{10, 20, 15}}, {"08:05:07", Mark{8, 5, 7}},  // leading zeros are decimal
-      {"1:2:3:4", Mark{1, 2, 34}},     // further colons join the seconds
-      {"12:34:56", Mark{12, 34, 56}},  // stamps 24, never matches
-      {" 1:2:3", Mark{1, 2, 3}},       // atol skips leading blanks
-      {"1:2:3x", Mark{1, 2, 3}},       // and stops at the first non-digit
+      {"1:2:1:4", Mark{1, 2, 14}},  // further colons join the seconds
+      {" 1:2:3", Mark{1, 2, 3}},    // atol skips leading blanks
+      {"1:2:3x", Mark{1, 2, 3}},    // and stops at the first non-digit
       {"0:0:0", Mark{0, 0, 0}},
   };
   for (const MarkCase& c : cases) {
     auto mark = parseMarkTime(c.text);
-    ASSERT_TRUE(mark.has_value()) << c.text;
+    ASSERT_TRUE(mark) << c.text;
     EXPECT_EQ(mark->hours, c.expected->hours) << c.text;
     EXPECT_EQ(mark->minutes, c.expected->minutes) << c.text;
     EXPECT_EQ(mark->seconds, c.expected->seconds) << c.text;
@@ -47,9 +46,42 @@ TEST(ParseMarkTime, RefusesWhatIsNoMark) {
       "10:20:30",  // two-second field above 29 (60 seconds)
       "10:20:31",
       "-1:20:30",  // stamps hours 31
+      "12:34:56",  // would stamp the two-second field 24 and never match
+      "24:00:00",  // hours, minutes, two-second steps just past their ends
+      "23:60:00",
+      "23:59:30",
+      "0:-1:0",
   };
-  for (const char* text : refused)
-    EXPECT_FALSE(parseMarkTime(text).has_value()) << text;
+  for (const char* text : refused) {
+    const Result<Mark> mark = parseMarkTime(text);
+    EXPECT_FALSE(mark) << text;
+    EXPECT_NE(mark.reason().find("23:59:29 stamps 23:59:58"), std::string::npos) << text;
+  }
+}
+
+TEST(ParseMarkTime, SaysWhichFieldIsOutOfItsRange) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"24:00:00", "the hours go from 0 to 23"},
+      {"10:60:00", "the minutes go from 0 to 59"},
+      {"23:59:58", "the third number counts two-second steps, from 0 to 29"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parseMarkTime(c.text).reason().rfind(c.why, 0), 0u) << c.text;
+}
+
+TEST(ParseMarkTime, EveryMarkAtTheEndsOfItsFieldsMatchesOnceStamped) {
+  for (const char* text : {"23:59:29", "0:0:0", "23:0:29"}) {
+    const Result<Mark> mark = parseMarkTime(text);
+    ASSERT_TRUE(mark) << text << ": " << mark.reason();
+    dos::FileStamp stamp;
+    checkAndStampMark(*mark, stamp);
+    EXPECT_TRUE(checkAndStampMark(*mark, stamp)) << text;
+  }
+  EXPECT_EQ(stampedTimeOf(*parseMarkTime("23:59:29")), "23:59:58");
+  EXPECT_EQ(stampedTimeOf(*parseMarkTime("8:5:7")), "08:05:14");
 }
 
 dos::FileStamp stampAt(int hours, int minutes, int twoSeconds, std::uint16_t date) {
@@ -62,20 +94,20 @@ dos::FileStamp stampAt(int hours, int minutes, int twoSeconds, std::uint16_t dat
 TEST(CheckAndStampMark, MatchesTheTimeOfDayAndStampsIt) {
   const std::uint16_t date = (41 << 9) | (3 << 5) | 15;
   dos::FileStamp marked = stampAt(10, 20, 30, date);
-  EXPECT_EQ(checkAndStampMark(Mark{10, 20, 30}, marked), 1);
+  EXPECT_TRUE(checkAndStampMark(Mark{10, 20, 30}, marked));
   EXPECT_EQ(marked.time, stampAt(10, 20, 30, date).time);
 
   dos::FileStamp other = stampAt(9, 0, 0, date);
-  EXPECT_EQ(checkAndStampMark(Mark{10, 20, 30}, other), 0);
+  EXPECT_FALSE(checkAndStampMark(Mark{10, 20, 30}, other));
   EXPECT_EQ(other.time, stampAt(10, 20, 30, date).time);
   EXPECT_EQ(other.date, date);
 }
 
-TEST(CheckAndStampMark, NumberWiderThanItsFieldNeverMatchesButIsStampedMasked) {
-  dos::FileStamp stamp = stampAt(12, 34, 24, 0x1234);
-  EXPECT_EQ(checkAndStampMark(Mark{12, 34, 56}, stamp), 0);
-  EXPECT_EQ(stamp.time & 31, 24);
-  EXPECT_EQ(checkAndStampMark(Mark{12, 34, 56}, stamp), 0);
+// A value whose third number passes 29 is no mark at all: stamped cut down
+// to its field, it would never match again, so files are not marked.
+TEST(CheckAndStampMark, NumberWiderThanItsFieldIsNoMark) {
+  EXPECT_FALSE(parseMarkTime("12:34:56"));
+  EXPECT_FALSE(parseMarkTime("23:59:58"));
 }
 
 }  // namespace

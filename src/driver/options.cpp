@@ -1,8 +1,24 @@
 #include "driver/options.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
+
+const char* const kLongOptions[] = {"--dry-run", "--quiet", "--help", "--version"};
+
+bool isLong(const std::string& word, const char* option) {
+  return equalsIgnoringAsciiCase(word, option);
+}
+
+// A word that looks like a long option: "--" and more ("--" alone is an
+// ordinary word that is no option).
+bool looksLong(const std::string& word) {
+  return word.size() > 2 && word[0] == '-' && word[1] == '-';
+}
 
 // Sets the option the word stands for; false when it stands for none.
 bool takeOption(const std::string& word, Options& options) {
@@ -13,18 +29,61 @@ bool takeOption(const std::string& word, Options& options) {
   } else if (word.size() >= 2 && word[0] == '-' && asciiLower(word[1]) == 't') {
     options.optText = true;
     options.textWord = word;
+    options.textName = word.substr(2);
   } else if (equalsIgnoringAsciiCase(word, "-g")) {
     options.optGet = true;
   } else if (equalsIgnoringAsciiCase(word, "-d")) {
     options.optDescribe = true;
   } else if (equalsIgnoringAsciiCase(word, "-m")) {
     options.optMark = true;
-  } else if (equalsIgnoringAsciiCase(word, "-n") || word == "--dry-run") {
+  } else if (equalsIgnoringAsciiCase(word, "-n") || isLong(word, "--dry-run")) {
     options.dryRun = true;
+  } else if (equalsIgnoringAsciiCase(word, "-q") || isLong(word, "--quiet")) {
+    options.quiet = true;
+  } else if (equalsIgnoringAsciiCase(word, "-r")) {
+    options.recursive = true;
   } else {
     return false;
   }
   return true;
+}
+
+// Under -g the list is not searched: there is no record of the file for -c
+// and -4 to install, and -d could not tell which files lack one.
+void dropWhatGetLeavesWithoutEffect(Options& options) {
+  if (!options.optGet)
+    return;
+  if (options.optComment || options.optShort)
+    options.dropped.push_back("-c and -4 are ignored together with -g");
+  if (options.optDescribe)
+    options.dropped.push_back("-d is ignored together with -g");
+  options.optComment = options.optShort = options.optDescribe = false;
+}
+
+// Edits (insertions, deletions, changes) between two words, letter case
+// ignored.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = asciiLower(a[i - 1]) == asciiLower(b[j - 1]);
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+bool asksForHelpAlone(const std::string& word) {
+  if (word == "-h")
+    return true;
+  // On a host where '/' starts a path, "/?" is a file name.
+  return word == "/?" && !dos::isPathSeparator('/');
 }
 
 }  // namespace
@@ -32,8 +91,37 @@ bool takeOption(const std::string& word, Options& options) {
 Options readOptions(const std::vector<std::string>& words) {
   Options options;
   for (std::size_t i = 2; i < words.size(); ++i) {
-    if (!takeOption(words[i], options))
-      options.ignoredWords.push_back(words[i]);
+    if (takeOption(words[i], options))
+      continue;
+    if (looksLong(words[i]) && options.unknownLongOption.empty())
+      options.unknownLongOption = words[i];
+    options.ignoredWords.push_back(words[i]);
   }
+  dropWhatGetLeavesWithoutEffect(options);
   return options;
+}
+
+bool asksForWork(const Options& options) {
+  return options.optComment || options.optShort || options.optText || options.optGet ||
+         options.optDescribe;
+}
+
+std::string nearestLongOption(const std::string& word) {
+  const char* nearest = kLongOptions[0];
+  for (const char* option : kLongOptions)
+    if (editDistance(word, option) < editDistance(word, nearest))
+      nearest = option;
+  return nearest;
+}
+
+InfoRequest infoRequestOf(const std::vector<std::string>& commandLine) {
+  if (commandLine.size() == 2 && asksForHelpAlone(commandLine[1]))
+    return InfoRequest::Help;
+  for (std::size_t i = 1; i < commandLine.size(); ++i) {
+    if (isLong(commandLine[i], "--help"))
+      return InfoRequest::Help;
+    if (isLong(commandLine[i], "--version"))
+      return InfoRequest::Version;
+  }
+  return InfoRequest::None;
 }

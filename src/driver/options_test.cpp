@@ -23,25 +23,62 @@ TEST(ReadOptions, EveryFormSetsItsOption) {
       {"-g", &Options::optGet},        {"-G", &Options::optGet},      {"-m", &Options::optMark},
       {"-M", &Options::optMark},       {"-n", &Options::dryRun},      {"-N", &Options::dryRun},
       {"--dry-run", &Options::dryRun}, {"-d", &Options::optDescribe}, {"-D", &Options::optDescribe},
+      {"--DRY-RUN", &Options::dryRun}, {"-q", &Options::quiet},       {"-Q", &Options::quiet},
+      {"--quiet", &Options::quiet},    {"--Quiet", &Options::quiet},
   };
   for (const Case& c : cases) {
     const Options options = read({c.word});
     EXPECT_TRUE(options.*c.flag) << c.word;
     EXPECT_TRUE(options.ignoredWords.empty()) << c.word;
     int set = options.optShort + options.optComment + options.optText + options.optGet +
-              options.optMark + options.dryRun + options.optDescribe;
+              options.optMark + options.dryRun + options.optDescribe + options.quiet;
     EXPECT_EQ(set, 1) << c.word;
   }
 }
 
 TEST(ReadOptions, WordsThatAreNoOptionAreKeptInOrder) {
-  const Options options = read(
-      {"-x", "-4x", "-c", "-cx", "j:\\dl\\", "--DRY-RUN", "--dry", "-nn", "", "-", "4", "-dd"});
+  const Options options =
+      read({"-x", "-4x", "-c", "-cx", "j:\\dl\\", "--", "-nn", "", "-", "4", "-dd", "-qq"});
   EXPECT_TRUE(options.optComment);
   EXPECT_FALSE(options.dryRun);
-  EXPECT_EQ(options.ignoredWords,
-            (std::vector<std::string>{"-x", "-4x", "-cx", "j:\\dl\\", "--DRY-RUN", "--dry", "-nn",
-                                      "", "-", "4", "-dd"}));
+  EXPECT_EQ(options.ignoredWords, (std::vector<std::string>{"-x", "-4x", "-cx", "j:\\dl\\", "--",
+                                                            "-nn", "", "-", "4", "-dd", "-qq"}));
+  EXPECT_EQ(options.unknownLongOption, "");
+}
+
+// Long options are never abbreviated: a word of "--" that names none stops
+// the run, and the first such word is the one named.
+TEST(ReadOptions, ALongWordThatNamesNoOptionIsTheOneThatStopsTheRun) {
+  const Options options = read({"--dry", "--DRY-RUN", "--dryrun", "-x"});
+  EXPECT_TRUE(options.dryRun);
+  EXPECT_EQ(options.unknownLongOption, "--dry");
+  const struct {
+    const char* word;
+    const char* nearest;
+  } cases[] = {{"--dry", "--dry-run"},     {"--dryrun", "--dry-run"}, {"--quite", "--quiet"},
+               {"--verbose", "--version"}, {"--hlep", "--help"},      {"--DRY_RUN", "--dry-run"},
+               {"--versoin", "--version"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(nearestLongOption(c.word), c.nearest) << c.word;
+}
+
+TEST(InfoRequest, HelpAndVersionAnywhereInAnyCaseTheShortFormsOnlyAlone) {
+  const struct {
+    std::vector<std::string> line;
+    InfoRequest request;
+  } cases[] = {
+      {{"labelist", "--help"}, InfoRequest::Help},
+      {{"labelist", "-h"}, InfoRequest::Help},
+      {{"labelist", "LIST", "dl/", "-t", "--HELP"}, InfoRequest::Help},
+      {{"labelist", "--Version", "dl/"}, InfoRequest::Version},
+      {{"labelist", "LIST", "dl/", "--version", "--help"}, InfoRequest::Version},
+      {{"labelist", "-h", "dl/"}, InfoRequest::None},
+      {{"labelist", "LIST", "dl/", "-h"}, InfoRequest::None},
+      {{"labelist", "--version=1"}, InfoRequest::None},
+      {{"labelist"}, InfoRequest::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(infoRequestOf(c.line), c.request) << c.line.back();
 }
 
 TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {

@@ -2,20 +2,23 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "archive/member_description.h"
+#include "driver/area.h"
+#include "driver/dispatch.h"
+#include "driver/dry_runner.h"
+#include "driver/error_log.h"
 #include "driver/files.h"
-#include "driver/import.h"
 #include "driver/info_request.h"
 #include "driver/options.h"
 #include "driver/paths.h"
+#include "driver/real_runner.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
-#include "util/console.h"
+#include "driver/walk.h"
 #include "util/dirs.h"
 #include "util/names.h"
 #include "util/session.h"
@@ -23,6 +26,11 @@
 #include "util/text_stream.h"
 
 namespace {
+
+// A name that does not lead from the current directory.
+bool isAbsolute(const std::string& path) {
+  return dos::absolutePath(path) == path;
+}
 
 // DIRN must be a regular file: a FIFO would block, a device never end.
 bool isOtherThanAFile(const std::string& name) {
@@ -41,93 +49,56 @@ std::optional<std::string> listUnreadable(const std::string& name) {
 }
 
 // One line on standard error; the run ends before any file is touched.
-int refuse(const std::string& reason) {
-  printError(reason + "; no file processed");
+int refuse(Run& run, const std::string& reason) {
+  run.out.error(reason + "; no file processed");
   return 1;
 }
 
-// The files the run makes for itself in the work directory, for the files
-// found there.
-std::set<std::string> scratchNamesNeeded(const Options& options,
-                                         const std::vector<std::string>& names) {
-  std::set<std::string> needed;
-  for (const std::string& name : names)
-    for (const std::string& scratch :
-         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
-      needed.insert(scratch);
-  if (options.optShort && !names.empty())
-    needed.insert(DescriptionStore::scratchName);
-  return needed;
-}
-
-// What stands in the run's way in the work directory, before the first
-// file: a name the run needs for a file of its own that is taken by anything
-// at all, or a descript.ion that is no regular file.
-std::optional<std::string> workDirProblem(const Options& options,
-                                          const std::vector<std::string>& names) {
-  for (const std::string& name : scratchNamesNeeded(options, names))
-    if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
-      return "the work directory holds \"" + name +
-             "\", a name the run needs for a file of its own";
-  if (!options.optShort || names.empty())
-    return std::nullopt;
-  const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
-  if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
-    return std::string("the work directory's ") + DescriptionStore::fileName +
-           " is no regular file";
-  return std::nullopt;
-}
-
-int stoppedBySignal(int signal, std::size_t handled, std::size_t found) {
-  printError("stopped by signal " + std::to_string(signal) + " after " + std::to_string(handled) +
-             " of " + std::to_string(found) + " files");
+int stoppedBySignal(Run& run, int signal) {
+  run.out.error("stopped by signal " + std::to_string(signal) + " after " +
+                std::to_string(run.handled) + " of " + std::to_string(run.found) + " files");
   return dos::stoppedExitStatus(signal);
 }
 
-void reportIgnoredWords(const Options& options) {
+// A mistyped long option stops the run before anything is touched.
+int refuseCommandLine(const std::string& word, Output& out) {
+  out.error("\"" + word + "\" is no option (the nearest is " + nearestLongOption(word) +
+            "); usage: labelist DIRN FILEMASK [OPTION]..., see labelist --help");
+  return 2;
+}
+
+void reportWords(const Options& options, Output& out) {
   for (const std::string& word : options.ignoredWords)
-    printError("ignored \"" + word + "\": not an option");
+    out.error("ignored \"" + word + "\": not an option");
 }
 
-void printSummary(const Options& options, const Run& run) {
-  for (const std::string& line : summaryLines(options, run.summary))
-    printError(line);
+// -d counts nothing when lsar or unar is missing: it was ignored.
+Options countedOptions(const Options& options, const Run& run) {
+  Options counted = options;
+  counted.optDescribe = options.optDescribe && !run.archiveReadersMissing;
+  return counted;
 }
 
-// Under -g the record search of the list is skipped, so no record of the
-// file is at hand: -c and -4 would have nothing to install.
-void dropOptionsThatNeedTheList(Options& options) {
-  if (!options.optGet || (!options.optComment && !options.optShort))
-    return;
-  printError("-c and -4 are ignored together with -g");
-  options.optComment = false;
-  options.optShort = false;
+// Under -r one line per area, then the walk's counts and the totals.
+void printSummary(const Options& options, const Run& run, const Walk& walk) {
+  const Options counted = countedOptions(options, run);
+  for (const AreaSummary& area : walk.areas)
+    run.out.error(areaSummaryLine(counted, area.label, area.summary));
+  if (options.recursive)
+    run.out.error(areaCountsLine(options, walk.counts));
+  for (const std::string& line : summaryLines(counted, run.totals))
+    run.out.error(line);
 }
 
-// Under -g the list is not searched, so -d could not tell which files lack
-// a record.
-void dropDescribeUnderGet(Options& options) {
-  if (!options.optGet || !options.optDescribe)
-    return;
-  printError("-d is ignored together with -g");
-  options.optDescribe = false;
-}
-
-// `listPath` is the list of the start directory, as an absolute path.
-std::string destinationName(const Options& options, const std::string& listPath,
-                            const std::string& startDir) {
-  std::string name;
-  if (options.optText) {
-    if (options.textWord.size() == 2) {
-      name = joinPath(startDir, "dir");
-    } else {
-      name = options.textWord;
-      deleteChars(name, 1, 2);
-    }
-  }
-  if (options.optGet)
-    name = listPath;
-  return name;
+// Where -t appends: "dir" in the start directory, or the name given after
+// -t (a relative one in the work directory, where it is opened; under -r in
+// the start directory, the same for every area).
+std::string textFileName(const Options& options, const std::string& startDir) {
+  if (!options.optText)
+    return "";
+  if (options.textName.empty())
+    return joinPath(startDir, "dir");
+  return options.recursive ? dos::absolutePath(options.textName) : options.textName;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
@@ -143,8 +114,14 @@ void moveLocationIntoWorkDir(std::string& wildcard, std::string& workDir) {
   }
 }
 
-// The work directory and the wildcard searched in it.
-std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
+// The work directory and the wildcard searched in it. Under -r a FILEMASK
+// that names a directory means that directory and every file in it.
+std::string splitFileMask(const Options& options, const std::string& fileMask,
+                          std::string& workDir) {
+  if (options.recursive && dos::entryKind(fileMask) == dos::EntryKind::Directory) {
+    workDir = fileMask;
+    return "*.*";
+  }
   std::string wildcard;
   splitDirMask(fileMask, workDir, wildcard, false);
   moveLocationIntoWorkDir(wildcard, workDir);
@@ -153,94 +130,109 @@ std::string splitFileMask(const std::string& fileMask, std::string& workDir) {
   return wildcard;
 }
 
-void saveDescriptions(Run& run) {
-  const SaveResult saved = run.store.save();
-  if (saved.status == SaveResult::Status::NotUpdated) {
-    printError("descript.ion was not updated: " + saved.reason);
-    run.failed = true;
-  }
+// The closing lines name the log as DOS did; where names are
+// case-sensitive, one more line names it as it is on disk.
+void finishRun(Run& run, StepRunner& runner) {
+  runner.finish(run);
+  static_cast<void>(changeDriveDir(run.startDir));
+  if (!run.archiverErrors)
+    return;
+  run.out.line("There are errors in one or more files");
+  run.out.line("Check LABELIST.ERR");
+  if (!dos::namesIgnoreCase())
+    run.out.error("the files are listed in " + errorLogName(run));
 }
 
-// A dry run opened nothing to write, made no scratch file and set no entry,
-// so it ends the same way without writing anything.
-void finishRun(const Options& options, Run& run) {
-  if (!closeAndReport(run.destination))
-    run.failed = true;
-  run.commenter.removeScratchFiles();
-  if (options.optShort && run.storeChanged)
-    saveDescriptions(run);
-  static_cast<void>(changeDriveDir(run.startDir));
-  if (run.archiverErrors) {
-    printLine("There are errors in one or more files");
-    printLine("Check LABELIST.ERR");
-  }
+// A FILEMASK that names a directory without its separator is the name of
+// that directory in its parent, where it matches no file.
+std::optional<std::string> maskNamesADirectory(const std::string& fileMask,
+                                               const std::string& wildcard) {
+  if (dos::entryKind(dos::Exact(wildcard)) != dos::EntryKind::Directory ||
+      !dos::findFiles(wildcard).empty())
+    return std::nullopt;
+  return fileMask + " is a directory: write " + fileMask + dos::pathSeparator() + " for its files";
 }
 
 }  // namespace
 
-int runMain(const std::vector<std::string>& commandLine, CommandRunner runner) {
-  if (auto status = answerInfoRequest(commandLine))
+int runMain(const std::vector<std::string>& commandLine, Output& out, const RunServices& services) {
+  if (auto status = answerInfoRequest(commandLine, out))
     return *status;
   if (commandLine.size() < 2) {
-    printUsage();
+    printUsage(out);
     return 0;
   }
   // From here a stop signal ends the run at the file in hand, cleanly.
   const dos::StopSignals stopSignals;
   const std::vector<std::string> words(commandLine.begin() + 1, commandLine.end());
-  Options options = readOptions(words);
-  reportIgnoredWords(options);
+  const Options options = readOptions(words);
+  if (!options.unknownLongOption.empty())
+    return refuseCommandLine(options.unknownLongOption, out);
+  reportWords(options, out);
   const std::string& listName = words[0];
-  if (!options.optGet) {
+  const bool listPerArea = options.recursive && !isAbsolute(listName);
+  if (!options.optGet && !listPerArea) {
     if (const std::optional<std::string> reason = listUnreadable(listName)) {
-      printLine("No such file");
-      printError(listName + ": " + *reason);
+      out.line("No such file");
+      out.error(listName + ": " + *reason);
       return 1;
     }
   }
-  if (!options.optComment && !options.optShort && !options.optText && !options.optGet &&
-      !options.optDescribe) {
-    printLine("Nothing to do");
+  if (!asksForWork(options)) {
+    out.line("Nothing to do");
     return 0;
   }
-  dropOptionsThatNeedTheList(options);
-  dropDescribeUnderGet(options);
+  for (const std::string& dropped : options.dropped)
+    out.error(dropped);
   const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
-    printError("cannot read the current directory");
+    out.error("cannot read the current directory");
     return 1;
   }
+  Run run(out, services, startDir, textFileName(options, startDir));
   // A relative DIRN is the list of the start directory for the whole run,
-  // after the work directory has become current too.
+  // after the work directory has become current too; under -r it is each
+  // area's own.
   const std::string listPath = dos::absolutePath(listName);
-  Run run(listPath, destinationName(options, listPath, startDir), std::move(runner));
-  run.startDir = startDir;
-  // Under -g the list is where the records go.
-  if (options.optGet && isOtherThanAFile(run.destination.name()))
-    return refuse("the description list " + run.destination.name() + " is no regular file");
-  const std::string fileMask = words.size() > 1 ? words[1] : "";
-  const std::string wildcard = splitFileMask(fileMask, run.workDir);
-  if (const Status entered = changeDriveDir(run.workDir); !entered)
-    return refuse(entered.reason());
-  // One run at a time in a directory: another one's scratch files and
-  // descript.ion would be mixed with this one's. A dry run changes nothing.
-  std::optional<dos::DirectoryLock> lock;
-  if (!options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
-    return refuse("another run is working in " + dos::getCwd());
-  const std::vector<std::string> names = dos::findFiles(wildcard);
-  if (const std::optional<std::string> problem = workDirProblem(options, names))
-    return refuse(*problem);
-  run.destinationIsList = options.optText && dos::sameFile(run.destination.name(), listPath);
-  if (options.optDescribe && !archiveReadersInstalled()) {
-    reportArchiveReadersMissing(run);
-    options.optDescribe = false;
+  std::optional<RecordList> sharedList;
+  if (!listPerArea) {
+    // Under -g the list is where the records go.
+    if (options.optGet && isOtherThanAFile(listPath))
+      return refuse(run, "the description list " + listPath + " is no regular file");
+    sharedList.emplace(listPath);
   }
-  const std::size_t handled = processFiles(options, run, names);
-  if (names.empty())
-    printError("no file matches \"" + fileMask + "\"");
-  finishRun(options, run);
-  printSummary(options, run);
-  if (const int signal = dos::pendingStopSignal())
-    return stoppedBySignal(signal, handled, names.size());
+  const std::string fileMask = words.size() > 1 ? words[1] : "";
+  std::string topDir;
+  const std::string wildcard = splitFileMask(options, fileMask, topDir);
+  if (const Status entered = changeDriveDir(topDir); !entered)
+    return refuse(run, entered.reason());
+  if (!options.recursive) {
+    if (const std::optional<std::string> directory = maskNamesADirectory(fileMask, wildcard)) {
+      out.error(*directory);
+      return 1;
+    }
+  }
+  if (options.optDescribe && !archiveReadersInstalled())
+    reportArchiveReadersMissing(run);
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
+  const std::optional<Mark> mark = readRunMark(options, run);
+  if (mark)
+    runner.marking(run, stampedTimeOf(*mark));
+  const Pass pass{options, run, runner, wildcard, mark};
+  Walk walk(pass, topDir, listName, sharedList ? &*sharedList : nullptr);
+  if (options.recursive) {
+    walk.walkFromHere();
+  } else if (walk.takeTop() == AreaOutcome::Refused) {
+    return 1;
+  }
+  if (run.found == 0)
+    out.error("no file matches \"" + fileMask + "\"");
+  finishRun(run, runner);
+  if (!options.quiet)
+    printSummary(options, run, walk);
+  if (const int signal = run.stopSignal())
+    return stoppedBySignal(run, signal);
   return run.archiverErrors || run.failed ? 1 : 0;
 }

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/commenter.h"
-#include "util/process.h"
+#include "driver/output.h"
+#include "driver/run_state.h"
 
 // Given the command line's words with the program's name first, as in argv;
-// its result is the process's exit status. The archivers' command lines go
-// through `runner`.
-int runMain(const std::vector<std::string>& commandLine, CommandRunner runner = dos::runCommand);
+// its result is the process's exit status. Lines go to `out`; the
+// archivers' command lines go through the services' runner.
+int runMain(const std::vector<std::string>& commandLine, Output& out,
+            const RunServices& services = {});

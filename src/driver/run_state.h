@@ -1,39 +1,81 @@
 // The state of one run: the names fixed at its start, what has gone wrong so
-// far, and the long-lived objects of its steps. runMain owns it and passes
-// it down by reference.
+// far, and the long-lived objects of its steps; and of the area in hand, the
+// work directory whose files are taken. runMain owns both and passes them
+// down by reference.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
-#include "driver/destination.h"
+#include "driver/output.h"
 #include "driver/summary.h"
+#include "records/record_file.h"
 #include "records/search.h"
+#include "util/names.h"
 #include "util/process.h"
+#include "util/session.h"
+
+// What a run reaches outside itself through, replaced by the tests.
+struct RunServices {
+  CommandRunner runner = dos::runCommand;
+  // The first stop signal noted, or 0.
+  std::function<int()> stopSignal = dos::pendingStopSignal;
+};
 
 struct Run {
-  // `list` is DIRN, the list of the start directory, as an absolute path.
-  Run(std::string list, std::string destination, CommandRunner runner = dos::runCommand)
-      : list(list),
-        commenter(std::move(runner)),
-        destination(std::move(destination)),
-        imports(std::move(list)) {}
+  // `text` is the -t file.
+  Run(Output& output, const RunServices& services, const std::string& startDir,
+      const std::string& text)
+      : out(output),
+        runner(services.runner),
+        stopSignal(services.stopSignal),
+        startDir(startDir),
+        text(text) {}
 
-  std::string startDir;  // current directory when the run started
-  std::string workDir;   // the directory part of FILEMASK
+  // Says what went wrong in one line on standard error; the run ends with
+  // exit status 1.
+  void fail(const std::string& message) {
+    out.error(message);
+    failed = true;
+  }
 
-  bool archiverErrors = false;    // a file was logged in LABELIST.err
-  bool failed = false;            // something else failed (exit status 1)
-  bool errorLogReported = false;  // the error log could not be opened, said once
-  bool storeChanged = false;      // a descript.ion entry was set or refused
-  RunSummary summary;
+  Output& out;
+  const CommandRunner runner;  // the archivers' command lines go through it
+  const std::function<int()> stopSignal;
+  const std::string startDir;  // current directory when the run started
 
-  RecordList list;
-  DescriptionStore store;
-  ArchiveCommenter commenter;
-  Destination destination;             // of -t, or of -g
-  Destination imports;                 // where -d appends: DIRN, named as for -g
+  bool archiverErrors = false;         // a file was logged in LABELIST.err
+  bool failed = false;                 // something else failed (exit status 1)
+  bool errorLogReported = false;       // the error log could not be opened, said once
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
-  bool destinationIsList = false;      // -t appends to the list itself
+  RunSummary totals;                   // of every area
+  std::size_t found = 0;               // files found in the areas taken so far
+  std::size_t handled = 0;             // of them, files handled
+
+  RecordFile text;  // where -t appends
+};
+
+// One work directory of the run: the FILEMASK's directory, and under -r
+// each directory below it.
+struct Area {
+  // `shown` is the area's path from the FILEMASK's directory, empty for that
+  // one; `list` the list it uses.
+  Area(const Run& run, const std::string& shown, RecordList& list)
+      : shown(shown), list(list), commenter(run.runner) {}
+
+  // A file of the area as the error log names it: by its path from the
+  // FILEMASK's directory.
+  std::string logName(const std::string& file) const {
+    return shown.empty() ? file : shown + dos::pathSeparator() + file;
+  }
+
+  const std::string shown;
+  RecordList& list;  // searched, and appended to by -g and -d
+  DescriptionStore store;
+  bool storeChanged = false;  // a descript.ion entry was set or refused
+  ArchiveCommenter commenter;
+  RunSummary summary;
+  bool textIsList = false;  // -t names the area's list itself
 };

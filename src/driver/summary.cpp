@@ -41,3 +41,39 @@ std::vector<std::string> summaryLines(const Options& options, const RunSummary& 
     lines.push_back(prefix + steps);
   return lines;
 }
+
+RunSummary& RunSummary::operator+=(const RunSummary& other) {
+  taken += other.taken;
+  marked += other.marked;
+  withRecord += other.withRecord;
+  withoutRecord += other.withoutRecord;
+  entriesSet += other.entriesSet;
+  entriesRefused += other.entriesRefused;
+  commentsInstalled += other.commentsInstalled;
+  commentsFailed += other.commentsFailed;
+  recordsAppended += other.recordsAppended;
+  recordsReadBack += other.recordsReadBack;
+  listingsFailed += other.listingsFailed;
+  recordsImported += other.recordsImported;
+  archivesUnreadable += other.archivesUnreadable;
+  return *this;
+}
+
+std::string areaSummaryLine(const Options& options, const std::string& area,
+                            const RunSummary& summary) {
+  Options plain = options;
+  plain.dryRun = false;
+  std::string line = std::string(options.dryRun ? "dry run: " : "") + area + ":";
+  const char* separator = " ";
+  for (const std::string& part : summaryLines(plain, summary)) {
+    line += separator + part;
+    separator = "; ";
+  }
+  return line;
+}
+
+std::string areaCountsLine(const Options& options, const AreaCounts& counts) {
+  return std::string(options.dryRun ? "dry run: " : "") + count("areas taken", counts.taken) +
+         ", " + count("without their list", counts.withoutList) + ", " +
+         count("unreadable", counts.unreadable);
+}

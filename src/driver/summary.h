@@ -22,8 +22,23 @@ struct RunSummary {
   int listingsFailed = 0;      // -g
   int recordsImported = 0;     // -d
   int archivesUnreadable = 0;  // -d
+
+  RunSummary& operator+=(const RunSummary& other);
 };
 
 // At most two lines (without the program's name in front): the files, then
 // the steps of the run's options.
 std::vector<std::string> summaryLines(const Options& options, const RunSummary& summary);
+
+// Under -r: what the walk found.
+struct AreaCounts {
+  int taken = 0;        // areas whose files were taken
+  int withoutList = 0;  // skipped: no list of their own
+  int unreadable = 0;   // directories that could not be read or entered
+};
+
+// The summary of one area, in one line, behind its name.
+std::string areaSummaryLine(const Options& options, const std::string& area,
+                            const RunSummary& summary);
+// The line of the walk's counts.
+std::string areaCountsLine(const Options& options, const AreaCounts& counts);

@@ -1,6 +1,6 @@
 #include "driver/usage.h"
 
-#include "util/console.h"
+#include "util/names.h"
 
 namespace {
 
@@ -25,9 +25,87 @@ const char* const kUsage[] = {
     "                                          to all files starting with 't'",
 };
 
+const char* const kHelp[] = {
+    "Usage: labelist DIRN FILEMASK [OPTION]...",
+    "       labelist --help | --version",
+    "",
+    "Takes each file's record from the description list DIRN and installs it for",
+    "every file that FILEMASK (a directory, then a DOS wildcard) matches.",
+    "",
+    "  -c             store the record as the comment of ZIP, ARJ, PAK and ZOO",
+    "  -4             put the file's one-line entry into the descript.ion beside it",
+    "  -t             append the record to the file \"dir\" in the start directory",
+    "  -tNAME         append the record to NAME",
+    "  -g             read each archive's comment back and append it to DIRN",
+    "  -d             give each archive without a record one made of its FILE_ID.DIZ",
+    "                 (else DESC.SDI), appended to DIRN",
+    "  -m             stamp each file taken with the mark in LABELIST, and skip the",
+    "                 files that bear it",
+    "  -r             take every directory below FILEMASK's too, each an area that",
+    "                 has its own list (a relative DIRN) or uses the one (absolute)",
+    "  -n, --dry-run  print what the run would do, and change nothing",
+    "  -q, --quiet    print no progress and no summary (errors still go to standard",
+    "                 error)",
+    "  -h, --help     print this text",
+    "      --version  print the version",
+    "",
+    "Environment:",
+    "  LABELIST  the mark of -m, H:M:S: hours 0-23, minutes 0-59, and the third",
+    "            number counting two-second steps, 0-29 (23:59:29 stamps 23:59:58)",
+    "  COMSPEC   the command processor that runs the archivers",
+    "",
+    "Exit status: 0 when the run went through and nothing failed; 1 when anything",
+    "failed (said on standard error; archivers' failures also in LABELIST.err);",
+    "2 for an unknown long option; 128 plus N when stopped by signal N.",
+    "",
+    "Examples:",
+};
+
+const char* const kPosixExamples[] = {
+    "  labelist /srv/bbs/FILES.LST /srv/bbs/dl/ -4",
+    "      descript.ion entries for every file of /srv/bbs/dl",
+    "  labelist FILES.LST '/srv/bbs/dl/t*.zip' -c -4",
+    "      archive comments and entries for the files that begin with t",
+    "  labelist FILES.LST /srv/bbs/upload/ -d -c -4 -m -q",
+    "      the nightly run over new uploads, quiet for cron",
+    "  labelist NEW.LST /srv/bbs/dl/ -g",
+    "      the archives' comments back into NEW.LST",
+    "  labelist FILES.BBS /srv/bbs -r -4 -c",
+    "      every area of the tree, each with its own FILES.BBS",
+    "  labelist /srv/bbs/ALL.LST /srv/bbs -r -4",
+    "      every area of the tree, from one list",
+};
+
+const char* const kDosExamples[] = {
+    "  labelist c:\\bbs\\dir4 j:\\dl\\ -4",
+    "      descript.ion entries for every file of J:\\DL",
+    "  labelist c:\\bbs\\dir4 j:\\dl\\t*.zip -c -4",
+    "      archive comments and entries for the files that begin with t",
+    "  labelist c:\\bbs\\dir4 j:\\upload\\ -d -c -4 -m -q",
+    "      the nightly run over new uploads, quiet for a scheduled task",
+    "  labelist c:\\bbs\\new j:\\dl\\ -g",
+    "      the archives' comments back into C:\\BBS\\NEW",
+    "  labelist files.bbs j:\\ -r -4 -c",
+    "      every area of drive J:, each with its own FILES.BBS",
+};
+
+template <std::size_t N>
+void printLines(Output& out, const char* const (&lines)[N]) {
+  for (const char* line : lines)
+    out.line(line);
+}
+
 }  // namespace
 
-void printUsage() {
+void printHelp(Output& out) {
+  printLines(out, kHelp);
+  if (dos::pathSeparator() == '\\')
+    printLines(out, kDosExamples);
+  else
+    printLines(out, kPosixExamples);
+}
+
+void printUsage(Output& out) {
   for (const char* line : kUsage)
-    printLine(line);
+    out.line(line);
 }

@@ -5,36 +5,25 @@
 #include "util/files.h"
 #include "util/text_stream.h"
 
-std::optional<RecordList::Signature> RecordList::signatureOnDisk() const {
-  dos::FileStamp stamp;
-  if (!dos::getFileTime(name_, stamp))
-    return std::nullopt;
-  const std::optional<std::uint64_t> size = dos::fileSize(name_);
-  if (!size)
-    return std::nullopt;
-  return Signature{*size, stamp.hostSeconds, stamp.hostNanos};
-}
-
 bool RecordList::load() {
-  stream_.reset();
-  const std::optional<Signature> signature = signatureOnDisk();
-  if (!signature)
-    return false;
   stream_ = dos::openText(name_, dos::OpenMode::Read);
   if (!stream_)
     return false;
   index_.build(*stream_);
-  signature_ = *signature;
   return true;
 }
 
+RecordFile::Appended RecordList::append(const FormattedRecord& record) {
+  // The stream read so far ends where the file ended; the next search reads
+  // the list again, whole with what was appended.
+  stream_.reset();
+  const RecordFile::Appended appended = appended_.append(record);
+  if (!appended_.close() && appended == RecordFile::Appended::Written)
+    return RecordFile::Appended::CannotWrite;
+  return appended;
+}
+
 std::optional<Record> RecordList::findInList(const std::string& name) {
-  if (checkSignature_ && stream_) {
-    const std::optional<Signature> signature = signatureOnDisk();
-    if (!signature || !(*signature == signature_))
-      stream_.reset();
-  }
-  checkSignature_ = false;
   if (!stream_ && !load())
     return std::nullopt;
   const std::optional<dos::StreamPos> position = index_.find(name);

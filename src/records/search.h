@@ -2,21 +2,25 @@
 // indexed for the whole run, or in an archive listing.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "records/layout.h"
 #include "records/list_index.h"
 #include "records/record.h"
+#include "records/record_file.h"
 #include "util/text_stream.h"
 
 // The description list of a run, opened on first use and kept open with an
-// index of its lines.
+// index of its lines. Records the run appends to it go through it, so that
+// the next search sees them.
 class RecordList {
  public:
   // `name` as it is opened: an absolute path, since the run changes its
   // current directory after the list is named.
-  explicit RecordList(std::string name) : name_(std::move(name)) {}
+  explicit RecordList(const std::string& name) : name_(name), appended_(name) {}
+
+  const std::string& name() const { return name_; }
 
   // The record whose first line is the first line in file order that begins
   // with the name, or else the first that begins with it ignoring the case of
@@ -25,27 +29,18 @@ class RecordList {
   // file.
   std::optional<Record> findInList(const std::string& name);
 
-  // The list may have changed on disk (a record was appended to it, or an
-  // outside program ran): the next search looks and reads it again if so.
-  void mayHaveChanged() { checkSignature_ = true; }
+  // Appends the record's lines to the list on disk, closed at once so that
+  // the list is whole for whoever reads it next; the next search reads it
+  // again with them.
+  RecordFile::Appended append(const FormattedRecord& record);
 
  private:
-  // What identifies the list as it was indexed; any difference means it is
-  // read again.
-  struct Signature {
-    std::uint64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanos = 0;
-    bool operator==(const Signature&) const = default;
-  };
-  std::optional<Signature> signatureOnDisk() const;
   bool load();
 
   std::string name_;
-  dos::TextFile stream_;
-  Signature signature_;
+  RecordFile appended_;
+  dos::TextFile stream_;  // empty until read, and again once appended to
   ListIndex index_;
-  bool checkSignature_ = false;
 };
 
 // Searches an archive listing the same way, from where the stream stands;

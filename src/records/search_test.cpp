@@ -11,6 +11,7 @@
 
 namespace {
 
+using scratch_test::readBytes;
 using scratch_test::writeBytes;
 
 // The list is a file of the current directory, as during a run.
@@ -105,12 +106,14 @@ TEST_F(RecordSearch, MissingListFindsNothingUntilItExists) {
   EXPECT_TRUE(list.findInList("A.ZIP"));
 }
 
-TEST_F(RecordSearch, ListThatChangedOnDiskIsReadAgainWhenToldItMayHave) {
+TEST_F(RecordSearch, ARecordAppendedThroughTheListIsFoundByTheNextSearch) {
   writeBytes("list", "A.ZIP 1 1-2-93 first\r\n");
   RecordList list("list");
   ASSERT_TRUE(list.findInList("A.ZIP"));
-  writeBytes("list", "A.ZIP 1 1-2-93 first\r\nB.ZIP 22 1-2-93 grown\r\n");
-  list.mayHaveChanged();
+  FormattedRecord grown;
+  grown.lines = {"B.ZIP 22 1-2-93 grown"};
+  ASSERT_EQ(list.append(grown), RecordFile::Appended::Written);
+  EXPECT_EQ(readBytes("list"), "A.ZIP 1 1-2-93 first\r\nB.ZIP 22 1-2-93 grown\r\n");
   const std::optional<Record> record = list.findInList("B.ZIP");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->size, "     22");

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "util/descriptor_win32.h"
+#include "util/dir_walk.h"
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -1062,6 +1063,78 @@ std::optional<int> waitForProgram(HostProgram& program) {
   if (!::GetExitCodeProcess(program.process.get(), &exitCode))
     return std::nullopt;
   return static_cast<int>(exitCode);
+}
+
+// ---------------------------------------------------------------------------
+// Walking directories
+//
+// Windows cannot enter a directory through a handle: each place keeps its
+// full path, and a directory that became a reparse point (a junction or a
+// link) meanwhile is refused when the walk reaches it.
+
+namespace {
+
+bool isWalkedDirectory(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+}  // namespace
+
+DirectoryPlace::DirectoryPlace(std::intptr_t handle, std::uint64_t device, std::string path)
+    : handle_(handle), device_(device), path_(std::move(path)) {}
+
+DirectoryPlace::DirectoryPlace(DirectoryPlace&& other) noexcept
+    : handle_(other.handle_), device_(other.device_), path_(std::move(other.path_)) {}
+
+DirectoryPlace& DirectoryPlace::operator=(DirectoryPlace&& other) noexcept {
+  handle_ = other.handle_;
+  device_ = other.device_;
+  path_ = std::move(other.path_);
+  return *this;
+}
+
+DirectoryPlace::~DirectoryPlace() {
+  release();
+}
+
+void DirectoryPlace::release() {}
+
+Result<DirectoryPlace> DirectoryPlace::current() {
+  const std::string path = getCwd();
+  if (path.empty())
+    return failure("the current directory cannot be read");
+  return DirectoryPlace(0, 0, path);
+}
+
+Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  FindHandle search(toWide(withoutTrailingSeparator(path_) + "\\*"), entry);
+  if (!search.isOpen())
+    return failure("the directory cannot be read");
+  do {
+    if (!isWalkedDirectory(entry.dwFileAttributes))
+      continue;
+    const std::string name = usableName(entry);
+    if (!name.empty() && name[0] != '.')
+      names.push_back(name);
+  } while (search.next(entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<DirectoryPlace> DirectoryPlace::subdirectory(const std::string& name) const {
+  const std::string path = withoutTrailingSeparator(path_) + "\\" + name;
+  if (!isWalkedDirectory(hostAttributes(path)))
+    return failure("it is no longer a directory");
+  return DirectoryPlace(0, 0, path);
+}
+
+Status DirectoryPlace::enter() const {
+  if (!isWalkedDirectory(hostAttributes(path_)) || !changeDir(path_))
+    return failure("it cannot be entered");
+  return success();
 }
 
 }  // namespace dos

@@ -94,6 +94,14 @@ expect_stdout() {
   [ "$got" == "$want" ] || fail "stdout differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
 }
 
+# expect_stderr: standard error equals standard input of this call, as
+# expect_stdout does for standard output.
+expect_stderr() {
+  local want; want=$(cat; echo x); want=${want%x}
+  local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
+  [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
+}
+
 # expect_stderr_has TEXT
 expect_stderr_has() {
   grep -qF -- "$1" "$AREA/.stderr" || fail "stderr lacks '$1': $(cat "$AREA/.stderr")"

@@ -249,6 +249,38 @@ for value in 10:20 25:00:00 10:20:30 x:y:z; do
 done
 expect_lines dir "$foo_line" "$foo_line" "$foo_line" "$foo_line"
 
+begin "a mark whose numbers pass the fields of a time word is refused with how to write it"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06'
+before=$(mtime dl/FOO.ZIP)
+for value in 23:59:58 12:34:56 24:00:00 23:60:00; do
+  export LABELIST=$value
+  run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
+  expect_status 0
+  expect_stderr_has "LABELIST=$value is no mark"
+  expect_stderr_has "23:59:29 stamps 23:59:58"
+  expect_mtime dl/FOO.ZIP "$before"
+done
+
+begin "the last mark of the day stamps 23:59:58, and the second run skips every file"
+make_area
+stamp dl/FOO.ZIP '2001-02-03 04:05:06'
+export LABELIST=23:59:29
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m -n
+expect_stdout <<EOT
+mark: the files taken are stamped 23:59:58
+Working on...
+FOO.ZIP
+    $foo_line
+    append to: $AREA/dir
+EOT
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
+expect_status 0
+[ "$(date -r dl/FOO.ZIP '+%F %T')" == "2001-02-03 23:59:58" ] || fail "FOO.ZIP: $(date -r dl/FOO.ZIP '+%F %T')"
+run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
+expect_stderr_has "files taken 1, skipped as marked 1"
+expect_lines dir "$foo_line"
+
 begin "-g with -c or -4 ignores the options that need the list"
 mkdir dl
 put dl/NOTES.TXT x

@@ -88,11 +88,6 @@ expect_no_scratch_files() { local f; for f in "${SCRATCH_FILES[@]}"; do expect_a
 # the steps' counts as written.
 summary() { printf 'labelist: files taken %s, skipped as marked %s, with a record %s, without %s\n' "$@"; }
 steps() { printf 'labelist: %s\n' "$1"; }
-expect_stderr() {
-  local want; want=$(cat; echo x); want=${want%x}
-  local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
-  [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
-}
 
 # PATH holding only the named programs.
 path_with() {

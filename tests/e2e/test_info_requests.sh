@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# --help, -h and --version as the only argument; every other command line
-# that holds these words is a run as before.
+# --help and --version anywhere on the command line, in any letter case;
+# -h only as the only argument. Without arguments the program prints its
+# usage text of old; --help tells today's options.
 source "$(dirname "$0")/lib.sh"
 
 ROOT=$E2E_DIR/../..
@@ -17,18 +18,27 @@ make_area() {
   put FOO.ZIP foo
 }
 
-begin "--help and -h alone print the usage text that no argument prints"
+begin "no argument prints the usage text of old; --help and -h alone print today's options"
 run_labelist
 expect_status 0
-USAGE=$E2E_ROOT/usage
-cp .stdout "$USAGE"
-head -1 "$USAGE" | grep -qx 'LABELIST selects and extracts file descriptions from text files' ||
-  fail "no usage text without arguments: $(cat "$USAGE")"
-for word in --help -h; do
+head -1 .stdout | grep -qx 'LABELIST selects and extracts file descriptions from text files' ||
+  fail "no usage text without arguments: $(cat .stdout)"
+[ "$(wc -l < .stdout)" -eq 18 ] || fail "the usage text has $(wc -l < .stdout) lines"
+HELP=$E2E_ROOT/help
+run_labelist --help
+expect_status 0
+cp .stdout "$HELP"
+[ ! -s .stderr ] || fail "--help: stderr $(cat .stderr)"
+for option in -c -4 -t -tNAME -g -d -m -r -n --dry-run -q --quiet --help --version LABELIST COMSPEC; do
+  grep -qF -- "$option" "$HELP" || fail "--help does not tell $option"
+done
+grep -q '/srv/bbs/' "$HELP" || fail "--help gives no POSIX example"
+! grep -qF 'j:\' "$HELP" || fail "--help gives DOS paths on this host"
+[ -z "$(awk 'length > 79' "$HELP")" ] || fail "--help has lines over 79 columns"
+for word in -h --HELP --Help; do
   run_labelist "$word"
   expect_status 0
-  expect_stdout < "$USAGE"
-  [ ! -s .stderr ] || fail "$word: stderr $(cat .stderr)"
+  expect_stdout < "$HELP"
 done
 
 begin "--version alone prints the name and the version set in CMake"
@@ -44,59 +54,56 @@ done
 for word in --help -h; do
   run_labelist "$word"
   expect_status 0
-  expect_stdout < "$USAGE"
+  expect_stdout < "$HELP"
 done
 run_labelist --version
 expect_stdout <<< "labelist $VERSION"
 
 begin "words that are no request are a DIRN as before"
-for word in '/?' --HELP -H --Version -v -V --version=1 --usage -help; do
+for word in '/?' -H -v -V --version=1 --usage -help; do
   run_labelist "$word"
   expect_status 1
   expect_stdout <<< "No such file"
   expect_stderr_has "$word: No such file or directory"
 done
 
-begin "with more words, --help and -h are a missing DIRN as before"
-for args in "--help x" "--help dl/ -t" "-h dl/" "--version dl/ -t" "--help --version"; do
-  run_labelist $args
-  expect_status 1
-  expect_stdout <<< "No such file"
-  expect_stderr_has "${args%% *}: No such file or directory"
-done
-expect_absent dir
-
-begin "with more words, a list named --help, -h or --version is read as the list"
-for word in --help -h --version; do
-  rm -f dir
-  make_area "$word"
-  run_labelist "$word" '*.ZIP' -t
-  expect_status 0
-  expect_stdout <<'EOT'
-Working on...
-FOO.ZIP
-EOT
-  expect_lines dir "$foo_line"
-  run_labelist "$word" '*.ZIP'
-  expect_stdout <<< "Nothing to do"
-done
-
-begin "as FILEMASK or option words, --help, -h and --version are words as any other"
+begin "with more words, --help and --version anywhere still answer, and nothing is run"
 make_area LIST
-run_labelist LIST --help
-expect_stdout <<< "Nothing to do"
-run_labelist LIST -h -t
-expect_status 0
-expect_stdout <<< "Working on..."
-expect_stderr_has 'no file matches "-h"'
+for args in "--help x" "--help dl/ -t" "LIST *.ZIP -t --help" "LIST *.ZIP --HELP -h --version -t"; do
+  run_labelist $args
+  expect_status 0
+  expect_stdout < "$HELP"
+done
+for args in "--version dl/ -t" "LIST *.ZIP -t --Version" "LIST *.ZIP --version --help"; do
+  run_labelist $args
+  expect_status 0
+  expect_stdout <<< "labelist $VERSION"
+done
 expect_absent dir
-run_labelist LIST '*.ZIP' --help -h --version -t
+
+begin "with more words, -h is a word as any other: a DIRN, a FILEMASK, an ignored option"
+run_labelist -h dl/
+expect_status 1
+expect_stdout <<< "No such file"
+expect_stderr_has "-h: No such file or directory"
+make_area -h
+run_labelist -h '*.ZIP' -t
 expect_status 0
 expect_stdout <<'EOT'
 Working on...
 FOO.ZIP
 EOT
-for word in --help -h --version; do expect_stderr_has "ignored \"$word\": not an option"; done
+expect_lines dir "$foo_line"
+rm dir ./-h
+make_area LIST
+run_labelist LIST -h -t
+expect_status 0
+expect_stdout <<< "Working on..."
+expect_stderr_has 'no file matches "-h"'
+expect_absent dir
+run_labelist LIST '*.ZIP' -h -t
+expect_status 0
+expect_stderr_has 'ignored "-h": not an option'
 expect_lines dir "$foo_line"
 
 finish

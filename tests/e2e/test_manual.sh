@@ -32,7 +32,7 @@ run_labelist
 options=$(grep -o '^ *-[a-z0-9] ' .stdout | tr -d ' ')
 [ -n "$options" ] || fail "no options in the usage text"
 text=$(groff -man -Tascii -P-cbou "$PAGE" 2> /dev/null)
-for option in $options -d -n --dry-run --help -h --version; do
+for option in $options -d -n --dry-run -q --quiet -r --help -h --version; do
   grep -qE -- "^ {7}(-[^ ]*, )*$option(,|\[| |$)" <<< "$text" || fail "OPTIONS has no entry for $option"
 done
 

@@ -65,11 +65,6 @@ expect_stdout_has() { grep -qxF -- "$1" "$AREA/.stdout" || fail "stdout lacks '$
 expect_stderr_line() { grep -qxF -- "$1" "$AREA/.stderr" || fail "stderr lacks the line '$1': $(cat "$AREA/.stderr")"; }
 expect_stderr_lacks() { ! grep -qF -- "$1" "$AREA/.stderr" || fail "stderr has '$1': $(cat "$AREA/.stderr")"; }
 # expect_stderr: standard error equals standard input of this call.
-expect_stderr() {
-  local want; want=$(cat; echo x); want=${want%x}
-  local got; got=$(cat "$AREA/.stderr"; echo x); got=${got%x}
-  [ "$got" == "$want" ] || fail "stderr differs:$(diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/      /')"
-}
 expect_closing_lines() {
   expect_stdout_has "There are errors in one or more files"
   expect_stdout_has "Check LABELIST.ERR"
@@ -299,9 +294,84 @@ cmp -s .ignored <(printf '%s\n' \
 begin "every form of an option is taken without a word on stderr"
 put LIST ''
 mkdir dl
-run_labelist LIST dl/ -C -c -4 -G -g -M -m -T -t -tOUT -n -N --dry-run
+run_labelist LIST dl/ -C -c -4 -G -g -M -m -T -t -tOUT -n -N --dry-run --DRY-RUN -q -Q --quiet
 expect_status 0
 expect_stderr_lacks "not an option"
+
+begin "a long option mistyped stops the run before anything is touched, with the nearest one named"
+put LIST 'FOO.ZIP 1 1-2-93 foo
+'
+mkdir dl
+put dl/FOO.ZIP foo
+use_recording_fakes
+for word in --dryrun --dry --Dry_Run; do
+  run_labelist LIST dl/ -c -4 -t "$word"
+  expect_status 2
+  [ ! -s .stdout ] || fail "$word: stdout $(cat .stdout)"
+  [ "$(wc -l < .stderr)" -eq 1 ] || fail "$word: stderr $(cat .stderr)"
+  expect_stderr_has "\"$word\" is no option (the nearest is --dry-run)"
+  expect_stderr_has "usage: labelist DIRN FILEMASK"
+  expect_absent dir dl/descript.ion "$FAKE_LOG/lines"
+done
+run_labelist LIST dl/ -4 --verbose
+expect_status 2
+expect_stderr_has "the nearest is --version"
+expect_absent dl/descript.ion
+
+begin "-q: no progress and no summary, failures still on stderr, the same exit status"
+put LIST 'FOO.ZIP 1 1-2-93 foo
+BAZ.PAK 2 1-2-93 baz
+'
+mkdir dl
+put dl/FOO.ZIP foo
+put dl/BAZ.PAK baz
+put dl/NEW.ZIP new
+use_recording_fakes
+failing_archiver pak
+export PATH=$AREA/bin:$PATH
+run_labelist LIST dl/ -c -t -q
+expect_status 1
+expect_stdout <<'EOT'
+There are errors in one or more files
+Check LABELIST.ERR
+EOT
+expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
+# The closing lines name the log as DOS did; on this host it is named as on disk.
+expect_stderr_has "labelist: the files are listed in $(pwd -P)/LABELIST.err"
+[ -f LABELIST.err ] || fail "no LABELIST.err"
+expect_stderr_lacks "files taken"
+run_labelist LIST dl/ -t --quiet
+expect_status 0
+[ ! -s .stdout ] || fail "stdout $(cat .stdout)"
+[ ! -s .stderr ] || fail "stderr $(cat .stderr)"
+run_labelist LIST dl/ -t -q -n
+expect_status 0
+expect_stdout <<EOT
+BAZ.PAK
+    BAZ.PAK             2  1-2-93    baz
+    append to: $AREA/dir
+FOO.ZIP
+    FOO.ZIP             1  1-2-93    foo
+    append to: $AREA/dir
+NEW.ZIP
+    no record
+EOT
+[ ! -s .stderr ] || fail "stderr $(cat .stderr)"
+
+begin "a FILEMASK that names a directory without its separator: one line, status 1, nothing touched"
+put LIST 'FOO.ZIP 1 1-2-93 foo
+'
+mkdir -p area/dl
+put area/dl/FOO.ZIP foo
+for mask in area/dl "$AREA/area/dl"; do
+  run_labelist LIST "$mask" -4 -t
+  expect_status 1
+  [ ! -s .stdout ] || fail "$mask: stdout $(cat .stdout)"
+  expect_stderr <<< "labelist: $mask is a directory: write $mask/ for its files"
+  expect_absent dir area/dl/descript.ion
+done
+run_labelist LIST area/dl/ -4
+expect_status 0
 
 begin "a FILEMASK that matches no file: one line on stderr, status 0"
 put LIST ''
@@ -408,6 +478,7 @@ run_labelist "$START/LIST" "$AREA/dl/" "${MIXED_OPTIONS[@]}" -n
 expect_status 0
 expect_snapshot_unchanged mixed
 expect_stdout <<EOF
+mark: the files taken are stamped 10:20:30
 Working on...
 BAR.ARJ
     $(record_line BAR.ARJ)

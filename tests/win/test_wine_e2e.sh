@@ -231,15 +231,19 @@ EOT
 expect_output "$C_BBS/café.txt" record $'CAF\x82.ZIP'
 [ "$(ls "$C_BBS" | LC_ALL=C sort | tr '\n' ' ')" = "café.txt dir4 " ] || fail "C:\\BBS holds $(ls "$C_BBS")"
 
-begin_win "/?, --help and -h alone print the usage text, --version the version; with more words /? is a list"
+begin_win "/?, --help and -h alone tell today's options with DOS paths, --version the version; with more words /? is a list"
 version=$(sed -n 's/^project(labelist VERSION \([0-9.]*\).*/\1/p' "$WIN_DIR/../../CMakeLists.txt")
 run_in "$C_BBS"
-cp "$AREA/.stdout" "$AREA/usage"
-grep -q '^LABELIST DIRN FILEMASK' "$AREA/usage" || fail "no usage text: $(cat "$AREA/usage")"
-for word in '/?' --help -h; do
+grep -q '^LABELIST DIRN FILEMASK' "$AREA/.stdout" || fail "no usage text: $(cat "$AREA/.stdout")"
+run_in "$C_BBS" --help
+expect_status 0
+cp "$AREA/.stdout" "$AREA/help"
+grep -qF 'labelist c:\bbs\dir4 j:\dl\t*.zip -c -4' "$AREA/help" || fail "no DOS example: $(cat "$AREA/help")"
+! grep -q '/srv/' "$AREA/help" || fail "POSIX paths in the help on Windows"
+for word in '/?' -h --HELP; do
   run_in "$C_BBS" "$word"
   expect_status 0
-  expect_stdout < "$AREA/usage"
+  expect_stdout < "$AREA/help"
 done
 run_in "$C_BBS" --version
 expect_status 0
@@ -251,8 +255,29 @@ is_missing_list() {
   expect_stderr_has "$1: "
 }
 is_missing_list '/?' 'j:\dl\' -t
-is_missing_list '/?' --help
-is_missing_list --version 'j:\dl\'
+is_missing_list -h 'j:\dl\'
+run_in "$C_BBS" '/?' --help
+expect_status 0
+expect_stdout < "$AREA/help"
+run_in "$C_BBS" --version 'j:\dl\'
+expect_stdout <<< "labelist $version"
+run_in "$C_BBS" dir4 'j:\dl\' -c --dryrun
+expect_status 2
+expect_stderr_has '"--dryrun" is no option (the nearest is --dry-run)'
+
+begin_win "-m: 23:59:29 stamps 23:59:58 and the next run skips the file; 23:59:58 is no mark"
+make_example_area
+export LABELIST=23:59:58
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -t -m
+expect_status 0
+expect_stderr_has "LABELIST=23:59:58 is no mark"
+export LABELIST=23:59:29
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -t -m
+expect_status 0
+[ "$(date -r "$J/DL/TOOLBOX.ZIP" '+%T')" = "23:59:58" ] || fail "TOOLBOX.ZIP: $(date -r "$J/DL/TOOLBOX.ZIP" '+%T')"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -t -m
+expect_stderr_has "skipped as marked 1"
+unset LABELIST
 
 begin_win "names in any letter case: a list in capitals, an old upper-case entry replaced with its tail, names lowered"
 mkdir -p "$J/DL"

@@ -1,0 +1,30 @@
+// One area of a run, a work directory: its lock, the files the wildcard
+// matches there, their steps, and its end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/mark.h"
+#include "driver/options.h"
+#include "driver/run_state.h"
+#include "driver/step_runner.h"
+
+// What every area of a run shares.
+struct Pass {
+  const Options& options;
+  Run& run;
+  StepRunner& runner;
+  const std::string wildcard;
+  const std::optional<Mark> mark;
+};
+
+enum class AreaOutcome {
+  Done,
+  Refused,  // something in the area stood in the run's way; nothing done there
+};
+
+// Takes the area, which is the current directory. Without -r a refusal ends
+// the run (one line, "no file processed"); under -r the area is skipped.
+AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label);

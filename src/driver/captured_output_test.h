@@ -1,0 +1,15 @@
+// A run's output kept in memory, for the tests of the driver.
+#pragma once
+
+#include <string>
+
+#include "driver/output.h"
+
+class CapturedOutput : public Output {
+ public:
+  void line(const std::string& text) override { out += text + "\n"; }
+  void error(const std::string& text) override { err += "labelist: " + text + "\n"; }
+
+  std::string out;
+  std::string err;
+};

@@ -1,0 +1,110 @@
+#include "driver/dry_runner.h"
+
+namespace {
+
+// One step a line, indented under the file's name.
+void show(Run& run, const std::string& text) {
+  run.out.line("    " + text);
+}
+
+// The step an archiver command would be: run, or refused before running.
+ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
+  ArchiverStep step;
+  switch (plan.kind) {
+    case CommandPlan::Kind::NoArchive:
+      break;
+    case CommandPlan::Kind::Run:
+      show(run, "run: " + plan.line);
+      step.outcome = ArchiverStep::Outcome::Done;
+      step.line = plan.line;
+      break;
+    case CommandPlan::Kind::Refused:
+      show(run, "not run: " + plan.reason);
+      step.outcome = ArchiverStep::Outcome::Failed;
+      step.reason = plan.reason;
+      break;
+  }
+  return step;
+}
+
+}  // namespace
+
+void DryRunner::areaList(Run& run, Area& area) {
+  show(run, "list: " + area.list.name());
+}
+
+void DryRunner::marking(Run& run, const std::string& stampedTime) {
+  run.out.line("mark: the files taken are stamped " + stampedTime);
+}
+
+void DryRunner::skippedAsMarked(Run& run, Area&) {
+  show(run, "skipped: bears the mark");
+}
+
+void DryRunner::recordFound(Run& run, Area&, const FormattedRecord* record) {
+  show(run, record ? record->lines.front() : "no record");
+}
+
+RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const ImportedRecord& imported) {
+  for (const std::string& line : imported.lines)
+    show(run, "import: " + line);
+  show(run, "append to: " + area.list.name());
+  return RecordFile::Appended::Written;
+}
+
+RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
+  show(run, "append to: " + run.text.name());
+  return RecordFile::Appended::Written;
+}
+
+SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
+                              const std::string& text) {
+  if (!area.store.isLoaded())
+    area.store.load();
+  const SetResult result = area.store.setEntry(name, text);
+  switch (result) {
+    case SetResult::Stored:
+      show(run, "descript.ion: " + area.store.entryOf(name));
+      break;
+    case SetResult::TableFull:
+      show(run, "descript.ion: table full, no entry for " + name);
+      break;
+    case SetResult::NameUnfit:
+      show(run, std::string("descript.ion: no entry, ") + kUnfitName);
+      break;
+  }
+  return result;
+}
+
+ArchiverStep DryRunner::installComment(Run& run, Area&, const std::string& name,
+                                       const FormattedRecord&) {
+  return showCommand(run, ArchiveCommenter::planComment(name));
+}
+
+// The records themselves are in the archives, which a dry run does not list.
+Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
+  Retrieval retrieval;
+  retrieval.unknown = true;
+  retrieval.listing = showCommand(run, ArchiveCommenter::planListing(name));
+  if (retrieval.listing.ran())
+    show(run, "append to: " + area.list.name());
+  return retrieval;
+}
+
+RecordFile::Appended DryRunner::appendToList(Run& run, Area& area, const FormattedRecord&) {
+  show(run, "append to: " + area.list.name());
+  return RecordFile::Appended::Written;
+}
+
+// The step's line under the file's name said why.
+void DryRunner::archiverFailed(Run& run, Area&, const std::string&, const ArchiverStep&) {
+  run.failed = true;
+}
+
+bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
+  return true;
+}
+
+void DryRunner::finishArea(Run&, Area&) {}
+
+void DryRunner::finish(Run&) {}

@@ -1,0 +1,50 @@
+#include "driver/error_log.h"
+
+#include "driver/paths.h"
+#include "util/append_target.h"
+
+std::string errorLogName(const Run& run) {
+  return joinPath(run.startDir, "LABELIST.err");
+}
+
+void logArchiveError(Run& run, const std::string& name) {
+  // The log is addressed by its full name in the start directory, so the
+  // work directory stays current throughout.
+  const std::string logName = errorLogName(run);
+  dos::TextFile log = dos::openAppendTarget(logName, dos::OpenMode::Append);
+  if (!log) {
+    if (!run.errorLogReported)
+      run.fail("cannot open the error log " + logName);
+    run.errorLogReported = true;
+    run.failed = true;
+  } else {
+    bool written = true;
+    if (!run.archiverErrors)
+      written = dos::writeLine(*log, "Compression program reports errors in following files");
+    written = dos::writeLine(*log, name) && written;
+    if (!dos::closeText(log) || !written)
+      run.fail("cannot write the error log " + logName);
+  }
+  run.archiverErrors = true;
+}
+
+std::string failureText(const std::string& name, const ArchiverStep& step) {
+  using Outcome = dos::CommandResult::Outcome;
+  const std::string head = name + ": ";
+  if (step.line.empty())
+    return head + "not run: " + step.reason;
+  const std::string line = "\"" + step.line + "\"";
+  if (!step.reason.empty())
+    return head + line + " ran, but " + step.reason;
+  switch (step.command.outcome) {
+    case Outcome::NotStarted:
+      break;
+    case Outcome::Exited:
+      return head + line + " ended with exit status " + std::to_string(step.command.status);
+    case Outcome::Killed:
+      return head + line + " was ended by signal " + std::to_string(step.command.status);
+    case Outcome::Lost:
+      return head + line + " ran, but how it ended could not be learnt";
+  }
+  return head + line + " was not run: the command processor (COMSPEC) could not be started";
+}

@@ -1,0 +1,11 @@
+#include "driver/output.h"
+
+#include "util/console.h"
+
+void ConsoleOutput::line(const std::string& text) {
+  printLine(text);
+}
+
+void ConsoleOutput::error(const std::string& text) {
+  printError(text);
+}

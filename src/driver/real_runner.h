@@ -1,0 +1,25 @@
+// The runner of a real run: every step done.
+#pragma once
+
+#include "driver/step_runner.h"
+
+class RealRunner : public StepRunner {
+ public:
+  void areaList(Run& run, Area& area) override;
+  void marking(Run& run, const std::string& stampedTime) override;
+  void skippedAsMarked(Run& run, Area& area) override;
+  void recordFound(Run& run, Area& area, const FormattedRecord* record) override;
+  RecordFile::Appended importRecord(Run& run, Area& area, const ImportedRecord& imported) override;
+  RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;
+  SetResult setEntry(Run& run, Area& area, const std::string& name,
+                     const std::string& text) override;
+  ArchiverStep installComment(Run& run, Area& area, const std::string& name,
+                              const FormattedRecord& record) override;
+  Retrieval retrieve(Run& run, Area& area, const std::string& name) override;
+  RecordFile::Appended appendToList(Run& run, Area& area, const FormattedRecord& record) override;
+  void archiverFailed(Run& run, Area& area, const std::string& name,
+                      const ArchiverStep& step) override;
+  bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  void finishArea(Run& run, Area& area) override;
+  void finish(Run& run) override;
+};

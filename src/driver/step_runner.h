@@ -1,0 +1,72 @@
+// What a run does with each step it has worked out for a file: the real
+// runner does it, the dry runner prints what the real one would do and
+// changes nothing. Both give back what the step came to, for the run to
+// count and report in one place.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "archive/commenter.h"
+#include "descfile/store.h"
+#include "driver/import.h"
+#include "driver/run_state.h"
+#include "records/layout.h"
+#include "records/record.h"
+#include "records/record_file.h"
+#include "util/files.h"
+#include "util/names.h"
+
+// The table of descript.ion is full.
+inline constexpr const char kTableLimitMessage[] = "You have exceded 500 file limit";
+// Why a file gets no descript.ion entry (SetResult::NameUnfit).
+inline constexpr const char kUnfitName[] = "its name holds a character that an entry cannot carry";
+
+// -g: the archive's listing, and the record found in it.
+struct Retrieval {
+  ArchiverStep listing;
+  std::optional<Record> record;  // found in this very archive's listing
+  // A dry run lists no archive: whether it holds a record is not known.
+  bool unknown = false;
+};
+
+class StepRunner {
+ public:
+  virtual ~StepRunner() = default;
+
+  // -r: the list the area in hand uses.
+  virtual void areaList(Run& run, Area& area) = 0;
+  // -m: the files are marked with this time of day (HH:MM:SS).
+  virtual void marking(Run& run, const std::string& stampedTime) = 0;
+  // The file bears the mark and is skipped.
+  virtual void skippedAsMarked(Run& run, Area& area) = 0;
+  // The record search's outcome: the file's record laid out, or none.
+  virtual void recordFound(Run& run, Area& area, const FormattedRecord* record) = 0;
+  // -d: the record made of the archive's description, appended to the list.
+  virtual RecordFile::Appended importRecord(Run& run, Area& area,
+                                            const ImportedRecord& imported) = 0;
+  // -t: the record appended to the -t file.
+  virtual RecordFile::Appended appendRecord(Run& run, Area& area,
+                                            const FormattedRecord& record) = 0;
+  // -4: the file's entry put into descript.ion's table.
+  virtual SetResult setEntry(Run& run, Area& area, const std::string& name,
+                             const std::string& text) = 0;
+  // -c: the record stored as the archive's comment.
+  virtual ArchiverStep installComment(Run& run, Area& area, const std::string& name,
+                                      const FormattedRecord& record) = 0;
+  // -g: the archive listed and its listing searched for the file's record.
+  virtual Retrieval retrieve(Run& run, Area& area, const std::string& name) = 0;
+  // -g: the record found in the listing appended to the list.
+  virtual RecordFile::Appended appendToList(Run& run, Area& area,
+                                            const FormattedRecord& record) = 0;
+  // An archiver step of the file failed.
+  virtual void archiverFailed(Run& run, Area& area, const std::string& name,
+                              const ArchiverStep& step) = 0;
+  // The file's stamp written back; false when it cannot be.
+  virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // The end of an area: what the run made for itself there is removed, its
+  // descript.ion saved.
+  virtual void finishArea(Run& run, Area& area) = 0;
+  // The end of the run: what is open is closed.
+  virtual void finish(Run& run) = 0;
+};

@@ -1,0 +1,29 @@
+// A text file that records are appended to (the -t file, or the list under
+// -g and -d), kept open from one record to the next.
+#pragma once
+
+#include <string>
+
+#include "records/layout.h"
+#include "util/text_stream.h"
+
+class RecordFile {
+ public:
+  enum class Appended { Written, CannotOpen, CannotWrite };
+
+  explicit RecordFile(std::string name) : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+  // Appends the record's lines, opening the file first where it is closed.
+  // A file whose last line has no line end gets one first, so that the
+  // record starts a line of its own.
+  Appended append(const FormattedRecord& record);
+  // Closes the file so that others see all that was appended; the next
+  // record opens it again. False when what was written did not reach it.
+  bool close();
+
+ private:
+  std::string name_;
+  dos::TextFile stream_;
+  bool endChecked_ = false;
+};

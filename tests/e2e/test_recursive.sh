@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# -r: every area of a tree in one run, each with its own list (or one list
+# for all), lock, descript.ion, error log entries and summary line.
+source "$(dirname "$0")/lib.sh"
+
+FAKES=$E2E_DIR/fakes
+
+# A tree of areas: bbs/ holds no list (it only holds areas), games/ a list
+# in the long form, games/rpg/ one in the FILES.BBS form, utils/ none, and
+# a directory whose name begins with a dot and a link to another tree, which
+# are never entered.
+make_tree() {
+  mkdir -p bbs/games/rpg bbs/utils bbs/.private outside
+  put bbs/games/G1.ZIP g1
+  put bbs/games/G2.ZIP g2
+  crlf 'G1.ZIP 10 01-02-93 Game one' 'G2.ZIP 20 01-03-93 Game two' > bbs/games/FILES.BBS
+  put bbs/games/rpg/R1.ZIP r1
+  stamp bbs/games/rpg/R1.ZIP '1993-04-05 06:07:08'
+  crlf 'R1.ZIP       Role game' > bbs/games/rpg/FILES.BBS
+  put bbs/utils/U1.ZIP u1
+  put bbs/.private/P1.ZIP p1
+  crlf 'P1.ZIP 1 01-01-93 private' > bbs/.private/FILES.BBS
+  put outside/O1.ZIP o1
+  crlf 'O1.ZIP 1 01-01-93 outside' > outside/FILES.BBS
+  ln -s ../outside bbs/link
+}
+
+G1='G1.ZIP             10  01-02-93  Game one'
+G2='G2.ZIP             20  01-03-93  Game two'
+R1='R1.ZIP              2  04-05-93  Role game'
+
+begin "each area takes its own list, in pre-order, and areas without one are named and left alone"
+make_tree
+run_labelist FILES.BBS bbs -r -4 -t
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+bbs/games/
+FILES.BBS
+G1.ZIP
+G2.ZIP
+Working on...
+bbs/games/rpg/
+FILES.BBS
+R1.ZIP
+EOT
+expect_lines dir "$G1" "$G2" "$R1"
+expect_lines bbs/games/descript.ion 'G1.ZIP Game one' 'G2.ZIP Game two'
+expect_lines bbs/games/rpg/descript.ion 'R1.ZIP Role game'
+expect_absent bbs/descript.ion bbs/utils/descript.ion bbs/.private/descript.ion \
+  outside/descript.ion
+expect_stderr <<'EOT'
+labelist: bbs/ has no FILES.BBS; area skipped
+labelist: bbs/utils/ has no FILES.BBS; area skipped
+labelist: bbs/games/: files taken 3, skipped as marked 0, with a record 2, without 1; descript.ion entries set 2, refused 0; records appended 2
+labelist: bbs/games/rpg/: files taken 2, skipped as marked 0, with a record 1, without 1; descript.ion entries set 1, refused 0; records appended 1
+labelist: areas taken 2, without their list 2, unreadable 0
+labelist: files taken 5, skipped as marked 0, with a record 3, without 2
+labelist: descript.ion entries set 3, refused 0; records appended 3
+EOT
+
+begin "levels in byte order: a, then a/b, then a-b"
+for d in a a/b a-b; do
+  mkdir -p "tree/$d"
+  put "tree/$d/F.ZIP" f
+  crlf "F.ZIP 1 01-01-93 in $d" > "tree/$d/LIST"
+done
+run_labelist LIST tree/ -r -t -q
+expect_status 0
+expect_lines dir 'F.ZIP               1  01-01-93  in a' 'F.ZIP               1  01-01-93  in a/b' \
+  'F.ZIP               1  01-01-93  in a-b'
+
+begin "one absolute list serves every area; the wildcard applies in each"
+make_tree
+crlf 'G1.ZIP 10 01-02-93 Game one' 'R1.ZIP 2 04-05-93 Role game' 'U1.ZIP 3 01-01-93 Util one' > ALL.LST
+run_labelist "$AREA/ALL.LST" 'bbs/?1.ZIP' -r -4 -q
+expect_status 0
+[ ! -s .stdout ] || fail "stdout under -q: $(cat .stdout)"
+expect_lines bbs/games/descript.ion 'G1.ZIP Game one'
+expect_lines bbs/games/rpg/descript.ion 'R1.ZIP Role game'
+expect_lines bbs/utils/descript.ion 'U1.ZIP Util one'
+expect_absent bbs/descript.ion outside/descript.ion
+
+begin "the dry run walks the same way and says which list each area would use"
+make_tree
+run_labelist FILES.BBS bbs/ -r -4 -n
+expect_status 0
+grep -qx "    list: $AREA/bbs/games/FILES.BBS" .stdout || fail "no list line: $(cat .stdout)"
+grep -qx "    list: $AREA/bbs/games/rpg/FILES.BBS" .stdout || fail "no list line: $(cat .stdout)"
+expect_stderr_has "dry run: areas taken 2, without their list 2, unreadable 0"
+expect_absent bbs/games/descript.ion bbs/games/rpg/descript.ion
+
+begin "a second run with -m skips every file of every area"
+make_tree
+export LABELIST=23:59:29
+run_labelist FILES.BBS bbs -r -4 -m -q
+expect_status 0
+rm bbs/games/descript.ion bbs/games/rpg/descript.ion
+run_labelist FILES.BBS bbs -r -4 -m
+expect_status 0
+expect_stderr_has "labelist: files taken 5, skipped as marked 5, with a record 0, without 0"
+expect_absent bbs/games/descript.ion bbs/games/rpg/descript.ion
+
+begin "-g and -d under -r: each area's records go into its own list, made where missing"
+mkdir -p bbs/old bbs/new
+put bbs/old/OLD.ZIP old
+crlf 'OLD.ZIP 3 01-01-93 Old one' > bbs/old/FILES.BBS
+export PATH=$FAKES:$BASE_PATH
+export FAKE_LOG=$AREA/log
+mkdir -p "$FAKE_LOG"
+run_labelist FILES.BBS bbs -r -c -q
+expect_status 0
+rm bbs/old/FILES.BBS
+run_labelist FILES.BBS bbs -r -g -q
+expect_status 0
+expect_lines bbs/old/FILES.BBS 'OLD.ZIP             3  01-01-93  Old one'
+expect_absent bbs/FILES.BBS bbs/new/FILES.BBS
+if command -v lsar > /dev/null && command -v zip > /dev/null; then
+  (cd bbs/new && printf 'Cool tool\r\n' > FILE_ID.DIZ && zip -q NEW.ZIP FILE_ID.DIZ && rm FILE_ID.DIZ)
+  crlf 'KEEP.ZIP 1 01-01-93 kept' > bbs/new/FILES.BBS
+  run_labelist FILES.BBS bbs -r -d -q
+  expect_status 0
+  grep -q '^NEW.ZIP .* Cool tool' bbs/new/FILES.BBS || fail "no record imported: $(cat bbs/new/FILES.BBS)"
+else
+  fail "zip and lsar are needed (scripts/deps.sh)"
+fi
+
+begin "a failed archiver is logged by its path from the FILEMASK's directory"
+make_tree
+mkdir -p bin
+printf '#!/bin/sh\necho "pkzip: damaged" >&2\nexit 3\n' > bin/pkzip
+chmod +x bin/pkzip
+export PATH=$AREA/bin:$BASE_PATH
+run_labelist FILES.BBS bbs -r -c -q
+expect_status 1
+expect_lines LABELIST.err 'Compression program reports errors in following files' \
+  games/G1.ZIP games/G2.ZIP games/rpg/R1.ZIP
+expect_stderr_has 'games/G1.ZIP: "pkzip -z G1 <comment >tcomment" ended with exit status 3'
+
+begin "a directory that cannot be read is named and counted, and the walk goes on"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
+  # Root reads every directory: the run is made as nobody in a tree of its own.
+  home=$(mktemp -d /tmp/labelist-r.XXXXXX)
+  chmod 755 "$home"
+  (cd "$home" && make_tree && mkdir -p bbs/locked && put bbs/locked/L.ZIP l &&
+    crlf 'L.ZIP 1 01-01-93 locked' > bbs/locked/FILES.BBS)
+  chown -R nobody "$home"
+  chmod 000 "$home/bbs/locked"
+  (cd "$home" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    "$LABELIST_BIN" FILES.BBS bbs -r -t > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null)
+  STATUS=$?
+  expect_status 1
+  expect_stderr_has "bbs/locked/ cannot be"
+  expect_stderr_has "unreadable 1"
+  expect_output "$home/dir" crlf "$G1" "$G2" "$R1"
+  chmod 755 "$home/bbs/locked"
+  rm -rf "$home"
+elif [ "$(id -u)" -ne 0 ]; then
+  make_tree
+  mkdir -p bbs/locked
+  chmod 000 bbs/locked
+  run_labelist FILES.BBS bbs -r -t
+  chmod 755 bbs/locked
+  expect_status 1
+  expect_stderr_has "bbs/locked/ cannot be"
+  expect_lines dir "$G1" "$G2" "$R1"
+else
+  fail "setpriv is needed to run as another user"
+fi
+
+begin "a stop signal in the middle of the walk: the area in hand is saved, the later ones untouched"
+make_tree
+mkdir -p bin
+cat > bin/pkzip <<EOT
+#!/bin/sh
+[ "\$2" = G2 ] && kill -TERM "\$(cat "$AREA/labelist.pid")"
+exec "$FAKES/pkzip" "\$@"
+EOT
+chmod +x bin/pkzip
+export FAKE_LOG=$AREA/log
+mkdir -p "$FAKE_LOG"
+PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh \
+  perl -e '$SIG{TERM} = "DEFAULT"; exec {$ARGV[0]} @ARGV or exit 127' \
+  "$LABELIST_BIN" FILES.BBS bbs -r -c -4 > .stdout 2> .stderr < /dev/null &
+echo $! > labelist.pid
+wait "$(cat labelist.pid)"
+STATUS=$?
+expect_status 143
+expect_stderr_has "stopped by signal 15 after 3 of 3 files"
+expect_lines bbs/games/descript.ion 'G1.ZIP Game one' 'G2.ZIP Game two'
+expect_absent bbs/games/rpg/descript.ion bbs/games/comment bbs/games/tcomment
+expect_file bbs/games/rpg/R1.ZIP r1
+
+finish
