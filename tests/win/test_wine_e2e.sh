@@ -134,7 +134,7 @@ expect_output "$C_BBS/dir" record TOOLBOX.ZIP
 [ "$(attributes_of 'J:\DL\descript.ion')" = H ] || fail "descript.ion is not hidden only"
 [ "$(grep -c . "$J/DL/descript.ion")" -eq 3 ] || fail "descript.ion: $(cat "$J/DL/descript.ion")"
 
-begin_win "J:\\*.ZIP works in the root of J:, and J:\\DL means the name DL in that root"
+begin_win "J:\\*.ZIP works in the root of J:; J:\\DL names the folder DL, which matches no file: one line, status 1"
 make_example_area
 put "$J/ROOT.ZIP" "root"
 put "$J/DL.ZIP" "dl"
@@ -148,9 +148,9 @@ EOT
 expect_output "$C_BBS/dir" record ROOT.ZIP
 put "$J/DL.TXT" "a file named like the folder"
 run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL' -t
-expect_stdout <<'EOT'
-Working on...
-EOT
+expect_status 1
+expect_stdout < /dev/null
+expect_stderr_has 'J:\DL is a directory: write J:\DL\ for its files'
 run_in "$C_BBS" 'c:\bbs\dir4' 'J:\DL.*' -t
 expect_stdout <<'EOT'
 Working on...
@@ -352,5 +352,37 @@ EOT
 expect_calls 0
 expect_output "$C_BBS/dir4" record OLD.ZIP
 expect_lines "$J/DL/descript.ion" 'old.zip Handy set of small disk utilities: direc'
+
+begin_win "-r over a tree of areas on J:: each area's own FILES.BBS, areas without one skipped, one list for all"
+mkdir -p "$J/BBS/GAMES/RPG" "$J/BBS/UTILS"
+put "$J/BBS/GAMES/G1.ZIP" g1
+record G1.ZIP > "$J/BBS/GAMES/FILES.BBS"
+put "$J/BBS/GAMES/RPG/R1.ZIP" r1
+record R1.ZIP > "$J/BBS/GAMES/RPG/FILES.BBS"
+put "$J/BBS/UTILS/U1.ZIP" u1
+run_in "$C_BBS" FILES.BBS 'j:\bbs' -r -4 -t
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+j:\bbs\GAMES\
+FILES.BBS
+G1.ZIP
+Working on...
+j:\bbs\GAMES\RPG\
+FILES.BBS
+R1.ZIP
+EOT
+expect_stderr_has 'j:\bbs\UTILS\ has no FILES.BBS; area skipped'
+expect_stderr_has 'areas taken 2, without their list 2, unreadable 0'
+expect_output "$C_BBS/dir" eval 'record G1.ZIP; record R1.ZIP'
+expect_lines "$J/BBS/GAMES/descript.ion" 'g1.zip Handy set of small disk utilities: direc'
+expect_lines "$J/BBS/GAMES/RPG/descript.ion" 'r1.zip Handy set of small disk utilities: direc'
+expect_absent "$J/BBS/descript.ion" "$J/BBS/UTILS/descript.ion"
+{ record U1.ZIP; record G1.ZIP; } > "$C_BBS/all"
+rm "$J/BBS/GAMES/descript.ion"
+run_in "$C_BBS" 'c:\bbs\all' 'j:\bbs\u*.zip' -r -4 -q
+expect_status 0
+expect_lines "$J/BBS/UTILS/descript.ion" 'u1.zip Handy set of small disk utilities: direc'
+expect_absent "$J/BBS/GAMES/descript.ion"
 
 finish
