@@ -35,8 +35,11 @@ class DirectoryPlace {
  private:
   DirectoryPlace(std::intptr_t handle, std::uint64_t device, std::string path);
   void release();
+  // The host's own: closes the handle that holds the directory open.
+  static void closeHandle(std::intptr_t handle);
+  static constexpr std::intptr_t noHandle = -1;
 
-  std::intptr_t handle_;
+  std::intptr_t handle_;  // noHandle where the host holds none
   std::uint64_t device_;  // the file system it is on
   std::string path_;      // where the host needs one to enter it
 };

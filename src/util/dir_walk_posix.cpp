@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/descriptor_posix.h"
 #include "util/dir_walk.h"
 
 namespace dos {
@@ -19,59 +20,27 @@ Failure lastError() {
 
 }  // namespace
 
-DirectoryPlace::DirectoryPlace(std::intptr_t handle, std::uint64_t device, std::string path)
-    : handle_(handle), device_(device), path_(std::move(path)) {}
-
-DirectoryPlace::DirectoryPlace(DirectoryPlace&& other) noexcept
-    : handle_(other.handle_), device_(other.device_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
-}
-
-DirectoryPlace& DirectoryPlace::operator=(DirectoryPlace&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    device_ = other.device_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-DirectoryPlace::~DirectoryPlace() {
-  release();
-}
-
-void DirectoryPlace::release() {
-  if (handle_ >= 0)
-    close(static_cast<int>(handle_));
-  handle_ = -1;
+void DirectoryPlace::closeHandle(std::intptr_t handle) {
+  ::close(static_cast<int>(handle));
 }
 
 Result<DirectoryPlace> DirectoryPlace::current() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return lastError();
+  FileDescriptor fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const Failure failed = lastError();
-    close(fd);
-    return failed;
-  }
-  return DirectoryPlace(fd, static_cast<std::uint64_t>(info.st_dev), ".");
+  if (!fd.isOpen() || fstat(fd.get(), &info) != 0)
+    return lastError();
+  return DirectoryPlace(fd.release(), static_cast<std::uint64_t>(info.st_dev), ".");
 }
 
 Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
   // A descriptor of its own: reading the directory moves its position.
-  const int fd = openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
+  FileDescriptor fd(openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.isOpen())
     return lastError();
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    const Failure failed = lastError();
-    close(fd);
-    return failed;
-  }
+  DIR* dir = fdopendir(fd.get());
+  if (!dir)
+    return lastError();
+  fd.release();  // the directory stream owns it now
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -94,16 +63,14 @@ Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
 }
 
 Result<DirectoryPlace> DirectoryPlace::subdirectory(const std::string& name) const {
-  const int fd = openat(static_cast<int>(handle_), name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
+  FileDescriptor fd(openat(static_cast<int>(handle_), name.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.isOpen())
     return lastError();
   struct stat info;
-  if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != device_) {
-    close(fd);
+  if (fstat(fd.get(), &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != device_)
     return failure("it is on another file system");
-  }
-  return DirectoryPlace(fd, device_, path_ + "/" + name);
+  return DirectoryPlace(fd.release(), device_, path_ + "/" + name);
 }
 
 Status DirectoryPlace::enter() const {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <utility>
 
+#include "util/dir_walk.h"
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -141,6 +144,36 @@ DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
 void DirectoryLock::release() {
   if (handle_ != noLock)
     unlockDirectory(std::exchange(handle_, noLock));
+}
+
+// ---------------------------------------------------------------------------
+// A place of a directory walk
+
+DirectoryPlace::DirectoryPlace(std::intptr_t handle, std::uint64_t device, std::string path)
+    : handle_(handle), device_(device), path_(std::move(path)) {}
+
+DirectoryPlace::DirectoryPlace(DirectoryPlace&& other) noexcept
+    : handle_(std::exchange(other.handle_, noHandle)),
+      device_(other.device_),
+      path_(std::move(other.path_)) {}
+
+DirectoryPlace& DirectoryPlace::operator=(DirectoryPlace&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, noHandle);
+    device_ = other.device_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+DirectoryPlace::~DirectoryPlace() {
+  release();
+}
+
+void DirectoryPlace::release() {
+  if (handle_ != noHandle)
+    closeHandle(std::exchange(handle_, noHandle));
 }
 
 // ---------------------------------------------------------------------------

@@ -1081,30 +1081,14 @@ bool isWalkedDirectory(DWORD attributes) {
 
 }  // namespace
 
-DirectoryPlace::DirectoryPlace(std::intptr_t handle, std::uint64_t device, std::string path)
-    : handle_(handle), device_(device), path_(std::move(path)) {}
-
-DirectoryPlace::DirectoryPlace(DirectoryPlace&& other) noexcept
-    : handle_(other.handle_), device_(other.device_), path_(std::move(other.path_)) {}
-
-DirectoryPlace& DirectoryPlace::operator=(DirectoryPlace&& other) noexcept {
-  handle_ = other.handle_;
-  device_ = other.device_;
-  path_ = std::move(other.path_);
-  return *this;
-}
-
-DirectoryPlace::~DirectoryPlace() {
-  release();
-}
-
-void DirectoryPlace::release() {}
+// No handle is held: each place keeps its full path.
+void DirectoryPlace::closeHandle(std::intptr_t) {}
 
 Result<DirectoryPlace> DirectoryPlace::current() {
   const std::string path = getCwd();
   if (path.empty())
     return failure("the current directory cannot be read");
-  return DirectoryPlace(0, 0, path);
+  return DirectoryPlace(noHandle, 0, path);
 }
 
 Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
@@ -1128,7 +1112,7 @@ Result<DirectoryPlace> DirectoryPlace::subdirectory(const std::string& name) con
   const std::string path = withoutTrailingSeparator(path_) + "\\" + name;
   if (!isWalkedDirectory(hostAttributes(path)))
     return failure("it is no longer a directory");
-  return DirectoryPlace(0, 0, path);
+  return DirectoryPlace(noHandle, 0, path);
 }
 
 Status DirectoryPlace::enter() const {
