@@ -56,7 +56,9 @@ std::optional<Record> importRecord(Run& run, StepRunner& runner, const std::stri
       run.fail(import.reason);
       return std::nullopt;
   }
-  if (!landed(run, run.list.name(), runner.importRecord(run, import.made)))
+  const bool appended = landed(run, run.list.name(), runner.importRecord(run, import.made));
+  reportCutLines(run);
+  if (!appended)
     return std::nullopt;
   ++run.summary.recordsImported;
   return std::move(import.made.record);
@@ -80,6 +82,8 @@ std::optional<FormattedRecord> recordFor(const Options& options, Run& run, StepR
 void appendRecord(Run& run, StepRunner& runner, const FormattedRecord& record) {
   if (landed(run, run.text.name(), runner.appendRecord(run, record)))
     ++run.summary.recordsAppended;
+  if (run.textIsList)
+    reportCutLines(run);
 }
 
 // Where names ignore case, descript.ion holds them in lower case; where they
@@ -124,6 +128,7 @@ ArchiverStep retrieve(Run& run, StepRunner& runner, const std::string& name) {
   ++run.summary.withRecord;
   if (landed(run, run.list.name(), runner.appendToList(run, formatRecord(*retrieval.record))))
     ++run.summary.recordsReadBack;
+  reportCutLines(run);
   return retrieval.listing;
 }
 
@@ -134,6 +139,14 @@ void reportArchiveReadersMissing(Run& run) {
     run.fail("lsar and unar (package unar) are not on PATH; -d is ignored");
   run.archiveReadersMissing = true;
   run.failed = true;
+}
+
+void reportCutLines(Run& run) {
+  if (run.cutLinesReported || !run.list.hasCutLines())
+    return;
+  run.out.error(run.list.name() +
+                ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
+  run.cutLinesReported = true;
 }
 
 FileSteps processFile(const Options& options, Run& run, StepRunner& runner, std::string& name,

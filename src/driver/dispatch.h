@@ -24,3 +24,6 @@ FileSteps processFile(const Options& options, Run& run, StepRunner& runner, std:
 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);
+
+// The line said once when the list holds lines longer than the reader takes.
+void reportCutLines(Run& run);

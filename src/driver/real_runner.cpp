@@ -1,6 +1,8 @@
 #include "driver/real_runner.h"
 
 #include "driver/error_log.h"
+#include "util/result.h"
+#include "util/text_stream.h"
 
 namespace {
 
@@ -24,9 +26,7 @@ void RealRunner::skippedAsMarked(Run&) {}
 void RealRunner::recordFound(Run&, const FormattedRecord*) {}
 
 RecordFile::Appended RealRunner::importRecord(Run& run, const ImportedRecord& imported) {
-  FormattedRecord record;
-  record.lines = imported.lines;
-  return run.list.append(record);
+  return run.list.append(imported.lines);
 }
 
 RecordFile::Appended RealRunner::appendRecord(Run& run, const FormattedRecord& record) {
@@ -60,9 +60,8 @@ Retrieval RealRunner::retrieve(Run& run, const std::string& name) {
     return retrieval;
   // The listing is the run's own file, taken by its exact name, and only as
   // a regular file.
-  if (dos::TextFile listing =
-          dos::openText(dos::Exact(ArchiveCommenter::listingName), dos::OpenMode::Read))
-    retrieval.record = findInListing(*listing, name);
+  if (const Result<dos::Text> listing = dos::readText(dos::Exact(ArchiveCommenter::listingName)))
+    retrieval.record = findInListing(listing->bytes, name);
   return retrieval;
 }
 

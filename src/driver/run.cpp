@@ -1,8 +1,6 @@
 #include "driver/run.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,17 +31,6 @@ bool isOtherThanAFile(const std::string& name) {
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
 }
 
-// Why the list cannot be read; no value when it can.
-std::optional<std::string> listUnreadable(const std::string& name) {
-  if (isOtherThanAFile(name))
-    return "no regular file (a FIFO, a device or a directory is never read)";
-  errno = 0;
-  if (dos::openText(name, dos::OpenMode::Read))
-    return std::nullopt;
-  const int reason = errno;
-  return reason != 0 ? std::strerror(reason) : "cannot be read";
-}
-
 // One line on standard error; the run ends before any file is touched.
 int refuse(Run& run, const std::string& reason) {
   run.out.error(reason + "; no file processed");
@@ -55,10 +42,12 @@ int refuse(Run& run, const std::string& reason) {
 std::set<std::string> scratchNamesNeeded(const Options& options,
                                          const std::vector<std::string>& names) {
   std::set<std::string> needed;
-  for (const std::string& name : names)
-    for (const std::string& scratch :
-         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
-      needed.insert(scratch);
+  // Only the archiver steps need files of their own for an archive.
+  if (options.optComment || options.optGet)
+    for (const std::string& name : names)
+      for (const std::string& scratch :
+           ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
+        needed.insert(scratch);
   if (options.optShort && !names.empty())
     needed.insert(DescriptionStore::scratchName);
   return needed;
@@ -156,12 +145,20 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   const Options options = readOptions(words);
   reportWords(options, out);
   const std::string& listName = words[0];
+  // A relative DIRN is the list of the start directory for the whole run,
+  // after the work directory has become current too.
+  const std::string listPath = dos::absolutePath(listName);
+  // The list is read here, once: the run searches it in memory. Under -g it
+  // is only appended to.
+  std::optional<RecordList> list;
   if (!options.optGet) {
-    if (const std::optional<std::string> reason = listUnreadable(listName)) {
+    Result<RecordList> read = RecordList::read(listPath);
+    if (!read) {
       out.line("No such file");
-      out.error(listName + ": " + *reason);
+      out.error(listName + ": " + read.reason());
       return 1;
     }
+    list.emplace(read.take());
   }
   if (!asksForWork(options)) {
     out.line("Nothing to do");
@@ -174,10 +171,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     out.error("cannot read the current directory");
     return 1;
   }
-  // A relative DIRN is the list of the start directory for the whole run,
-  // after the work directory has become current too.
-  const std::string listPath = dos::absolutePath(listName);
-  Run run(out, services, startDir, listPath, textFileName(options, startDir));
+  Run run(out, services, startDir, list ? std::move(*list) : RecordList::forAppending(listPath),
+          textFileName(options, startDir));
   // Under -g the list is where the records go.
   if (options.optGet && isOtherThanAFile(listPath))
     return refuse(run, "the description list " + listPath + " is no regular file");
@@ -196,6 +191,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   run.textIsList = options.optText && dos::sameFile(run.text.name(), listPath);
   if (options.optDescribe && !archiveReadersInstalled())
     reportArchiveReadersMissing(run);
+  reportCutLines(run);
   RealRunner realRunner;
   DryRunner dryRunner;
   StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;

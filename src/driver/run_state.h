@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
@@ -23,14 +24,14 @@ struct RunServices {
 };
 
 struct Run {
-  // `list` is DIRN, the list of the start directory, as an absolute path;
-  // `text` the -t file.
-  Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& list, const std::string& text)
+  // `list` is DIRN, the list of the start directory, named by an absolute
+  // path; `text` the -t file.
+  Run(Output& output, const RunServices& services, const std::string& startDir, RecordList list,
+      const std::string& text)
       : out(output),
         stopSignal(services.stopSignal),
         startDir(startDir),
-        list(list),
+        list(std::move(list)),
         commenter(services.runner),
         text(text) {}
 
@@ -49,6 +50,7 @@ struct Run {
   bool archiverErrors = false;    // a file was logged in LABELIST.err
   bool failed = false;            // something else failed (exit status 1)
   bool errorLogReported = false;  // the error log could not be opened, said once
+  bool cutLinesReported = false;  // the list's long lines were cut, said once
   bool storeChanged = false;      // a descript.ion entry was set or refused
   RunSummary summary;
 
