@@ -26,57 +26,63 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
 
 // The file's record in the list; one in the FILES.BBS form takes the file's
 // own size and date.
-std::optional<Record> findRecord(Run& run, const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<Record> record = run.list.findInList(name);
-  if (record && record->sizeAndDateFromFile)
-    takeFileSizeAndDate(*record, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
-  return record;
+bool findRecord(Run& run, const std::string& name, const dos::FileStamp& stamp, Record& into) {
+  if (!run.list.findInList(name, into))
+    return false;
+  if (into.sizeAndDateFromFile)
+    takeFileSizeAndDate(into, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
+  return true;
 }
 
 // -d: the record made of the archive's description, appended to the list;
 // the file's record for the rest of the run.
-std::optional<Record> importRecord(Run& run, StepRunner& runner, const std::string& name,
-                                   const dos::FileStamp& stamp) {
+bool importRecord(Run& run, StepRunner& runner, const std::string& name,
+                  const dos::FileStamp& stamp, Record& into) {
   if (run.archiveReadersMissing)
-    return std::nullopt;
+    return false;
   Import import = importFor(name, stamp);
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
     case Import::Outcome::NoDescription:
-      return std::nullopt;
+      return false;
     case Import::Outcome::Unreadable:
       ++run.summary.archivesUnreadable;
       run.fail(import.reason);
-      return std::nullopt;
+      return false;
     case Import::Outcome::ReadersMissing:
       reportArchiveReadersMissing(run);
-      return std::nullopt;
+      return false;
     case Import::Outcome::Unfit:
       run.fail(import.reason);
-      return std::nullopt;
+      return false;
   }
   const bool appended = landed(run, run.list.name(), runner.importRecord(run, import.made));
   reportCutLines(run);
   if (!appended)
-    return std::nullopt;
+    return false;
   ++run.summary.recordsImported;
-  return std::move(import.made.record);
+  into = std::move(import.made.record);
+  return true;
 }
 
-// The file's record laid out, counted as found or not: from the list, else
-// under -d from the archive's description.
-std::optional<FormattedRecord> recordFor(const Options& options, Run& run, StepRunner& runner,
-                                         const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<Record> record = findRecord(run, name, stamp);
-  if (!record && options.optDescribe)
-    record = importRecord(run, runner, name, stamp);
-  if (!record) {
+// The file's record laid out into `laidOut`, counted as found or not: from
+// the list, else under -d from the archive's description.
+bool recordFor(const Options& options, Run& run, StepRunner& runner, const std::string& name,
+               const dos::FileStamp& stamp, FormattedRecord& laidOut) {
+  bool found = findRecord(run, name, stamp, run.found);
+  if (!found && options.optDescribe)
+    found = importRecord(run, runner, name, stamp, run.found);
+  if (!found) {
     ++run.summary.withoutRecord;
-    return std::nullopt;
+    return false;
   }
   ++run.summary.withRecord;
-  return formatRecord(*record);
+  // Only -t and -c take more than the first line.
+  formatRecord(
+      run.found, laidOut,
+      options.optText || options.optComment ? LayoutExtent::WholeRecord : LayoutExtent::FirstLine);
+  return true;
 }
 
 void appendRecord(Run& run, StepRunner& runner, const FormattedRecord& record) {
@@ -126,7 +132,8 @@ ArchiverStep retrieve(Run& run, StepRunner& runner, const std::string& name) {
     return retrieval.listing;
   }
   ++run.summary.withRecord;
-  if (landed(run, run.list.name(), runner.appendToList(run, formatRecord(*retrieval.record))))
+  formatRecord(*retrieval.record, run.laidOut);
+  if (landed(run, run.list.name(), runner.appendToList(run, run.laidOut)))
     ++run.summary.recordsReadBack;
   reportCutLines(run);
   return retrieval.listing;
@@ -152,11 +159,12 @@ void reportCutLines(Run& run) {
 FileSteps processFile(const Options& options, Run& run, StepRunner& runner, std::string& name,
                       const dos::FileStamp& stamp) {
   FileSteps steps;
-  std::optional<FormattedRecord> formatted;
+  const FormattedRecord* formatted = nullptr;
   if (!options.optGet) {
-    formatted = recordFor(options, run, runner, name, stamp);
-    runner.recordFound(run, formatted ? &*formatted : nullptr);
-    if (!formatted)
+    if (recordFor(options, run, runner, name, stamp, run.laidOut))
+      formatted = &run.laidOut;
+    runner.recordFound(run, formatted);
+    if (formatted == nullptr)
       return steps;
     if (options.optText)
       appendRecord(run, runner, *formatted);

@@ -55,6 +55,10 @@ struct Run {
   RunSummary summary;
 
   RecordList list;  // DIRN: searched, and appended to by -g and -d
+  // The file in hand's record as read and as laid out, their strings used
+  // again from file to file.
+  Record found;
+  FormattedRecord laidOut;
   DescriptionStore store;
   ArchiveCommenter commenter;
   RecordFile text;                     // where -t appends

@@ -164,8 +164,11 @@ void buildFirstLine(const Record& record, const FirstLineColumns& columns, std::
 
 // The record's next line, reusing a string it held before.
 std::string& lineAt(FormattedRecord& record, std::size_t index) {
-  if (index == record.lines.size())
+  if (index == record.lines.size()) {
+    if (index == record.lines.capacity())
+      record.lines.reserve(std::max<std::size_t>(4, 2 * index));
     record.lines.emplace_back();
+  }
   return record.lines[index];
 }
 
@@ -177,7 +180,7 @@ FormattedRecord formatRecord(const Record& record) {
   return formatted;
 }
 
-void formatRecord(const Record& record, FormattedRecord& into) {
+void formatRecord(const Record& record, FormattedRecord& into, LayoutExtent extent) {
   const FirstLineColumns columns = firstLineColumns(record.name, record.size);
   into.textStart = columns.textStart;
   std::string unwrapped;
@@ -188,6 +191,10 @@ void formatRecord(const Record& record, FormattedRecord& into) {
   std::string& first = lineAt(into, count++);
   first.assign(unwrapped, 0, firstCut.lineEnd);
   trimTrailing(first);
+  if (extent == LayoutExtent::FirstLine) {
+    into.lines.resize(count);
+    return;
+  }
   // What is left to place is always the tail of the unwrapped line.
   std::string_view rest = std::string_view(unwrapped).substr(firstCut.restStart);
   const std::size_t prefixLength = contPrefix.size();

@@ -28,8 +28,12 @@ struct FormattedRecord {
 
 // A name that holds a blank or a tab is written in double quotes.
 FormattedRecord formatRecord(const Record& record);
+// How much of a record is laid out: all of it, or its first line alone for
+// a run that uses nothing else (descript.ion's entry).
+enum class LayoutExtent { WholeRecord, FirstLine };
 // The same into a record laid out before, whose strings are used again.
-void formatRecord(const Record& record, FormattedRecord& into);
+void formatRecord(const Record& record, FormattedRecord& into,
+                  LayoutExtent extent = LayoutExtent::WholeRecord);
 
 // Writes the lines, each with a line end. False when the write failed.
 bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream);

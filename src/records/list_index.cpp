@@ -27,9 +27,9 @@ std::optional<std::size_t> keyLength(const ListLine& line) {
         return at + 1;
     return std::nullopt;
   }
-  const std::size_t end = text.find_first_of(" \t");
-  if (end != std::string_view::npos)
-    return end;
+  for (std::size_t end = 1; end < text.size(); ++end)
+    if (endsName(text[end]))
+      return end;
   return line.whole ? std::optional<std::size_t>(text.size()) : std::nullopt;
 }
 

@@ -106,32 +106,46 @@ bool isFilesBbsRest(std::string_view rest) {
 }
 
 // Normalizes s[from..] in place as normalizeBlanks does the whole string,
-// where the result so far ends in a blank when `afterBlank`.
+// where the result so far ends in a blank when `afterBlank`. Runs of bytes
+// that stay are passed over whole, and moved only once a blank was dropped
+// before them.
 void normalizeTail(std::string& s, std::size_t from, bool afterBlank) {
+  char* const data = s.data();
+  const std::size_t size = s.size();
   std::size_t write = from;
   bool lastBlank = afterBlank;
-  for (std::size_t read = from; read < s.size(); ++read) {
-    const char c = s[read];
-    if (isBlankByte(static_cast<unsigned char>(c))) {
-      if (lastBlank)
-        continue;
-      s[write++] = ' ';
-      lastBlank = true;
-    } else {
-      s[write++] = c;
+  for (std::size_t read = from; read < size;) {
+    std::size_t runEnd = read;
+    while (runEnd < size && !isBlankByte(static_cast<unsigned char>(data[runEnd])))
+      ++runEnd;
+    if (runEnd > read) {
+      if (write != read)
+        std::memmove(data + write, data + read, runEnd - read);
+      write += runEnd - read;
+      read = runEnd;
       lastBlank = false;
+      continue;
     }
+    if (!lastBlank)
+      data[write++] = ' ';
+    lastBlank = true;
+    ++read;
   }
   s.resize(write);
   if (!lastBlank)
     s += ' ';  // the terminator, which always leaves one closing blank
 }
 
-// Normalizes again what changed since the text was last normalized: all of
-// it before `settled` is normalized already, which is a fixed point.
-void normalizeFrom(std::string& text, std::size_t settled) {
-  const std::size_t from = std::min(settled, text.size());
-  normalizeTail(text, from, from > 0 && text[from - 1] == ' ');
+// Normalizes the text again where it changed since it was last normalized:
+// before `settled` it is normalized, and from there on it holds a line
+// normalized on its own, or what a marker's cut left of it. Only a blank
+// behind the blank in front of that line, and a missing closing blank, are
+// left to mend.
+void normalizeAgain(std::string& text, std::size_t settled) {
+  if (settled > 0 && settled < text.size() && text[settled] == ' ' && text[settled - 1] == ' ')
+    text.erase(settled, 1);
+  if (text.empty() || text.back() != ' ')
+    text += ' ';
 }
 
 // Appends a continuation line, normalized on its own, with one blank in
@@ -143,6 +157,7 @@ std::size_t appendWithSpace(std::string& text, std::string_view line) {
   const std::size_t start = text.size();
   if (start >= textGrowthLimit)
     return start;
+  text.reserve(start + line.size() + 1);
   text.append(line);
   normalizeTail(text, start, false);
   if (text.size() - start <= 1)
@@ -153,13 +168,18 @@ std::size_t appendWithSpace(std::string& text, std::string_view line) {
 // Folds the continuation lines that begin at `next` into the text; gives
 // where the record ends. The text is normalized again each time a line
 // follows and cut at the upload markers each time one is added, but only
-// where it changed: the part that was normalized and searched before stays
-// as it is.
+// where it changed: what was normalized and searched before is a fixed
+// point of both.
 std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text) {
-  std::size_t settled = 0;   // text[0, settled) is normalized
+  bool normalized = false;   // the first line's part has been normalized
+  std::size_t settled = 0;   // text[0, settled) is normalized, the rest a line
   bool searchedAll = false;  // no marker stands before `settled`
   while (next < list.size() && !endsRecord(static_cast<unsigned char>(list[next]))) {
-    normalizeFrom(text, settled);
+    if (normalized)
+      normalizeAgain(text, settled);
+    else
+      normalizeTail(text, 0, false);
+    normalized = true;
     settled = text.size();
     const ListLine line = listLineAt(list, next);
     next = line.next;
@@ -208,10 +228,13 @@ ListLine listLineAt(std::string_view text, std::size_t at) {
 }
 
 void takeFirstWord(std::string_view& line, std::string_view& word) {
-  takeWordEndingAt(line, line.find_first_of(" \n"), word);
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\n')
+    ++end;
+  takeWordEndingAt(line, end == line.size() ? std::string_view::npos : end, word);
 }
 
-void takeNameField(std::string_view& line, const std::string& fileName, std::string_view& word) {
+void takeNameField(std::string_view& line, std::string_view fileName, std::string_view& word) {
   if (!fileName.empty()) {
     const std::string quoted = quotedName(fileName);
     if (const std::size_t length = fieldAtStart(line, quoted))
@@ -236,26 +259,33 @@ void cutAtMarker(std::string& text, std::string_view marker, std::size_t from) {
 
 Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule,
                   std::size_t* end) {
+  Record record;
+  readRecord(text, at, rule, record, end);
+  return record;
+}
+
+void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule, Record& into,
+                std::size_t* end) {
   const ListLine first = listLineAt(text, at);
   std::string_view line = first.text;
-  Record record;
   std::string_view word;
   takeNameField(line, rule.fileName, word);
-  record.name.assign(word);
-  if (rule.filesBbsForm && isFilesBbsRest(line)) {
-    record.sizeAndDateFromFile = true;
+  into.name.assign(word);
+  into.sizeAndDateFromFile = rule.filesBbsForm && isFilesBbsRest(line);
+  if (into.sizeAndDateFromFile) {
+    into.size.clear();
+    into.date.clear();
   } else {
     takeFirstWord(line, word);
-    record.size.assign(sizeWidth > word.size() ? sizeWidth - word.size() : 0, ' ');
-    record.size.append(word);
+    into.size.assign(sizeWidth > word.size() ? sizeWidth - word.size() : 0, ' ');
+    into.size.append(word);
     takeFirstWord(line, word);
-    record.date.assign(word.substr(0, dateLength));
+    into.date.assign(word.substr(0, dateLength));
   }
-  record.text.assign(line);
-  const std::size_t after = foldContinuation(text, first.next, record.text);
+  into.text.assign(line);
+  const std::size_t after = foldContinuation(text, first.next, into.text);
   if (end != nullptr)
     *end = after;
-  return record;
 }
 
 void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {

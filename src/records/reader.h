@@ -36,7 +36,7 @@ struct FirstLineRule {
   // not, as the line spells it (also when it holds blanks). Without it, or
   // where the line does not begin with it, the name field is a quoted name,
   // else the first word.
-  std::string fileName;
+  std::string_view fileName;
   // A description list may hold lines in the FILES.BBS form: a name, then a
   // word that does not begin with a digit, or a third word that does not. All
   // after the name is then the description, and the record's size and date
@@ -48,6 +48,9 @@ struct FirstLineRule {
 // receives where the record's last line ends.
 Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule = {},
                   std::size_t* end = nullptr);
+// The same into a record read before, whose strings are used again.
+void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule, Record& into,
+                std::size_t* end = nullptr);
 
 // Gives the record the file's size in bytes and its DOS date word, as the
 // layout writes them (right-aligned in 7 characters; MM-DD-YY).
@@ -57,7 +60,7 @@ void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDa
 // blank or a line end; what is left of the line is cut before its line end.
 void takeFirstWord(std::string_view& line, std::string_view& word);
 // The name field (see FirstLineRule), taken like the first word.
-void takeNameField(std::string_view& line, const std::string& fileName, std::string_view& word);
+void takeNameField(std::string_view& line, std::string_view fileName, std::string_view& word);
 // Turns every byte below 0x21 into a blank and collapses runs of blanks, in
 // place; the result ends in exactly one blank.
 void normalizeBlanks(std::string& s);

@@ -1,9 +1,10 @@
 #include "records/record_name.h"
 
-#include <algorithm>
-
 bool holdsBlank(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), endsName);
+  for (const char c : name)
+    if (endsName(c))
+      return true;
+  return false;
 }
 
 std::string quotedName(std::string_view name) {

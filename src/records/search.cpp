@@ -36,12 +36,23 @@ RecordList RecordList::forAppending(const std::string& name) {
 }
 
 std::optional<Record> RecordList::findInList(const std::string& name) const {
-  if (!held_)
+  Record record;
+  if (!findInList(name, record))
     return std::nullopt;
+  return record;
+}
+
+bool RecordList::findInList(const std::string& name, Record& into) const {
+  if (!held_)
+    return false;
   const std::optional<std::size_t> at = index_.find(text_.bytes, name);
   if (!at)
-    return std::nullopt;
-  return readRecord(text_.bytes, *at, FirstLineRule{name, true});
+    return false;
+  FirstLineRule rule;
+  rule.fileName = name;
+  rule.filesBbsForm = true;
+  readRecord(text_.bytes, *at, rule, into);
+  return true;
 }
 
 RecordFile::Appended RecordList::append(const std::vector<std::string>& lines) {

@@ -39,6 +39,9 @@ class RecordList {
   // the name (see list_scan.h); no value when there is none. A line in the
   // FILES.BBS form gives a record whose size and date are left to the file.
   std::optional<Record> findInList(const std::string& name) const;
+  // The same into a record found before, whose strings are used again;
+  // false, with `into` as it was, when there is none.
+  bool findInList(const std::string& name, Record& into) const;
 
   // Appends the record's lines to the list on disk, closed at once so that
   // the list is whole for whoever reads it next, and to the text held.

@@ -26,6 +26,7 @@ class TextStream {
   std::string::size_type next = 0;
   std::string pushedBack;  // bytes given back that differ from the ones read
   StreamPos written = 0;   // cooked bytes written through the stream
+  std::string pending;     // raw bytes not yet handed to the file
   bool failed = false;
 };
 
@@ -150,8 +151,22 @@ int takeByte(TextStream& stream) {
   return static_cast<unsigned char>(stream.cooked[stream.next++]);
 }
 
+// Raw bytes are gathered in blocks of this size before they go to the file.
+constexpr std::size_t writeBlock = std::size_t{1} << 16;
+
+void handOver(TextStream& stream) {
+  if (stream.pending.empty())
+    return;
+  if (std::fwrite(stream.pending.data(), 1, stream.pending.size(), stream.file) !=
+      stream.pending.size())
+    stream.failed = true;
+  stream.pending.clear();
+}
+
 // Flushes and closes the file; false when anything written was lost.
 bool finish(TextStream& stream) {
+  if (stream.file != nullptr)
+    handOver(stream);
   bool ok = !stream.failed;
   if (stream.file != nullptr) {
     if (std::fflush(stream.file) != 0)
@@ -297,10 +312,15 @@ void setPos(TextStream& stream, StreamPos pos) {
 namespace {
 
 bool writeRaw(TextStream& stream, const char* bytes, std::size_t count) {
-  if (stream.inMemory)
+  if (stream.inMemory) {
     stream.memory.append(bytes, count);
-  else if (std::fwrite(bytes, 1, count, stream.file) != count)
-    stream.failed = true;
+    return !stream.failed;
+  }
+  if (stream.pending.capacity() < writeBlock)
+    stream.pending.reserve(writeBlock);
+  stream.pending.append(bytes, count);
+  if (stream.pending.size() >= writeBlock)
+    handOver(stream);
   return !stream.failed;
 }
 
