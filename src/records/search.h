@@ -24,8 +24,6 @@ class RecordList {
   // current directory after the list is named); why not, when it is no
   // regular file or cannot be read.
   static Result<RecordList> read(const std::string& name);
-  // A list held as `text`, read from the file `name`.
-  RecordList(const std::string& name, dos::Text text);
   // A list that records are only appended to: it is never read but for
   // whether it ends in a line break, and no search finds anything in it.
   static RecordList forAppending(const std::string& name);
@@ -50,6 +48,8 @@ class RecordList {
 
  private:
   explicit RecordList(const std::string& name) : name_(name), appended_(name) {}
+  // A list held as `text`, read from the file `name`.
+  RecordList(const std::string& name, dos::Text text);
   void takeIn(const std::vector<std::string>& lines);
 
   std::string name_;
