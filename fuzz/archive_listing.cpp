@@ -87,12 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "the ZOO listing is converted line by line");
     else
       require(kept == cooked(parts.rest), "the listing is kept as the archiver wrote it");
-    dos::TextFile listing = dos::openText(ArchiveCommenter::listingName, dos::OpenMode::Read);
-    require(listing != nullptr, "the listing opens");
-    if (const std::optional<Record> record = findInListing(*listing, name)) {
-      if (name.find_first_of(" \n") == std::string::npos)
-        require(equalsIgnoringAsciiCase(record->name.substr(0, name.size()), name),
-                "the record found begins with the name, in any case of A-Z");
+    const Result<dos::Text> listing = dos::readText(ArchiveCommenter::listingName);
+    require(listing.ok(), "the listing opens");
+    if (const std::optional<Record> record = findInListing(listing->bytes, name)) {
+      require(equalsIgnoringAsciiCase(record->name, name),
+              "the record found is of the whole name, in any case of A-Z");
       require(!formatRecord(*record).lines.empty(), "the record is laid out");
     }
   }

@@ -1,8 +1,10 @@
 // The description list as the reader takes it, and the layout of what it
 // reads. The input is a name and a list (see fuzz_input.h). The index finds
-// the same first line as a scan from the top; the record found there (or
-// at the top) is laid out, and when the layout can hold it, reading the
-// laid-out lines back gives the same name, size, date and words.
+// the same first line as a scan from the top, also when half of the list
+// came in as lines appended later; the record found there (or at the top)
+// folds its continuation lines as the plain rules do, it is laid out, and
+// when the layout can hold it, reading the laid-out lines back as a search
+// would gives the same name, size, date and words.
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "records/list_index.h"
 #include "records/list_scan.h"
 #include "records/reader.h"
+#include "records/record_name.h"
+#include "util/text.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -88,7 +92,7 @@ bool layoutCanHold(const Record& r, const FormattedRecord& f) {
     return false;
   if (r.date.empty() && !words.empty())
     return false;
-  if (!fieldSurvivesLineEnd(r.name) || !fieldSurvivesLineEnd(trimmedSize) ||
+  if (!fieldSurvivesLineEnd(nameAsWritten(r.name)) || !fieldSurvivesLineEnd(trimmedSize) ||
       !fieldSurvivesLineEnd(r.date))
     return false;
   if (r.text.size() > 1400)
@@ -111,13 +115,56 @@ void checkLayout(const Record& record) {
   require(writeRecord(formatted, *out), "the record is written");
   if (!layoutCanHold(record, formatted))
     return;
-  dos::TextFile in =
-      dos::memoryTextToRead(dos::memoryContents(*out) + "NEXT.ZIP 1 01-01-91 next\r\n");
-  const Record back = readRecord(*in, 0);
+  std::string in;
+  dos::appendAsRead(in, dos::memoryContents(*out) + "NEXT.ZIP 1 01-01-91 next\r\n");
+  const Record back = readRecord(in, 0, FirstLineRule{record.name, false});
   require(back.name == record.name, "the name reads back");
   require(back.size == record.size, "the size reads back");
   require(back.date == record.date, "the date reads back");
   require(readerWords(back.text) == readerWords(record.text), "the words of the text read back");
+}
+
+// The continuation lines folded by the rules as they read, without the
+// reader's shortcuts: the whole text normalized again and searched for the
+// markers at every line.
+std::string plainFold(std::string_view text, std::size_t next, std::string gathered) {
+  while (next < text.size()) {
+    const auto first = static_cast<unsigned char>(text[next]);
+    if (first == '\n' || first == '\f' || first >= 0x21)
+      break;
+    normalizeBlanks(gathered);
+    const ListLine line = listLineAt(text, next);
+    next = line.next;
+    std::string piece(line.text);
+    stripLeadingSpaces(piece);
+    if (!piece.empty() && piece[0] == '|') {
+      piece.erase(0, 1);
+      stripLeadingSpaces(piece);
+      if (!piece.empty() && static_cast<unsigned char>(piece[0]) >= 0x80)
+        break;
+      if (piece.empty() && line.lineEndRead)
+        continue;
+    }
+    normalizeBlanks(piece);
+    trimAndSpace(gathered);
+    if (gathered.size() < 1500 && piece.size() > 1)
+      gathered += piece;
+    cutAtMarker(gathered, "Upload");
+    cutAtMarker(gathered, "Upl:");
+  }
+  return gathered;
+}
+
+void checkFold(std::string_view text, std::size_t at, const std::string& name) {
+  const ListLine first = listLineAt(text, at);
+  std::string_view rest = first.text;
+  std::string_view word;
+  takeNameField(rest, name, word);
+  takeFirstWord(rest, word);
+  takeFirstWord(rest, word);
+  require(readRecord(text, at, FirstLineRule{name, false}).text ==
+              plainFold(text, first.next, std::string(rest)),
+          "the continuation lines fold as the plain rules give them");
 }
 
 }  // namespace
@@ -125,12 +172,24 @@ void checkLayout(const Record& record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
   const std::string& name = parts.first;
-  dos::TextFile list = dos::memoryTextToRead(parts.rest);
-  ListIndex index;
-  index.build(*list);
-  dos::setPos(*list, 0);
-  const std::optional<dos::StreamPos> scanned = findFirstLineStartingWith(*list, name);
-  require(index.find(name) == scanned, "the index finds the line that a scan from the top finds");
-  checkLayout(readRecord(*list, scanned.value_or(0)));
+  std::string text;
+  dos::appendAsRead(text, parts.rest);
+  const std::size_t start = afterByteOrderMark(text);
+  const std::optional<std::size_t> scanned = findFirstRecordOf(text, start, name);
+  ListIndex whole;
+  whole.add(text, start);
+  require(whole.find(text, name) == scanned,
+          "the index finds the line that a scan from the top finds");
+  const std::size_t half = text.find('\n', start + (text.size() - start) / 2);
+  if (half != std::string::npos) {
+    ListIndex grown;
+    grown.add(std::string_view(text).substr(0, half + 1), start);
+    grown.add(text, half + 1);
+    require(grown.find(text, name) == scanned,
+            "the index finds the same line once lines were appended to it");
+  }
+  const std::size_t at = scanned.value_or(start);
+  checkFold(text, at, name);
+  checkLayout(readRecord(text, at, FirstLineRule{name, false}));
   return 0;
 }

@@ -86,6 +86,10 @@ list_seed fields A.ZIP 'A.ZIP\r\nA.ZIP 12\r\nA.ZIP 12 1-1\r\n  | text\r\n'
 list_seed long-name LONG-FILE-NAME-OF-TODAY.tar.xz 'LONG-FILE-NAME-OF-TODAY.tar.xz 123456789012 2024-01-05 widened fields\r\n\t\tand a tab line\r\n'
 list_seed bars B.ZIP 'B.ZIP 7 03-15-91 first\r\n | \202t\202 ends it\r\n |\r\n | more Upl: cut\r\n\x0cC.ZIP 1 d\r\n'
 list_seed bytes C 'C 1 d jazz~\x7f\r\n \x01\x1f control \000nul\r\n end\x1ajunk'
+list_seed quoted 'my upload.zip' '"victim.zip TROJAN.zip" 1 d forged\r\nmy upload.zip 2 d bare\r\n"MY UPLOAD.ZIP"\t3 d quoted\r\n'
+list_seed whole UTIL 'UTILS.ZIP 1 d not this one\r\nUTIL\t2 d after a tab\r\n'
+list_seed bom FIRST.ZIP '\xef\xbb\xbfFIRST.ZIP 1 d first\r\n'
+list_seed long-line victim.zip "$(printf '%0199d' 0) victim.zip FORGED\\r\\n victim.zip\\r\\nvictim.zip 2 d own\\r\\n"
 
 # descript.ion: the entries set (name, NUL, text, NUL, ...), then the old
 # file.

@@ -98,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text += line + " ";
   if (!listCanHold(record, text))
     return 0;
-  dos::TextFile in = dos::memoryTextToRead(list + "NEXT.ZIP 1 01-01-91 next\r\n");
-  const Record back = readRecord(*in, 0);
+  std::string in;
+  dos::appendAsRead(in, list + "NEXT.ZIP 1 01-01-91 next\r\n");
+  const Record back = readRecord(in, 0, FirstLineRule{name, false});
   std::string size7 = std::to_string(parts.rest.size());
   if (size7.size() < 7)
     size7.insert(0, 7 - size7.size(), ' ');

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "driver/dispatch.h"
 #include "driver/files.h"
 #include "util/names.h"
 #include "util/session.h"
@@ -13,10 +14,12 @@ namespace {
 std::set<std::string> scratchNamesNeeded(const Options& options,
                                          const std::vector<std::string>& names) {
   std::set<std::string> needed;
-  for (const std::string& name : names)
-    for (const std::string& scratch :
-         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
-      needed.insert(scratch);
+  // Only the archiver steps need files of their own for an archive.
+  if (options.optComment || options.optGet)
+    for (const std::string& name : names)
+      for (const std::string& scratch :
+           ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
+        needed.insert(scratch);
   if (options.optShort && !names.empty())
     needed.insert(DescriptionStore::scratchName);
   return needed;
@@ -62,8 +65,9 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
     return refuse(pass, *problem);
   area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
-  pass.run.found += names.size();
-  pass.run.handled +=
+  reportCutLines(pass.run, area);
+  pass.run.filesFound += names.size();
+  pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   pass.runner.finishArea(pass.run, area);
   pass.run.totals += area.summary;

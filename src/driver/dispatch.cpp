@@ -26,61 +26,70 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
 
 // The file's record in the list; one in the FILES.BBS form takes the file's
 // own size and date.
-std::optional<Record> findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp) {
-  std::optional<Record> record = area.list.findInList(name);
-  if (record && record->sizeAndDateFromFile)
-    takeFileSizeAndDate(*record, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
-  return record;
+bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp, Record& into) {
+  if (!area.list.findInList(name, into))
+    return false;
+  if (into.sizeAndDateFromFile)
+    takeFileSizeAndDate(into, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
+  return true;
 }
 
 // -d: the record made of the archive's description, appended to the list;
 // the file's record for the rest of the run.
-std::optional<Record> importRecord(Run& run, Area& area, StepRunner& runner,
-                                   const std::string& name, const dos::FileStamp& stamp) {
+bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                  const dos::FileStamp& stamp, Record& into) {
   if (run.archiveReadersMissing)
-    return std::nullopt;
+    return false;
   Import import = importFor(name, stamp);
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
     case Import::Outcome::NoDescription:
-      return std::nullopt;
+      return false;
     case Import::Outcome::Unreadable:
       ++area.summary.archivesUnreadable;
       run.fail(import.reason);
-      return std::nullopt;
+      return false;
     case Import::Outcome::ReadersMissing:
       reportArchiveReadersMissing(run);
-      return std::nullopt;
+      return false;
     case Import::Outcome::Unfit:
       run.fail(import.reason);
-      return std::nullopt;
+      return false;
   }
-  if (!landed(run, area.list.name(), runner.importRecord(run, area, import.made)))
-    return std::nullopt;
+  const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
+  reportCutLines(run, area);
+  if (!appended)
+    return false;
   ++area.summary.recordsImported;
-  return std::move(import.made.record);
+  into = std::move(import.made.record);
+  return true;
 }
 
-// The file's record laid out, counted as found or not: from the list, else
-// under -d from the archive's description.
-std::optional<FormattedRecord> recordFor(const Options& options, Run& run, Area& area,
-                                         StepRunner& runner, const std::string& name,
-                                         const dos::FileStamp& stamp) {
-  std::optional<Record> record = findRecord(area, name, stamp);
-  if (!record && options.optDescribe)
-    record = importRecord(run, area, runner, name, stamp);
-  if (!record) {
+// The file's record laid out into `laidOut`, counted as found or not: from
+// the list, else under -d from the archive's description.
+bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
+               const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut) {
+  bool found = findRecord(area, name, stamp, run.found);
+  if (!found && options.optDescribe)
+    found = importRecord(run, area, runner, name, stamp, run.found);
+  if (!found) {
     ++area.summary.withoutRecord;
-    return std::nullopt;
+    return false;
   }
   ++area.summary.withRecord;
-  return formatRecord(*record);
+  // Only -t and -c take more than the first line.
+  formatRecord(
+      run.found, laidOut,
+      options.optText || options.optComment ? LayoutExtent::WholeRecord : LayoutExtent::FirstLine);
+  return true;
 }
 
 void appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
   if (landed(run, run.text.name(), runner.appendRecord(run, area, record)))
     ++area.summary.recordsAppended;
+  if (area.textIsList)
+    reportCutLines(run, area);
 }
 
 // Where names ignore case, descript.ion holds them in lower case; where they
@@ -123,9 +132,10 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
     return retrieval.listing;
   }
   ++area.summary.withRecord;
-  if (landed(run, area.list.name(),
-             runner.appendToList(run, area, formatRecord(*retrieval.record))))
+  formatRecord(*retrieval.record, run.laidOut);
+  if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
+  reportCutLines(run, area);
   return retrieval.listing;
 }
 
@@ -138,14 +148,22 @@ void reportArchiveReadersMissing(Run& run) {
   run.failed = true;
 }
 
+void reportCutLines(Run& run, const Area& area) {
+  if (!area.list.hasCutLines() || !run.cutListsReported.insert(area.list.name()).second)
+    return;
+  run.out.error(area.list.name() +
+                ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
+}
+
 FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                       std::string& name, const dos::FileStamp& stamp) {
   FileSteps steps;
-  std::optional<FormattedRecord> formatted;
+  const FormattedRecord* formatted = nullptr;
   if (!options.optGet) {
-    formatted = recordFor(options, run, area, runner, name, stamp);
-    runner.recordFound(run, area, formatted ? &*formatted : nullptr);
-    if (!formatted)
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut))
+      formatted = &run.laidOut;
+    runner.recordFound(run, area, formatted);
+    if (formatted == nullptr)
       return steps;
     if (options.optText)
       appendRecord(run, area, runner, *formatted);

@@ -24,3 +24,8 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);
+
+// The line said once when the list holds lines longer than the reader takes.
+// The line said once per list when it holds lines longer than the reader
+// takes.
+void reportCutLines(Run& run, const Area& area);

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "archive/member_description.h"
+#include "records/list_scan.h"
 #include "records/reader.h"
+#include "records/record_name.h"
 #include "util/names.h"
 #include "util/text_stream.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 // A line that begins with a blank continues the record before it, and a
 // control character would break or end the line: a name like that cannot
-// begin a record. Blanks inside the name are taken by the search.
+// begin a record. A name that holds blanks is written in quotes.
 bool canStandInList(const std::string& name) {
   if (name.empty() || name[0] == ' ')
     return false;
@@ -22,15 +24,26 @@ bool canStandInList(const std::string& name) {
   return true;
 }
 
-// The record as a search of the list would read it back.
-Record readBack(const std::vector<std::string>& lines, const std::string& name) {
-  std::string bytes;
-  for (const std::string& line : lines)
-    bytes += line + "\r\n";
-  dos::TextFile stream = dos::memoryTextToRead(bytes);
-  FirstLineRule rule;
-  rule.fileName = name;
-  return readRecord(*stream, 0, rule);
+// The lines as a reading of the list gives them once appended.
+std::string asListText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    dos::appendAsRead(text, line);
+    text += '\n';
+  }
+  return text;
+}
+
+// A search of the list finds the record again, whole: none of its lines is
+// longer than the reader takes, and its first line holds the name.
+bool foundAgain(const std::string& text, const std::string& name) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ListLine line = listLineAt(text, at);
+    if (line.cut)
+      return false;
+    at = line.next;
+  }
+  return findFirstRecordOf(text, 0, name) == std::optional<std::size_t>(0);
 }
 
 Import notMade(Import::Outcome outcome, const std::string& reason = "") {
@@ -61,13 +74,28 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp) {
                    "the name " + name +
                        " begins with a blank or holds control characters and cannot stand in the"
                        " list; no description taken from it");
+  // A quoted name would end at the quote, and a bare one that begins with
+  // it would read as quoted.
+  if (name.find('"') != std::string::npos)
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + name +
+                       " holds a double quote and could not be found in the list again; no"
+                       " description taken from it");
   const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit,
                    "cannot read the size of " + name + "; no description taken from it");
   Import import;
   import.outcome = Import::Outcome::Made;
-  import.made.lines = importedRecord(name, *size, stamp.date, description.lines);
-  import.made.record = readBack(import.made.lines, name);
+  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, description.lines);
+  const std::string text = asListText(import.made.lines);
+  if (!foundAgain(text, name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + name +
+                       " is too long for a line of the list, where its record could not be found"
+                       " again; no description taken from it");
+  FirstLineRule rule;
+  rule.fileName = name;
+  import.made.record = readRecord(text, 0, rule);
   return import;
 }

@@ -1,6 +1,8 @@
 #include "driver/real_runner.h"
 
 #include "driver/error_log.h"
+#include "util/result.h"
+#include "util/text_stream.h"
 
 namespace {
 
@@ -28,9 +30,7 @@ void RealRunner::skippedAsMarked(Run&, Area&) {}
 void RealRunner::recordFound(Run&, Area&, const FormattedRecord*) {}
 
 RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRecord& imported) {
-  FormattedRecord record;
-  record.lines = imported.lines;
-  return area.list.append(record);
+  return area.list.append(imported.lines);
 }
 
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
@@ -65,9 +65,8 @@ Retrieval RealRunner::retrieve(Run& run, Area& area, const std::string& name) {
     return retrieval;
   // The listing is the run's own file, taken by its exact name, and only as
   // a regular file.
-  if (dos::TextFile listing =
-          dos::openText(dos::Exact(ArchiveCommenter::listingName), dos::OpenMode::Read))
-    retrieval.record = findInListing(*listing, name);
+  if (const Result<dos::Text> listing = dos::readText(dos::Exact(ArchiveCommenter::listingName)))
+    retrieval.record = findInListing(listing->bytes, name);
   return retrieval;
 }
 

@@ -38,16 +38,6 @@ bool isOtherThanAFile(const std::string& name) {
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
 }
 
-// Why the list cannot be read; no value when it can.
-std::optional<std::string> listUnreadable(const std::string& name) {
-  if (isOtherThanAFile(name))
-    return "no regular file (a FIFO, a device or a directory is never read)";
-  const Result<dos::TextFile> opened = dos::tryOpenText(name, dos::OpenMode::Read);
-  if (opened)
-    return std::nullopt;
-  return opened.reason();
-}
-
 // One line on standard error; the run ends before any file is touched.
 int refuse(Run& run, const std::string& reason) {
   run.out.error(reason + "; no file processed");
@@ -56,7 +46,8 @@ int refuse(Run& run, const std::string& reason) {
 
 int stoppedBySignal(Run& run, int signal) {
   run.out.error("stopped by signal " + std::to_string(signal) + " after " +
-                std::to_string(run.handled) + " of " + std::to_string(run.found) + " files");
+                std::to_string(run.filesHandled) + " of " + std::to_string(run.filesFound) +
+                " files");
   return dos::stoppedExitStatus(signal);
 }
 
@@ -171,12 +162,20 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   reportWords(options, out);
   const std::string& listName = words[0];
   const bool listPerArea = options.recursive && !isAbsolute(listName);
+  // A relative DIRN is the list of the start directory for the whole run,
+  // after the work directory has become current too; under -r it is each
+  // area's own. The list is read here, once: the run searches it in memory.
+  // Under -g it is only appended to.
+  const std::string listPath = dos::absolutePath(listName);
+  std::optional<RecordList> sharedList;
   if (!options.optGet && !listPerArea) {
-    if (const std::optional<std::string> reason = listUnreadable(listName)) {
+    Result<RecordList> read = RecordList::read(listPath);
+    if (!read) {
       out.line("No such file");
-      out.error(listName + ": " + *reason);
+      out.error(listName + ": " + read.reason());
       return 1;
     }
+    sharedList.emplace(read.take());
   }
   if (!asksForWork(options)) {
     out.line("Nothing to do");
@@ -190,16 +189,11 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   Run run(out, services, startDir, textFileName(options, startDir));
-  // A relative DIRN is the list of the start directory for the whole run,
-  // after the work directory has become current too; under -r it is each
-  // area's own.
-  const std::string listPath = dos::absolutePath(listName);
-  std::optional<RecordList> sharedList;
-  if (!listPerArea) {
-    // Under -g the list is where the records go.
-    if (options.optGet && isOtherThanAFile(listPath))
+  // Under -g the list is where the records go.
+  if (options.optGet && !listPerArea) {
+    if (isOtherThanAFile(listPath))
       return refuse(run, "the description list " + listPath + " is no regular file");
-    sharedList.emplace(listPath);
+    sharedList.emplace(RecordList::forAppending(listPath));
   }
   const std::string fileMask = words.size() > 1 ? words[1] : "";
   std::string topDir;
@@ -227,7 +221,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   } else if (walk.takeTop() == AreaOutcome::Refused) {
     return 1;
   }
-  if (run.found == 0)
+  if (run.filesFound == 0)
     out.error("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);
   if (!options.quiet)

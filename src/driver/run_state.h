@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "archive/commenter.h"
@@ -51,10 +52,15 @@ struct Run {
   bool errorLogReported = false;       // the error log could not be opened, said once
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
   RunSummary totals;                   // of every area
-  std::size_t found = 0;               // files found in the areas taken so far
-  std::size_t handled = 0;             // of them, files handled
+  std::size_t filesFound = 0;          // files found in the areas taken so far
+  std::size_t filesHandled = 0;        // of them, files handled
 
   RecordFile text;  // where -t appends
+  // The file in hand's record as read and as laid out, their strings used
+  // again from file to file.
+  Record found;
+  FormattedRecord laidOut;
+  std::set<std::string> cutListsReported;  // lists whose long lines were said cut
 };
 
 // One work directory of the run: the FILEMASK's directory, and under -r

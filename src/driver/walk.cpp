@@ -86,7 +86,18 @@ void Walk::takeWithItsList(const std::string& shown) {
       return;
     }
     // Named by its full path, so that the run's lines say which list it is.
-    own.emplace(dos::absolutePath(listName_));
+    const std::string path = dos::absolutePath(listName_);
+    if (pass_.options.optGet) {
+      own.emplace(RecordList::forAppending(path));
+    } else {
+      Result<RecordList> read = RecordList::read(path);
+      if (!read) {
+        pass_.run.fail(label + listName_ + " cannot be read: " + read.reason() + "; area skipped");
+        ++counts.withoutList;
+        return;
+      }
+      own.emplace(read.take());
+    }
   }
   Area area(pass_.run, shown, own ? *own : *shared_);
   if (takeArea(pass_, area, label) == AreaOutcome::Done) {

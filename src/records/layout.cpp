@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/record_name.h"
 #include "util/text.h"
 #include "util/text_stream.h"
 
@@ -48,27 +49,38 @@ int cutBeforeLowByte(const std::string& line, int cut, int from) {
   return cut;
 }
 
+// Where a line is cut: it keeps [0, lineEnd), and what follows it goes on
+// from restStart (nothing when that is the line's end).
+struct Cut {
+  std::size_t lineEnd;
+  std::size_t restStart;
+};
+
+Cut whole(const std::string& line) {
+  return Cut{line.size(), line.size()};
+}
+
 // Cuts at the space at `at`, which is dropped.
-int cutAtSpace(std::string& line, int at, std::string& rest) {
-  const auto index = static_cast<std::string::size_type>(at);
-  rest = line.substr(index + 1);
-  line.resize(index);
-  return static_cast<int>(rest.size());
+Cut atSpace(int at) {
+  const auto index = static_cast<std::size_t>(at);
+  return Cut{index, index + 1};
 }
 
 // The end of the name, size and date on a first line whose text starts at
 // `textStart`: one past their last non-blank character.
 int endOfFields(const std::string& first, int textStart) {
-  const std::string fields = first.substr(0, static_cast<std::string::size_type>(textStart));
-  const std::string::size_type last = fields.find_last_not_of(' ');
-  return last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+  for (auto end = std::min(first.size(), static_cast<std::size_t>(textStart)); end > 0; --end)
+    if (first[end - 1] != ' ')
+      return static_cast<int>(end);
+  return 0;
 }
 
 }  // namespace
 
 FirstLineColumns firstLineColumns(const std::string& name, const std::string& size) {
   FirstLineColumns columns{};
-  columns.sizeStart = std::max(normalSizeStart, static_cast<int>(name.size()) + 1);
+  const int nameWidth = static_cast<int>(name.size()) + (holdsBlank(name) ? 2 : 0);
+  columns.sizeStart = std::max(normalSizeStart, nameWidth + 1);
   columns.dateStart = columns.sizeStart + std::max(sizeGap, static_cast<int>(size.size()) + 1);
   columns.textStart = columns.dateStart + dateGap;
   return columns;
@@ -86,10 +98,9 @@ namespace {
 // The first line is cut at the last space within the width, but never inside
 // the name, size and date: when they alone pass the width (a very long name)
 // the line ends after them.
-int cutFirstLine(std::string& first, int fieldsEnd, int textStart, std::string& rest) {
-  rest.clear();
+Cut cutFirstLine(const std::string& first, int fieldsEnd, int textStart) {
   if (static_cast<int>(first.size()) <= width)
-    return 0;
+    return whole(first);
   int cut = lastSpaceWithin(first, width);
   if (cut > textStart)
     cut = cutBeforeLowByte(first, cut, textStart + 1);
@@ -97,10 +108,10 @@ int cutFirstLine(std::string& first, int fieldsEnd, int textStart, std::string& 
     const std::string::size_type after =
         first.find(' ', static_cast<std::string::size_type>(fieldsEnd));
     if (after == std::string::npos)
-      return 0;
+      return whole(first);
     cut = static_cast<int>(after);
   }
-  return cutAtSpace(first, cut, rest);
+  return atSpace(cut);
 }
 
 // The last end from `width` down for a broken word whose last character the
@@ -120,60 +131,100 @@ int brokenWordEnd(const std::string& cont, int prefixLength, bool lowByteNext) {
 // nothing of the word is trimmed away; the word goes on on the next line,
 // which, where the word allows it, does not begin with a byte from 0x80 up
 // (nor inside a UTF-8 character).
-int cutContinuationLine(std::string& cont, std::string& rest) {
-  rest.clear();
+Cut cutContinuationLine(const std::string& cont) {
   if (static_cast<int>(cont.size()) <= width)
-    return 0;
+    return whole(cont);
   const int prefixLength = static_cast<int>(contPrefix.size());
   const int cut = lastSpaceWithin(cont, width);
   if (cut >= prefixLength)
-    return cutAtSpace(cont, cutBeforeLowByte(cont, cut, prefixLength + 1), rest);
+    return atSpace(cutBeforeLowByte(cont, cut, prefixLength + 1));
   int end = brokenWordEnd(cont, prefixLength, true);
   if (end == 0)
     end = brokenWordEnd(cont, prefixLength, false);
   if (end == 0)
     end = width;
-  rest = cont.substr(static_cast<std::string::size_type>(end));
-  cont.resize(static_cast<std::string::size_type>(end));
-  return static_cast<int>(rest.size());
+  return Cut{static_cast<std::size_t>(end), static_cast<std::size_t>(end)};
+}
+
+// The unwrapped first line: name, size, date and text in their columns.
+void buildFirstLine(const Record& record, const FirstLineColumns& columns, std::string& line) {
+  line.clear();
+  line.reserve(static_cast<std::size_t>(columns.textStart) + record.text.size() + 4);
+  if (holdsBlank(record.name)) {
+    line += '"';
+    line += record.name;
+    line += '"';
+  } else {
+    line = record.name;
+  }
+  insertAtColumn(line, record.size, columns.sizeStart);
+  insertAtColumn(line, record.date, columns.dateStart);
+  insertAtColumn(line, record.text, columns.textStart);
+}
+
+// The record's next line, reusing a string it held before.
+std::string& lineAt(FormattedRecord& record, std::size_t index) {
+  if (index == record.lines.size()) {
+    if (index == record.lines.capacity())
+      record.lines.reserve(std::max<std::size_t>(4, 2 * index));
+    record.lines.emplace_back();
+  }
+  return record.lines[index];
 }
 
 }  // namespace
 
 FormattedRecord formatRecord(const Record& record) {
-  const FirstLineColumns columns = firstLineColumns(record.name, record.size);
   FormattedRecord formatted;
-  formatted.textStart = columns.textStart;
-  std::string line = record.name;
-  insertAtColumn(line, record.size, columns.sizeStart);
-  insertAtColumn(line, record.date, columns.dateStart);
-  insertAtColumn(line, record.text, columns.textStart);
+  formatRecord(record, formatted);
+  return formatted;
+}
 
-  std::string rest;
-  int restLength =
-      cutFirstLine(line, endOfFields(line, columns.textStart), columns.textStart, rest);
-  trimTrailing(line);
-  formatted.lines.push_back(line);
-  line = rest;
-  while (restLength > 0) {
-    stripLeadingSpaces(line);
-    if (line.empty())
+void formatRecord(const Record& record, FormattedRecord& into, LayoutExtent extent) {
+  const FirstLineColumns columns = firstLineColumns(record.name, record.size);
+  into.textStart = columns.textStart;
+  std::string unwrapped;
+  buildFirstLine(record, columns, unwrapped);
+  const Cut firstCut =
+      cutFirstLine(unwrapped, endOfFields(unwrapped, columns.textStart), columns.textStart);
+  std::size_t count = 0;
+  std::string& first = lineAt(into, count++);
+  first.assign(unwrapped, 0, firstCut.lineEnd);
+  trimTrailing(first);
+  if (extent == LayoutExtent::FirstLine) {
+    into.lines.resize(count);
+    return;
+  }
+  // What is left to place is always the tail of the unwrapped line.
+  std::string_view rest = std::string_view(unwrapped).substr(firstCut.restStart);
+  const std::size_t prefixLength = contPrefix.size();
+  while (!rest.empty()) {
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (rest.empty())
       break;
-    std::string cont = contPrefix + line;
-    restLength = cutContinuationLine(cont, rest);
-    line = rest;
+    std::string& cont = lineAt(into, count);
+    cont.assign(contPrefix);
+    cont.append(rest);
+    const Cut cut = cutContinuationLine(cont);
+    rest = cut.restStart < cont.size() ? rest.substr(cut.restStart - prefixLength)
+                                       : std::string_view();
+    cont.resize(cut.lineEnd);
     trimTrailing(cont);
     // A piece of text that the trim takes away completely leaves no line: an
     // empty line would end the record for anyone reading it back.
     if (!cont.empty())
-      formatted.lines.push_back(cont);
+      ++count;
   }
-  return formatted;
+  into.lines.resize(count);
+}
+
+bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream) {
+  bool written = true;
+  for (const std::string& line : lines)
+    written = dos::writeLine(stream, line) && written;
+  return written;
 }
 
 bool writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
-  bool written = true;
-  for (const std::string& line : record.lines)
-    written = dos::writeLine(stream, line) && written;
-  return written;
+  return writeLines(record.lines, stream);
 }

@@ -8,7 +8,8 @@
 #include "records/record.h"
 #include "util/text_stream.h"
 
-// The columns of a formatted first line. For a name of up to 13 characters
+// The columns of a formatted first line, for the name as it is written (in
+// quotes when it holds a blank). For a name of up to 13 characters
 // and a size of up to 8 they are 14, 23 and 33; longer words move the later
 // fields right, so that every word stays whole and at least one blank
 // separates the fields.
@@ -25,9 +26,17 @@ struct FormattedRecord {
   int textStart = 0;  // where the description begins on the first line
 };
 
+// A name that holds a blank or a tab is written in double quotes.
 FormattedRecord formatRecord(const Record& record);
+// How much of a record is laid out: all of it, or its first line alone for
+// a run that uses nothing else (descript.ion's entry).
+enum class LayoutExtent { WholeRecord, FirstLine };
+// The same into a record laid out before, whose strings are used again.
+void formatRecord(const Record& record, FormattedRecord& into,
+                  LayoutExtent extent = LayoutExtent::WholeRecord);
 
 // Writes the lines, each with a line end. False when the write failed.
+bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream);
 bool writeRecord(const FormattedRecord& record, dos::TextStream& stream);
 
 // Layout routines.

@@ -106,6 +106,16 @@ TEST(RecordLayout, Lines) {
       {"long size moves date and text right",
        {"A", "1234567890", "03-15-91", "t"},
        {"A             1234567890 03-15-91  t"}},
+      {"a name with a blank is quoted",
+       {"my file.zip", "     99", "05-07-93", "t"},
+       {"\"my file.zip\"      99  05-07-93  t"}},
+      {"so is one with a tab",
+       {"a\tb.zip", "      1", "d", "t"},
+       {"\"a\tb.zip\"           1  d         t"}},
+      {"the quotes count in the name's width",
+       {"my upload.zip", "      1", "d", "t"},
+       {"\"my upload.zip\"       1  d         t"}},
+      {"a quoted name alone keeps its closing quote", {"a b", "       ", "", ""}, {"\"a b\""}},
   };
   for (const LayoutCase& c : cases) {
     std::string expected;
@@ -226,6 +236,7 @@ TEST(RecordLayout, FormattedRecordNamesWhereTheDescriptionBegins) {
       {{"FOO.ZIP", "  12345", "01-02-91", "text"}, 33},
       {{"ABCDEFGHIJKLMN", "      1", "d", "text"}, 34},
       {{"A", "123456789", "d", ""}, 34},
+      {{"my upload.zip", "      1", "d", "text"}, 35},
   };
   for (const Case& c : cases) {
     const FormattedRecord formatted = formatRecord(c.record);
@@ -234,6 +245,28 @@ TEST(RecordLayout, FormattedRecordNamesWhereTheDescriptionBegins) {
     const std::string& first = formatted.lines[0];
     const auto start = static_cast<std::size_t>(c.textStart);
     EXPECT_EQ(first.size() > start ? first.substr(start) : "", c.record.text) << c.record.name;
+  }
+}
+
+// A record laid out into the strings of an earlier one comes out as when
+// laid out fresh; the first line alone is the whole record's first line.
+TEST(RecordLayout, LaidOutAgainIntoEarlierStringsOrFirstLineAlone) {
+  const Record records[] = {
+      {"LONG.ZIP", "      1", "d", std::string(300, 'w') + " and more words to wrap"},
+      {"A.ZIP", "      2", "d", "short"},
+      {"B.ZIP", "      3", "d", "two lines " + std::string(60, 'x')},
+      {"my file.zip", "      4", "d", ""},
+  };
+  FormattedRecord reused;
+  for (const Record& record : records) {
+    const FormattedRecord fresh = formatRecord(record);
+    formatRecord(record, reused);
+    EXPECT_EQ(reused.lines, fresh.lines) << record.name;
+    EXPECT_EQ(reused.textStart, fresh.textStart) << record.name;
+    FormattedRecord first;
+    formatRecord(record, first, LayoutExtent::FirstLine);
+    EXPECT_EQ(first.lines, std::vector<std::string>{fresh.lines.front()}) << record.name;
+    EXPECT_EQ(first.textStart, fresh.textStart) << record.name;
   }
 }
 
@@ -246,6 +279,8 @@ TEST(RecordLayout, ReadsBackTheSameRecord) {
       {"B.ZIP", "      7", "1-1", "x"},
       {"C", "      1", "d", ""},
       {"LONG-FILE-NAME-OF-TODAY.tar.xz", "123456789012", "2024-01-", "widened fields read back"},
+      {"my upload.zip", "     99", "05-07-93", "a quoted name reads back whole"},
+      {"tab\tand blank.zip", "      1", "d", "so does one with a tab"},
       {"D.ARJ", "    100", "12-31-99",
        std::string(40, 'w') + " " + std::string(110, 'w') + " " + std::string(150, 'w')},
       {"CAFE.ZIP", "   1200", "03-15-91",

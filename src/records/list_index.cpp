@@ -1,97 +1,167 @@
 #include "records/list_index.h"
 
 #include <algorithm>
-#include <limits>
-#include <numeric>
+#include <cstring>
 
 #include "records/list_scan.h"
 #include "records/reader.h"
+#include "records/record_name.h"
 #include "util/text.h"
-#include "util/text_stream.h"
 
 namespace {
 
-bool lessExact(const std::string& a, const std::string& b) {
-  return a < b;
+// The length of the line's key: a quoted name with both its quotes, else
+// the first word, ended by a blank or a tab; none for a line that begins no
+// record, or whose name does not end within the bytes read.
+std::optional<std::size_t> keyLength(const ListLine& line) {
+  const std::string_view text = line.text;
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
+    return std::nullopt;
+  const auto nameEndsAt = [&](std::size_t at) {
+    return at < text.size() ? endsName(text[at]) : line.whole;
+  };
+  if (text[0] == '"') {
+    for (std::size_t at = text.find('"', 1); at != std::string_view::npos;
+         at = text.find('"', at + 1))
+      if (nameEndsAt(at + 1))
+        return at + 1;
+    return std::nullopt;
+  }
+  for (std::size_t end = 1; end < text.size(); ++end)
+    if (endsName(text[end]))
+      return end;
+  return line.whole ? std::optional<std::size_t>(text.size()) : std::nullopt;
 }
 
-bool lessFolded(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
-  });
+std::uint32_t hashOf(std::string_view key, bool ignoreCase) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(ignoreCase ? asciiLower(c) : c);
+    hash *= 16777619u;
+  }
+  return hash;
 }
+
+bool sameKey(std::string_view a, std::string_view b, bool ignoreCase) {
+  if (!ignoreCase)
+    return a == b;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
+}
+
+constexpr std::size_t firstCapacity = 64;
 
 }  // namespace
 
-void ListIndex::build(dos::TextStream& stream) {
-  pieces_.clear();
-  folded_.reset();
-  dos::setPos(stream, 0);
-  std::string line;
-  for (;;) {
-    const dos::StreamPos position = dos::getPos(stream);
-    if (!readRecordLine(stream, line))
-      break;
-    pieces_.push_back({line, position});
+bool ListIndex::add(std::string_view text, std::size_t from) {
+  bool cut = false;
+  for (std::size_t at = from; at < text.size();) {
+    // A line that continues a record needs only its end found.
+    if (static_cast<unsigned char>(text[at]) < 0x21) {
+      const void* lineEnd = std::memchr(text.data() + at, '\n', text.size() - at);
+      const std::size_t next =
+          lineEnd == nullptr
+              ? text.size()
+              : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1;
+      cut = cut || next - at > longestLineRead + (lineEnd != nullptr ? 1 : 0);
+      at = next;
+      continue;
+    }
+    const ListLine line = listLineAt(text, at);
+    cut = cut || line.cut;
+    if (const std::optional<std::size_t> key = keyLength(line)) {
+      const auto number = static_cast<std::uint32_t>(lines_.size());
+      lines_.push_back(static_cast<std::uint64_t>(at) << 8 | *key);
+      insert(exact_, text, number);
+      if (folded_)
+        insert(*folded_, text, number);
+    }
+    at = line.next;
   }
-  exact_ = order(lessExact);
+  return cut;
 }
 
-template <typename Less>
-ListIndex::Ordering ListIndex::order(Less less) const {
-  Ordering ordering;
-  ordering.pieces.resize(pieces_.size());
-  std::iota(ordering.pieces.begin(), ordering.pieces.end(), 0u);
-  std::stable_sort(ordering.pieces.begin(), ordering.pieces.end(),
-                   [this, less](std::uint32_t a, std::uint32_t b) {
-                     return less(pieces_[a].text, pieces_[b].text);
-                   });
-  const std::size_t count = ordering.pieces.size();
-  ordering.earliest.assign(2 * count, std::numeric_limits<std::uint32_t>::max());
-  std::copy(ordering.pieces.begin(), ordering.pieces.end(),
-            ordering.earliest.begin() + static_cast<std::ptrdiff_t>(count));
-  for (std::size_t node = count; node-- > 1;)
-    ordering.earliest[node] =
-        std::min(ordering.earliest[2 * node], ordering.earliest[2 * node + 1]);
-  return ordering;
+void ListIndex::grow(Table& table) const {
+  const std::size_t capacity = std::max(firstCapacity, table.slots.size() * 2);
+  std::vector<Slot> old(capacity);
+  old.swap(table.slots);
+  const std::size_t mask = capacity - 1;
+  for (const Slot& slot : old) {
+    if (slot.first == 0)
+      continue;
+    std::size_t at = slot.hash & mask;
+    while (table.slots[at].first != 0)
+      at = (at + 1) & mask;
+    table.slots[at] = slot;
+  }
 }
 
-// The pieces that begin with a name stand together in text order; the one
-// that comes first in the file is the least piece number among them, which
-// the tree gives without visiting them one by one.
-template <typename Less, typename StartsWith>
-std::optional<dos::StreamPos> ListIndex::findIn(const Ordering& ordering, const std::string& name,
-                                                Less less, StartsWith startsWith) const {
-  const auto first = std::lower_bound(ordering.pieces.begin(), ordering.pieces.end(), name,
-                                      [this, less](std::uint32_t piece, const std::string& key) {
-                                        return less(pieces_[piece].text, key);
-                                      });
-  const auto last = std::partition_point(first, ordering.pieces.end(), [&](std::uint32_t piece) {
-    return startsWith(pieces_[piece].text, name);
-  });
-  if (first == last)
+void ListIndex::insert(Table& table, std::string_view text, std::uint32_t line) const {
+  if ((table.keys + 1) * 2 > table.slots.size())
+    grow(table);
+  table.next.resize(lines_.size(), 0);
+  const std::string_view key = text.substr(startOf(line), keyLengthOf(line));
+  const std::uint32_t hash = hashOf(key, table.ignoreCase);
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = table.slots[at];
+    if (slot.first == 0) {
+      slot = Slot{line + 1, line + 1, hash};
+      ++table.keys;
+      return;
+    }
+    const std::uint32_t held = slot.first - 1;
+    if (slot.hash == hash &&
+        sameKey(text.substr(startOf(held), keyLengthOf(held)), key, table.ignoreCase)) {
+      table.next[slot.last - 1] = line + 1;
+      slot.last = line + 1;
+      return;
+    }
+  }
+}
+
+const ListIndex::Table& ListIndex::foldedTable(std::string_view text) const {
+  if (!folded_) {
+    folded_.emplace(true);
+    for (std::uint32_t line = 0; line < lines_.size(); ++line)
+      insert(*folded_, text, line);
+  }
+  return *folded_;
+}
+
+// The lines of the form's key are looked at in file order; the first that
+// holds the whole form is the record.
+std::optional<std::size_t> ListIndex::findForm(std::string_view text, std::string_view form,
+                                               bool ignoreCase) const {
+  ListLine probe;
+  probe.text = form;
+  probe.whole = true;
+  const std::optional<std::size_t> length = keyLength(probe);
+  if (!length || lines_.empty())
     return std::nullopt;
-  const auto from = static_cast<std::size_t>(first - ordering.pieces.begin());
-  const auto to = static_cast<std::size_t>(last - ordering.pieces.begin());
-  return pieces_[ordering.earliestIn(from, to)].position;
-}
-
-std::optional<dos::StreamPos> ListIndex::find(const std::string& name) const {
-  if (const std::optional<dos::StreamPos> exact = findIn(exact_, name, lessExact, lineStartsWith))
-    return exact;
-  if (!folded_)
-    folded_ = order(lessFolded);
-  return findIn(*folded_, name, lessFolded, lineStartsWithIgnoringCase);
-}
-
-std::uint32_t ListIndex::Ordering::earliestIn(std::size_t from, std::size_t to) const {
-  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
-  const std::size_t count = pieces.size();
-  for (from += count, to += count; from < to; from /= 2, to /= 2) {
-    if (from % 2 == 1)
-      least = std::min(least, earliest[from++]);
-    if (to % 2 == 1)
-      least = std::min(least, earliest[--to]);
+  const std::string_view key = form.substr(0, *length);
+  const Table& table = ignoreCase ? foldedTable(text) : exact_;
+  const std::uint32_t hash = hashOf(key, ignoreCase);
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::size_t at = hash & mask; table.slots[at].first != 0; at = (at + 1) & mask) {
+    const Slot& slot = table.slots[at];
+    const std::uint32_t held = slot.first - 1;
+    if (slot.hash != hash ||
+        !sameKey(text.substr(startOf(held), keyLengthOf(held)), key, ignoreCase))
+      continue;
+    for (std::uint32_t line = slot.first; line != 0; line = table.next[line - 1]) {
+      const std::size_t start = startOf(line - 1);
+      if (lineHoldsName(listLineAt(text, start), form, ignoreCase))
+        return start;
+    }
+    return std::nullopt;
   }
-  return least;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ListIndex::find(std::string_view text, const std::string& name) const {
+  return findByForms(name, [&](std::string_view form, bool ignoreCase) {
+    return findForm(text, form, ignoreCase);
+  });
 }

@@ -1,43 +1,54 @@
-// An index over the pieces of a description list: finds the first piece in
-// file order that begins with a name without reading the list again.
+// An index over the record lines of a list held in memory: it finds the
+// record of a name as a scan from the top finds it (list_scan.h), without
+// looking at the other lines. It holds where each line begins and how long
+// its name is, never a copy of the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "util/text_stream.h"
 
 class ListIndex {
  public:
-  // Indexes every piece from the stream's start to its end.
-  void build(dos::TextStream& stream);
-  // The position of the first piece, in file order, that begins with the
-  // name; when none does, of the first that begins with it ignoring the case
-  // of A-Z: what a scan from the top finds.
-  std::optional<dos::StreamPos> find(const std::string& name) const;
+  // Indexes the lines of the text from `from`, the start of a line, to its
+  // end: the whole text, or the lines appended to it since. True when one of
+  // them is longer than the reader takes.
+  bool add(std::string_view text, std::size_t from);
+  // Where the record of the name begins in the text indexed.
+  std::optional<std::size_t> find(std::string_view text, const std::string& name) const;
 
  private:
-  struct Piece {
-    std::string text;
-    dos::StreamPos position;
+  // The lines that share a key, in file order, hashed by their key: a
+  // quoted name with its quotes, else the first word. Every line that holds
+  // a form of a name has the key that the form itself has.
+  struct Slot {
+    std::uint32_t first = 0;  // line number + 1; 0 for an empty slot
+    std::uint32_t last = 0;
+    std::uint32_t hash = 0;
   };
-  // The pieces sorted by text under one comparison, with a segment tree that
-  // gives the least piece number over any range of them.
-  struct Ordering {
-    std::vector<std::uint32_t> pieces;    // piece numbers in text order, then file order
-    std::vector<std::uint32_t> earliest;  // the segment tree over `pieces`
-    std::uint32_t earliestIn(std::size_t from, std::size_t to) const;
+  struct Table {
+    explicit Table(bool ignoringCase) : ignoreCase(ignoringCase) {}
+    bool ignoreCase;
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> next;  // per line: the next line of its key, + 1
+    std::size_t keys = 0;
   };
-  template <typename Less>
-  Ordering order(Less less) const;
-  template <typename Less, typename StartsWith>
-  std::optional<dos::StreamPos> findIn(const Ordering& ordering, const std::string& name, Less less,
-                                       StartsWith startsWith) const;
 
-  std::vector<Piece> pieces_;  // in file order
-  Ordering exact_;
-  // Sorted with the case of A-Z folded; made on the first search that needs it.
-  mutable std::optional<Ordering> folded_;
+  std::size_t startOf(std::uint32_t line) const { return lines_[line] >> 8; }
+  std::size_t keyLengthOf(std::uint32_t line) const { return lines_[line] & 0xFF; }
+  void insert(Table& table, std::string_view text, std::uint32_t line) const;
+  void grow(Table& table) const;
+  std::optional<std::size_t> findForm(std::string_view text, std::string_view form,
+                                      bool ignoreCase) const;
+  const Table& foldedTable(std::string_view text) const;
+
+  // Per line that may be a record: where it begins (shifted left by 8) and
+  // the length of its key (the low 8 bits).
+  std::vector<std::uint64_t> lines_;
+  Table exact_{false};
+  // Made on the first search that needs it.
+  mutable std::optional<Table> folded_;
 };

@@ -1,28 +1,47 @@
 #include "records/list_scan.h"
 
-#include "records/reader.h"
+#include <algorithm>
+
 #include "util/text.h"
-#include "util/text_stream.h"
 
-bool lineStartsWith(const std::string& line, const std::string& name) {
-  return line.size() >= name.size() && line.compare(0, name.size(), name) == 0;
+namespace {
+
+bool equalBytes(std::string_view a, std::string_view b, bool ignoreCase) {
+  if (!ignoreCase)
+    return a == b;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
 }
 
-bool lineStartsWithIgnoringCase(const std::string& line, const std::string& name) {
-  return line.size() >= name.size() && equalsIgnoringAsciiCase(line.substr(0, name.size()), name);
+}  // namespace
+
+bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase) {
+  const std::string_view text = line.text;
+  const std::size_t n = form.size();
+  if (n == 0 || text.size() < n || !equalBytes(text.substr(0, n), form, ignoreCase))
+    return false;
+  return text.size() == n ? line.whole : endsName(text[n]);
 }
 
-std::optional<dos::StreamPos> findFirstLineStartingWith(dos::TextStream& stream,
-                                                        const std::string& name) {
-  std::optional<dos::StreamPos> caseVariant;
-  std::string line;
-  for (;;) {
-    const dos::StreamPos position = dos::getPos(stream);
-    if (!readRecordLine(stream, line))
-      return caseVariant;
-    if (lineStartsWith(line, name))
-      return position;
-    if (!caseVariant && lineStartsWithIgnoringCase(line, name))
-      caseVariant = position;
-  }
+std::size_t afterByteOrderMark(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+bool bareFormCanBeFound(std::string_view name) {
+  return !name.empty() && static_cast<unsigned char>(name[0]) >= 0x21 && name[0] != '"';
+}
+
+std::optional<std::size_t> findFirstRecordOf(std::string_view text, std::size_t from,
+                                             const std::string& name) {
+  return findByForms(name,
+                     [&](std::string_view form, bool ignoreCase) -> std::optional<std::size_t> {
+                       for (std::size_t at = from; at < text.size();) {
+                         const ListLine line = listLineAt(text, at);
+                         if (lineHoldsName(line, form, ignoreCase))
+                           return at;
+                         at = line.next;
+                       }
+                       return std::nullopt;
+                     });
 }

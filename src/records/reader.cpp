@@ -1,19 +1,18 @@
 #include "records/reader.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 
-#include "records/list_scan.h"
+#include "records/record_name.h"
 #include "util/files.h"
 #include "util/text.h"
-#include "util/text_stream.h"
 
 namespace {
 
-constexpr int sizeWidth = 7;
-constexpr std::string::size_type dateLength = 8;
+constexpr std::size_t sizeWidth = 7;
+constexpr std::size_t dateLength = 8;
 // The text takes in another line only while it is shorter than this.
-constexpr std::string::size_type textGrowthLimit = 1500;
+constexpr std::size_t textGrowthLimit = 1500;
 
 // Bytes from 0x80 up are letters and line-drawing characters of the DOS
 // code page, or parts of UTF-8 characters: they stay.
@@ -27,162 +26,271 @@ bool isHighByte(char c) {
 
 // Only a line that begins with a control character other than LF and FF, or
 // with a blank, continues the record.
-bool endsRecord(int firstByte) {
+bool endsRecord(unsigned char firstByte) {
   return firstByte == '\n' || firstByte == '\f' || firstByte >= 0x21;
 }
 
-}  // namespace
-
-void dropHead(std::string& line, int count, int position) {
-  const auto start = static_cast<std::string::size_type>(std::max(position, 1) - 1);
-  if (start >= line.size() || count <= 0) {
-    line.clear();
-    return;
-  }
-  std::string head = line.substr(start, static_cast<std::string::size_type>(count));
-  const std::string::size_type lineEnd = head.find('\n');
-  if (lineEnd != std::string::npos)
-    head.resize(lineEnd);
-  line = head;
+void stripLeadingSpaces(std::string_view& s) {
+  const std::string_view::size_type first = s.find_first_not_of(' ');
+  s.remove_prefix(first == std::string_view::npos ? s.size() : first);
 }
 
-namespace {
+// What follows `from` on the line, the spaces there skipped, cut before its
+// line end.
+std::string_view restAfter(std::string_view line, std::size_t from) {
+  std::string_view rest = line.substr(std::min(from, line.size()));
+  stripLeadingSpaces(rest);
+  return rest.substr(0, rest.find('\n'));
+}
 
 // The word is the line up to `end` (npos: the whole line); the character
 // that ended it and the spaces behind it go too.
-void takeWordEndingAt(std::string& line, std::string::size_type end, std::string& word) {
+void takeWordEndingAt(std::string_view& line, std::size_t end, std::string_view& word) {
   word = line.substr(0, end);
-  std::string::size_type next = end == std::string::npos ? line.size() : end + 1;
-  while (next < line.size() && line[next] == ' ')
-    ++next;
-  dropHead(line, static_cast<int>(line.size()), static_cast<int>(next) + 1);
+  line = restAfter(line, end == std::string_view::npos ? line.size() : end + 1);
 }
 
-bool beginsWithDigit(const std::string& word) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
+}
+
+// True when `at` is where a name may end: a blank, a tab, a line end or the
+// end of the line.
+bool nameMayEndAt(std::string_view line, std::size_t at) {
+  return at == line.size() || endsName(line[at]) || line[at] == '\n';
+}
+
+// The length of `field` when the line begins with it, letter case of A-Z
+// ignored, and the name may end behind it; 0 when not.
+std::size_t fieldAtStart(std::string_view line, std::string_view field) {
+  const std::size_t n = field.size();
+  if (n == 0 || line.size() < n || !equalsIgnoringCase(line.substr(0, n), field))
+    return 0;
+  return nameMayEndAt(line, n) ? n : 0;
+}
+
+// A quoted name: a double quote, then every byte up to the first double
+// quote behind which the name may end. 0 when the line holds none.
+std::size_t quotedFieldAtStart(std::string_view line) {
+  if (line.empty() || line[0] != '"')
+    return 0;
+  for (std::size_t at = line.find('"', 1); at != std::string_view::npos;
+       at = line.find('"', at + 1))
+    if (nameMayEndAt(line, at + 1))
+      return at + 1;
+  return 0;
+}
+
+// The field of `length` bytes at the line's start is the name, without its
+// quotes when it has them.
+void takeField(std::string_view& line, std::size_t length, bool quoted, std::string_view& word) {
+  word = quoted ? line.substr(1, length - 2) : line.substr(0, length);
+  line = restAfter(line, length < line.size() && endsName(line[length]) ? length + 1 : length);
+}
+
+bool beginsWithDigit(std::string_view word) {
   return !word.empty() && word[0] >= '0' && word[0] <= '9';
 }
 
 // What follows the name: a FILES.BBS description rather than a size and a
 // date.
-bool isFilesBbsRest(const std::string& rest) {
-  std::string words = rest;
-  std::string second;
-  std::string third;
-  takeFirstWord(words, second);
-  takeFirstWord(words, third);
+bool isFilesBbsRest(std::string_view rest) {
+  std::string_view second;
+  std::string_view third;
+  takeFirstWord(rest, second);
+  takeFirstWord(rest, third);
   return (!second.empty() && !beginsWithDigit(second)) ||
          (!third.empty() && !beginsWithDigit(third));
 }
 
-}  // namespace
-
-void takeFirstWord(std::string& line, std::string& word) {
-  takeWordEndingAt(line, line.find_first_of(" \n"), word);
+// Normalizes s[from..] in place as normalizeBlanks does the whole string,
+// where the result so far ends in a blank when `afterBlank`. Runs of bytes
+// that stay are passed over whole, and moved only once a blank was dropped
+// before them.
+void normalizeTail(std::string& s, std::size_t from, bool afterBlank) {
+  char* const data = s.data();
+  const std::size_t size = s.size();
+  std::size_t write = from;
+  bool lastBlank = afterBlank;
+  for (std::size_t read = from; read < size;) {
+    std::size_t runEnd = read;
+    while (runEnd < size && !isBlankByte(static_cast<unsigned char>(data[runEnd])))
+      ++runEnd;
+    if (runEnd > read) {
+      if (write != read)
+        std::memmove(data + write, data + read, runEnd - read);
+      write += runEnd - read;
+      read = runEnd;
+      lastBlank = false;
+      continue;
+    }
+    if (!lastBlank)
+      data[write++] = ' ';
+    lastBlank = true;
+    ++read;
+  }
+  s.resize(write);
+  if (!lastBlank)
+    s += ' ';  // the terminator, which always leaves one closing blank
 }
 
-void takeNameField(std::string& line, const std::string& fileName, std::string& word) {
-  if (fileName.find(' ') == std::string::npos || !lineStartsWithIgnoringCase(line, fileName)) {
-    takeFirstWord(line, word);
-    return;
+// Normalizes the text again where it changed since it was last normalized:
+// before `settled` it is normalized, and from there on it holds a line
+// normalized on its own, or what a marker's cut left of it. Only a blank
+// behind the blank in front of that line, and a missing closing blank, are
+// left to mend.
+void normalizeAgain(std::string& text, std::size_t settled) {
+  if (settled > 0 && settled < text.size() && text[settled] == ' ' && text[settled - 1] == ' ')
+    text.erase(settled, 1);
+  if (text.empty() || text.back() != ' ')
+    text += ' ';
+}
+
+// Appends a continuation line, normalized on its own, with one blank in
+// front of it; a line that normalizes to a single blank adds nothing, and
+// neither does any line once the text has reached its limit. Gives where the
+// line went: all of the text before it is normalized.
+std::size_t appendWithSpace(std::string& text, std::string_view line) {
+  trimAndSpace(text);
+  const std::size_t start = text.size();
+  if (start >= textGrowthLimit)
+    return start;
+  text.reserve(start + line.size() + 1);
+  text.append(line);
+  normalizeTail(text, start, false);
+  if (text.size() - start <= 1)
+    text.resize(start);
+  return start;
+}
+
+// Folds the continuation lines that begin at `next` into the text; gives
+// where the record ends. The text is normalized again each time a line
+// follows and cut at the upload markers each time one is added, but only
+// where it changed: what was normalized and searched before is a fixed
+// point of both.
+std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text) {
+  bool normalized = false;   // the first line's part has been normalized
+  std::size_t settled = 0;   // text[0, settled) is normalized, the rest a line
+  bool searchedAll = false;  // no marker stands before `settled`
+  while (next < list.size() && !endsRecord(static_cast<unsigned char>(list[next]))) {
+    if (normalized)
+      normalizeAgain(text, settled);
+    else
+      normalizeTail(text, 0, false);
+    normalized = true;
+    settled = text.size();
+    const ListLine line = listLineAt(list, next);
+    next = line.next;
+    std::string_view piece = line.text;
+    stripLeadingSpaces(piece);
+    if (!piece.empty() && piece[0] == '|') {
+      piece.remove_prefix(1);
+      stripLeadingSpaces(piece);
+      if (!piece.empty() && isHighByte(piece[0]))
+        break;
+      if (piece.empty() && line.lineEndRead)
+        continue;
+    }
+    settled = appendWithSpace(text, piece);
+    // The blank in front of the line keeps a marker from reaching back
+    // into the text searched before.
+    const std::size_t from = searchedAll ? settled : 0;
+    cutAtMarker(text, "Upload", from);
+    cutAtMarker(text, "Upl:", from);
+    searchedAll = true;
   }
-  takeWordEndingAt(line, line.find_first_of(" \n", fileName.size()), word);
+  return next;
+}
+
+}  // namespace
+
+ListLine listLineAt(std::string_view text, std::size_t at) {
+  ListLine line;
+  at = std::min(at, text.size());
+  const char* const start = text.data() + at;
+  const std::size_t left = text.size() - at;
+  const void* lineEnd = std::memchr(start, '\n', left);
+  const std::size_t length =
+      lineEnd == nullptr ? left
+                         : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start);
+  line.next = lineEnd == nullptr ? text.size() : at + length + 1;
+  const std::size_t read = std::min(length, longestLineRead);
+  line.cut = length > longestLineRead;
+  const void* nul = std::memchr(start, '\0', read);
+  line.text = std::string_view(
+      start,
+      nul == nullptr ? read : static_cast<std::size_t>(static_cast<const char*>(nul) - start));
+  line.whole = nul != nullptr || !line.cut;
+  line.lineEndRead = lineEnd != nullptr && nul == nullptr && length < longestLineRead;
+  return line;
+}
+
+void takeFirstWord(std::string_view& line, std::string_view& word) {
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\n')
+    ++end;
+  takeWordEndingAt(line, end == line.size() ? std::string_view::npos : end, word);
+}
+
+void takeNameField(std::string_view& line, std::string_view fileName, std::string_view& word) {
+  if (!fileName.empty()) {
+    const std::string quoted = quotedName(fileName);
+    if (const std::size_t length = fieldAtStart(line, quoted))
+      return takeField(line, length, true, word);
+    if (const std::size_t length = fieldAtStart(line, fileName))
+      return takeField(line, length, false, word);
+  }
+  if (const std::size_t length = quotedFieldAtStart(line))
+    return takeField(line, length, true, word);
+  takeFirstWord(line, word);
 }
 
 void normalizeBlanks(std::string& s) {
-  std::string result;
-  result.reserve(s.size() + 1);
-  auto take = [&result](unsigned char byte) {
-    const char c = isBlankByte(byte) ? ' ' : static_cast<char>(byte);
-    if (c == ' ' && !result.empty() && result.back() == ' ')
-      return;
-    result += c;
-  };
-  for (const char c : s)
-    take(static_cast<unsigned char>(c));
-  take(0);  // the terminator, which always leaves one closing blank
-  s = result;
+  normalizeTail(s, 0, false);
 }
 
-void appendWithSpace(std::string& text, const std::string& line) {
-  trimAndSpace(text);
-  if (text.size() < textGrowthLimit && line.size() > 1)
-    text += line;
-}
-
-void cutAtMarker(std::string& text, const std::string& marker) {
-  const std::string::size_type at = text.find(marker);
+void cutAtMarker(std::string& text, std::string_view marker, std::size_t from) {
+  const std::string::size_type at = text.find(marker, from);
   if (at != std::string::npos)
     text.resize(at);
 }
 
-bool readRecordLine(dos::TextStream& stream, std::string& line) {
-  if (!dos::readLine(stream, line, recordLineLimit))
-    return false;
-  const std::string::size_type nul = line.find('\0');
-  if (nul != std::string::npos)
-    line.resize(nul);
-  return true;
-}
-
-namespace {
-
-// Folds the continuation lines that follow into the text.
-std::string readContinuation(dos::TextStream& stream, std::string text) {
-  std::string piece;
-  for (;;) {
-    const int next = dos::readChar(stream);
-    if (next < 0)
-      break;
-    dos::unreadChar(stream, next);
-    if (endsRecord(next))
-      break;
-    normalizeBlanks(text);
-    if (!readRecordLine(stream, piece))
-      break;
-    stripLeadingSpaces(piece);
-    if (!piece.empty() && piece[0] == '|') {
-      deleteChars(piece, 1, 1);
-      stripLeadingSpaces(piece);
-      if (!piece.empty() && isHighByte(piece[0]))
-        break;
-      if (!piece.empty() && piece[0] == '\n')
-        continue;
-    }
-    normalizeBlanks(piece);
-    appendWithSpace(text, piece);
-    cutAtMarker(text, "Upload");
-    cutAtMarker(text, "Upl:");
-  }
-  return text;
-}
-
-}  // namespace
-
-Record readRecord(dos::TextStream& stream, dos::StreamPos position, const FirstLineRule& rule) {
-  dos::setPos(stream, position);
-  std::string line;
-  if (!readRecordLine(stream, line))
-    line.clear();
+Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule,
+                  std::size_t* end) {
   Record record;
-  std::string word;
+  readRecord(text, at, rule, record, end);
+  return record;
+}
+
+void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule, Record& into,
+                std::size_t* end) {
+  const ListLine first = listLineAt(text, at);
+  std::string_view line = first.text;
+  std::string_view word;
   takeNameField(line, rule.fileName, word);
-  record.name = word;
-  if (rule.filesBbsForm && isFilesBbsRest(line)) {
-    record.sizeAndDateFromFile = true;
+  into.name.assign(word);
+  into.sizeAndDateFromFile = rule.filesBbsForm && isFilesBbsRest(line);
+  if (into.sizeAndDateFromFile) {
+    into.size.clear();
+    into.date.clear();
   } else {
     takeFirstWord(line, word);
-    padLeft(word, sizeWidth - static_cast<int>(word.size()), ' ');
-    record.size = word;
+    into.size.assign(sizeWidth > word.size() ? sizeWidth - word.size() : 0, ' ');
+    into.size.append(word);
     takeFirstWord(line, word);
-    record.date = word.substr(0, dateLength);
+    into.date.assign(word.substr(0, dateLength));
   }
-  record.text = readContinuation(stream, line);
-  return record;
+  into.text.assign(line);
+  const std::size_t after = foldContinuation(text, first.next, into.text);
+  if (end != nullptr)
+    *end = after;
 }
 
 void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
   std::string sizeText = std::to_string(size);
-  padLeft(sizeText, sizeWidth - static_cast<int>(sizeText.size()), ' ');
+  padLeft(sizeText, static_cast<int>(sizeWidth) - static_cast<int>(sizeText.size()), ' ');
   record.size = sizeText;
   record.date = dos::dosDateText(dosDate);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/reader.h"
@@ -100,26 +101,38 @@ TEST(RecordReader, ContinuationLines) {
     EXPECT_EQ(readRecordAt(c.list).text, c.text) << c.what;
 }
 
-TEST(RecordReader, LongFirstLineIsReadInPieces) {
+// A line is read as its first 199 bytes; what follows on the same line is
+// dropped, never read as a line of its own, and the next line goes on.
+TEST(RecordReader, LongLinesAreReadUpTo199Bytes) {
   const std::string head = "A 1 d " + std::string(193, 'x');  // 199 characters
-  EXPECT_EQ(readRecordAt(head + " tail\n").text, std::string(193, 'x') + " tail ");
-  EXPECT_EQ(readRecordAt(head + "ytail\n").text, std::string(193, 'x'));
+  struct Case {
+    const char* what;
+    std::string list, text;
+  } const cases[] = {
+      {"a tail that would continue", head + " tail\n", std::string(193, 'x')},
+      {"a tail that would end the record", head + "ytail\n", std::string(193, 'x')},
+      {"the next line continues", head + " tail\n more\n", std::string(193, 'x') + " more "},
+      {"a long continuation line", "A 1 d one\n " + std::string(198, 'y') + " cut off\n two\n",
+       "one " + std::string(198, 'y') + " two "},
+      {"exactly 199 bytes, then its line end", head + "\n more\n",
+       std::string(193, 'x') + " more "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readRecordAt(c.list).text, c.text) << c.what;
 }
 
-TEST(RecordReader, TextStopsGrowingAndStreamStandsAfterRecord) {
+TEST(RecordReader, TextStopsGrowingAndTheRecordEndsBeforeTheNextOne) {
   std::string list = "A 1 d start\n";
   for (int i = 0; i < 5000; ++i)
     list += "   | word" + std::to_string(i) + " and more words\n";
   list += "NEXT 2 d next\n";
 
-  dos::TextFile stream = dos::memoryTextToRead(list);
-  const Record record = readRecord(*stream, 0);
-  std::string following;
-  ASSERT_TRUE(dos::readLine(*stream, following, 200));
+  std::size_t end = 0;
+  const Record record = readRecord(list, 0, {}, &end);
 
   EXPECT_GE(record.text.size(), 1500u);
   EXPECT_LE(record.text.size(), 1699u);
-  EXPECT_EQ(following, "NEXT 2 d next\n");
+  EXPECT_EQ(list.substr(end), "NEXT 2 d next\n");
 }
 
 TEST(RecordReader, LongestContinuationLinesStayWithinLimit) {
@@ -130,8 +143,8 @@ TEST(RecordReader, LongestContinuationLinesStayWithinLimit) {
 }
 
 TEST(ReaderStrings, TakeFirstWord) {
-  std::string line = "  lead";
-  std::string word;
+  std::string_view line = "  lead";
+  std::string_view word;
   takeFirstWord(line, word);
   EXPECT_EQ(word, "");
   EXPECT_EQ(line, "lead");
@@ -165,18 +178,28 @@ TEST(ReaderStrings, TakeNameField) {
   } const cases[] = {
       {"my upload.zip 99 d text\n", "my upload.zip", "my upload.zip", "99 d text"},
       {"MY UPLOAD.ZIP   99\n", "my upload.zip", "MY UPLOAD.ZIP", "99"},
-      {"my upload.zip.old 1\n", "my upload.zip", "my upload.zip.old", "1"},
       {"my upload.zip", "my upload.zip", "my upload.zip", ""},
-      // Without a blank in the file's name, or where the line does not
-      // begin with it, the name field is the first word.
+      // The quoted form, as the layout writes a name with blanks.
+      {"\"my upload.zip\" 99 d\n", "my upload.zip", "my upload.zip", "99 d"},
+      {"\"MY UPLOAD.ZIP\"\t99\n", "my upload.zip", "MY UPLOAD.ZIP", "99"},
+      {"\"a\" b\" 1\n", "a\" b", "a\" b", "1"},
+      // A tab ends the name the line was found by, and goes with it.
+      {"FOO.ZIP\tA FILES.BBS line\n", "FOO.ZIP", "FOO.ZIP", "A FILES.BBS line"},
+      // Where the line does not begin with the whole name, the name field
+      // is a quoted name, else the first word.
+      {"my upload.zip.old 1\n", "my upload.zip", "my", "upload.zip.old 1"},
       {"my upload.zip 99\n", "my", "my", "upload.zip 99"},
       {"FOO.ZIP 1 d\n", "FOO", "FOO.ZIP", "1 d"},
       {"other file 1\n", "my file", "other", "file 1"},
       {"no name 1\n", "", "no", "name 1"},
+      {"\"two words\" 1 d\n", "", "two words", "1 d"},
+      {"\"a\"b c\" 1\n", "", "a\"b c", "1"},
+      {"\"unclosed name 1\n", "", "\"unclosed", "name 1"},
+      {"FOO.ZIP\t1 2\n", "", "FOO.ZIP\t1", "2"},
   };
   for (const Case& c : cases) {
-    std::string line = c.line;
-    std::string word;
+    std::string_view line = c.line;
+    std::string_view word;
     takeNameField(line, c.fileName, word);
     EXPECT_EQ(word, c.word) << c.line;
     EXPECT_EQ(line, c.rest) << c.line;
@@ -210,8 +233,7 @@ TEST(RecordReader, FilesBbsForm) {
        "little pigs"},
   };
   for (const Case& c : cases) {
-    dos::TextFile list = dos::memoryTextToRead(c.line);
-    const Record record = readRecord(*list, 0, FirstLineRule{"", true});
+    const Record record = readRecordAt(c.line, 0, FirstLineRule{"", true});
     EXPECT_EQ(record.sizeAndDateFromFile, c.fromFile) << c.what;
     EXPECT_EQ(record.size, c.size) << c.what;
     EXPECT_EQ(record.date, c.date) << c.what;
@@ -222,10 +244,10 @@ TEST(RecordReader, FilesBbsForm) {
 }
 
 TEST(RecordReader, FilesBbsContinuationLinesFoldAsForEveryRecord) {
-  dos::TextFile list = dos::memoryTextToRead(
+  const Record record = readRecordAt(
       "BBS.ZIP      A FILES.BBS line\r\n             | that goes on\r\n     Uploaded by "
-      "me\r\nNEXT\r\n");
-  const Record record = readRecord(*list, 0, FirstLineRule{"BBS.ZIP", true});
+      "me\r\nNEXT\r\n",
+      0, FirstLineRule{"BBS.ZIP", true});
   EXPECT_TRUE(record.sizeAndDateFromFile);
   EXPECT_EQ(record.text, "A FILES.BBS line that goes on ");
 }

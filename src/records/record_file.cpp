@@ -17,10 +17,11 @@ bool endsInLineBreak(const std::string& name) {
 
 }  // namespace
 
-RecordFile::Appended RecordFile::append(const FormattedRecord& record) {
+RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
   if (!stream_) {
-    const bool endsLine = endChecked_ || endsInLineBreak(name_);
-    endChecked_ = true;
+    const bool endsLine = endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(name_);
+    // From here on the file ends in a record's line end.
+    endsInLineBreak_ = true;
     stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append);
     if (!stream_)
       return Appended::CannotOpen;
@@ -29,7 +30,7 @@ RecordFile::Appended RecordFile::append(const FormattedRecord& record) {
       return Appended::CannotWrite;
     }
   }
-  if (!writeRecord(record, *stream_)) {
+  if (!writeLines(lines, *stream_)) {
     dos::closeText(stream_);
     return Appended::CannotWrite;
   }

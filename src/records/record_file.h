@@ -2,7 +2,9 @@
 // -g and -d), kept open from one record to the next.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "records/layout.h"
 #include "util/text_stream.h"
@@ -17,7 +19,11 @@ class RecordFile {
   // Appends the record's lines, opening the file first where it is closed.
   // A file whose last line has no line end gets one first, so that the
   // record starts a line of its own.
-  Appended append(const FormattedRecord& record);
+  Appended append(const std::vector<std::string>& lines);
+  Appended append(const FormattedRecord& record) { return append(record.lines); }
+  // Whether the file ends in a line break, from one who holds its text: the
+  // file is not read to find out.
+  void knowEnd(bool endsInLineBreak) { endsInLineBreak_ = endsInLineBreak; }
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
   bool close();
@@ -25,5 +31,5 @@ class RecordFile {
  private:
   std::string name_;
   dos::TextFile stream_;
-  bool endChecked_ = false;
+  std::optional<bool> endsInLineBreak_;  // known once checked or told
 };

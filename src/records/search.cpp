@@ -2,41 +2,92 @@
 
 #include "records/list_scan.h"
 #include "records/reader.h"
-#include "util/files.h"
+#include "util/names.h"
 #include "util/text_stream.h"
 
-bool RecordList::load() {
-  stream_ = dos::openText(name_, dos::OpenMode::Read);
-  if (!stream_)
+namespace {
+
+bool endsInLineBreak(const std::string& text) {
+  return text.empty() || text.back() == '\n';
+}
+
+}  // namespace
+
+Result<RecordList> RecordList::read(const std::string& name) {
+  // A FIFO would block and a device never end: neither is opened.
+  const dos::EntryKind kind = dos::entryKind(name);
+  if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular)
+    return failure("no regular file (a FIFO, a device or a directory is never read)");
+  Result<dos::Text> text = dos::readText(name);
+  if (!text)
+    return failure(text.reason());
+  return RecordList(name, text.take());
+}
+
+RecordList::RecordList(const std::string& name, dos::Text text)
+    : name_(name), appended_(name), held_(true), text_(std::move(text)) {
+  start_ = afterByteOrderMark(text_.bytes);
+  cutLines_ = index_.add(text_.bytes, start_);
+  appended_.knowEnd(endsInLineBreak(text_.bytes));
+}
+
+RecordList RecordList::forAppending(const std::string& name) {
+  return RecordList(name);
+}
+
+std::optional<Record> RecordList::findInList(const std::string& name) const {
+  Record record;
+  if (!findInList(name, record))
+    return std::nullopt;
+  return record;
+}
+
+bool RecordList::findInList(const std::string& name, Record& into) const {
+  if (!held_)
     return false;
-  index_.build(*stream_);
+  const std::optional<std::size_t> at = index_.find(text_.bytes, name);
+  if (!at)
+    return false;
+  FirstLineRule rule;
+  rule.fileName = name;
+  rule.filesBbsForm = true;
+  readRecord(text_.bytes, *at, rule, into);
   return true;
 }
 
-RecordFile::Appended RecordList::append(const FormattedRecord& record) {
-  // The stream read so far ends where the file ended; the next search reads
-  // the list again, whole with what was appended.
-  stream_.reset();
-  const RecordFile::Appended appended = appended_.append(record);
+RecordFile::Appended RecordList::append(const std::vector<std::string>& lines) {
+  const RecordFile::Appended appended = appended_.append(lines);
   if (!appended_.close() && appended == RecordFile::Appended::Written)
     return RecordFile::Appended::CannotWrite;
+  if (appended == RecordFile::Appended::Written && held_)
+    takeIn(lines);
   return appended;
 }
 
-std::optional<Record> RecordList::findInList(const std::string& name) {
-  if (!stream_ && !load())
-    return std::nullopt;
-  const std::optional<dos::StreamPos> position = index_.find(name);
-  if (!position)
-    return std::nullopt;
-  return readRecord(*stream_, *position, FirstLineRule{name, true});
+// What a new reading of the file would give: the lines as written, CR
+// dropped; nothing behind a Ctrl-Z.
+void RecordList::takeIn(const std::vector<std::string>& lines) {
+  std::string& text = text_.bytes;
+  if (text_.endedByCtrlZ)
+    return;
+  if (!endsInLineBreak(text))
+    text += '\n';
+  const std::size_t from = text.size();
+  for (const std::string& line : lines) {
+    if (dos::appendAsRead(text, line)) {
+      text_.endedByCtrlZ = true;
+      break;
+    }
+    text += '\n';
+  }
+  cutLines_ = index_.add(text, std::max(from, start_)) || cutLines_;
 }
 
-std::optional<Record> findInListing(dos::TextStream& listing, const std::string& name) {
-  const std::optional<dos::StreamPos> position = findFirstLineStartingWith(listing, name);
-  if (!position)
+std::optional<Record> findInListing(std::string_view listing, const std::string& name) {
+  const std::optional<std::size_t> at = findFirstRecordOf(listing, 0, name);
+  if (!at)
     return std::nullopt;
   // The listing shows a record as the layout wrote it, with its own size
   // and date.
-  return readRecord(listing, *position, FirstLineRule{name, false});
+  return readRecord(listing, *at, FirstLineRule{name, false});
 }

@@ -1,48 +1,66 @@
 // Finding a file's record: in the description list, which is read once and
-// indexed for the whole run, or in an archive listing.
+// held in memory with an index for the whole run, or in an archive listing.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "records/layout.h"
 #include "records/list_index.h"
 #include "records/record.h"
 #include "records/record_file.h"
+#include "util/result.h"
 #include "util/text_stream.h"
 
-// The description list of a run, opened on first use and kept open with an
-// index of its lines. Records the run appends to it go through it, so that
-// the next search sees them.
+// The description list of a run. Its text is read once, when the run
+// begins, and searched in memory from then on; the records the run appends
+// to it go to the file and into the text held, so that later searches see
+// them as a new reading of the file would.
 class RecordList {
  public:
-  // `name` as it is opened: an absolute path, since the run changes its
-  // current directory after the list is named.
-  explicit RecordList(const std::string& name) : name_(name), appended_(name) {}
+  // Reads the list `name` (an absolute path, since the run changes its
+  // current directory after the list is named); why not, when it is no
+  // regular file or cannot be read.
+  static Result<RecordList> read(const std::string& name);
+  // A list that records are only appended to: it is never read but for
+  // whether it ends in a line break, and no search finds anything in it.
+  static RecordList forAppending(const std::string& name);
 
   const std::string& name() const { return name_; }
+  // The list holds lines longer than the reader takes; only their first
+  // 199 bytes count.
+  bool hasCutLines() const { return cutLines_; }
 
-  // The record whose first line is the first line in file order that begins
-  // with the name, or else the first that begins with it ignoring the case of
-  // A-Z; no value when there is none or the list cannot be read. A line in
-  // the FILES.BBS form gives a record whose size and date are left to the
-  // file.
-  std::optional<Record> findInList(const std::string& name);
+  // The record whose first line is the first line in file order that holds
+  // the name (see list_scan.h); no value when there is none. A line in the
+  // FILES.BBS form gives a record whose size and date are left to the file.
+  std::optional<Record> findInList(const std::string& name) const;
+  // The same into a record found before, whose strings are used again;
+  // false, with `into` as it was, when there is none.
+  bool findInList(const std::string& name, Record& into) const;
 
   // Appends the record's lines to the list on disk, closed at once so that
-  // the list is whole for whoever reads it next; the next search reads it
-  // again with them.
-  RecordFile::Appended append(const FormattedRecord& record);
+  // the list is whole for whoever reads it next, and to the text held.
+  RecordFile::Appended append(const std::vector<std::string>& lines);
+  RecordFile::Appended append(const FormattedRecord& record) { return append(record.lines); }
 
  private:
-  bool load();
+  explicit RecordList(const std::string& name) : name_(name), appended_(name) {}
+  // A list held as `text`, read from the file `name`.
+  RecordList(const std::string& name, dos::Text text);
+  void takeIn(const std::vector<std::string>& lines);
 
   std::string name_;
   RecordFile appended_;
-  dos::TextFile stream_;  // empty until read, and again once appended to
+  bool held_ = false;  // the text is the list's
+  dos::Text text_;
+  std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
+  bool cutLines_ = false;
 };
 
-// Searches an archive listing the same way, from where the stream stands;
-// its records are in the layout, so each keeps its own size and date.
-std::optional<Record> findInListing(dos::TextStream& listing, const std::string& name);
+// Searches an archive listing the same way; its records are in the layout,
+// so each keeps its own size and date.
+std::optional<Record> findInListing(std::string_view listing, const std::string& name);

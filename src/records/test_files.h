@@ -2,6 +2,7 @@
 // memory, and records laid out into the bytes a file would get.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -11,10 +12,18 @@
 
 namespace records_test {
 
+// The text that reading a file holding `bytes` gives (CR dropped, cut at
+// the first Ctrl-Z).
+inline std::string asRead(const std::string& bytes) {
+  std::string text;
+  dos::appendAsRead(text, bytes);
+  return text;
+}
+
 // Reads the record at `position` of a list holding `listBytes`.
-inline Record readRecordAt(const std::string& listBytes, dos::StreamPos position = 0) {
-  dos::TextFile list = dos::memoryTextToRead(listBytes);
-  return readRecord(*list, position);
+inline Record readRecordAt(const std::string& listBytes, std::size_t position = 0,
+                           const FirstLineRule& rule = {}) {
+  return readRecord(asRead(listBytes), position, rule);
 }
 
 // The raw bytes of a record laid out and written (CR LF line ends).

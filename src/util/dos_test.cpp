@@ -138,6 +138,56 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   dos::closeText(in);
 }
 
+// A file read whole at once gives the same text as a stream, also across
+// the blocks it is read in.
+TEST_F(TextStreams, TextReadWholeDropsCrAndStopsAtCtrlZ) {
+  std::string big;
+  std::string cooked;
+  for (int i = 0; big.size() < (3u << 20); ++i) {
+    const std::string line =
+        "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
+    big += line + "\r\n";
+    cooked += line + "\n";
+  }
+  struct Case {
+    const char* what;
+    std::string bytes, text;
+    bool endedByCtrlZ;
+  } const cases[] = {
+      {"CR dropped", "one\r\ntw\ro\r\r\nlast", "one\ntwo\nlast", false},
+      {"cut at Ctrl-Z",
+       "one\r\n\x1a"
+       "after\r\n\x1a",
+       "one\n", true},
+      {"empty", "", "", false},
+      {"blocks of a large file", big, cooked, false},
+      {"Ctrl-Z in a later block",
+       big + "tail\x1a"
+             "gone",
+       cooked + "tail", true},
+  };
+  for (const Case& c : cases) {
+    writeBytes("list", c.bytes);
+    const Result<dos::Text> text = dos::readText("list");
+    ASSERT_TRUE(text) << c.what << ": " << text.reason();
+    EXPECT_EQ(text->bytes, c.text) << c.what;
+    EXPECT_EQ(text->endedByCtrlZ, c.endedByCtrlZ) << c.what;
+  }
+  const Result<dos::Text> missing = dos::readText("missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.reason(), "No such file or directory");
+}
+
+TEST(TextAsRead, AppendedBytesAreTakenAsAFileWouldGiveThem) {
+  std::string text = "kept\n";
+  EXPECT_FALSE(dos::appendAsRead(text, "a\r\nb\rc"));
+  EXPECT_EQ(text, "kept\na\nbc");
+  EXPECT_TRUE(dos::appendAsRead(text,
+                                "\r\nd\x1a"
+                                "e"));
+  EXPECT_EQ(text, "kept\na\nbc\nd");
+}
+
 TEST_F(TextStreams, OpeningAMissingFileForReadingFails) {
   EXPECT_EQ(dos::openText("missing", dos::OpenMode::Read), nullptr);
   EXPECT_EQ(dos::openText("nodir/new", dos::OpenMode::Write), nullptr);

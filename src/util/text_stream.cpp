@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "util/text_stream.h"
 
@@ -27,6 +26,7 @@ class TextStream {
   std::string::size_type next = 0;
   std::string pushedBack;  // bytes given back that differ from the ones read
   StreamPos written = 0;   // cooked bytes written through the stream
+  std::string pending;     // raw bytes not yet handed to the file
   bool failed = false;
 };
 
@@ -34,13 +34,29 @@ namespace {
 
 constexpr char ctrlZ = 0x1A;
 
-void cookInto(const char* bytes, std::size_t count, std::string& cooked, bool& ended) {
-  for (std::size_t i = 0; i < count && !ended; ++i) {
-    if (bytes[i] == ctrlZ)
-      ended = true;
-    else if (bytes[i] != '\r')
-      cooked += bytes[i];
+// Turns text[from, end) into what reading it gives, in place: cut at the
+// first Ctrl-Z, CRs dropped, whole runs moved at a time. Gives the new end;
+// `ended` becomes true at a Ctrl-Z.
+std::size_t cookRange(std::string& text, std::size_t from, std::size_t end, bool& ended) {
+  char* const data = text.data();
+  if (const void* ctrlZAt = std::memchr(data + from, ctrlZ, end - from)) {
+    end = static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) - data);
+    ended = true;
   }
+  char* cr = static_cast<char*>(std::memchr(data + from, '\r', end - from));
+  if (cr == nullptr)
+    return end;
+  char* write = cr;
+  const char* read = cr + 1;
+  const char* const stop = data + end;
+  while (read < stop) {
+    const void* next = std::memchr(read, '\r', static_cast<std::size_t>(stop - read));
+    const char* runEnd = next == nullptr ? stop : static_cast<const char*>(next);
+    std::memmove(write, read, static_cast<std::size_t>(runEnd - read));
+    write += runEnd - read;
+    read = runEnd + 1;
+  }
+  return static_cast<std::size_t>(write - data);
 }
 
 // The size of the regular file when it was opened; reading stops there, so
@@ -54,19 +70,26 @@ std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
   return static_cast<std::size_t>(size);
 }
 
-bool loadCooked(std::FILE* file, std::string& cooked) {
+// Reads the file in large blocks straight into the text, each block cooked
+// where it lies, and stops at a Ctrl-Z: memory is touched only as far as the
+// text reaches.
+bool loadCooked(std::FILE* file, std::string& cooked, bool& ended) {
   const std::optional<std::size_t> size = sizeAtOpen(file);
   if (!size)
     return false;
+  constexpr std::size_t block = std::size_t{1} << 20;
+  cooked.clear();
   cooked.reserve(*size);
-  std::vector<char> buffer(65536);
   std::size_t left = *size;
-  std::size_t got;
-  bool ended = false;
-  while (!ended && left > 0 &&
-         (got = std::fread(buffer.data(), 1, std::min(buffer.size(), left), file)) > 0) {
-    cookInto(buffer.data(), got, cooked, ended);
+  ended = false;
+  while (!ended && left > 0) {
+    const std::size_t have = cooked.size();
+    cooked.resize(have + std::min(block, left));
+    const std::size_t got = std::fread(cooked.data() + have, 1, cooked.size() - have, file);
     left -= got;
+    cooked.resize(cookRange(cooked, have, have + got, ended));
+    if (got == 0)
+      break;
   }
   return ended || std::ferror(file) == 0;
 }
@@ -75,11 +98,29 @@ TextFile readStream(std::FILE* file) {
   if (file == nullptr)
     return nullptr;
   TextFile stream(new TextStream);
-  const bool loaded = loadCooked(file, stream->cooked);
+  bool ended = false;
+  const bool loaded = loadCooked(file, stream->cooked, ended);
   std::fclose(file);
   if (!loaded)
     return nullptr;
   return stream;
+}
+
+std::string openFailure(int error) {
+  return error != 0 ? std::strerror(error) : "cannot be read";
+}
+
+Result<Text> readWhole(std::FILE* file) {
+  if (file == nullptr)
+    return failure(openFailure(errno));
+  Text text;
+  errno = 0;
+  const bool loaded = loadCooked(file, text.bytes, text.endedByCtrlZ);
+  const int error = errno;
+  std::fclose(file);
+  if (!loaded)
+    return failure(openFailure(error));
+  return text;
 }
 
 TextFile writeStream(std::FILE* file, OpenMode mode) {
@@ -106,8 +147,22 @@ int takeByte(TextStream& stream) {
   return static_cast<unsigned char>(stream.cooked[stream.next++]);
 }
 
+// Raw bytes are gathered in blocks of this size before they go to the file.
+constexpr std::size_t writeBlock = std::size_t{1} << 16;
+
+void handOver(TextStream& stream) {
+  if (stream.pending.empty())
+    return;
+  if (std::fwrite(stream.pending.data(), 1, stream.pending.size(), stream.file) !=
+      stream.pending.size())
+    stream.failed = true;
+  stream.pending.clear();
+}
+
 // Flushes and closes the file; false when anything written was lost.
 bool finish(TextStream& stream) {
+  if (stream.file != nullptr)
+    handOver(stream);
   bool ok = !stream.failed;
   if (stream.file != nullptr) {
     if (std::fflush(stream.file) != 0)
@@ -147,6 +202,24 @@ Result<TextFile> tryOpenText(const std::string& name, OpenMode mode) {
   return failure(mode == OpenMode::Read ? "cannot be read" : "cannot be written");
 }
 
+Result<Text> readText(const std::string& name) {
+  errno = 0;
+  return readWhole(openHostFile(hostPath(name), OpenMode::Read));
+}
+
+Result<Text> readText(const Exact& name) {
+  errno = 0;
+  return readWhole(openExactFile(name.name, OpenMode::Read));
+}
+
+bool appendAsRead(std::string& text, std::string_view rawBytes) {
+  const std::size_t from = text.size();
+  text.append(rawBytes);
+  bool ended = false;
+  text.resize(cookRange(text, from, text.size(), ended));
+  return ended;
+}
+
 TextFile openText(const Exact& name, OpenMode mode) {
   return streamOver(openExactFile(name.name, mode), mode);
 }
@@ -161,8 +234,7 @@ bool closeText(TextFile& stream) {
 
 TextFile memoryTextToRead(const std::string& rawBytes) {
   TextFile stream(new TextStream);
-  bool ended = false;
-  cookInto(rawBytes.data(), rawBytes.size(), stream->cooked, ended);
+  appendAsRead(stream->cooked, rawBytes);
   return stream;
 }
 
@@ -237,26 +309,57 @@ void setPos(TextStream& stream, StreamPos pos) {
   stream.next = static_cast<std::string::size_type>(std::clamp<StreamPos>(pos, 0, size));
 }
 
-bool writeText(TextStream& stream, const std::string& text) {
-  if (isReading(stream) || (stream.file == nullptr && !stream.inMemory))
-    return false;
-  std::string raw;
-  raw.reserve(text.size() + text.size() / 16 + 2);
-  for (const char c : text) {
-    if (c == '\n')
-      raw += '\r';
-    raw += c;
+namespace {
+
+bool writeRaw(TextStream& stream, const char* bytes, std::size_t count) {
+  if (stream.inMemory) {
+    stream.memory.append(bytes, count);
+    return !stream.failed;
   }
-  if (stream.inMemory)
-    stream.memory += raw;
-  else if (std::fwrite(raw.data(), 1, raw.size(), stream.file) != raw.size())
-    stream.failed = true;
+  if (stream.pending.capacity() < writeBlock)
+    stream.pending.reserve(writeBlock);
+  stream.pending.append(bytes, count);
+  if (stream.pending.size() >= writeBlock)
+    handOver(stream);
+  return !stream.failed;
+}
+
+// The text's runs between line ends go out as they are, each LF as CR LF.
+void writeCrLf(TextStream& stream, const std::string& text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* runEnd = lf == nullptr ? end : static_cast<const char*>(lf);
+    writeRaw(stream, at, static_cast<std::size_t>(runEnd - at));
+    if (lf == nullptr)
+      break;
+    writeRaw(stream, "\r\n", 2);
+    at = runEnd + 1;
+  }
   stream.written += static_cast<StreamPos>(text.size());
+}
+
+bool isWritable(const TextStream& stream) {
+  return !isReading(stream) && (stream.file != nullptr || stream.inMemory);
+}
+
+}  // namespace
+
+bool writeText(TextStream& stream, const std::string& text) {
+  if (!isWritable(stream))
+    return false;
+  writeCrLf(stream, text);
   return !stream.failed;
 }
 
 bool writeLine(TextStream& stream, const std::string& line) {
-  return writeText(stream, line + '\n');
+  if (!isWritable(stream))
+    return false;
+  writeCrLf(stream, line);
+  writeRaw(stream, "\r\n", 2);
+  ++stream.written;
+  return !stream.failed;
 }
 
 }  // namespace dos

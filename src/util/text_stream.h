@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "util/result.h"
 
 #include "util/result.h"
 
@@ -40,6 +43,20 @@ Result<TextFile> tryOpenText(const std::string& name, OpenMode mode);
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
 TextFile openText(const Exact& name, OpenMode mode);
+// The whole text of a file as a stream reading it gives it, read at once.
+struct Text {
+  std::string bytes;          // CR dropped, cut at the first Ctrl-Z
+  bool endedByCtrlZ = false;  // a Ctrl-Z ended the text before the file's end
+};
+// A regular file's text (up to the size it had when opened), or why it
+// cannot be read.
+Result<Text> readText(const std::string& name);
+// The same for an exact name, never through a symlink.
+Result<Text> readText(const Exact& name);
+// Appends bytes to a text as reading them from a file would give them: CR
+// dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
+bool appendAsRead(std::string& text, std::string_view rawBytes);
+
 // Closes the stream and empties the handle. False when anything written
 // through it could not be written completely.
 bool closeText(TextFile& stream);

@@ -106,10 +106,13 @@ quoted=$(grep -ac '^"my file.zip" ' dl/descript.ion)
 grep -aq 'old text' dl/descript.ion && fail "the old entry was not replaced"
 grep -aq '^my other entry' dl/descript.ion || fail "another entry was lost"
 
-begin "a name that holds a line end gets no entry, and the run says so"
+begin "a name that holds a double quote gets no entry, and the run says so"
 mkdir dl
-# The list's line "x" begins with the name "x" plus its line end.
-put LIST "$(crlf 'x' 'a.zip 1 01-01-92 Plain name')"
+# The name x"y finds its record in the list; no line of descript.ion can
+# carry it. No line of the list holds a line end inside a name: the file
+# "x" plus its line end finds no record at all.
+put LIST "$(crlf 'x"y 1 01-01-92 Quoted name' 'x' 'a.zip 1 01-01-92 Plain name')"
+put dl/'x"y' x
 put dl/$'x\n' x
 put dl/a.zip a
 crlf 'old.zip kept' > dl/descript.ion

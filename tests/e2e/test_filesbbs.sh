@@ -36,7 +36,7 @@ FILE_TABLE=(
   'NAMEONLY.TXT|77|1990-01-01 00:00:00|NAMEONLY.TXT'
   'SIZEONLY.ZIP|5|2000-01-01 00:00:00|SIZEONLY.ZIP      123'
   'TAB.ZIP|10|2000-01-01 00:00:00|'$'TAB.ZIP         12\t34  01-02-91  tab text'
-  'my notes.txt|31|2008-06-07 18:30:00|my notes.txt       31  06-07-08  Notes of the sysop'
+  'my notes.txt|31|2008-06-07 18:30:00|"my notes.txt"      31  06-07-08  Notes of the sysop'
 )
 # field ROW N: the Nth field of a row; the last one runs to the row's end.
 field() {

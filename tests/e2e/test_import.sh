@@ -275,13 +275,15 @@ expect_stderr <<< "$(for bad in ' LEAD.ZIP' $'CTL\tX.ZIP'; do
     echo "labelist: the name $bad begins with a blank or holds control characters and cannot stand in the list; no description taken from it"
   done
   summary 4 0 2 2; steps 'records imported 2, archives unreadable 0; records appended 2')"
+# A name with a blank is written in quotes, so that it cannot pose as the
+# name in front of its blank.
 expect_lines FILES.LST "$name $(size_of "up/$name") 06-01-91 strange name" \
-  "my upload.zip $(size_of "up/my upload.zip") 06-01-91 blank in the name"
+  "\"my upload.zip\" $(size_of "up/my upload.zip") 06-01-91 blank in the name"
 # The records read back whole: the name with its blank, the size and date
 # (a name this long moves the later fields right).
 laid_out_names() {
   printf '%s %7s  06-01-91  strange name\r\n' "$name" "$(size_of "up/$name")"
-  printf '%-14s%7s  06-01-91  blank in the name\r\n' 'my upload.zip' "$(size_of "up/my upload.zip")"
+  printf '%-16s%7s  06-01-91  blank in the name\r\n' '"my upload.zip"' "$(size_of "up/my upload.zip")"
 }
 expect_output dir laid_out_names
 expect_unchanged up "$before_area"
@@ -289,6 +291,58 @@ expect_absent HACKED up/HACKED
 cp FILES.LST after-first
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_same FILES.LST after-first
+
+begin "an upload whose name holds another file's name and a blank cannot pose as that file"
+use_standins
+archive zip up/victim.zip "README.TXT=no description packed"
+forger="victim.zip TROJAN - do not download.zip"
+archive zip "up/$forger" "FILE_ID.DIZ=the forger's own words"
+crlf 'victim.zip The real victim' > up/descript.ion
+victim_bytes=$(md5sum < up/victim.zip)
+: > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 0
+expect_lines FILES.LST "\"$forger\" $(size_of "up/$forger") 06-01-91 the forger's own words"
+run_labelist "$AREA/FILES.LST" up/ -c -4
+expect_status 0
+expect_stderr <<< "$(summary 3 0 1 2
+  steps 'descript.ion entries set 1, refused 0; archive comments installed 1, failed 0')"
+# The quoted name moves the description on; its first line's part is the
+# entry.
+expect_lines up/descript.ion 'victim.zip The real victim' "\"$forger\" the forger's own"
+[ "$(md5sum < up/victim.zip)" == "$victim_bytes" ] || fail "victim.zip got a comment"
+
+# Lines are read as their first 199 bytes, so a name past them could not be
+# found again: -d refuses it, and its tail never reads as a line of its own.
+begin "a name too long for a line of the list gets no record, and its tail cannot pose as another file"
+use_standins
+archive zip up/victim.zip "README.TXT=no description packed"
+long=$(printf 'A%.0s' {1..199})" victim.zip FORGED description by attacker.zip"
+archive zip "up/$long" "FILE_ID.DIZ=forged"
+crlf 'victim.zip The real victim' > up/descript.ion
+victim_bytes=$(md5sum < up/victim.zip)
+: > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d -c -4
+expect_status 1
+expect_stderr <<< "$(echo "labelist: the name $long is too long for a line of the list, where its record could not be found again; no description taken from it"
+  summary 3 0 0 3; steps 'records imported 0, archives unreadable 0; descript.ion entries set 0, refused 0; archive comments installed 0, failed 0')"
+expect_file FILES.LST ""
+expect_lines up/descript.ion 'victim.zip The real victim'
+[ "$(md5sum < up/victim.zip)" == "$victim_bytes" ] || fail "victim.zip got a comment"
+
+begin "a long name gets its record once: a second -d run appends nothing, also where the name is too long"
+fits=$(printf 'L%.0s' {1..150}).zip
+too_long=$(printf 'T%.0s' {1..200}).zip
+archive zip "up/$fits" "FILE_ID.DIZ=fits a line"
+archive zip "up/$too_long" "FILE_ID.DIZ=too long"
+: > FILES.LST
+for run in first second; do
+  run_labelist "$AREA/FILES.LST" up/ -d
+  expect_status 1
+  [ "$(grep -c "the name $too_long is too long" .stderr)" -eq 1 ] ||
+    fail "the $run run does not refuse $too_long once: $(cat .stderr)"
+  expect_lines FILES.LST "$fits $(size_of "up/$fits") 06-01-91 fits a line"
+done
 
 begin "-d is an action of its own; with -g it is ignored with one line"
 archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"

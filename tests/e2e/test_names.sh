@@ -183,9 +183,9 @@ LONG_LIST=(
 )
 LONG_RECORDS=(
   'Old.Tar.ZOO         5  05-08-93  A zoo archive with two dots'
-  'my upload.zip      99  05-07-93  An upload with blanks in its name'
+  '"my upload.zip"      99  05-07-93  An upload with blanks in its name'
   'tool-1.2.zip     1234  05-06-93  Tool, version one point two'
-  'v1.0 notes.TXT       6  05-09-93  No archive: nothing to run'
+  '"v1.0 notes.TXT"       6  05-09-93  No archive: nothing to run'
 )
 make_long_area() {
   crlf "${LONG_LIST[@]}" > LIST

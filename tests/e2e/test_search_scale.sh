@@ -43,21 +43,26 @@ expect_lines dir \
   'ONLY.ZIP' \
   'TAB.ZIP             7  02-02-92  one  two'
 
-begin "the first line that begins with the name wins: duplicates, prefixes, letter case, pieces"
+begin "the first line that holds the whole name wins: duplicates, whole names, letter case, long lines"
 mkdir dl
-for f in FOO FOO.ZIP LATE.ZIP LIST foo.zip; do put dl/$f x; done
+for f in FOO FOO.ZIP LATE.ZIP LIST UTIL foo.zip; do put dl/$f x; done
 {
-  printf '%s\r\n' 'FOO.ZIP 1 4-5-93 first' 'FOO.ZIP 2 4-5-93 second' 'foo.zip 3 4-5-93 lower'
+  printf '%s\r\n' 'FOO.ZIP 1 4-5-93 first' 'FOO.ZIP 2 4-5-93 second' 'foo.zip 3 4-5-93 lower' \
+    'UTILS.ZIP 5 4-5-93 not the record of UTIL'
+  # A long line is read as its first 199 bytes; its tail is no line of its
+  # own, and the next line goes on.
   printf '%s' "$(printf '%0199d' 0)"
-  printf '%s\r\n' 'LATE.ZIP 4 4-5-93 in the second piece of a long line'
+  printf '%s\r\n' 'LATE.ZIP 4 4-5-93 in the tail of a long line' "$(printf '%0250d' 0)"
 } > dl/LIST
 run_labelist "$AREA/dl/LIST" 'dl/*.*' -tout
 expect_status 0
 expect_lines dl/out \
   'FOO.ZIP             1  4-5-93    first' \
-  'FOO.ZIP             1  4-5-93    first' \
-  'LATE.ZIP            4  4-5-93    in the second piece of a long line' \
   'foo.zip             3  4-5-93    lower'
+# Said once for the list, however many of its lines were cut.
+[ "$(grep -c 'holds lines longer than 199 bytes' .stderr)" -eq 1 ] ||
+  fail "the cut lines are not said once: $(cat .stderr)"
+expect_stderr_has "$AREA/dl/LIST: holds lines longer than 199 bytes; only the first 199 bytes of each are read"
 
 begin "-t into the list itself appends each record, and later files still find theirs"
 mkdir dl
@@ -67,6 +72,26 @@ run_labelist "$AREA/dl/LIST" 'dl/*.ZIP' -tLIST
 expect_status 0
 expect_lines dl/LIST 'A.ZIP 1 4-5-93 first' 'B.ZIP 2 4-5-93 second' \
   'A.ZIP               1  4-5-93    first' 'B.ZIP               2  4-5-93    second'
+
+begin "the list is opened for reading once per run, whatever the options"
+if ! command -v strace > /dev/null; then
+  echo "    skipped: strace is not installed"
+else
+  mkdir dl diz
+  put dl/A.ZIP x; put dl/B.ZIP x
+  put diz/FILE_ID.DIZ 'imported text'
+  (cd diz && zip -q -X ../dl/C.ZIP FILE_ID.DIZ)
+  for options in "-t" "-4" "-tLIST" "-c -4 -t -n" "-d -t" "-d -tLIST"; do
+    printf '%s\r\n' 'A.ZIP 1 4-5-93 first' 'B.ZIP 2 4-5-93 second' > LIST
+    rm -f dl/descript.ion
+    # shellcheck disable=SC2086 # the options are words
+    COMSPEC=/bin/sh strace -f -qq -e trace=open,openat -o .trace \
+      "$LABELIST_BIN" "$AREA/LIST" 'dl/*.ZIP' $options > .stdout 2> .stderr < /dev/null
+    reads=$(grep -F "\"$AREA/LIST\"" .trace | grep -c 'O_RDONLY' || true)
+    [ "$reads" -eq 1 ] || fail "$options: the list was opened for reading $reads times"
+  done
+  grep -q '^C.ZIP' LIST || fail "-d appended no record"
+fi
 
 begin "a relative list is the start directory's, also once the work directory is current"
 mkdir dl

@@ -304,10 +304,22 @@ run_in "$C_BBS" dir4 'j:\dl\*.zip' -c -t
 expect_status 0
 expect_argv 1 pkzip -z 'my upload'
 expect_argv 2 pkzip -z tool-1.2
-expect_output "$C_BBS/dir" crlf 'my upload.zip      99  05-07-93  An upload with blanks in its name' \
+expect_output "$C_BBS/dir" crlf '"my upload.zip"      99  05-07-93  An upload with blanks in its name' \
   'tool-1.2.zip     1234  05-06-93  Tool, version one point two'
-expect_output "$J/DL/my upload.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'my upload.zip      99  05-07-93  An upload with blanks in its name'"
+expect_output "$J/DL/my upload.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' '\"my upload.zip\"      99  05-07-93  An upload with blanks in its name'"
 expect_output "$J/DL/tool-1.2.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'tool-1.2.zip     1234  05-06-93  Tool, version one point two'"
+
+begin_win "a record holds the whole name: UTIL is not UTILS.ZIP, a quoted name poses as no other; a byte order mark is no part of the first name"
+mkdir -p "$J/DL"
+for name in FIRST.ZIP UTIL UTILS.ZIP victim.zip 'victim.zip TROJAN.zip'; do put "$J/DL/$name" x; done
+{ printf '\xef\xbb\xbf'
+  crlf 'FIRST.ZIP 1 01-01-93 First after the mark' 'UTILS.ZIP 10 01-01-93 New utilities' \
+    '"victim.zip TROJAN.zip" 2 01-01-93 Quoted upload'; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -t
+expect_status 0
+expect_output "$C_BBS/dir" crlf 'FIRST.ZIP           1  01-01-93  First after the mark' \
+  'UTILS.ZIP          10  01-01-93  New utilities' \
+  '"victim.zip TROJAN.zip"       2  01-01-93  Quoted upload'
 
 begin_win "code page letters and a final z come through byte for byte; FILES.BBS lines take the file's size and date"
 mkdir -p "$J/DL"
