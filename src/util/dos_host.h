@@ -37,6 +37,10 @@ std::FILE* openHostFile(const std::string& path, OpenMode mode);
 // Append appends to a regular file, created when missing.
 std::FILE* openExactFile(const std::string& name, OpenMode mode);
 
+// The size of the file under a C stream, and the file cut back to a size.
+std::optional<std::uint64_t> hostFileSize(std::FILE* file);
+bool cutHostFile(std::FILE* file, std::uint64_t size);
+
 // The characters that split a name on this host; an exact name holds none.
 std::string_view nameSplitters();
 

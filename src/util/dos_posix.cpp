@@ -750,6 +750,17 @@ bool changeDir(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Files for the text streams
 
+std::optional<std::uint64_t> hostFileSize(std::FILE* file) {
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool cutHostFile(std::FILE* file, std::uint64_t size) {
+  return ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+}
+
 std::FILE* openHostFile(const std::string& path, OpenMode mode) {
   switch (mode) {
     case OpenMode::Read:

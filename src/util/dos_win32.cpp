@@ -843,6 +843,17 @@ bool changeDir(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Files for the text streams
 
+std::optional<std::uint64_t> hostFileSize(std::FILE* file) {
+  const __int64 size = ::_filelengthi64(::_fileno(file));
+  if (size < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool cutHostFile(std::FILE* file, std::uint64_t size) {
+  return ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0;
+}
+
 // The name is converted here: not every C runtime's fopen follows the file
 // APIs to the OEM code page (Wine's converts with the ANSI one).
 std::FILE* openHostFile(const std::string& path, OpenMode mode) {

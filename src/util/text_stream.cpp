@@ -28,6 +28,11 @@ class TextStream {
   StreamPos written = 0;   // cooked bytes written through the stream
   std::string pending;     // raw bytes not yet handed to the file
   bool failed = false;
+  // Bytes reach the file only a whole record at a time: `pending` is handed
+  // over up to the end of its last whole record, and a hand-over that does
+  // not go through completely is taken back.
+  bool wholeRecords = false;
+  std::size_t recordsEnd = 0;  // where the last whole record in `pending` ends
 };
 
 namespace {
@@ -126,6 +131,8 @@ Result<Text> readWhole(std::FILE* file) {
 TextFile writeStream(std::FILE* file, OpenMode mode) {
   if (file == nullptr)
     return nullptr;
+  // The stream gathers its own blocks: each goes to the file in one write.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   TextFile stream(new TextStream);
   stream->mode = mode;
   stream->file = file;
@@ -150,13 +157,29 @@ int takeByte(TextStream& stream) {
 // Raw bytes are gathered in blocks of this size before they go to the file.
 constexpr std::size_t writeBlock = std::size_t{1} << 16;
 
+// Writes the first `count` bytes of `pending` to the file. Where records
+// are kept whole, a write that did not go through completely is cut off
+// again, so that the file ends where it ended before.
+bool writePending(TextStream& stream, std::size_t count) {
+  std::optional<std::uint64_t> before;
+  if (stream.wholeRecords)
+    before = hostFileSize(stream.file);
+  if (std::fwrite(stream.pending.data(), 1, count, stream.file) == count &&
+      std::fflush(stream.file) == 0)
+    return true;
+  if (before)
+    cutHostFile(stream.file, *before);
+  return false;
+}
+
 void handOver(TextStream& stream) {
-  if (stream.pending.empty())
+  const std::size_t count = stream.wholeRecords ? stream.recordsEnd : stream.pending.size();
+  if (count == 0)
     return;
-  if (std::fwrite(stream.pending.data(), 1, stream.pending.size(), stream.file) !=
-      stream.pending.size())
+  if (!writePending(stream, count))
     stream.failed = true;
-  stream.pending.clear();
+  stream.pending.erase(0, count);
+  stream.recordsEnd = 0;
 }
 
 // Flushes and closes the file; false when anything written was lost.
@@ -319,7 +342,7 @@ bool writeRaw(TextStream& stream, const char* bytes, std::size_t count) {
   if (stream.pending.capacity() < writeBlock)
     stream.pending.reserve(writeBlock);
   stream.pending.append(bytes, count);
-  if (stream.pending.size() >= writeBlock)
+  if (!stream.wholeRecords && stream.pending.size() >= writeBlock)
     handOver(stream);
   return !stream.failed;
 }
@@ -360,6 +383,22 @@ bool writeLine(TextStream& stream, const std::string& line) {
   writeRaw(stream, "\r\n", 2);
   ++stream.written;
   return !stream.failed;
+}
+
+void keepRecordsWhole(TextStream& stream) {
+  stream.wholeRecords = true;
+}
+
+RecordsHanded endRecord(TextStream& stream) {
+  stream.recordsEnd = stream.pending.size();
+  if (stream.inMemory || stream.pending.size() < writeBlock)
+    return RecordsHanded::Held;
+  const bool failedBefore = stream.failed;
+  stream.failed = false;
+  handOver(stream);
+  const bool lost = stream.failed;
+  stream.failed = failedBefore || lost;
+  return lost ? RecordsHanded::Lost : RecordsHanded::Written;
 }
 
 }  // namespace dos

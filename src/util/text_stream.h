@@ -81,6 +81,15 @@ void unreadChar(TextStream& stream, int c);
 StreamPos getPos(TextStream& stream);
 void setPos(TextStream& stream, StreamPos pos);
 
+// Where records are kept whole, the bytes written reach the file only at the
+// end of a record, in blocks of whole records; a block that cannot be
+// written completely is taken back, the file cut to the length it had
+// before, so that no record lands in part. closeText hands the rest over.
+void keepRecordsWhole(TextStream& stream);
+enum class RecordsHanded { Held, Written, Lost };
+// Ends a record: whether a block of the records held went to the file.
+RecordsHanded endRecord(TextStream& stream);
+
 // Writes bytes, every LF as CR LF. False when the write failed.
 bool writeText(TextStream& stream, const std::string& text);
 // Writes the line and a line end ("%s\n").
