@@ -1065,4 +1065,29 @@ ProgramResult runProgram(const ProgramCall& call) {
   return result;
 }
 
+// ---------------------------------------------------------------------------
+// Names in other letter case, and whose a file is
+
+std::vector<std::string> namesInOtherCase(const std::string& name) {
+  std::vector<std::string> found;
+  DirHandle dir(".");
+  if (dir.get() == nullptr)
+    return found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string other = entry->d_name;
+    if (other != name && equalsIgnoringAsciiCase(other, name))
+      found.push_back(other);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool ownedByRunnerOrDirectoryOwner(const Exact& name) {
+  struct stat file;
+  if (!lstatEntry(name, file))
+    return false;
+  struct stat dir;
+  return file.st_uid == ::geteuid() || (::stat(".", &dir) == 0 && file.st_uid == dir.st_uid);
+}
+
 }  // namespace dos

@@ -1164,4 +1164,16 @@ ProgramResult runProgram(const ProgramCall& call) {
   return result;
 }
 
+// ---------------------------------------------------------------------------
+// Names in other letter case, and whose a file is: names ignore case here,
+// so every spelling is the one file and there is nothing to choose.
+
+std::vector<std::string> namesInOtherCase(const std::string&) {
+  return {};
+}
+
+bool ownedByRunnerOrDirectoryOwner(const Exact&) {
+  return false;
+}
+
 }  // namespace dos
