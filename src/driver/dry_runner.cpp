@@ -1,5 +1,7 @@
 #include "driver/dry_runner.h"
 
+#include "driver/descriptions.h"
+
 namespace {
 
 // One step a line, indented under the file's name.
@@ -50,15 +52,11 @@ RecordFile::Appended DryRunner::appendRecord(Run& run, const FormattedRecord&) {
 }
 
 SetResult DryRunner::setEntry(Run& run, const std::string& name, const std::string& text) {
-  if (!run.store.isLoaded())
-    run.store.load();
+  loadDescriptions(run);
   const SetResult result = run.store.setEntry(name, text);
   switch (result) {
     case SetResult::Stored:
       show(run, "descript.ion: " + run.store.entryOf(name));
-      break;
-    case SetResult::TableFull:
-      show(run, "descript.ion: table full, no entry for " + name);
       break;
     case SetResult::NameUnfit:
       show(run, std::string("descript.ion: no entry, ") + kUnfitName);

@@ -1,5 +1,6 @@
 #include "driver/real_runner.h"
 
+#include "driver/descriptions.h"
 #include "driver/error_log.h"
 
 namespace {
@@ -12,9 +13,9 @@ void closeText(Run& run) {
 }
 
 void saveDescriptions(Run& run) {
-  const SaveResult saved = run.store.save();
-  if (saved.status == SaveResult::Status::NotUpdated)
-    run.fail("descript.ion was not updated: " + saved.reason);
+  const Result<std::size_t> saved = run.store.save();
+  if (!saved)
+    run.fail("descript.ion was not updated: " + saved.reason());
 }
 
 }  // namespace
@@ -34,13 +35,10 @@ RecordFile::Appended RealRunner::appendRecord(Run& run, const FormattedRecord& r
 }
 
 SetResult RealRunner::setEntry(Run& run, const std::string& name, const std::string& text) {
-  if (!run.store.isLoaded() && run.store.load().filledTable)
-    run.out.line(kTableLimitMessage);
+  loadDescriptions(run);
   const SetResult result = run.store.setEntry(name, text);
   run.storeChanged = true;
-  if (result == SetResult::TableFull)
-    run.out.line(kTableLimitMessage);
-  else if (result == SetResult::NameUnfit)
+  if (result == SetResult::NameUnfit)
     run.fail(std::string("cannot enter this file in descript.ion: ") + kUnfitName);
   return result;
 }
