@@ -50,7 +50,7 @@ class LineSplitter {
     nextLf_ = nextOf('\n', from, nextLf_);
     nextCr_ = nextOf('\r', from, nextCr_);
     if (nextCr_ < nextLf_)
-      return nextCr_ + 1 == nextLf_ ? nextLf_ + 1 : nextCr_ + 1;
+      return nextCr_ + 1 == nextLf_ && nextLf_ < end_ ? nextLf_ + 1 : nextCr_ + 1;
     return nextLf_ < end_ ? nextLf_ + 1 : end_;
   }
 

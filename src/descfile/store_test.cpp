@@ -107,6 +107,8 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
       // Every line keeps the line end it had; the store's own end in CR LF.
       {"a lone CR ends a line", "x.txt one\rfoo.zip old\ry.txt three\r", "foo.zip", "new",
        "x.txt one\rfoo.zip new\ry.txt three\r"},
+      {"a lone CR ends the last line", "x.txt one\ra.zip old\ry.txt three\r", "a.zip", "renewed",
+       "x.txt one\ra.zip renewed\ry.txt three\r"},
       {"LF lines stay LF", "foo.zip old\nx.txt two\n", "bar.zip", "new",
        "foo.zip old\nx.txt two\nbar.zip new\r\n"},
       {"a replaced LF line keeps its LF", "foo.zip old\nx\n", "foo.zip", "new", "foo.zip new\nx\n"},
