@@ -6,7 +6,6 @@
 #include <optional>
 #include <random>
 
-#include "util/files.h"
 #include "util/names.h"
 #include "util/text.h"
 
@@ -19,7 +18,10 @@ constexpr std::size_t kShortLength = 40;
 constexpr char kTailMark = '\x04';   // Ctrl-D: the rest of the line is a tail
 constexpr char kEndOfText = '\x1A';  // Ctrl-Z: what follows is no entry
 // The line end of the lines the store writes itself.
-const char kLineEnd[] = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+// What no name in an entry can hold: a line end, a CR, a double quote,
+// Ctrl-D, Ctrl-Z.
+constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
 // A byte order mark that an editor of today may put in front of the text.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How many names of its own the save tries when they are taken.
@@ -69,11 +71,25 @@ class LineSplitter {
   std::size_t nextCr_ = kUnknown;
 };
 
+// Whether `s` holds any of the characters of `set`. Names are short: a plain
+// loop beats a search call for each character.
+bool holdsAnyOf(std::string_view s, std::string_view set) {
+  for (const char c : s)
+    for (const char member : set)
+      if (c == member)
+        return true;
+  return false;
+}
+
 // A name with blanks stands in double quotes, as descript.ion readers expect.
 std::string entryName(const std::string& name) {
-  if (name.find_first_of(" \t") == std::string::npos)
+  if (!holdsAnyOf(name, " \t"))
     return name;
   return '"' + name + '"';
+}
+
+bool endsName(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == kTailMark;
 }
 
 // The name an entry begins with, as written: a quoted name with its quotes,
@@ -86,7 +102,10 @@ std::string_view nameInEntry(std::string_view line) {
     if (close != std::string_view::npos)
       return line.substr(0, close + 1);
   }
-  return line.substr(0, line.find_first_of(std::string_view(" \t\n\r\x04", 5)));
+  std::size_t end = 0;
+  while (end < line.size() && !endsName(line[end]))
+    ++end;
+  return line.substr(0, end);
 }
 
 // The name itself of a name as written, without its quotes.
@@ -106,8 +125,7 @@ bool namesAnotherFile(const std::string& entryName) {
 }
 
 bool isUnfitName(const std::string& name) {
-  return name.empty() ||
-         name.find_first_of(std::string("\n\r\"") + kTailMark + kEndOfText) != std::string::npos;
+  return name.empty() || holdsAnyOf(name, kUnfitInName);
 }
 
 bool isUtf8Continuation(unsigned char byte) {
@@ -129,7 +147,7 @@ std::size_t utf8Length(unsigned char lead) {
 // UTF-8 character that the cut would split, so that no broken byte is left
 // at the end of the entry. Code page bytes that merely look like the start
 // of one lose a character at most.
-std::size_t cutWithoutSplittingUtf8(const std::string& text, std::size_t length) {
+std::size_t cutWithoutSplittingUtf8(std::string_view text, std::size_t length) {
   if (length >= text.size() || !isUtf8Continuation(static_cast<unsigned char>(text[length])))
     return length;
   for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
@@ -201,35 +219,32 @@ LoadResult DescriptionStore::load() {
   }
   chosen.existed = true;
   text_ = std::move(*bytes);
-  const std::size_t end = std::min(text_.find(kEndOfText), text_.size());
-  afterEnd_ = text_.substr(end);
-  text_.resize(end);
+  bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
   bodyStart_ = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  if (!holdLines(bodyStart_)) {
+  if (!holdLines()) {
     // A line too long to hold: the file is kept as it is.
     unreadable_ = true;
-    text_.clear();
     lines_.clear();
     index_ = NameIndex();
   }
   return chosen;
 }
 
-bool DescriptionStore::holdLines(std::size_t from) {
-  LineSplitter splitter(text_, text_.size());
-  for (std::size_t at = from; at < text_.size();) {
+bool DescriptionStore::holdLines() {
+  LineSplitter splitter(text_, bodyEnd_);
+  for (std::size_t at = bodyStart_; at < bodyEnd_;) {
     const std::size_t next = splitter.nextLine(at);
     if (next - at > std::numeric_limits<std::uint32_t>::max())
       return false;
-    addLine(at, next - at);
+    addLine(text_.data() + at, next - at);
     at = next;
   }
   return true;
 }
 
-void DescriptionStore::addLine(std::size_t begin, std::size_t length) {
+void DescriptionStore::addLine(char* data, std::size_t length) {
   const auto line = static_cast<std::int32_t>(lines_.size());
-  lines_.push_back(Line{begin, static_cast<std::uint32_t>(length)});
+  lines_.push_back(Line{data, static_cast<std::uint32_t>(length)});
   const std::string_view name = nameOfLine(line);
   if (!name.empty())
     index_.add(line, name, [this](std::int32_t other) { return nameOfLine(other); });
@@ -259,58 +274,68 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
 // case now starts with the name as given; its name stays the same for the
 // index, which folds the case.
 void DescriptionStore::replaceLine(std::size_t line, const std::string& key,
-                                   const std::string& text) {
+                                   std::string_view text) {
   const std::string_view old = lineAt(line);
   std::string entry = key + ' ';
   const std::size_t tailAt = old.find(kTailMark);
   if (tailAt == std::string_view::npos) {
     entry += text;
   } else {
-    std::string description = text;
+    std::string description(text);
     trimTrailing(description);
     if (!description.empty())
       entry += description + ' ';
     entry += withoutLineEnd(old.substr(tailAt));
   }
   const std::string_view end = lineEndOf(old);
-  entry += end.empty() ? std::string_view(kLineEnd) : end;
+  entry += end.empty() ? kLineEnd : end;
   putLine(line, entry);
 }
 
-// A line as long as before is written over the old one; the last of the
-// text is cut and written anew; any other goes to the end of the text.
-void DescriptionStore::putLine(std::size_t line, const std::string& entry) {
-  Line& held = lines_[line];
-  if (entry.size() == held.length) {
-    text_.replace(held.begin, entry.size(), entry);
-    return;
+// Room for a line the run writes, in the last block or a new one. Blocks
+// never move, so that the lines can point into them.
+char* DescriptionStore::place(std::size_t size) {
+  constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  if (size > blockFree_) {
+    const std::size_t blockSize = std::max(kBlockSize, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    blockNext_ = blocks_.back().get();
+    blockFree_ = blockSize;
   }
-  if (held.begin + held.length == text_.size())
-    text_.resize(held.begin);
-  else
-    inOrder_ = false;
-  held.begin = text_.size();
-  held.length = static_cast<std::uint32_t>(entry.size());
-  text_ += entry;
+  char* const at = blockNext_;
+  blockNext_ += size;
+  blockFree_ -= size;
+  return at;
+}
+
+// A line as long as the old one takes its place; any other goes to a block.
+void DescriptionStore::putLine(std::size_t line, std::string_view entry) {
+  Line& held = lines_[line];
+  if (entry.size() != held.length) {
+    held.data = place(entry.size());
+    held.length = static_cast<std::uint32_t>(entry.size());
+  }
+  std::memcpy(held.data, entry.data(), entry.size());
 }
 
 // A last line without a line end must not run into the new entry.
-void DescriptionStore::appendLine(const std::string& key, const std::string& text) {
+void DescriptionStore::appendLine(const std::string& key, std::string_view text) {
   if (!lines_.empty() && lineEndOf(lineAt(lines_.size() - 1)).empty())
-    putLine(lines_.size() - 1, std::string(lineAt(lines_.size() - 1)) + kLineEnd);
-  const std::size_t begin = text_.size();
-  text_ += key;
-  text_ += ' ';
-  text_ += text;
-  text_ += kLineEnd;
-  addLine(begin, text_.size() - begin);
+    putLine(lines_.size() - 1, std::string(lineAt(lines_.size() - 1)) + std::string(kLineEnd));
+  const std::size_t size = key.size() + 1 + text.size() + kLineEnd.size();
+  char* const data = place(size);
+  char* at = std::copy(key.begin(), key.end(), data);
+  *at++ = ' ';
+  at = std::copy(text.begin(), text.end(), at);
+  std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+  addLine(data, size);
 }
 
-SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
+SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
   if (text.size() > kShortLength)
-    text.resize(cutWithoutSplittingUtf8(text, kShortLength));
+    text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
   const std::string key = entryName(name);
   const std::int32_t found = findLine(key);
   if (found != NameIndex::kNone)
@@ -329,24 +354,22 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
 
-// The lines in their order in a text of their own, the byte order mark in
-// front, as the file is to hold them.
-void DescriptionStore::gatherLines() {
-  if (inOrder_)
-    return;
-  std::size_t size = bodyStart_;
-  for (const Line& line : lines_)
-    size += line.length;
-  std::string gathered;
-  gathered.reserve(size);
-  gathered.append(text_, 0, bodyStart_);
-  for (Line& line : lines_) {
-    const std::size_t begin = gathered.size();
-    gathered.append(text_, line.begin, line.length);
-    line.begin = begin;
-  }
-  text_.swap(gathered);
-  inOrder_ = true;
+// The file's bytes as they are to be written, in the parts that lie
+// together in memory: the byte order mark, the lines in their order, the
+// Ctrl-Z and what follows it.
+dos::ByteParts DescriptionStore::contents() const {
+  dos::ByteParts parts;
+  const auto add = [&parts](std::string_view bytes) {
+    if (!parts.empty() && parts.back().data() + parts.back().size() == bytes.data())
+      parts.back() = std::string_view(parts.back().data(), parts.back().size() + bytes.size());
+    else
+      parts.push_back(bytes);
+  };
+  add(std::string_view(text_).substr(0, bodyStart_));
+  for (std::size_t line = 0; line < lines_.size(); ++line)
+    add(lineAt(line));
+  add(std::string_view(text_).substr(bodyEnd_));
+  return parts;
 }
 
 Result<std::size_t> DescriptionStore::save() {
@@ -357,13 +380,7 @@ Result<std::size_t> DescriptionStore::save() {
   const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
     return failure("it is no regular file");
-  gatherLines();
-  // The Ctrl-Z and what follows it stand behind the lines while the file is
-  // written.
-  const std::size_t body = text_.size();
-  text_ += afterEnd_;
-  const Status written = writeFile(old == dos::EntryKind::Regular);
-  text_.resize(body);
+  const Status written = writeFile(contents(), old == dos::EntryKind::Regular);
   if (!written)
     return failure(written.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
@@ -376,12 +393,12 @@ Result<std::size_t> DescriptionStore::save() {
 // old one's place as it was: mode, owner, group. Where it cannot (a file of
 // another owner, or one with more names), the old file is written over in
 // place instead.
-Status DescriptionStore::writeFile(bool replacing) {
+Status DescriptionStore::writeFile(const dos::ByteParts& contents, bool replacing) {
   const dos::Exact file(file_);
   std::optional<dos::Exact> scratch;
   for (int tries = 0; !scratch && tries < kScratchTries; ++tries) {
     dos::Exact name(scratchNames_());
-    if (dos::writeNewFile(name, text_))
+    if (dos::writeNewFile(name, contents))
       scratch = name;
     else if (dos::entryKind(name) == dos::EntryKind::Missing)
       break;  // not taken: no file can be written here
@@ -390,7 +407,7 @@ Status DescriptionStore::writeFile(bool replacing) {
     return failure("it could not be written");
   if (replacing && !dos::takeOverOwnership(file, *scratch)) {
     dos::removeFile(*scratch);
-    if (!dos::rewriteFile(file, text_))
+    if (!dos::rewriteFile(file, contents))
       return failure("it could not be written over");
   } else if (!dos::replaceFile(*scratch, file)) {
     dos::removeFile(*scratch);

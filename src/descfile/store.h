@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "descfile/name_index.h"
+#include "util/files.h"
 #include "util/result.h"
 
 // Which file the run takes for the directory's descript.ion. Where names
@@ -52,7 +55,7 @@ class DescriptionStore {
   // is cut to 40 characters. The entry replaced is the one of the name
   // exactly, or else the first in other letter case (unless it names another
   // file of the directory); it keeps its place and its Ctrl-D tail.
-  SetResult setEntry(const std::string& name, std::string text);
+  SetResult setEntry(const std::string& name, std::string_view text);
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
@@ -67,40 +70,43 @@ class DescriptionStore {
   static std::string randomScratchName();
 
  private:
-  // A line of the file, its line end included, where `text_` holds it.
+  // A line, its line end included: in the file's text as read, or in a
+  // block of the lines the run wrote.
   struct Line {
-    std::size_t begin = 0;
+    char* data = nullptr;
     std::uint32_t length = 0;
   };
 
   std::string_view lineAt(std::size_t line) const {
-    return std::string_view(text_).substr(lines_[line].begin, lines_[line].length);
+    return std::string_view(lines_[line].data, lines_[line].length);
   }
   std::string_view nameOfLine(std::int32_t line) const;
-  bool holdLines(std::size_t from);
-  void addLine(std::size_t begin, std::size_t length);
+  bool holdLines();
+  void addLine(char* data, std::size_t length);
   std::int32_t findLine(std::string_view key) const;
-  void replaceLine(std::size_t line, const std::string& key, const std::string& text);
-  void putLine(std::size_t line, const std::string& entry);
-  void appendLine(const std::string& key, const std::string& text);
-  void gatherLines();
-  Status writeFile(bool replacing);
+  void replaceLine(std::size_t line, const std::string& key, std::string_view text);
+  void putLine(std::size_t line, std::string_view entry);
+  void appendLine(const std::string& key, std::string_view text);
+  char* place(std::size_t size);
+  dos::ByteParts contents() const;
+  Status writeFile(const dos::ByteParts& contents, bool replacing);
 
   std::function<std::string()> scratchNames_;
   bool loaded_ = false;
   std::string file_ = fileName;
-  // The file as read up to its Ctrl-Z: a UTF-8 byte order mark, when it
-  // begins with one, then its lines; behind them the lines the run added.
-  // A line the run rewrote is written over the old one when it is as long,
-  // else it goes to the end, and the text is gathered in order on saving.
+  // The file as read: a UTF-8 byte order mark, when it begins with one,
+  // then its lines up to a Ctrl-Z, then the Ctrl-Z and everything after it
+  // (no entries, written back at the very end). It never grows, so that the
+  // lines can point into it; a line the run writes anew takes the old one's
+  // place when it is as long, else goes to a block of its own.
   std::string text_;
   std::size_t bodyStart_ = 0;  // after the byte order mark
-  bool inOrder_ = true;        // text_ holds the lines in their order and nothing else
-  std::vector<Line> lines_;    // each with the line end it had (CR LF, LF or a lone CR)
+  std::size_t bodyEnd_ = 0;    // at the Ctrl-Z, or the end
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockNext_ = nullptr;  // where the next line written goes
+  std::size_t blockFree_ = 0;  // and the room left for it there
+  std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
   NameIndex index_;
-  // A Ctrl-Z and everything after it, as read: no entries, written back at
-  // the very end.
-  std::string afterEnd_;
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;

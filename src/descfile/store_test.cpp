@@ -295,6 +295,28 @@ TEST_F(StoreTest, LinesBeyondThe500thAreEntriesLikeAnyOther) {
                             "\r\nnew.zip added\r\n");
 }
 
+// Entries the run writes go to blocks of their own, in their order; a line
+// larger than a block, and lines replaced in the file's text and in the
+// blocks, come back where they belong.
+TEST_F(StoreTest, ManyEntriesComeBackInTheirPlaces) {
+  const std::string longTail(100000, 't');
+  writeBytes(file("descript.ion"), "big.zip old\x04" + longTail + "\r\n" + numberedLines(1, 3));
+  DescriptionStore store;
+  store.load();
+  for (int i = 1; i <= 6000; ++i)
+    EXPECT_EQ(store.setEntry("file" + std::to_string(i) + ".zip", "first"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("big.zip", "new"), SetResult::Stored);
+  for (int i = 2; i <= 6000; i += 1000)
+    EXPECT_EQ(store.setEntry("file" + std::to_string(i) + ".zip", "second, longer"),
+              SetResult::Stored);
+  std::string want = "big.zip new \x04" + longTail + "\r\n";
+  for (int i = 1; i <= 6000; ++i)
+    want += "file" + std::to_string(i) + ".zip " + (i % 1000 == 2 ? "second, longer" : "first") +
+            "\r\n";
+  EXPECT_EQ(*store.save(), 6001u);
+  EXPECT_EQ(descript(), want);
+}
+
 // A file of no lines (all of it after a Ctrl-Z) is an empty table.
 TEST_F(StoreTest, EmptyTableWritesNothing) {
   const std::string old =

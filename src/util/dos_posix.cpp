@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "util/byte_parts.h"
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
 #include "util/files.h"
@@ -1066,7 +1067,8 @@ ProgramResult runProgram(const ProgramCall& call) {
 }
 
 // ---------------------------------------------------------------------------
-// Names in other letter case, and whose a file is
+// Names in other letter case, whose a file is, and files written from their
+// parts
 
 std::vector<std::string> namesInOtherCase(const std::string& name) {
   std::vector<std::string> found;
@@ -1074,6 +1076,8 @@ std::vector<std::string> namesInOtherCase(const std::string& name) {
   if (dir.get() == nullptr)
     return found;
   while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strlen(entry->d_name) != name.size())
+      continue;
     const std::string other = entry->d_name;
     if (other != name && equalsIgnoringAsciiCase(other, name))
       found.push_back(other);
@@ -1088,6 +1092,35 @@ bool ownedByRunnerOrDirectoryOwner(const Exact& name) {
     return false;
   struct stat dir;
   return file.st_uid == ::geteuid() || (::stat(".", &dir) == 0 && file.st_uid == dir.st_uid);
+}
+
+bool writeNewFile(const Exact& name, const ByteParts& parts) {
+  Descriptor file(createExclusively(name));
+  if (!file.isOpen())
+    return false;
+  const int fd = file.get();
+  const bool written =
+      writeInBlocks(parts, [fd](const std::string& block) { return writeAll(fd, block); }) &&
+      ::fsync(fd) == 0;
+  if (::close(file.release()) == 0 && written)
+    return true;
+  ::unlink(name.name.c_str());
+  return false;
+}
+
+bool rewriteFile(const Exact& name, const ByteParts& parts) {
+  if (!isEntryName(name.name))
+    return false;
+  Descriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  const int fd = file.get();
+  std::size_t size = 0;
+  for (const std::string_view part : parts)
+    size += part.size();
+  return writeInBlocks(parts, [fd](const std::string& block) { return writeAll(fd, block); }) &&
+         ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace dos

@@ -31,6 +31,7 @@
 #include <iterator>
 #include <utility>
 
+#include "util/byte_parts.h"
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -1165,8 +1166,9 @@ ProgramResult runProgram(const ProgramCall& call) {
 }
 
 // ---------------------------------------------------------------------------
-// Names in other letter case, and whose a file is: names ignore case here,
-// so every spelling is the one file and there is nothing to choose.
+// Names in other letter case, whose a file is, and files written from their
+// parts. Names ignore case here, so every spelling is the one file and
+// there is nothing to choose.
 
 std::vector<std::string> namesInOtherCase(const std::string&) {
   return {};
@@ -1174,6 +1176,34 @@ std::vector<std::string> namesInOtherCase(const std::string&) {
 
 bool ownedByRunnerOrDirectoryOwner(const Exact&) {
   return false;
+}
+
+bool writeNewFile(const Exact& name, const ByteParts& parts) {
+  bool written = false;
+  {
+    Handle file(createExclusively(name));
+    if (!file.isOpen())
+      return false;
+    const HANDLE handle = file.get();
+    written = writeInBlocks(
+                  parts, [handle](const std::string& block) { return writeAll(handle, block); }) &&
+              ::FlushFileBuffers(handle);
+  }
+  if (!written)
+    ::DeleteFileW(toWide(name.name).c_str());
+  return written;
+}
+
+bool rewriteFile(const Exact& name, const ByteParts& parts) {
+  if (!isEntryName(name.name))
+    return false;
+  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
+  if (!file.isOpen() || !isRegularHandle(file.get()))
+    return false;
+  const HANDLE handle = file.get();
+  return writeInBlocks(parts,
+                       [handle](const std::string& block) { return writeAll(handle, block); }) &&
+         ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 
 }  // namespace dos

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -94,6 +96,12 @@ std::optional<std::string> readRegularFile(const Exact& name);
 // regular file, its owner, group or mode cannot be given, or it has other
 // names (hard links) that a replacement would cut off.
 bool takeOverOwnership(const Exact& original, const Exact& copy);
+// A file's bytes given in the parts it is made of, written one after
+// another, so that they need not be gathered in one string first.
+using ByteParts = std::vector<std::string_view>;
+// As writeNewFile and rewriteFile for bytes in one string.
+bool writeNewFile(const Exact& name, const ByteParts& parts);
+bool rewriteFile(const Exact& name, const ByteParts& parts);
 // True when the entry belongs to the user running the program or to the
 // owner of the current directory: the directory's own file, not one that
 // a stranger put there. False where the host keeps no owners of this kind
