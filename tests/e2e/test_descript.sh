@@ -16,6 +16,13 @@ make_area() {
   cp "$HERE/area.ion" dl/descript.ion
 }
 
+# expect_no_scratch: dl holds no new copy of descript.ion (".descript.ion."
+# and random letters) left behind.
+expect_no_scratch() {
+  local left; left=$(cd dl && find . -maxdepth 1 -name '.descript.ion.*')
+  [ -z "$left" ] || fail "left behind: $left"
+}
+
 # expect_stderr_lines LINE...: standard error holds exactly these lines.
 expect_stderr_lines() { expect_output "$AREA/.stderr" printf '%s\n' "$@"; }
 
@@ -43,7 +50,8 @@ descript.ion
 EOT
 expect_same dl/descript.ion "$HERE/area-after.ion"
 expect_hidden dl/descript.ion
-expect_absent dl/descript.ion.new dl/comment
+expect_absent dl/comment
+expect_no_scratch
 
 begin "a second run over its own result changes nothing"
 make_area
@@ -105,8 +113,19 @@ for row in "${case_rows[@]}"; do
     expect_lines "dl/$taken" "${fresh_entries[@]}"
   fi
   expect_hidden "dl/$taken"
-  ls -A dl | grep -q '^\.descript' && fail "a scratch file is left: $(ls -A dl)"
+  expect_no_scratch
 done
+
+begin "a dry run names the files in other case it would leave alone, and changes nothing"
+make_area
+cp dl/descript.ion dl/DESCRIPT.ION
+before=$(cd dl && ls -lA --time-style=full-iso && md5sum ./*)
+run_labelist "$AREA/LIST" dl/ -4 -n
+expect_status 0
+expect_stderr_has "labelist: DESCRIPT.ION is left alone: the entries go to descript.ion"
+grep -qx '    descript.ion: TOOLBOX.ZIP Handy set of small disk utilities: direc .tail data' .stdout ||
+  fail "the plan lacks TOOLBOX.ZIP's entry: $(cat .stdout)"
+[ "$(cd dl && ls -lA --time-style=full-iso && md5sum ./*)" == "$before" ] || fail "the dry run changed dl"
 
 begin "past 500 lines: every line kept, each file's entry replaced or added"
 cp "$HERE/list" LIST
@@ -197,6 +216,6 @@ STATUS=$(cat .status)
 expect_status 1
 expect_stderr_has "descript.ion was not updated"
 expect_same dl/descript.ion "$HERE/area.ion"
-expect_absent dl/descript.ion.new
+expect_no_scratch
 
 finish

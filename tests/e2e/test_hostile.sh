@@ -360,7 +360,7 @@ for names in one two; do
   if command -v getfattr > /dev/null && getfattr -n user.origin dl/descript.ion > /dev/null 2>&1; then
     [ "$(getfattr --only-values -n user.origin dl/descript.ion)" = sysop ] || fail "$names: user.origin lost"
   fi
-  expect_absent dl/descript.ion.new
+  [ -z "$(find dl -name '.descript.ion.*')" ] || fail "$names: left behind: $(find dl -name '.descript.ion.*')"
 done
 
 # ---------------------------------------------------------------------------
