@@ -110,7 +110,7 @@ std::string_view nameInEntry(std::string_view line) {
 
 // The name itself of a name as written, without its quotes.
 std::string unquoted(std::string_view written) {
-  if (written.size() >= 2 && written.front() == '"')
+  if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
     written = written.substr(1, written.size() - 2);
   return std::string(written);
 }
@@ -172,9 +172,9 @@ LoadResult chooseFile() {
   LoadResult chosen;
   chosen.fileName = DescriptionStore::fileName;
   chosen.leftAlone = dos::namesInOtherCase(DescriptionStore::fileName);
-  const bool exactOne =
+  chosen.existed =
       dos::entryKind(dos::Exact(DescriptionStore::fileName)) != dos::EntryKind::Missing;
-  if (exactOne || chosen.leftAlone.size() != 1)
+  if (chosen.existed || chosen.leftAlone.size() != 1)
     return chosen;
   const dos::Exact only(chosen.leftAlone.front());
   if (dos::entryKind(only) != dos::EntryKind::Regular)
@@ -184,6 +184,7 @@ LoadResult chooseFile() {
     return chosen;
   }
   chosen.fileName = only.name;
+  chosen.existed = true;
   chosen.leftAlone.clear();
   return chosen;
 }
@@ -217,12 +218,12 @@ LoadResult DescriptionStore::load() {
     unreadable_ = dos::entryKind(dos::Exact(file_)) == dos::EntryKind::Regular;
     return chosen;
   }
-  chosen.existed = true;
   text_ = std::move(*bytes);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
   bodyStart_ = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   if (!holdLines()) {
-    // A line too long to hold: the file is kept as it is.
+    // A line or a count of lines too large to hold (past 4 GiB and 2^31):
+    // the file is kept as it is.
     unreadable_ = true;
     lines_.clear();
     index_ = NameIndex();
@@ -234,7 +235,8 @@ bool DescriptionStore::holdLines() {
   LineSplitter splitter(text_, bodyEnd_);
   for (std::size_t at = bodyStart_; at < bodyEnd_;) {
     const std::size_t next = splitter.nextLine(at);
-    if (next - at > std::numeric_limits<std::uint32_t>::max())
+    if (next - at > std::numeric_limits<std::uint32_t>::max() ||
+        lines_.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       return false;
     addLine(text_.data() + at, next - at);
     at = next;

@@ -22,7 +22,7 @@
 // the run or to the directory's owner; every other such name is left alone.
 struct LoadResult {
   std::string fileName;  // the file read now and written at the end
-  bool existed = false;  // it was there when the run came
+  bool existed = false;  // it was there when the store was loaded
   // Names equal to descript.ion but for letter case, not touched.
   std::vector<std::string> leftAlone;
   // The only such name was left alone because it belongs to another user
