@@ -5,8 +5,10 @@
 // texts are what a record's first line may give (no line end, Ctrl-Z or
 // NUL). Every line of the old file is in the new one in its place with its
 // own line end, but the entries of the names set (in any letter case); the
-// others set are added at the end; a Ctrl-Z and what follows it stay at the
-// very end; nothing else is left behind.
+// others set are added at the end, however many there are; a UTF-8 byte
+// order mark in front of the old file stays in front and is no part of its
+// first line; a Ctrl-Z and what follows it stay at the very end; nothing
+// else is left behind.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +21,8 @@
 
 #include "descfile/store.h"
 #include "fuzz_input.h"
+
+#include <algorithm>
 #include "util/names.h"
 #include "util/text.h"
 
@@ -132,7 +136,22 @@ bool holdsText(const std::string& line, const std::string& key, const std::strin
 // Names the directory holds already, or that the store itself uses.
 bool isReserved(const std::string& name) {
   const std::string f = foldedAscii(name);
-  return f == "." || f == ".." || f == "descript.ion" || f == "descript.ion.new";
+  return f == "." || f == ".." || f == "descript.ion";
+}
+
+const std::string kByteOrderMark = "\xef\xbb\xbf";
+
+// Files the store made for itself and left: names of its own making that
+// are no file made for an entry.
+bool leftScratchFiles(const std::vector<std::string>& made) {
+  const std::string prefix = DescriptionStore::scratchPrefix;
+  for (const auto& item : fs::directory_iterator(".")) {
+    const std::string name = item.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0 &&
+        std::find(made.begin(), made.end(), name) == made.end())
+      return true;
+  }
+  return false;
 }
 
 // The file an entry describes; false when the host cannot make it.
@@ -156,8 +175,14 @@ bool isKeptOrReplaced(const std::string& before, const std::string& after, bool 
          lineEndOf(after) == (end.empty() ? std::string("\r\n") : end);
 }
 
-void checkLines(const std::string& oldBytes, const std::string& newBytes,
+void checkLines(std::string oldBytes, std::string newBytes,
                 const std::map<std::string, std::string>& lastText, bool tailMarkSet) {
+  if (oldBytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    require(newBytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0,
+            "a byte order mark in front stays in front");
+    oldBytes.erase(0, kByteOrderMark.size());
+    newBytes.erase(0, kByteOrderMark.size());
+  }
   // A Ctrl-Z and all after it come back unchanged at the very end.
   const std::string afterEnd = oldBytes.substr(std::min(oldBytes.find('\x1a'), oldBytes.size()));
   require(newBytes.size() >= afterEnd.size() &&
@@ -208,24 +233,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(item.path());
   writeFile("descript.ion", parts.rest);
   std::vector<Entry> made;
+  std::vector<std::string> madeNames;
   for (const Entry& e : entries)
-    if (!isReserved(e.name) && makeFile(e.name))
+    if (!isReserved(e.name) && makeFile(e.name)) {
       made.push_back(e);
+      madeNames.push_back(e.name);
+    }
 
   DescriptionStore store;
   store.load();
   std::map<std::string, std::string> lastText;
   bool tailMarkSet = false;
   for (const Entry& e : made) {
-    if (store.setEntry(e.name, e.text) != SetResult::Stored)
+    // Only a name that no line can carry is refused.
+    const bool unfit = e.name.find_first_of(std::string("\n\r\"\x04\x1a", 5)) != std::string::npos;
+    const SetResult set = store.setEntry(e.name, e.text);
+    require((set == SetResult::NameUnfit) == unfit, "every name a line can carry is set");
+    if (unfit)
       continue;
     lastText[keyOf(e.name)] = e.text;
     tailMarkSet = tailMarkSet || e.text.find('\x04') != std::string::npos;
   }
-  const SaveResult saved = store.save();
-  require(!fs::exists("descript.ion.new"), "no scratch file is left behind");
+  const Result<std::size_t> saved = store.save();
+  require(!leftScratchFiles(madeNames), "no scratch file is left behind");
   const std::string newBytes = readFile("descript.ion");
-  if (saved.status != SaveResult::Status::Saved) {
+  if (!saved.ok() || *saved == 0) {
     require(newBytes == parts.rest, "a file not saved is left as it was");
     return 0;
   }

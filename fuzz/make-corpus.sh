@@ -99,6 +99,9 @@ store_seed add 'new file.zip\000quoted name\000d.arj\000plain\000' 'a.zip no lin
 store_seed tail 'b.zip\000replaced\000' '"b.zip" quoted entry\r\nb.zip text \004tail kept\r\nb.zipper other\r\n'
 store_seed bytes 'x\000a text longer than forty characters, cut at forty\000' 'x old\rlone CR\n\000nul\r\n\032after Ctrl-Z'
 store_seed empty 'a.zip\000first\000a.zip\000second\000' ''
+store_seed bom 'a.zip\000renewed\000c.zip\000new\000' '\357\273\277a.zip old\r\nb.zip two\r\n'
+store_seed lone-cr-last 'a.zip\000renewed\000z.zip\000added\000' 'x.txt one\ra.zip old\ry.txt three\r'
+store_seed many-lines 'file550.zip\000past line 500\000new.zip\000added\000' "$(for i in $(seq 1 600); do printf 'file%d.zip entry %d\\r\\n' "$i" "$i"; done)"
 
 # Archive listings: the archive's name, then what its archiver lists.
 listing_seed() { text name "$2"; text listing "$3"; seed archive_listing "$1" name listing; }

@@ -1,23 +1,16 @@
 #include "descfile/store.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 
-#include "util/files.h"
 #include "util/names.h"
 #include "util/text.h"
 
 namespace {
 
-// Both names are taken exactly: a "DESCRIPT.ION" is a caller's file where
-// names differ in letter case, and a link is never followed.
-const dos::Exact kFile(DescriptionStore::fileName);
-// The new file is written under this name first and moved over the old one
-// only when complete, so a failure never leaves a truncated descript.ion.
-const dos::Exact kScratch(DescriptionStore::scratchName);
-
-constexpr std::size_t kTableSize = 500;
-constexpr int kPieceLimit = 4000;  // pieces of at most 3999 characters
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
@@ -25,73 +18,101 @@ constexpr std::size_t kShortLength = 40;
 constexpr char kTailMark = '\x04';   // Ctrl-D: the rest of the line is a tail
 constexpr char kEndOfText = '\x1A';  // Ctrl-Z: what follows is no entry
 // The line end of the lines the store writes itself.
-const char kLineEnd[] = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+// What no name in an entry can hold: a line end, a CR, a double quote,
+// Ctrl-D, Ctrl-Z.
+constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
+// A byte order mark that an editor of today may put in front of the text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// How many names of its own the save tries when they are taken.
+constexpr int kScratchTries = 100;
+constexpr std::size_t kScratchLetters = 6;
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
-bool endsLine(const std::string& entry) {
-  return !entry.empty() && (entry.back() == '\n' || entry.back() == '\r');
+std::string_view lineEndOf(std::string_view line) {
+  if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+    return line.substr(line.size() - 2);
+  if (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    return line.substr(line.size() - 1);
+  return {};
 }
 
-std::string lineEndOf(const std::string& entry) {
-  if (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "\r\n") == 0)
-    return "\r\n";
-  return endsLine(entry) ? std::string(1, entry.back()) : std::string(kLineEnd);
+std::string_view withoutLineEnd(std::string_view line) {
+  return line.substr(0, line.size() - lineEndOf(line).size());
 }
 
-std::string withoutLineEnd(const std::string& entry) {
-  std::string text = entry;
-  while (endsLine(text))
-    text.pop_back();
-  return text;
-}
+// Where the next line begins after the one that begins at `from`: behind
+// its line end, or at `end`. The next CR and LF are kept from line to line,
+// so that the text is searched once however its lines end.
+class LineSplitter {
+ public:
+  LineSplitter(const std::string& text, std::size_t end) : text_(text), end_(end) {}
 
-// The length of the piece of `text` that starts at `from` (and ends before
-// `end`): up to and including its line end, at most kPieceLimit - 1
-// characters, a line end counting as one.
-std::size_t pieceLength(const std::string& text, std::size_t from, std::size_t end) {
-  std::size_t at = from;
-  for (int characters = 0; at < end && characters < kPieceLimit - 1; ++characters, ++at) {
-    if (text[at] == '\n')
-      return at + 1 - from;
-    if (text[at] == '\r')
-      return (at + 1 < end && text[at + 1] == '\n' ? at + 2 : at + 1) - from;
+  std::size_t nextLine(std::size_t from) {
+    nextLf_ = nextOf('\n', from, nextLf_);
+    nextCr_ = nextOf('\r', from, nextCr_);
+    if (nextCr_ < nextLf_)
+      return nextCr_ + 1 == nextLf_ && nextLf_ < end_ ? nextLf_ + 1 : nextCr_ + 1;
+    return nextLf_ < end_ ? nextLf_ + 1 : end_;
   }
-  return at - from;
+
+ private:
+  std::size_t nextOf(char c, std::size_t from, std::size_t known) const {
+    if (known >= from && known != kUnknown)
+      return known;
+    const void* found = std::memchr(text_.data() + from, c, end_ - from);
+    return found ? static_cast<const char*>(found) - text_.data() : end_;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  const std::string& text_;
+  const std::size_t end_;
+  std::size_t nextLf_ = kUnknown;
+  std::size_t nextCr_ = kUnknown;
+};
+
+// Whether `s` holds any of the characters of `set`. Names are short: a plain
+// loop beats a search call for each character.
+bool holdsAnyOf(std::string_view s, std::string_view set) {
+  for (const char c : s)
+    for (const char member : set)
+      if (c == member)
+        return true;
+  return false;
 }
 
 // A name with blanks stands in double quotes, as descript.ion readers expect.
 std::string entryName(const std::string& name) {
-  if (name.find_first_of(" \t") == std::string::npos)
+  if (!holdsAnyOf(name, " \t"))
     return name;
   return '"' + name + '"';
 }
 
-// The entry must hold the whole name, not just begin like it: "readme" is
-// not the entry of "readme.txt".
-bool startsWithName(const std::string& line, const std::string& key, bool ignoringCase) {
-  if (line.size() < key.size())
-    return false;
-  if (ignoringCase ? !equalsIgnoringAsciiCase(line.substr(0, key.size()), key)
-                   : line.compare(0, key.size(), key) != 0)
-    return false;
-  if (!key.empty() && key.front() == '"')
-    return true;
-  if (line.size() == key.size())
-    return true;
-  const char next = line[key.size()];
-  return next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == kTailMark;
+bool endsName(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == kTailMark;
 }
 
-std::string folded(std::string name) {
-  lowercaseStr(name);
-  return name;
+// The name an entry begins with, as written: a quoted name with its quotes,
+// else up to a blank, a tab, Ctrl-D or the line end. An entry holds the
+// whole name, not just its beginning: "readme" is not the entry of
+// "readme.txt".
+std::string_view nameInEntry(std::string_view line) {
+  if (!line.empty() && line.front() == '"') {
+    const std::size_t close = line.find('"', 1);
+    if (close != std::string_view::npos)
+      return line.substr(0, close + 1);
+  }
+  std::size_t end = 0;
+  while (end < line.size() && !endsName(line[end]))
+    ++end;
+  return line.substr(0, end);
 }
 
-// The name an entry that begins with `key` (in any letter case) holds.
-std::string nameInEntry(const std::string& line, const std::string& key) {
-  if (!key.empty() && key.front() == '"')
-    return line.substr(1, key.size() - 2);
-  return line.substr(0, key.size());
+// The name itself of a name as written, without its quotes.
+std::string unquoted(std::string_view written) {
+  if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
+    written = written.substr(1, written.size() - 2);
+  return std::string(written);
 }
 
 // Where names differ by letter case alone, an entry in other case may be the
@@ -101,6 +122,10 @@ bool namesAnotherFile(const std::string& entryName) {
     return false;
   const dos::EntryKind kind = dos::entryKind(dos::Exact(entryName));
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Directory;
+}
+
+bool isUnfitName(const std::string& name) {
+  return name.empty() || holdsAnyOf(name, kUnfitInName);
 }
 
 bool isUtf8Continuation(unsigned char byte) {
@@ -122,7 +147,7 @@ std::size_t utf8Length(unsigned char lead) {
 // UTF-8 character that the cut would split, so that no broken byte is left
 // at the end of the entry. Code page bytes that merely look like the start
 // of one lose a character at most.
-std::size_t cutWithoutSplittingUtf8(const std::string& text, std::size_t length) {
+std::size_t cutWithoutSplittingUtf8(std::string_view text, std::size_t length) {
   if (length >= text.size() || !isUtf8Continuation(static_cast<unsigned char>(text[length])))
     return length;
   for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
@@ -141,238 +166,256 @@ std::size_t cutWithoutSplittingUtf8(const std::string& text, std::size_t length)
   return length;
 }
 
-// The name an unquoted entry begins with: up to a blank, a tab, Ctrl-D or
-// the line end.
-std::string entryWord(const std::string& line) {
-  const std::string::size_type end = line.find_first_of(std::string(" \t\n\r") + kTailMark);
-  return line.substr(0, end);
-}
-
-SaveResult notUpdated(const std::string& reason) {
-  return SaveResult{SaveResult::Status::NotUpdated, 0, reason};
+// The file the run takes for descript.ion, and the names in other letter
+// case it leaves alone.
+LoadResult chooseFile() {
+  LoadResult chosen;
+  chosen.fileName = DescriptionStore::fileName;
+  chosen.leftAlone = dos::namesInOtherCase(DescriptionStore::fileName);
+  chosen.existed =
+      dos::entryKind(dos::Exact(DescriptionStore::fileName)) != dos::EntryKind::Missing;
+  if (chosen.existed || chosen.leftAlone.size() != 1)
+    return chosen;
+  const dos::Exact only(chosen.leftAlone.front());
+  if (dos::entryKind(only) != dos::EntryKind::Regular)
+    return chosen;
+  if (!dos::ownedByRunnerOrDirectoryOwner(only)) {
+    chosen.leftAloneAsAnothersFile = true;
+    return chosen;
+  }
+  chosen.fileName = only.name;
+  chosen.existed = true;
+  chosen.leftAlone.clear();
+  return chosen;
 }
 
 }  // namespace
+
+DescriptionStore::DescriptionStore(std::function<std::string()> scratchNames)
+    : scratchNames_(std::move(scratchNames)) {}
+
+std::string DescriptionStore::randomScratchName() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::random_device source;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name = scratchPrefix;
+  for (std::size_t i = 0; i < kScratchLetters; ++i)
+    name += kLetters[pick(source)];
+  return name;
+}
 
 // The file is read byte for byte: the lines before a Ctrl-Z are its
 // entries, each with its own line end; the Ctrl-Z and all after it come back
 // as they were.
 LoadResult DescriptionStore::load() {
-  loaded = true;
-  const std::optional<std::string> bytes = dos::readRegularFile(kFile);
+  loaded_ = true;
+  LoadResult chosen = chooseFile();
+  file_ = chosen.fileName;
+  std::optional<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
-    unreadable = dos::entryKind(kFile) == dos::EntryKind::Regular;
-    return LoadResult{};
+    unreadable_ = dos::entryKind(dos::Exact(file_)) == dos::EntryKind::Regular;
+    return chosen;
   }
-  const std::size_t end = std::min(bytes->find(kEndOfText), bytes->size());
-  afterEnd = bytes->substr(end);
-  LoadResult result;
-  for (std::size_t at = 0; at < end;) {
-    if (lines.size() == kTableSize) {
-      unheld = bytes->substr(at, end - at);
-      break;
-    }
-    const std::size_t length = pieceLength(*bytes, at, end);
-    lines.push_back(bytes->substr(at, length));
-    if (lines.size() == kTableSize)
-      result.filledTable = true;
-    at += length;
+  text_ = std::move(*bytes);
+  bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
+  bodyStart_ = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  if (!holdLines()) {
+    // A line or a count of lines too large to hold (past 4 GiB and 2^31):
+    // the file is kept as it is.
+    unreadable_ = true;
+    lines_.clear();
+    index_ = NameIndex();
   }
-  return result;
+  return chosen;
 }
 
-// The piece that ends the line beginning at `first`.
-int DescriptionStore::lastPieceOf(int first) const {
-  int last = first;
-  while (!endsLine(lines[last]) && last + 1 < static_cast<int>(lines.size()))
-    ++last;
-  return last;
-}
-
-// Every line start by the name it begins with, the first one kept, so that
-// a run over a full table costs one look-up a file rather than a scan.
-void DescriptionStore::indexLines() const {
-  lineByName_.clear();
-  linesByFoldedName_.clear();
-  bool atLineStart = true;
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    if (atLineStart) {
-      const std::string word = entryWord(lines[i]);
-      lineByName_.emplace(word, i);
-      linesByFoldedName_[folded(word)].push_back(i);
-    }
-    atLineStart = endsLine(lines[i]);
+bool DescriptionStore::holdLines() {
+  LineSplitter splitter(text_, bodyEnd_);
+  for (std::size_t at = bodyStart_; at < bodyEnd_;) {
+    const std::size_t next = splitter.nextLine(at);
+    if (next - at > std::numeric_limits<std::uint32_t>::max() ||
+        lines_.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      return false;
+    addLine(text_.data() + at, next - at);
+    at = next;
   }
-  indexedLines_ = lines.size();
+  return true;
 }
 
-// A line that runs on past the held pieces cannot be replaced whole.
-bool DescriptionStore::holdsWholeLine(int first) const {
-  return endsLine(lines[lastPieceOf(first)]) || unheld.empty();
+void DescriptionStore::addLine(char* data, std::size_t length) {
+  const auto line = static_cast<std::int32_t>(lines_.size());
+  lines_.push_back(Line{data, static_cast<std::uint32_t>(length)});
+  const std::string_view name = nameOfLine(line);
+  if (!name.empty())
+    index_.add(line, name, [this](std::int32_t other) { return nameOfLine(other); });
 }
 
-// The first held line that is the entry of `key`, or -1: the entry of the
-// name exactly, or else the first in other letter case that is no other
-// file's. Only the starts of lines count.
-int DescriptionStore::findLine(const std::string& key) const {
-  const int exact = findExactLine(key);
-  return exact >= 0 ? exact : findCaseVariantLine(key);
+std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
+  return nameInEntry(lineAt(static_cast<std::size_t>(line)));
 }
 
-int DescriptionStore::findExactLine(const std::string& key) const {
-  if (key.empty() || key.front() != '"') {
-    if (indexedLines_ != lines.size())
-      indexLines();
-    const auto found = lineByName_.find(key);
-    if (found == lineByName_.end())
-      return -1;
-    return holdsWholeLine(found->second) ? found->second : -1;
-  }
-  bool atLineStart = true;
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    const bool startsHere = atLineStart;
-    atLineStart = endsLine(lines[i]);
-    if (startsHere && startsWithName(lines[i], key, false) && holdsWholeLine(i))
-      return i;
-  }
-  return -1;
+// The first line that is the entry of `key`, or -1: the entry of the name
+// exactly, or else the first in other letter case that is no other file's.
+// Only the starts of lines count.
+std::int32_t DescriptionStore::findLine(std::string_view key) const {
+  const std::int32_t first =
+      index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
+  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+    if (nameOfLine(line) == key)
+      return line;
+  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+    if (!namesAnotherFile(unquoted(nameOfLine(line))))
+      return line;
+  return NameIndex::kNone;
 }
 
-int DescriptionStore::findCaseVariantLine(const std::string& key) const {
-  const auto usable = [this, &key](int i) {
-    return holdsWholeLine(i) && !namesAnotherFile(nameInEntry(lines[i], key));
-  };
-  if (key.empty() || key.front() != '"') {
-    if (indexedLines_ != lines.size())
-      indexLines();
-    const auto found = linesByFoldedName_.find(folded(key));
-    if (found == linesByFoldedName_.end())
-      return -1;
-    for (const int i : found->second)
-      if (usable(i))
-        return i;
-    return -1;
-  }
-  bool atLineStart = true;
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-    const bool startsHere = atLineStart;
-    atLineStart = endsLine(lines[i]);
-    if (startsHere && startsWithName(lines[i], key, true) && usable(i))
-      return i;
-  }
-  return -1;
-}
-
-void DescriptionStore::replaceLine(int first, const std::string& key, const std::string& text) {
-  const int last = lastPieceOf(first);
-  std::string old;
-  for (int i = first; i <= last; ++i)
-    old += lines[i];
-
-  // The new entry ends as the old one did (a last line without a line end
-  // gets the store's own).
+// The new entry keeps the old one's tail and ends as the old one did (a last
+// line without a line end gets the store's own). An entry in other letter
+// case now starts with the name as given; its name stays the same for the
+// index, which folds the case.
+void DescriptionStore::replaceLine(std::size_t line, const std::string& key,
+                                   std::string_view text) {
+  const std::string_view old = lineAt(line);
   std::string entry = key + ' ';
-  const int tailAt = indexOfChar(old, kTailMark);
-  if (tailAt < 0) {
+  const std::size_t tailAt = old.find(kTailMark);
+  if (tailAt == std::string_view::npos) {
     entry += text;
   } else {
-    std::string description = text;
+    std::string description(text);
     trimTrailing(description);
     if (!description.empty())
       entry += description + ' ';
-    entry += withoutLineEnd(old.substr(static_cast<std::size_t>(tailAt)));
+    entry += withoutLineEnd(old.substr(tailAt));
   }
-  entry += lineEndOf(old);
-
-  // An entry in other letter case now starts with another name.
-  const bool renamed = old.compare(0, key.size(), key) != 0;
-  lines[first] = entry;
-  lines.erase(lines.begin() + first + 1, lines.begin() + last + 1);
-  if (last > first || renamed)
-    indexedLines_ = kNotIndexed;
+  const std::string_view end = lineEndOf(old);
+  entry += end.empty() ? kLineEnd : end;
+  putLine(line, entry);
 }
 
-// Past the 500th piece nothing may be appended: the unheld rest of the file
-// follows the held entries and must stay at the end.
-bool DescriptionStore::isFull() const {
-  return lines.size() >= kTableSize || !unheld.empty();
+// Room for a line the run writes, in the last block or a new one. Blocks
+// never move, so that the lines can point into them.
+char* DescriptionStore::place(std::size_t size) {
+  constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  if (size > blockFree_) {
+    const std::size_t blockSize = std::max(kBlockSize, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    blockNext_ = blocks_.back().get();
+    blockFree_ = blockSize;
+  }
+  char* const at = blockNext_;
+  blockNext_ += size;
+  blockFree_ -= size;
+  return at;
 }
 
-SetResult DescriptionStore::setEntry(const std::string& name, std::string text) {
-  if (name.find_first_of(std::string("\n\r\"") + kTailMark + kEndOfText) != std::string::npos)
+// A line as long as the old one takes its place; any other goes to a block.
+void DescriptionStore::putLine(std::size_t line, std::string_view entry) {
+  Line& held = lines_[line];
+  if (entry.size() != held.length) {
+    held.data = place(entry.size());
+    held.length = static_cast<std::uint32_t>(entry.size());
+  }
+  std::memcpy(held.data, entry.data(), entry.size());
+}
+
+// A last line without a line end must not run into the new entry.
+void DescriptionStore::appendLine(const std::string& key, std::string_view text) {
+  if (!lines_.empty() && lineEndOf(lineAt(lines_.size() - 1)).empty())
+    putLine(lines_.size() - 1, std::string(lineAt(lines_.size() - 1)) + std::string(kLineEnd));
+  const std::size_t size = key.size() + 1 + text.size() + kLineEnd.size();
+  char* const data = place(size);
+  char* at = std::copy(key.begin(), key.end(), data);
+  *at++ = ' ';
+  at = std::copy(text.begin(), text.end(), at);
+  std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+  addLine(data, size);
+}
+
+SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text) {
+  if (isUnfitName(name))
     return SetResult::NameUnfit;
   if (text.size() > kShortLength)
-    text.resize(cutWithoutSplittingUtf8(text, kShortLength));
-
+    text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
   const std::string key = entryName(name);
-  const int found = findLine(key);
-  if (found >= 0) {
-    replaceLine(found, key, text);
-    return SetResult::Stored;
-  }
-  if (isFull())
-    return SetResult::TableFull;
-  // A last line without a line end must not run into the new entry.
-  if (!lines.empty() && !endsLine(lines.back()))
-    lines.back() += kLineEnd;
-  lines.push_back(key + ' ' + text + kLineEnd);
-  if (indexedLines_ + 1 == lines.size()) {
-    const int added = static_cast<int>(lines.size()) - 1;
-    lineByName_.emplace(key, added);
-    linesByFoldedName_[folded(key)].push_back(added);
-    indexedLines_ = lines.size();
-  }
+  const std::int32_t found = findLine(key);
+  if (found != NameIndex::kNone)
+    replaceLine(static_cast<std::size_t>(found), key, text);
+  else
+    appendLine(key, text);
   return SetResult::Stored;
 }
 
 std::string DescriptionStore::entryOf(const std::string& name) const {
-  const int first = findLine(entryName(name));
-  if (first < 0)
+  if (isUnfitName(name))
     return "";
-  std::string entry;
-  for (int i = first; i <= lastPieceOf(first); ++i)
-    entry += lines[i];
-  return withoutLineEnd(entry);
+  const std::int32_t line = findLine(entryName(name));
+  if (line == NameIndex::kNone)
+    return "";
+  return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
 
-std::string DescriptionStore::contents() const {
-  std::size_t size = unheld.size() + afterEnd.size();
-  for (const std::string& entry : lines)
-    size += entry.size();
-  std::string bytes;
-  bytes.reserve(size);
-  for (const std::string& entry : lines)
-    bytes += entry;
-  return bytes + unheld + afterEnd;
+// The file's bytes as they are to be written, in the parts that lie
+// together in memory: the byte order mark, the lines in their order, the
+// Ctrl-Z and what follows it.
+dos::ByteParts DescriptionStore::contents() const {
+  dos::ByteParts parts;
+  const auto add = [&parts](std::string_view bytes) {
+    if (!parts.empty() && parts.back().data() + parts.back().size() == bytes.data())
+      parts.back() = std::string_view(parts.back().data(), parts.back().size() + bytes.size());
+    else
+      parts.push_back(bytes);
+  };
+  add(std::string_view(text_).substr(0, bodyStart_));
+  for (std::size_t line = 0; line < lines_.size(); ++line)
+    add(lineAt(line));
+  add(std::string_view(text_).substr(bodyEnd_));
+  return parts;
 }
 
-SaveResult DescriptionStore::save() {
-  if (lines.empty())
-    return SaveResult{};
-  if (unreadable)
-    return notUpdated("the existing file could not be read");
-  const dos::EntryKind old = dos::entryKind(kFile);
+Result<std::size_t> DescriptionStore::save() {
+  if (lines_.empty())
+    return std::size_t{0};
+  if (unreadable_)
+    return failure("the existing file could not be read");
+  const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
-    return notUpdated("it is no regular file");
-  const std::string bytes = contents();
-  // Made only where the name is free, so never through a link.
-  if (!dos::writeNewFile(kScratch, bytes))
-    return notUpdated("it could not be written");
-  // The new file takes the old one's place as it was: mode, owner, group.
-  // Where it cannot (a file of another owner, or one with more names), the
-  // old file is written over in place instead.
-  if (old == dos::EntryKind::Regular && !dos::takeOverOwnership(kFile, kScratch)) {
-    dos::removeFile(kScratch);
-    if (!dos::rewriteFile(kFile, bytes))
-      return notUpdated("it could not be written over");
-  } else if (!dos::replaceFile(kScratch, kFile)) {
-    dos::removeFile(kScratch);
-    return notUpdated("it could not be replaced");
+    return failure("it is no regular file");
+  const Status written = writeFile(contents(), old == dos::EntryKind::Regular);
+  if (!written)
+    return failure(written.reason());
+  dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+  return lines_.size();
+}
+
+// The new file is written under a name of the run's own, made only where
+// it is free (so never through a link), and moved over the old one only when
+// complete, so a failure never leaves a truncated descript.ion. It takes the
+// old one's place as it was: mode, owner, group. Where it cannot (a file of
+// another owner, or one with more names), the old file is written over in
+// place instead.
+Status DescriptionStore::writeFile(const dos::ByteParts& contents, bool replacing) {
+  const dos::Exact file(file_);
+  std::optional<dos::Exact> scratch;
+  for (int tries = 0; !scratch && tries < kScratchTries; ++tries) {
+    dos::Exact name(scratchNames_());
+    if (dos::writeNewFile(name, contents))
+      scratch = name;
+    else if (dos::entryKind(name) == dos::EntryKind::Missing)
+      break;  // not taken: no file can be written here
   }
-  dos::setAttributes(kFile, dos::attrHidden);
-  return SaveResult{SaveResult::Status::Saved, static_cast<int>(lines.size()), {}};
+  if (!scratch)
+    return failure("it could not be written");
+  if (replacing && !dos::takeOverOwnership(file, *scratch)) {
+    dos::removeFile(*scratch);
+    if (!dos::rewriteFile(file, contents))
+      return failure("it could not be written over");
+  } else if (!dos::replaceFile(*scratch, file)) {
+    dos::removeFile(*scratch);
+    return failure("it could not be replaced");
+  }
+  return success();
 }
 
 std::string shortDescription(const std::string& firstLine, int textStart) {

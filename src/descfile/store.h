@@ -1,85 +1,115 @@
-// The directory's "descript.ion": its lines held in memory for the run, one
+// The directory's "descript.ion": its text held in memory for the run, one
 // entry per described file, written back once at the end.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "descfile/name_index.h"
+#include "util/files.h"
+#include "util/result.h"
+
+// Which file the run takes for the directory's descript.ion. Where names
+// differ by letter case alone, a file named like it in other case
+// ("DESCRIPT.ION", copied from a DOS disk) is the one when it is the only
+// such name and no file has the name exactly, and it belongs to the user of
+// the run or to the directory's owner; every other such name is left alone.
 struct LoadResult {
-  bool filledTable = false;  // the file alone filled the table's 500 lines
+  std::string fileName;  // the file read now and written at the end
+  bool existed = false;  // it was there when the store was loaded
+  // Names equal to descript.ion but for letter case, not touched.
+  std::vector<std::string> leftAlone;
+  // The only such name was left alone because it belongs to another user
+  // (an upload): it is not the directory's own file.
+  bool leftAloneAsAnothersFile = false;
 };
 
-// NameUnfit: the name holds a line end, a CR, a double quote, Ctrl-D or
-// Ctrl-Z, which no entry can carry (they would break the line, end or
-// quote the name wrongly, or end the file for the next reader); nothing is
-// set.
-enum class SetResult { Stored, TableFull, NameUnfit };
-
-struct SaveResult {
-  enum class Status { NothingToWrite, Saved, NotUpdated };
-  Status status = Status::NothingToWrite;
-  int entries = 0;     // lines written, when saved
-  std::string reason;  // why not, when not updated
-};
+// NameUnfit: the name is empty or holds a line end, a CR, a double quote,
+// Ctrl-D or Ctrl-Z, which no entry can carry (they would break the line,
+// end or quote the name wrongly, or end the file for the next reader);
+// nothing is set.
+enum class SetResult { Stored, NameUnfit };
 
 class DescriptionStore {
  public:
   static constexpr const char* fileName = "descript.ion";
-  // The new file, written beside the old one before it replaces it.
-  static constexpr const char* scratchName = "descript.ion.new";
+  // The new file is written under a name of the run's own first: this, and
+  // random letters.
+  static constexpr const char* scratchPrefix = ".descript.ion.";
 
-  // Reads the current directory's file, byte for byte; a missing file is an
-  // empty table.
+  // `scratchNames` gives a name to try for the new file, a fresh one each
+  // time a name is taken.
+  explicit DescriptionStore(std::function<std::string()> scratchNames = randomScratchName);
+
+  // Reads the current directory's file (see LoadResult), byte for byte; a
+  // missing file is an empty table.
   LoadResult load();
-  bool isLoaded() const { return loaded; }
+  bool isLoaded() const { return loaded_; }
   // Replaces or adds the entry of `name`, written exactly as given; `text`
   // is cut to 40 characters. The entry replaced is the one of the name
   // exactly, or else the first in other letter case (unless it names another
   // file of the directory); it keeps its place and its Ctrl-D tail.
-  SetResult setEntry(const std::string& name, std::string text);
+  SetResult setEntry(const std::string& name, std::string_view text);
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
-  // Writes the file back (hidden), beside the old one first and then moved
-  // over it with the old one's mode, owner and group; where the new file
-  // cannot take them (another owner's file, or one with more names), the
-  // old file is written over in place. Nothing is written when the table is
-  // empty.
-  SaveResult save();
+  // Writes the file back (hidden): under a new name first, then moved over
+  // the old one with the old one's mode, owner and group; where the new file
+  // cannot take them (another owner's file, or one with more names), the old
+  // file is written over in place. Gives the number of lines written; 0 when
+  // the table is empty and nothing was written.
+  Result<std::size_t> save();
 
-  // Held entries, each with the line end it had in the file (CR LF, LF or a
-  // lone CR); the store's own lines end in CR LF.
-  std::vector<std::string> lines;
-  // Everything of the file's text after the 500th held piece, as read:
-  // never searched, written back behind the held entries.
-  std::string unheld;
-  // A Ctrl-Z and everything after it, as read: no entries, written back at
-  // the very end.
-  std::string afterEnd;
-  // The file exists but could not be read; it must not be replaced by a
-  // table that lacks its lines.
-  bool unreadable = false;
+  // A name for the new file, made of the prefix and random letters.
+  static std::string randomScratchName();
 
  private:
-  int findLine(const std::string& key) const;
-  int findExactLine(const std::string& key) const;
-  int findCaseVariantLine(const std::string& key) const;
-  bool holdsWholeLine(int first) const;
-  int lastPieceOf(int first) const;
-  void replaceLine(int first, const std::string& key, const std::string& text);
-  bool isFull() const;
-  std::string contents() const;
-  void indexLines() const;
+  // A line, its line end included: in the file's text as read, or in a
+  // block of the lines the run wrote.
+  struct Line {
+    char* data = nullptr;
+    std::uint32_t length = 0;
+  };
 
-  bool loaded = false;
-  // The line starts by name, as of a table of `indexedLines_` lines; built
-  // again whenever the table's size is not that.
-  static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
-  mutable std::unordered_map<std::string, int> lineByName_;
-  // The line starts by name with A-Z folded, every one in file order.
-  mutable std::unordered_map<std::string, std::vector<int>> linesByFoldedName_;
-  mutable std::size_t indexedLines_ = kNotIndexed;
+  std::string_view lineAt(std::size_t line) const {
+    return std::string_view(lines_[line].data, lines_[line].length);
+  }
+  std::string_view nameOfLine(std::int32_t line) const;
+  bool holdLines();
+  void addLine(char* data, std::size_t length);
+  std::int32_t findLine(std::string_view key) const;
+  void replaceLine(std::size_t line, const std::string& key, std::string_view text);
+  void putLine(std::size_t line, std::string_view entry);
+  void appendLine(const std::string& key, std::string_view text);
+  char* place(std::size_t size);
+  dos::ByteParts contents() const;
+  Status writeFile(const dos::ByteParts& contents, bool replacing);
+
+  std::function<std::string()> scratchNames_;
+  bool loaded_ = false;
+  std::string file_ = fileName;
+  // The file as read: a UTF-8 byte order mark, when it begins with one,
+  // then its lines up to a Ctrl-Z, then the Ctrl-Z and everything after it
+  // (no entries, written back at the very end). It never grows, so that the
+  // lines can point into it; a line the run writes anew takes the old one's
+  // place when it is as long, else goes to a block of its own.
+  std::string text_;
+  std::size_t bodyStart_ = 0;  // after the byte order mark
+  std::size_t bodyEnd_ = 0;    // at the Ctrl-Z, or the end
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockNext_ = nullptr;  // where the next line written goes
+  std::size_t blockFree_ = 0;  // and the room left for it there
+  std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
+  NameIndex index_;
+  // The file exists but could not be read; it must not be replaced by a
+  // table that lacks its lines.
+  bool unreadable_ = false;
 };
 
 // A file's short description: what its record's formatted first line holds

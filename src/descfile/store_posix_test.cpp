@@ -1,13 +1,17 @@
 // The description store on a POSIX host: a disk that takes no more, names
 // that differ in letter case, links in the way, the owner and mode kept, and
 // the attribute word as the host keeps it.
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "descfile/store_test_fixture.h"
 #include "util/files.h"
@@ -44,7 +48,7 @@ TEST_F(StoreTest, AnEntryInOtherCaseThatNamesAnotherFileStaysItsOwn) {
   store.load();
   EXPECT_EQ(store.setEntry("Pair.zip", "mixed"), SetResult::Stored);
   EXPECT_EQ(store.setEntry("lone.zip", "lower"), SetResult::Stored);
-  store.save();
+  ASSERT_TRUE(store.save().ok());
   EXPECT_EQ(descript(),
             "PAIR.ZIP capitals\x04"
             "tail\r\nlone.zip lower\r\nPair.zip mixed\r\n");
@@ -60,33 +64,136 @@ TEST_F(StoreTest, AnEntryInOtherCaseIsLookedUpAsOneName) {
   DescriptionStore store;
   store.load();
   EXPECT_EQ(store.setEntry("a\\b.zip", "new"), SetResult::Stored);
-  store.save();
+  ASSERT_TRUE(store.save().ok());
   EXPECT_EQ(descript(), "a\\b.zip new\r\n");
 }
 
 TEST_F(StoreTest, ALinkInTheWayIsNeitherWrittenThroughNorRemoved) {
   writeBytes(file("target"), "target");
-  for (const char* name : {"descript.ion.new", "descript.ion"}) {
-    SCOPED_TRACE(name);
-    fs::create_symlink("target", file(name));
+  fs::create_symlink("target", file("descript.ion"));
+  {
     DescriptionStore store;
     setLowered(store, "b.zip", "two");
-    EXPECT_EQ(store.save().status, SaveResult::Status::NotUpdated);
-    EXPECT_TRUE(fs::is_symlink(file(name)));
-    EXPECT_EQ(readBytes(file("target")), "target");
-    fs::remove(file(name));
+    EXPECT_FALSE(store.save().ok());
   }
-  EXPECT_EQ(namesInDir(), std::vector<std::string>{"target"});
+  EXPECT_TRUE(fs::is_symlink(file("descript.ion")));
+  EXPECT_EQ(readBytes(file("target")), "target");
+  fs::remove(file("descript.ion"));
+
+  // Links at the names the store tries for its new file are passed over.
+  fs::create_symlink("target", file(".descript.ion.link"));
+  fs::create_symlink("created", file(".descript.ion.dangling"));
+  DescriptionStore store(
+      namesInTurn({".descript.ion.link", ".descript.ion.dangling", ".descript.ion.free"}));
+  setLowered(store, "b.zip", "two");
+  EXPECT_EQ(*store.save(), 1u);
+  EXPECT_EQ(descript(), "b.zip two\r\n");
+  EXPECT_TRUE(fs::is_symlink(file(".descript.ion.link")));
+  EXPECT_TRUE(fs::is_symlink(file(".descript.ion.dangling")));
+  EXPECT_EQ(readBytes(file("target")), "target");
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{".descript.ion.dangling", ".descript.ion.link",
+                                                    "descript.ion", "target"}));
 }
 
-TEST_F(StoreTest, AnUpperCaseDescriptIonIsAnotherFile) {
-  writeBytes(file("DESCRIPT.ION"), "a.zip one\r\n");
-  DescriptionStore store;
-  setLowered(store, "b.zip", "two");
-  EXPECT_EQ(store.save().entries, 1);
-  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"DESCRIPT.ION", "descript.ion"}));
-  EXPECT_EQ(readBytes(file("DESCRIPT.ION")), "a.zip one\r\n");
-  EXPECT_EQ(descript(), "b.zip two\r\n");
+uid_t nobody() {
+  const passwd* user = ::getpwnam("nobody");
+  return user != nullptr ? user->pw_uid : 65534;
+}
+
+// Here names differ by letter case alone: a file named like descript.ion in
+// other case is the directory's descript.ion when it is the only such name,
+// no file has the name exactly, and it belongs to the user of the run or to
+// the directory's owner. Every other such name is left alone.
+TEST_F(StoreTest, ADescriptIonInOtherLetterCaseIsTheFileOnlyWhenItIsTheDirectorysOwn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // each holding "x.zip old"; none: a directory DESCRIPT.ION
+    bool othersFiles;                // the files belong to nobody
+    bool othersDirectory;            // so does the directory
+    std::string taken;               // the file the entries go to
+    std::vector<std::string> leftAlone;
+    bool anothersFile;
+  };
+  const Case cases[] = {
+      {"the only one, of the user of the run",
+       {"DESCRIPT.ION"},
+       false,
+       false,
+       "DESCRIPT.ION",
+       {},
+       false},
+      {"the only one, of another user",
+       {"DESCRIPT.ION"},
+       true,
+       false,
+       "descript.ion",
+       {"DESCRIPT.ION"},
+       true},
+      {"the only one, of the directory's owner",
+       {"Descript.Ion"},
+       true,
+       true,
+       "Descript.Ion",
+       {},
+       false},
+      {"beside descript.ion",
+       {"DESCRIPT.ION", "descript.ion"},
+       false,
+       false,
+       "descript.ion",
+       {"DESCRIPT.ION"},
+       false},
+      {"two of them",
+       {"DESCRIPT.ION", "Descript.ion"},
+       false,
+       false,
+       "descript.ion",
+       {"DESCRIPT.ION", "Descript.ion"},
+       false},
+      {"a directory of that name", {}, false, false, "descript.ion", {"DESCRIPT.ION"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Only root can give files away.
+    if ((c.othersFiles || c.othersDirectory) && ::geteuid() != 0)
+      continue;
+    for (const std::string& name : namesInDir())
+      fs::remove_all(file(name));
+    ASSERT_EQ(::chown(scratchDir().c_str(), c.othersDirectory ? nobody() : ::geteuid(), -1), 0);
+    if (c.files.empty())
+      fs::create_directory(file("DESCRIPT.ION"));
+    for (const std::string& name : c.files) {
+      writeBytes(file(name), "x.zip old\r\n");
+      ASSERT_EQ(::chmod(file(name).c_str(), 0640), 0);
+      if (c.othersFiles) {
+        ASSERT_EQ(::chown(file(name).c_str(), nobody(), -1), 0);
+      }
+    }
+    DescriptionStore store;
+    const LoadResult loaded = store.load();
+    EXPECT_EQ(loaded.fileName, c.taken);
+    EXPECT_EQ(loaded.leftAlone, c.leftAlone);
+    EXPECT_EQ(loaded.leftAloneAsAnothersFile, c.anothersFile);
+    EXPECT_EQ(store.setEntry("x.zip", "new"), SetResult::Stored);
+    ASSERT_TRUE(store.save().ok());
+
+    // The file taken had its entry replaced, or is new.
+    const bool existed = std::find(c.files.begin(), c.files.end(), c.taken) != c.files.end();
+    EXPECT_EQ(loaded.existed, existed);
+    EXPECT_EQ(readBytes(file(c.taken)), "x.zip new\r\n");
+    for (const std::string& name : c.leftAlone)
+      if (!fs::is_directory(file(name))) {
+        EXPECT_EQ(readBytes(file(name)), "x.zip old\r\n") << name;
+      }
+    // It keeps its owner and mode.
+    struct stat info {};
+    ASSERT_EQ(::stat(file(c.taken).c_str(), &info), 0);
+    if (existed) {
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+      EXPECT_EQ(info.st_uid, c.othersFiles ? nobody() : ::geteuid());
+    }
+  }
+  ::chown(scratchDir().c_str(), ::geteuid(), -1);
 }
 
 TEST_F(StoreTest, TheNewFileKeepsTheOldOnesModeAndGroup) {
@@ -96,7 +203,7 @@ TEST_F(StoreTest, TheNewFileKeepsTheOldOnesModeAndGroup) {
   ASSERT_EQ(::stat(file("descript.ion").c_str(), &before), 0);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
-  EXPECT_EQ(store.save().entries, 2);
+  EXPECT_EQ(*store.save(), 2u);
   struct stat after {};
   ASSERT_EQ(::stat(file("descript.ion").c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0660u);
@@ -110,7 +217,7 @@ TEST_F(StoreTest, AFileWithMoreNamesIsWrittenInPlaceAndKeepsThemAll) {
   fs::create_hard_link(file("descript.ion"), file("other-name"));
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
-  EXPECT_EQ(store.save().entries, 2);
+  EXPECT_EQ(*store.save(), 2u);
   EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
   EXPECT_EQ(readBytes(file("other-name")), "a.zip one\r\nb.zip two\r\n");
   EXPECT_EQ(namesInDir(), (std::vector<std::string>{"descript.ion", "other-name"}));
@@ -122,7 +229,7 @@ TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
                      dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
-  EXPECT_EQ(store.save().entries, 2);
+  EXPECT_EQ(*store.save(), 2u);
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
   const unsigned attributes = dos::getAttributes(dos::Exact("descript.ion"));
   if (attributes == 0)

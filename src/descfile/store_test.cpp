@@ -14,6 +14,21 @@ namespace {
 using namespace store_test;
 using namespace std::string_literals;
 
+// The lines of a descript.ion before its Ctrl-Z, the last one with or
+// without a line end.
+std::size_t linesIn(const std::string& bytes) {
+  const std::string body = bytes.substr(0, bytes.find('\x1a'));
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < body.size(); ++lines) {
+    const std::size_t end = body.find_first_of("\r\n", at);
+    if (end == std::string::npos)
+      at = body.size();
+    else
+      at = body.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+  }
+  return lines;
+}
+
 // n lines "fileN.zip lineN" with CR LF, numbered from `from`.
 std::string numberedLines(int from, int n) {
   std::string text;
@@ -93,6 +108,8 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
       // Every line keeps the line end it had; the store's own end in CR LF.
       {"a lone CR ends a line", "x.txt one\rfoo.zip old\ry.txt three\r", "foo.zip", "new",
        "x.txt one\rfoo.zip new\ry.txt three\r"},
+      {"a lone CR ends the last line", "x.txt one\ra.zip old\ry.txt three\r", "a.zip", "renewed",
+       "x.txt one\ra.zip renewed\ry.txt three\r"},
       {"LF lines stay LF", "foo.zip old\nx.txt two\n", "bar.zip", "new",
        "foo.zip old\nx.txt two\nbar.zip new\r\n"},
       {"a replaced LF line keeps its LF", "foo.zip old\nx\n", "foo.zip", "new", "foo.zip new\nx\n"},
@@ -114,6 +131,29 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
        "foo.zip", "new",
        "foo.zip new\r\n\x1a"
        "foo.zip old\r\n"},
+      // A UTF-8 byte order mark at the very start stands before the first
+      // line's name, and stays.
+      {"a byte order mark is no part of the first name",
+       "\xef\xbb\xbf"
+       "foo.zip old\r\nb.zip two\r\n",
+       "foo.zip", "renewed",
+       "\xef\xbb\xbf"
+       "foo.zip renewed\r\nb.zip two\r\n"},
+      {"a byte order mark alone is kept before the new entry", "\xef\xbb\xbf", "foo.zip", "new",
+       "\xef\xbb\xbf"
+       "foo.zip new\r\n"},
+      {"a byte order mark before a line without line end",
+       "\xef\xbb\xbf"
+       "a.zip one",
+       "foo.zip", "new",
+       "\xef\xbb\xbf"
+       "a.zip one\r\nfoo.zip new\r\n"},
+      {"a byte order mark later in the file is part of its line",
+       "a.zip one\r\n\xef\xbb\xbf"
+       "foo.zip old\r\n",
+       "foo.zip", "new",
+       "a.zip one\r\n\xef\xbb\xbf"
+       "foo.zip old\r\nfoo.zip new\r\n"},
       {"a line cut by Ctrl-Z gets a line end before a new entry",
        "a.zip one\x1a"
        "rest",
@@ -128,9 +168,9 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
       writeBytes(file("descript.ion"), c.before);
     DescriptionStore store;
     EXPECT_EQ(setLowered(store, c.name, c.text), SetResult::Stored);
-    const SaveResult saved = store.save();
-    EXPECT_EQ(saved.status, SaveResult::Status::Saved);
-    EXPECT_EQ(saved.entries, static_cast<int>(store.lines.size()));
+    const Result<std::size_t> saved = store.save();
+    ASSERT_TRUE(saved.ok()) << saved.reason();
+    EXPECT_EQ(*saved, linesIn(c.after));
     EXPECT_EQ(descript(), c.after);
   }
 }
@@ -155,22 +195,32 @@ TEST_F(StoreTest, EntryOfGivesTheHeldLineAsItWillBeWritten) {
   EXPECT_EQ(store.entryOf("b.zip"), "b.zip two");
 }
 
+TEST_F(StoreTest, AByteOrderMarkIsNoPartOfTheFirstEntry) {
+  writeBytes(file("descript.ion"),
+             "\xef\xbb\xbf"
+             "a.zip one\r\n");
+  DescriptionStore store;
+  store.load();
+  EXPECT_EQ(store.entryOf("a.zip"), "a.zip one");
+}
+
 TEST_F(StoreTest, SetEntryTakesTheNameAsGivenAndCutsTheText) {
   DescriptionStore store;
   EXPECT_EQ(store.setEntry("GAME\x8E.ZIP", std::string(45, 'a')), SetResult::Stored);
-  ASSERT_EQ(store.lines.size(), 1u);
-  EXPECT_EQ(store.lines[0], "GAME\x8E.ZIP " + std::string(40, 'a') + "\r\n");
+  EXPECT_EQ(store.entryOf("GAME\x8E.ZIP"), "GAME\x8E.ZIP " + std::string(40, 'a'));
+  EXPECT_EQ(*store.save(), 1u);
+  EXPECT_EQ(descript(), "GAME\x8E.ZIP " + std::string(40, 'a') + "\r\n");
 }
 
 TEST_F(StoreTest, NamesThatNoLineCanHoldAreRefused) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
   DescriptionStore store;
   store.load();
-  for (const char* name :
-       {"x\ny.zip", "a.zip\n", "x\r.zip", "a.zip\x04", "x\x1a.zip", "\"a.zip", "my \"file\".zip"})
+  for (const char* name : {"x\ny.zip", "a.zip\n", "x\r.zip", "a.zip\x04", "x\x1a.zip", "\"a.zip",
+                           "my \"file\".zip", ""})
     EXPECT_EQ(store.setEntry(name, "text"), SetResult::NameUnfit) << name;
   EXPECT_EQ(store.setEntry("b.zip", "two"), SetResult::Stored);
-  store.save();
+  ASSERT_TRUE(store.save().ok());
   EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
 }
 
@@ -182,7 +232,7 @@ TEST_F(StoreTest, EntriesAreFoundAfterALongLineShrankAndAfterNewOnes) {
   EXPECT_EQ(store.setEntry("c.zip", "new"), SetResult::Stored);
   EXPECT_EQ(store.setEntry("b.zip", "replaced"), SetResult::Stored);
   EXPECT_EQ(store.setEntry("c.zip", "again"), SetResult::Stored);
-  store.save();
+  ASSERT_TRUE(store.save().ok());
   EXPECT_EQ(descript(), "a.zip short\r\nb.zip replaced\r\nc.zip again\r\n");
 }
 
@@ -204,58 +254,88 @@ TEST_F(StoreTest, TheCutAt40DoesNotSplitAUtf8Letter) {
   for (const Case& c : cases) {
     DescriptionStore store;
     EXPECT_EQ(store.setEntry("a.zip", c.text), SetResult::Stored);
-    ASSERT_EQ(store.lines.size(), 1u);
-    EXPECT_EQ(store.lines[0], "a.zip " + c.entry + "\r\n") << c.text;
+    EXPECT_EQ(store.entryOf("a.zip"), "a.zip " + c.entry) << c.text;
   }
 }
 
-TEST_F(StoreTest, ALongLineIsHeldInPiecesOf3999) {
-  writeBytes(file("descript.ion"), std::string(5000, 'x') + "\r\n");
+// A line of any length is one line: a name as long as its first 3999
+// characters is another name.
+TEST_F(StoreTest, ALongLineIsOneEntry) {
+  const std::string line(5000, 'x');
+  writeBytes(file("descript.ion"), line + "\r\n");
   DescriptionStore store;
   store.load();
-  ASSERT_EQ(store.lines.size(), 2u);
-  EXPECT_EQ(store.lines[0], std::string(3999, 'x'));
-  EXPECT_EQ(store.lines[1], std::string(1001, 'x') + "\r\n");
+  EXPECT_EQ(store.entryOf(line), line);
+  EXPECT_EQ(store.entryOf(std::string(3999, 'x')), "");
+  EXPECT_EQ(store.setEntry(std::string(3999, 'x'), "new"), SetResult::Stored);
+  EXPECT_EQ(*store.save(), 2u);
+  EXPECT_EQ(descript(), line + "\r\n" + std::string(3999, 'x') + " new\r\n");
 }
 
-TEST_F(StoreTest, FullTableRefusesNewEntriesButReplacesHeldOnes) {
+TEST_F(StoreTest, AFileOf500LinesTakesNewEntries) {
   writeBytes(file("descript.ion"), numberedLines(1, 500));
   DescriptionStore store;
-  EXPECT_TRUE(store.load().filledTable);
-  EXPECT_EQ(store.setEntry("new.zip", "refused"), SetResult::TableFull);
+  store.load();
+  EXPECT_EQ(store.setEntry("new.zip", "added"), SetResult::Stored);
   EXPECT_EQ(store.setEntry("file500.zip", "replaced"), SetResult::Stored);
-  EXPECT_EQ(store.save().entries, 500);
-  EXPECT_EQ(descript(), numberedLines(1, 499) + "file500.zip replaced\r\n");
+  EXPECT_EQ(*store.save(), 501u);
+  EXPECT_EQ(descript(), numberedLines(1, 499) + "file500.zip replaced\r\nnew.zip added\r\n");
 }
 
-TEST_F(StoreTest, LinesBeyondThe500thAreWrittenBackAfterTheHeldOnes) {
+TEST_F(StoreTest, LinesBeyondThe500thAreEntriesLikeAnyOther) {
   const std::string lastLine = "file700.zip no line end";
   writeBytes(file("descript.ion"), numberedLines(1, 699) + lastLine);
   DescriptionStore store;
-  EXPECT_TRUE(store.load().filledTable);
+  store.load();
   EXPECT_EQ(store.setEntry("file2.zip", "replaced"), SetResult::Stored);
-  // Lines past the 500th are not held: their files get no entry.
-  EXPECT_EQ(store.setEntry("file600.zip", "not held"), SetResult::TableFull);
-  EXPECT_EQ(store.lines.size(), 500u);
-
-  store.save();
-  EXPECT_EQ(descript(),
-            numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 697) + lastLine);
+  EXPECT_EQ(store.setEntry("file600.zip", "replaced too"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("new.zip", "added"), SetResult::Stored);
+  EXPECT_EQ(*store.save(), 701u);
+  EXPECT_EQ(descript(), numberedLines(1, 1) + "file2.zip replaced\r\n" + numberedLines(3, 597) +
+                            "file600.zip replaced too\r\n" + numberedLines(601, 99) + lastLine +
+                            "\r\nnew.zip added\r\n");
 }
 
+// Entries the run writes go to blocks of their own, in their order; a line
+// larger than a block, and lines replaced in the file's text and in the
+// blocks, come back where they belong.
+TEST_F(StoreTest, ManyEntriesComeBackInTheirPlaces) {
+  const std::string longTail(100000, 't');
+  writeBytes(file("descript.ion"), "big.zip old\x04" + longTail + "\r\n" + numberedLines(1, 3));
+  DescriptionStore store;
+  store.load();
+  for (int i = 1; i <= 6000; ++i)
+    EXPECT_EQ(store.setEntry("file" + std::to_string(i) + ".zip", "first"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("big.zip", "new"), SetResult::Stored);
+  for (int i = 2; i <= 6000; i += 1000)
+    EXPECT_EQ(store.setEntry("file" + std::to_string(i) + ".zip", "second, longer"),
+              SetResult::Stored);
+  std::string want = "big.zip new \x04" + longTail + "\r\n";
+  for (int i = 1; i <= 6000; ++i)
+    want += "file" + std::to_string(i) + ".zip " + (i % 1000 == 2 ? "second, longer" : "first") +
+            "\r\n";
+  EXPECT_EQ(*store.save(), 6001u);
+  EXPECT_EQ(descript(), want);
+}
+
+// A file of no lines (all of it after a Ctrl-Z) is an empty table.
 TEST_F(StoreTest, EmptyTableWritesNothing) {
-  writeBytes(file("descript.ion"), "a.zip one\r\n");
+  const std::string old =
+      "\x1a"
+      "a.zip after the end\r\n";
+  writeBytes(file("descript.ion"), old);
   dos::setAttributes(dos::Exact("descript.ion"), dos::attrReadOnly);
   const unsigned attributesBefore = dos::getAttributes(dos::Exact("descript.ion"));
   DescriptionStore store;
   store.load();
-  store.lines.clear();
-  EXPECT_EQ(store.save().status, SaveResult::Status::NothingToWrite);
-  EXPECT_EQ(descript(), "a.zip one\r\n");
+  const Result<std::size_t> saved = store.save();
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(*saved, 0u);
+  EXPECT_EQ(descript(), old);
   EXPECT_EQ(dos::getAttributes(dos::Exact("descript.ion")), attributesBefore);
 
   DescriptionStore untouched;
-  EXPECT_EQ(untouched.save().status, SaveResult::Status::NothingToWrite);
+  EXPECT_EQ(*untouched.save(), 0u);
   EXPECT_FALSE(untouched.isLoaded());
 }
 
@@ -265,7 +345,7 @@ TEST_F(StoreTest, SavedFileIsHiddenOnly) {
                      dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
-  EXPECT_EQ(store.save().entries, 2);
+  EXPECT_EQ(*store.save(), 2u);
 
   // One file, no scratch file beside it.
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
@@ -279,22 +359,53 @@ TEST_F(StoreTest, SavedFileIsHiddenOnly) {
   EXPECT_EQ(attributes & ~dos::attrArchive, dos::attrHidden);
 }
 
+// The new file goes under a name of the run's own, made where it is free:
+// a name taken by anything is passed over, and left as it is.
+TEST_F(StoreTest, TakenScratchNamesArePassedOver) {
+  writeBytes(file("descript.ion"), "a.zip one\r\n");
+  fs::create_directory(file(".descript.ion.dir"));
+  writeBytes(file(".descript.ion.file"), "someone's");
+  DescriptionStore store(
+      namesInTurn({".descript.ion.dir", ".descript.ion.file", ".descript.ion.free"}));
+  setLowered(store, "b.zip", "two");
+  EXPECT_EQ(*store.save(), 2u);
+  EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
+  EXPECT_EQ(readBytes(file(".descript.ion.file")), "someone's");
+  EXPECT_EQ(namesInDir(),
+            (std::vector<std::string>{".descript.ion.dir", ".descript.ion.file", "descript.ion"}));
+}
+
 TEST_F(StoreTest, FailedWriteKeepsTheOldFile) {
   const std::string old = "a.zip one\r\n";
   writeBytes(file("descript.ion"), old);
-  fs::create_directory(file("descript.ion.new"));  // the scratch name is taken
-  expectSaveFailsAndKeeps(old);
+  fs::create_directory(file("taken"));
+  // Every name the store tries is taken.
+  expectSaveFailsAndKeeps(old, DescriptionStore(namesInTurn({"taken"})));
+}
+
+TEST_F(StoreTest, ScratchNamesAreTheRunsOwnAndVary) {
+  const std::string first = DescriptionStore::randomScratchName();
+  const std::string prefix = DescriptionStore::scratchPrefix;
+  ASSERT_EQ(first.compare(0, prefix.size(), prefix), 0);
+  const std::string letters = first.substr(prefix.size());
+  EXPECT_EQ(letters.size(), 6u);
+  for (const char c : letters)
+    EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << first;
+  bool varied = false;
+  for (int i = 0; i < 8 && !varied; ++i)
+    varied = DescriptionStore::randomScratchName() != first;
+  EXPECT_TRUE(varied);
 }
 
 TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {
   fs::create_directory(file("descript.ion"));
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
-  const SaveResult saved = store.save();
-  EXPECT_EQ(saved.status, SaveResult::Status::NotUpdated);
-  EXPECT_EQ(saved.reason, "it is no regular file");
+  const Result<std::size_t> saved = store.save();
+  EXPECT_FALSE(saved.ok());
+  EXPECT_EQ(saved.reason(), "it is no regular file");
   EXPECT_TRUE(fs::is_directory(file("descript.ion")));
-  EXPECT_FALSE(fs::exists(file("descript.ion.new")));
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
 }
 
 TEST(ShortDescription, ComesFromTheRecordsFirstLine) {

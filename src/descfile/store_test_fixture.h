@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "descfile/store.h"
 #include "util/scratch_dir_test.h"
@@ -16,6 +18,13 @@ namespace fs = std::filesystem;
 
 using scratch_test::readBytes;
 using scratch_test::writeBytes;
+
+// Names for the store's new file, given in turn.
+inline std::function<std::string()> namesInTurn(std::vector<std::string> names) {
+  return [names = std::move(names), next = std::size_t{0}]() mutable {
+    return names[std::min(next++, names.size() - 1)];
+  };
+}
 
 // Each test runs in a scratch directory of its own, with an empty store.
 class StoreTest : public scratch_test::ScratchDirTest {
@@ -32,12 +41,12 @@ class StoreTest : public scratch_test::ScratchDirTest {
 
   // Saving an entry for b.zip must fail, say so, and leave `old` as the
   // file's contents.
-  void expectSaveFailsAndKeeps(const std::string& old) {
-    DescriptionStore store;
+  void expectSaveFailsAndKeeps(const std::string& old,
+                               DescriptionStore store = DescriptionStore()) {
     setLowered(store, "b.zip", "two");
-    const SaveResult saved = store.save();
-    EXPECT_EQ(saved.status, SaveResult::Status::NotUpdated);
-    EXPECT_FALSE(saved.reason.empty());
+    const Result<std::size_t> saved = store.save();
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.reason().empty());
     EXPECT_EQ(descript(), old);
   }
 };

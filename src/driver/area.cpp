@@ -20,8 +20,6 @@ std::set<std::string> scratchNamesNeeded(const Options& options,
       for (const std::string& scratch :
            ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
         needed.insert(scratch);
-  if (options.optShort && !names.empty())
-    needed.insert(DescriptionStore::scratchName);
   return needed;
 }
 

@@ -1,5 +1,7 @@
 #include "driver/dry_runner.h"
 
+#include "driver/descriptions.h"
+
 namespace {
 
 // One step a line, indented under the file's name.
@@ -59,15 +61,11 @@ RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRec
 
 SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
                               const std::string& text) {
-  if (!area.store.isLoaded())
-    area.store.load();
+  loadDescriptions(run, area);
   const SetResult result = area.store.setEntry(name, text);
   switch (result) {
     case SetResult::Stored:
       show(run, "descript.ion: " + area.store.entryOf(name));
-      break;
-    case SetResult::TableFull:
-      show(run, "descript.ion: table full, no entry for " + name);
       break;
     case SetResult::NameUnfit:
       show(run, std::string("descript.ion: no entry, ") + kUnfitName);

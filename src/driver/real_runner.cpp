@@ -1,5 +1,6 @@
 #include "driver/real_runner.h"
 
+#include "driver/descriptions.h"
 #include "driver/error_log.h"
 #include "util/result.h"
 #include "util/text_stream.h"
@@ -14,9 +15,9 @@ void closeText(Run& run) {
 }
 
 void saveDescriptions(Run& run, Area& area) {
-  const SaveResult saved = area.store.save();
-  if (saved.status == SaveResult::Status::NotUpdated)
-    run.fail("descript.ion was not updated: " + saved.reason);
+  const Result<std::size_t> saved = area.store.save();
+  if (!saved)
+    run.fail("descript.ion was not updated: " + saved.reason());
 }
 
 }  // namespace
@@ -39,13 +40,10 @@ RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const Format
 
 SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
                                const std::string& text) {
-  if (!area.store.isLoaded() && area.store.load().filledTable)
-    run.out.line(kTableLimitMessage);
+  loadDescriptions(run, area);
   const SetResult result = area.store.setEntry(name, text);
   area.storeChanged = true;
-  if (result == SetResult::TableFull)
-    run.out.line(kTableLimitMessage);
-  else if (result == SetResult::NameUnfit)
+  if (result == SetResult::NameUnfit)
     run.fail(std::string("cannot enter this file in descript.ion: ") + kUnfitName);
   return result;
 }

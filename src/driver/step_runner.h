@@ -17,8 +17,6 @@
 #include "util/files.h"
 #include "util/names.h"
 
-// The table of descript.ion is full.
-inline constexpr const char kTableLimitMessage[] = "You have exceded 500 file limit";
 // Why a file gets no descript.ion entry (SetResult::NameUnfit).
 inline constexpr const char kUnfitName[] = "its name holds a character that an entry cannot carry";
 

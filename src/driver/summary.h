@@ -14,7 +14,7 @@ struct RunSummary {
                            // or made by -d
   int withoutRecord = 0;   // searched, and none found
   int entriesSet = 0;      // descript.ion entries
-  int entriesRefused = 0;  // table full, or a name that no entry can carry
+  int entriesRefused = 0;  // a name that no entry can carry
   int commentsInstalled = 0;
   int commentsFailed = 0;
   int recordsAppended = 0;     // -t

@@ -68,6 +68,7 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
     EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
     EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
+    EXPECT_FALSE(dos::writeNewFile(Exact(name), dos::ByteParts{"plan", "ted"})) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
@@ -180,6 +181,7 @@ TEST_F(PosixExactNames, AFileWithMoreNamesIsRewrittenInPlaceNotReplaced) {
   EXPECT_EQ(readBytes(file("second")), "new");
   fs::create_symlink("original", "link");
   EXPECT_FALSE(dos::rewriteFile(Exact("link"), "through the link"));
+  EXPECT_FALSE(dos::rewriteFile(Exact("link"), dos::ByteParts{"through", " the link"}));
   EXPECT_FALSE(dos::rewriteFile(Exact("missing"), "x"));
   EXPECT_EQ(readBytes(file("original")), "new");
   EXPECT_FALSE(fs::exists(file("missing")));

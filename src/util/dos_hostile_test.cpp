@@ -58,6 +58,29 @@ TEST_F(ExactNames, EntryKindsAreTold) {
   EXPECT_EQ(dos::entryKind(std::string("missing")), EntryKind::Missing);
 }
 
+// Parts of any size, empty ones and ones larger than the block they go
+// through included, come out one after another.
+TEST_F(ExactNames, FilesAreWrittenFromTheirParts) {
+  const std::string large(200000, 'L');
+  const std::string edge((1 << 16) - 3, 'E');
+  const dos::ByteParts parts = {"head ", "", rawBytes, edge, large, "", "tail"};
+  const std::string whole = "head " + rawBytes + edge + large + "tail";
+  EXPECT_TRUE(dos::writeNewFile(Exact("written"), parts));
+  EXPECT_EQ(readBytes(file("written")), whole);
+  EXPECT_FALSE(dos::writeNewFile(Exact("written"), dos::ByteParts{"other"}));
+  EXPECT_TRUE(dos::writeNewFile(Exact("nothing"), dos::ByteParts{}));
+  EXPECT_EQ(readBytes(file("nothing")), "");
+
+  // Written over in place: a longer old file is cut to the new length.
+  writeBytes("old", whole + whole);
+  EXPECT_TRUE(dos::rewriteFile(Exact("old"), parts));
+  EXPECT_EQ(readBytes(file("old")), whole);
+  EXPECT_TRUE(dos::rewriteFile(Exact("old"), dos::ByteParts{"a", "b"}));
+  EXPECT_EQ(readBytes(file("old")), "ab");
+  EXPECT_FALSE(dos::rewriteFile(Exact("missing"), parts));
+  EXPECT_FALSE(fs::exists(file("missing")));
+}
+
 TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   writeBytes("taken", "kept");
   fs::create_directory("dir");

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "util/byte_parts.h"
 #include "util/descriptor_posix.h"
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
@@ -932,6 +933,65 @@ std::optional<int> waitForProgram(HostProgram& program) {
   if (status >= 0 && WIFEXITED(status))
     return WEXITSTATUS(status);
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Names in other letter case, whose a file is, and files written from their
+// parts
+
+std::vector<std::string> namesInOtherCase(const std::string& name) {
+  std::vector<std::string> found;
+  DirHandle dir(".");
+  if (dir.get() == nullptr)
+    return found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strlen(entry->d_name) != name.size())
+      continue;
+    const std::string other = entry->d_name;
+    if (other != name && equalsIgnoringAsciiCase(other, name))
+      found.push_back(other);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool ownedByRunnerOrDirectoryOwner(const Exact& name) {
+  struct stat file;
+  if (!lstatEntry(name, file))
+    return false;
+  struct stat dir;
+  return file.st_uid == ::geteuid() || (::stat(".", &dir) == 0 && file.st_uid == dir.st_uid);
+}
+
+bool writeNewFile(const Exact& name, const ByteParts& parts) {
+  FileDescriptor file(createExclusively(name));
+  if (!file.isOpen())
+    return false;
+  const int fd = file.get();
+  const bool written =
+      writeInBlocks(parts,
+                    [fd](const std::string& block) { return writeAll(block, writerOf(fd)); }) &&
+      ::fsync(fd) == 0;
+  if (::close(file.release()) == 0 && written)
+    return true;
+  ::unlink(name.name.c_str());
+  return false;
+}
+
+bool rewriteFile(const Exact& name, const ByteParts& parts) {
+  if (!isEntryName(name.name))
+    return false;
+  FileDescriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  const int fd = file.get();
+  std::size_t size = 0;
+  for (const std::string_view part : parts)
+    size += part.size();
+  return writeInBlocks(parts,
+                       [fd](const std::string& block) { return writeAll(block, writerOf(fd)); }) &&
+         ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace dos

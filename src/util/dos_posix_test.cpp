@@ -6,6 +6,9 @@
 #include "util/names.h"
 #include "util/process.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -132,6 +135,43 @@ TEST_F(CaseSensitiveSearch, FindsNamesThatDifferInCaseInByteOrderAndLeavesOutDot
     writeBytes(name, "x");
   EXPECT_EQ(dos::findFiles("*.*"), (std::vector<std::string>{"A.ZIP", "README", "a.zip"}));
   EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "a.zip"}));
+}
+
+using OtherCase = PosixScratch;
+
+// Every entry whatever it is, but not the name itself nor a longer or
+// shorter one.
+TEST_F(OtherCase, NamesAreEveryEntryOfTheNameInOtherCaseInByteOrder) {
+  for (const char* name :
+       {"descript.ion", "Descript.Ion", "DESCRIPT.ION", "descript.io", "xdescript.ion"})
+    writeBytes(name, "x");
+  fs::create_directory("DESCRIPT.ioN");
+  fs::create_symlink("missing", "DeScRiPt.IoN");
+  EXPECT_EQ(
+      dos::namesInOtherCase("descript.ion"),
+      (std::vector<std::string>{"DESCRIPT.ION", "DESCRIPT.ioN", "DeScRiPt.IoN", "Descript.Ion"}));
+  EXPECT_EQ(
+      dos::namesInOtherCase("DESCRIPT.ION"),
+      (std::vector<std::string>{"DESCRIPT.ioN", "DeScRiPt.IoN", "Descript.Ion", "descript.ion"}));
+  EXPECT_TRUE(dos::namesInOtherCase("none").empty());
+}
+
+// A file is the directory's own when it belongs to the user of the run or
+// to the directory's owner.
+TEST_F(OtherCase, OwnersOfTheDirectorysOwnFiles) {
+  writeBytes("mine", "x");
+  EXPECT_TRUE(dos::ownedByRunnerOrDirectoryOwner(dos::Exact("mine")));
+  EXPECT_FALSE(dos::ownedByRunnerOrDirectoryOwner(dos::Exact("missing")));
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give files away";
+  const uid_t nobody = 65534;
+  writeBytes("theirs", "x");
+  ASSERT_EQ(::chown("theirs", nobody, -1), 0);
+  EXPECT_FALSE(dos::ownedByRunnerOrDirectoryOwner(dos::Exact("theirs")));
+  ASSERT_EQ(::chown(".", nobody, -1), 0);
+  EXPECT_TRUE(dos::ownedByRunnerOrDirectoryOwner(dos::Exact("theirs")));
+  EXPECT_TRUE(dos::ownedByRunnerOrDirectoryOwner(dos::Exact("mine")));
+  ASSERT_EQ(::chown(".", ::geteuid(), -1), 0);
 }
 
 using CurrentDirectory = PosixScratch;

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <utility>
 
+#include "util/byte_parts.h"
 #include "util/descriptor_win32.h"
 #include "util/dir_walk.h"
 #include "util/dos_host.h"
@@ -1130,6 +1131,47 @@ Status DirectoryPlace::enter() const {
   if (!isWalkedDirectory(hostAttributes(path_)) || !changeDir(path_))
     return failure("it cannot be entered");
   return success();
+}
+
+// ---------------------------------------------------------------------------
+// Names in other letter case, whose a file is, and files written from their
+// parts. Names ignore case here, so every spelling is the one file and
+// there is nothing to choose.
+
+std::vector<std::string> namesInOtherCase(const std::string&) {
+  return {};
+}
+
+bool ownedByRunnerOrDirectoryOwner(const Exact&) {
+  return false;
+}
+
+bool writeNewFile(const Exact& name, const ByteParts& parts) {
+  bool written = false;
+  {
+    Handle file(createExclusively(name));
+    if (!file.isOpen())
+      return false;
+    const HANDLE handle = file.get();
+    written = writeInBlocks(
+                  parts, [handle](const std::string& block) { return writeAll(handle, block); }) &&
+              ::FlushFileBuffers(handle);
+  }
+  if (!written)
+    ::DeleteFileW(toWide(name.name).c_str());
+  return written;
+}
+
+bool rewriteFile(const Exact& name, const ByteParts& parts) {
+  if (!isEntryName(name.name))
+    return false;
+  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
+  if (!file.isOpen() || !isRegularHandle(file.get()))
+    return false;
+  const HANDLE handle = file.get();
+  return writeInBlocks(parts,
+                       [handle](const std::string& block) { return writeAll(handle, block); }) &&
+         ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 
 }  // namespace dos

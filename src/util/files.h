@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -90,6 +92,18 @@ std::optional<std::string> readRegularFile(const Exact& name);
 // regular file, its owner, group or mode cannot be given, or it has other
 // names (hard links) that a replacement would cut off.
 bool takeOverOwnership(const Exact& original, const Exact& copy);
+// A file's bytes given in the parts it is made of, written one after
+// another, so that they need not be gathered in one string first.
+using ByteParts = std::vector<std::string_view>;
+// As writeNewFile and rewriteFile for bytes in one string.
+bool writeNewFile(const Exact& name, const ByteParts& parts);
+bool rewriteFile(const Exact& name, const ByteParts& parts);
+// True when the entry belongs to the user running the program or to the
+// owner of the current directory: the directory's own file, not one that
+// a stranger put there. False where the host keeps no owners of this kind
+// (Windows, whose names ignore case, so that no file can pose as another
+// by its case).
+bool ownedByRunnerOrDirectoryOwner(const Exact& name);
 // Writes the bytes over an existing regular file in place, so that it keeps
 // its owner, mode, attributes and every name it has; false when that fails
 // (the file may then hold part of the new bytes).

@@ -72,6 +72,12 @@ EntryKind entryKind(const Exact& name);
 // What a path as typed (through hostPath) leads to, symlinks followed.
 EntryKind entryKind(const std::string& path);
 
+// The names of the current directory's entries, of any kind, that equal
+// `name` once A-Z are taken as a-z, the name itself left out, in byte-wise
+// order. None where names ignore case (Windows): there every spelling names
+// the one file.
+std::vector<std::string> namesInOtherCase(const std::string& name);
+
 // ---------------------------------------------------------------------------
 // Drives and the current directory
 

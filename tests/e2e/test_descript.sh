@@ -4,7 +4,6 @@ source "$(dirname "$0")/lib.sh"
 
 HERE=$FIXTURES/descript
 # The list is looked up from the work directory: give it with its full name.
-limit='You have exceded 500 file limit'
 
 # An area whose descript.ion holds a tail, an upper-case entry, a line of
 # 5000 characters, an entry of a file without record and a last line
@@ -16,6 +15,16 @@ make_area() {
   for f in TOOLBOX.ZIP GAME.ZIP NEW.ARJ README BLITZ.ZIP NOREC.ZIP; do put "dl/$f" "$f"; done
   cp "$HERE/area.ion" dl/descript.ion
 }
+
+# expect_no_scratch: dl holds no new copy of descript.ion (".descript.ion."
+# and random letters) left behind.
+expect_no_scratch() {
+  local left; left=$(cd dl && find . -maxdepth 1 -name '.descript.ion.*')
+  [ -z "$left" ] || fail "left behind: $left"
+}
+
+# expect_stderr_lines LINE...: standard error holds exactly these lines.
+expect_stderr_lines() { expect_output "$AREA/.stderr" printf '%s\n' "$@"; }
 
 # expect_hidden FILE: the DOS attribute word is exactly hidden.
 expect_hidden() {
@@ -41,7 +50,8 @@ descript.ion
 EOT
 expect_same dl/descript.ion "$HERE/area-after.ion"
 expect_hidden dl/descript.ion
-expect_absent dl/descript.ion.new dl/comment
+expect_absent dl/comment
+expect_no_scratch
 
 begin "a second run over its own result changes nothing"
 make_area
@@ -50,17 +60,74 @@ run_labelist "$AREA/LIST" dl/ -4
 expect_status 0
 expect_same dl/descript.ion "$HERE/area-after.ion"
 
-begin "an upper-case DESCRIPT.ION is a file of its own: kept, descript.ion made beside it"
-make_area
-mv dl/descript.ion dl/DESCRIPT.ION
-run_labelist "$AREA/LIST" dl/ -4
-expect_status 0
-expect_same dl/DESCRIPT.ION "$HERE/area.ion"
-[ -f dl/descript.ion ] || fail "descript.ion was not made"
-grep -aqi '^toolbox.zip ' dl/descript.ion || fail "descript.ion lacks the entry of toolbox.zip"
-expect_hidden dl/descript.ion
+# The entries descript.ion gets when the run makes it new.
+fresh_entries=('BLITZ.ZIP Super Blitz' 'GAME.ZIP Space game'
+  'NEW.ARJ Fresh upload that keeps its place at the' 'README Read me first'
+  'TOOLBOX.ZIP Handy set of small disk utilities: direc')
 
-begin "past 500 lines: the rest kept at the end, new entries refused"
+# Names differ by letter case alone here. A DESCRIPT.ION (copied from a DOS
+# disk) is the directory's descript.ion when it is the only file of that
+# name in any case, none has the name exactly, and it belongs to the user of
+# the run or to the directory's owner; an uploader's DESCRIPT.ION is left
+# alone. Giving files away needs root: without it the rows that do are left
+# out.
+case_rows=(
+  # names                       file owner  dir owner  taken          stderr line
+  "DESCRIPT.ION                 self        self       DESCRIPT.ION   -"
+  "DESCRIPT.ION                 nobody      nobody     DESCRIPT.ION   -"
+  "DESCRIPT.ION                 nobody      self       descript.ion   DESCRIPT.ION_belongs_to_another_user_and_is_left_alone:_the_entries_go_to_a_new_descript.ion"
+  "DESCRIPT.ION,descript.ion    self        self       descript.ion   DESCRIPT.ION_is_left_alone:_the_entries_go_to_descript.ion"
+  "DESCRIPT.ION,Descript.Ion    self        self       descript.ion   DESCRIPT.ION,_Descript.Ion_are_left_alone:_the_entries_go_to_a_new_descript.ion"
+)
+for row in "${case_rows[@]}"; do
+  read -r names file_owner dir_owner taken note <<< "$row"
+  [ "$file_owner$dir_owner" = selfself ] || [ "$(id -u)" -eq 0 ] || continue
+  begin "$names, the file of $file_owner in a directory of $dir_owner: the entries go to $taken"
+  make_area
+  rm dl/descript.ion
+  IFS=, read -r -a files <<< "$names"
+  for f in "${files[@]}"; do
+    cp "$HERE/area.ion" "dl/$f"
+    chmod 640 "dl/$f"
+    [ "$file_owner" = self ] || chown "$file_owner" "dl/$f"
+  done
+  [ "$dir_owner" = self ] || chown "$dir_owner" dl
+  before=$(stat -c '%U %a' "dl/${files[0]}")
+  run_labelist "$AREA/LIST" dl/ -4
+  expect_status 0
+  # Every name in other case is a file of the loop too, without a record.
+  lines=("labelist: files taken $((6 + ${#files[@]})), skipped as marked 0, with a record 5, without $((1 + ${#files[@]}))"
+    'labelist: descript.ion entries set 5, refused 0')
+  [ "$note" = - ] || lines=("labelist: ${note//_/ }" "${lines[@]}")
+  expect_stderr_lines "${lines[@]}"
+  for f in "${files[@]}"; do
+    [ "$f" = "$taken" ] || expect_same "dl/$f" "$HERE/area.ion"
+  done
+  if [ "$taken" = "${files[0]}" ]; then
+    expect_same "dl/$taken" "$HERE/area-after.ion"
+    [ "$(stat -c '%U %a' "dl/$taken")" = "$before" ] ||
+      fail "$taken is $(stat -c '%U %a' "dl/$taken"), was $before"
+  elif [ "${files[1]:-}" = "$taken" ]; then
+    expect_same "dl/$taken" "$HERE/area-after.ion"
+  else
+    expect_lines "dl/$taken" "${fresh_entries[@]}"
+  fi
+  expect_hidden "dl/$taken"
+  expect_no_scratch
+done
+
+begin "a dry run names the files in other case it would leave alone, and changes nothing"
+make_area
+cp dl/descript.ion dl/DESCRIPT.ION
+before=$(cd dl && ls -lA --time-style=full-iso && md5sum ./*)
+run_labelist "$AREA/LIST" dl/ -4 -n
+expect_status 0
+expect_stderr_has "labelist: DESCRIPT.ION is left alone: the entries go to descript.ion"
+grep -qx '    descript.ion: TOOLBOX.ZIP Handy set of small disk utilities: direc .tail data' .stdout ||
+  fail "the plan lacks TOOLBOX.ZIP's entry: $(cat .stdout)"
+[ "$(cd dl && ls -lA --time-style=full-iso && md5sum ./*)" == "$before" ] || fail "the dry run changed dl"
+
+begin "past 500 lines: every line kept, each file's entry replaced or added"
 cp "$HERE/list" LIST
 mkdir dl
 put dl/BRANDNEW.ZIP x
@@ -72,14 +139,36 @@ expect_status 0
 expect_stdout <<EOT
 Working on...
 BRANDNEW.ZIP
-$limit
-$limit
 descript.ion
 file10.zip
 file550.zip
-$limit
 EOT
 expect_same dl/descript.ion "$HERE/big-after.ion"
+
+begin "1,200 files, no descript.ion: every one gets its entry"
+mkdir dl
+for i in $(seq -w 1 1200); do
+  printf 'F%s.ZIP 100 01-01-92 Upload number %s\r\n' "$i" "$i"
+  : > "dl/F$i.ZIP"
+done > LIST
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_stderr_lines 'labelist: files taken 1200, skipped as marked 0, with a record 1200, without 0' \
+  'labelist: descript.ion entries set 1200, refused 0'
+expect_output dl/descript.ion awk 'BEGIN { for (i = 1; i <= 1200; i++) printf "F%04d.ZIP Upload number %04d\r\n", i, i }'
+
+# Editors of today may begin a file with a UTF-8 byte order mark: the first
+# line's name follows it, and it stays in front.
+begin "a byte order mark before the first entry: that entry is found, the mark kept"
+mkdir dl
+crlf 'GAME.ZIP 1200 03-16-91 Space game' 'NEW.ARJ 300 03-17-91 Fresh upload' > LIST
+put dl/GAME.ZIP x
+put dl/NEW.ARJ x
+{ printf '\xef\xbb\xbf'; crlf 'GAME.ZIP old entry' 'other.txt kept'; } > dl/descript.ion
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+{ printf '\xef\xbb\xbf'; crlf 'GAME.ZIP Space game' 'other.txt kept' 'NEW.ARJ Fresh upload'; } > .want-ion
+expect_same dl/descript.ion .want-ion
 
 begin "no record for any file: descript.ion is neither read nor written"
 cp "$HERE/list" LIST
@@ -130,6 +219,6 @@ STATUS=$(cat .status)
 expect_status 1
 expect_stderr_has "descript.ion was not updated"
 expect_same dl/descript.ion "$HERE/area.ion"
-expect_absent dl/descript.ion.new
+expect_no_scratch
 
 finish

@@ -170,8 +170,6 @@ taken_cases=(
   "-c        VEXzoo             link"
   "-g        labelist           fifo"
   "-g        comment            link"
-  "-4        descript.ion.new   link"
-  "-4        descript.ion.new   dangling"
   "-c_-4     tcomment           fifo"
 )
 for row in "${taken_cases[@]}"; do
@@ -319,6 +317,28 @@ for row in "${descript_cases[@]}"; do
   cmp -s .want-ion dl/descript.ion || fail "descript.ion differs:$(diff <(od -c .want-ion) <(od -c dl/descript.ion) | head -20 | sed 's/^/      /')"
 done
 
+# descript.ion's new copy is written under a name of the run's own making
+# (".descript.ion." and random letters, made only where free): an upload
+# holding the name of old, descript.ion.new, is a file like any other.
+for kind in file link dangling; do
+  begin "$kind 'descript.ion.new' in the area under -4: left alone, descript.ion written"
+  area A.ZIP
+  mkdir -p elsewhere; put elsewhere/target 'target'
+  case $kind in
+    file) put dl/descript.ion.new "a caller's descript.ion.new" ;;
+    link) ln -s ../elsewhere/target dl/descript.ion.new ;;
+    dangling) ln -s ../elsewhere/created dl/descript.ion.new ;;
+  esac
+  taken_before=$(stat -c '%F %s %Y %N' dl/descript.ion.new); target_before=$(snapshot elsewhere)
+  run_labelist "$AREA/LIST" dl/ -4
+  expect_status 0
+  expect_output dl/descript.ion entry A.ZIP
+  [ "$(stat -c '%F %s %Y %N' dl/descript.ion.new)" == "$taken_before" ] ||
+    fail "descript.ion.new was touched: $(stat -c '%F %s %Y %N' dl/descript.ion.new)"
+  expect_unchanged elsewhere "$target_before"
+  [ -z "$(find dl -name '.descript.ion.*')" ] || fail "left behind: $(find dl -name '.descript.ion.*')"
+done
+
 begin "descript.ion keeps its mode, owner, group, extended attributes and other names"
 # Files are given away to nobody only by root; others keep their own.
 owner=nobody:nogroup
@@ -340,7 +360,7 @@ for names in one two; do
   if command -v getfattr > /dev/null && getfattr -n user.origin dl/descript.ion > /dev/null 2>&1; then
     [ "$(getfattr --only-values -n user.origin dl/descript.ion)" = sysop ] || fail "$names: user.origin lost"
   fi
-  expect_absent dl/descript.ion.new
+  [ -z "$(find dl -name '.descript.ion.*')" ] || fail "$names: left behind: $(find dl -name '.descript.ion.*')"
 done
 
 # ---------------------------------------------------------------------------
@@ -430,7 +450,14 @@ echo "    24 trials: $turned runs turned away, $((48 - turned)) ran; archives wi
 # ---------------------------------------------------------------------------
 # Signals
 
-SCRATCH=(comment tcomment VEXtest VEXzoo labelist descript.ion.new)
+SCRATCH=(comment tcomment VEXtest VEXzoo labelist)
+# scratch_left DIR: the run's own files left in DIR, descript.ion's new copy
+# (under a name of its own making) included.
+scratch_left() {
+  local f
+  for f in "${SCRATCH[@]}"; do [ -e "$1/$f" ] && echo "$f"; done
+  (cd "$1" && find . -maxdepth 1 -name '.descript.ion.*' -printf '%f\n')
+}
 
 begin "a stop signal during an archiver: it finishes, the run stops after that file"
 for sig in INT TERM HUP; do
@@ -463,7 +490,7 @@ EOT
   # The entries set so far are saved.
   { crlf 'keep.txt kept entry'; entry -d.zip; entry a.zip; entry b.zip; } > .want-ion
   cmp -s .want-ion dl/descript.ion || fail "$sig: descript.ion is $(od -c dl/descript.ion | head -5)"
-  for f in "${SCRATCH[@]}"; do expect_absent "dl/$f"; done
+  [ -z "$(scratch_left dl)" ] || fail "$sig: left behind: $(scratch_left dl)"
   # The file logged before the signal still gets the closing lines.
   expect_lines LABELIST.err 'Compression program reports errors in following files' '-d.zip'
   tail -2 .stdout | grep -qx 'Check LABELIST.ERR' || fail "$sig: closing lines missing: $(cat .stdout)"
@@ -506,7 +533,7 @@ signal_trial() {
     [ $has_comment -eq 1 ] && [ $has_entry -eq 0 ] && unmatched=$((unmatched + 1))
   done
   [ "$target" = pid ] && [ $((entries - commented)) -gt 1 ] && problems+=" $entries entries for $commented comments"
-  for f in "${SCRATCH[@]}"; do [ -e "dl/$f" ] && scratch=$((scratch + 1)); done
+  scratch=$((scratch + $(scratch_left dl | wc -l)))
   # Signalled with the program, the archiver itself may leave its own.
   [ "$target" = pid ] && ls dl | grep -q '\.zip\.' && scratch=$((scratch + 1))
   head -2 dl/descript.ion | cmp -s - <(printf 'keep.txt kept entry\r\nzz.txt last entry\r\n') || problems+=" old entries lost"

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 
 FAKES=$E2E_DIR/fakes
 ERRLOG_HEADER="Compression program reports errors in following files"
-LIMIT_MESSAGE="You have exceded 500 file limit"
 DESCRIPTION='Handy set of small disk utilities: directory'
 
 # A record in the layout the program writes, so that it reads back the same.
@@ -394,8 +393,8 @@ done
 # start/ holds the list, an error log from an earlier run and the -t
 # destination; dl/ holds three archives that get a comment (one of them
 # through an archiver that exits 3), an archive without a record, a file
-# with a record that is no archive, a file that bears the mark, and a full
-# descript.ion in which only bar.arj has an entry.
+# with a record that is no archive, a file that bears the mark, and a
+# descript.ion of 500 lines in which only bar.arj of them has an entry.
 MIXED=(BAR.ARJ BAZ.PAK FOO.ZIP NEW.ZIP NOTE.TXT OLD.ZOO)
 make_mixed_area() {
   mkdir -p start dl
@@ -450,14 +449,10 @@ expect_status 1
 expect_stdout <<EOF
 Working on...
 BAR.ARJ
-$LIMIT_MESSAGE
 BAZ.PAK
-$LIMIT_MESSAGE
 FOO.ZIP
-$LIMIT_MESSAGE
 NEW.ZIP
 NOTE.TXT
-$LIMIT_MESSAGE
 OLD.ZOO
 descript.ion
 There are errors in one or more files
@@ -467,9 +462,17 @@ expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
 tail -n 2 "$AREA/.stderr" > "$AREA/.summary"
 cmp -s "$AREA/.summary" <(printf '%s\n' \
   'labelist: files taken 7, skipped as marked 1, with a record 4, without 2' \
-  'labelist: descript.ion entries set 1, refused 3; archive comments installed 2, failed 1; records appended 4') ||
+  'labelist: descript.ion entries set 4, refused 0; archive comments installed 2, failed 1; records appended 4') ||
   fail "summary: $(cat "$AREA/.summary")"
 expect_lines LABELIST.err "$ERRLOG_HEADER" EARLIER.ZIP "$ERRLOG_HEADER" BAZ.PAK
+# Every entry is kept: the 499 lines of other files, bar.arj's replaced, and
+# the three new ones after them.
+mixed_entries_after() {
+  local i
+  for i in $(seq 1 499); do printf 'file%03d.zip an entry of its own\r\n' "$i"; done
+  crlf "$(entry_of BAR.ARJ)" "$(entry_of BAZ.PAK)" "$(entry_of FOO.ZIP)" "$(entry_of NOTE.TXT)"
+}
+expect_output "$AREA/dl/descript.ion" mixed_entries_after
 
 begin "a dry run on the mixed area prints its plan and leaves everything as it was"
 make_mixed_area
@@ -488,19 +491,19 @@ BAR.ARJ
 BAZ.PAK
     $(record_line BAZ.PAK)
     append to: $START/dir
-    descript.ion: table full, no entry for BAZ.PAK
+    descript.ion: $(entry_of BAZ.PAK)
     run: pak h BAZ <VEXtest >tcomment
 FOO.ZIP
     $(record_line FOO.ZIP)
     append to: $START/dir
-    descript.ion: table full, no entry for FOO.ZIP
+    descript.ion: $(entry_of FOO.ZIP)
     run: pkzip -z FOO <comment >tcomment
 NEW.ZIP
     no record
 NOTE.TXT
     $(record_line NOTE.TXT)
     append to: $START/dir
-    descript.ion: table full, no entry for NOTE.TXT
+    descript.ion: $(entry_of NOTE.TXT)
 OLD.ZOO
     skipped: bears the mark
 descript.ion
@@ -508,7 +511,7 @@ descript.ion
 EOF
 expect_stderr <<EOF
 labelist: dry run: files taken 7, skipped as marked 1, with a record 4, without 2
-labelist: dry run: descript.ion entries set 1, refused 3; archive comments installed 3, failed 0; records appended 4
+labelist: dry run: descript.ion entries set 4, refused 0; archive comments installed 3, failed 0; records appended 4
 EOF
 # The lines it would run are those the real run then runs.
 grep '^    run: ' "$AREA/.stdout" | sed 's/^    run: //' > "$AREA/.planned"

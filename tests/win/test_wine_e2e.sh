@@ -294,6 +294,36 @@ expect_output "$J/DL/pkt_tool.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'PKT_TOO
 expect_output "$J/DL/descript.ion" crlf 'first.zip First' $'utils.zip New utilities \x04tail' \
   'pkt_tool.zip Packet tool'
 
+# Lines "fileN.zip entry N" from FROM to TO, CR LF.
+numbered_entries() { local i; for ((i = $1; i <= $2; i++)); do printf 'file%d.zip entry %d\r\n' "$i" "$i"; done; }
+
+begin_win "descript.ion past 500 lines, begun with a byte order mark: every entry kept or set, the mark stays"
+mkdir -p "$J/DL"
+for name in FILE1.ZIP FILE550.ZIP BRANDNEW.ZIP; do put "$J/DL/$name" "original"; done
+crlf 'FILE1.ZIP 1 01-01-92 First file' 'FILE550.ZIP 2 01-01-92 Past line 500' \
+  'BRANDNEW.ZIP 3 01-01-92 Added at the end' > "$C_BBS/dir4"
+{ printf '\xef\xbb\xbf'; numbered_entries 1 600; } > "$J/DL/descript.ion"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -4
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+BRANDNEW.ZIP
+FILE1.ZIP
+FILE550.ZIP
+EOT
+{
+  printf '\xef\xbb\xbf'
+  crlf 'file1.zip First file'
+  numbered_entries 2 549
+  crlf 'file550.zip Past line 500'
+  numbered_entries 551 600
+  crlf 'brandnew.zip Added at the end'
+} > "$AREA/.want-ion"
+expect_same "$J/DL/descript.ion" "$AREA/.want-ion"
+tr -d '\r' < "$AREA/.stderr" | grep -qx 'labelist: descript.ion entries set 3, refused 0' ||
+  fail "stderr: $(cat "$AREA/.stderr")"
+[ -z "$(find "$J/DL" -name '.descript.ion.*')" ] || fail "left behind: $(ls -A "$J/DL")"
+
 begin_win "tool-1.2.zip and my upload.zip get their comments; a relative DIRN is the start directory's"
 mkdir -p "$J/DL"
 put "$J/DL/tool-1.2.zip" "original"

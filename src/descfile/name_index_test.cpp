@@ -1,0 +1,84 @@
+#include "descfile/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An index over a list of names, line N holding names[N].
+struct Indexed {
+  struct NameOf {
+    const std::vector<std::string>* names;
+    std::string_view operator()(std::int32_t line) const { return (*names)[line]; }
+  };
+
+  explicit Indexed(std::vector<std::string> lines) : names(std::move(lines)) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      index.add(static_cast<std::int32_t>(i), names[i], nameOf());
+  }
+  NameOf nameOf() const { return NameOf{&names}; }
+  // The lines of `name` in any case, in the order they were added.
+  std::vector<std::int32_t> linesOf(const std::string& name) const {
+    std::vector<std::int32_t> lines;
+    for (std::int32_t line = index.first(name, nameOf()); line != NameIndex::kNone;
+         line = index.next(line))
+      lines.push_back(line);
+    return lines;
+  }
+
+  std::vector<std::string> names;
+  NameIndex index;
+};
+
+TEST(NameIndex, GivesTheLinesOfANameInAnyCaseInTheirOrder) {
+  const Indexed indexed({"a.zip", "B.ZIP", "A.ZIP", "a.zi", "\"my file.zip\"", "b.zip", "A.zip",
+                         "\"MY FILE.ZIP\"", "\xc4.zip", "\xe4.zip"});
+  struct Case {
+    std::string name;
+    std::vector<std::int32_t> lines;
+  } const cases[] = {
+      {"a.zip", {0, 2, 6}},
+      {"A.Zip", {0, 2, 6}},
+      {"b.zip", {1, 5}},
+      {"a.zi", {3}},
+      {"\"My File.zip\"", {4, 7}},
+      // Only A-Z fold: code page letters are bytes of their own.
+      {"\xc4.zip", {8}},
+      {"\xe4.ZIP", {9}},
+      {"a.zipx", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(indexed.linesOf(c.name), c.lines) << c.name;
+  EXPECT_EQ(indexed.index.next(10), NameIndex::kNone);
+}
+
+TEST(NameIndex, AnEmptyIndexFindsNothing) {
+  const Indexed indexed({});
+  EXPECT_TRUE(indexed.linesOf("a.zip").empty());
+}
+
+// Growing the table keeps every name and every chain.
+TEST(NameIndex, HoldsManyNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i)
+    names.push_back("file" + std::to_string(i % 10000) + (i < 10000 ? ".zip" : ".ZIP"));
+  const Indexed indexed(names);
+  for (int i = 0; i < 10000; i += 97) {
+    const std::vector<std::int32_t> lines = indexed.linesOf("FILE" + std::to_string(i) + ".zip");
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{i, i + 10000})) << i;
+  }
+  EXPECT_TRUE(indexed.linesOf("file10000.zip").empty());
+}
+
+TEST(SameNameIgnoringCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(sameNameIgnoringCase("Foo.ZIP", "fOO.zip"));
+  EXPECT_FALSE(sameNameIgnoringCase("foo.zip", "foo.zi"));
+  EXPECT_FALSE(sameNameIgnoringCase("[", "{"));
+  EXPECT_FALSE(sameNameIgnoringCase("\xc4", "\xe4"));
+  EXPECT_TRUE(sameNameIgnoringCase("", ""));
+}
+
+}  // namespace

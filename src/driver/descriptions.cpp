@@ -1,0 +1,34 @@
+#include "driver/descriptions.h"
+
+#include <string>
+
+namespace {
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// One line: which files are left alone, and where the entries go.
+std::string leftAloneLine(const LoadResult& loaded) {
+  const std::string destination =
+      std::string(loaded.existed ? "" : "a new ") + DescriptionStore::fileName;
+  std::string line = listed(loaded.leftAlone);
+  if (loaded.leftAloneAsAnothersFile)
+    line += " belongs to another user and is";
+  else
+    line += loaded.leftAlone.size() == 1 ? " is" : " are";
+  return line + " left alone: the entries go to " + destination;
+}
+
+}  // namespace
+
+void loadDescriptions(Run& run, Area& area) {
+  if (area.store.isLoaded())
+    return;
+  const LoadResult loaded = area.store.load();
+  if (!loaded.leftAlone.empty())
+    run.out.error(leftAloneLine(loaded));
+}
