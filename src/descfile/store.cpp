@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <random>
 
 #include "util/names.h"
 #include "util/text.h"
@@ -26,7 +25,6 @@ constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How many names of its own the save tries when they are taken.
 constexpr int kScratchTries = 100;
-constexpr std::size_t kScratchLetters = 6;
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
 std::string_view lineEndOf(std::string_view line) {
@@ -169,23 +167,12 @@ std::size_t cutWithoutSplittingUtf8(std::string_view text, std::size_t length) {
 // The file the run takes for descript.ion, and the names in other letter
 // case it leaves alone.
 LoadResult chooseFile() {
+  const dos::FileInAnyCase file = dos::fileInAnyCase(DescriptionStore::fileName);
   LoadResult chosen;
-  chosen.fileName = DescriptionStore::fileName;
-  chosen.leftAlone = dos::namesInOtherCase(DescriptionStore::fileName);
-  chosen.existed =
-      dos::entryKind(dos::Exact(DescriptionStore::fileName)) != dos::EntryKind::Missing;
-  if (chosen.existed || chosen.leftAlone.size() != 1)
-    return chosen;
-  const dos::Exact only(chosen.leftAlone.front());
-  if (dos::entryKind(only) != dos::EntryKind::Regular)
-    return chosen;
-  if (!dos::ownedByRunnerOrDirectoryOwner(only)) {
-    chosen.leftAloneAsAnothersFile = true;
-    return chosen;
-  }
-  chosen.fileName = only.name;
-  chosen.existed = true;
-  chosen.leftAlone.clear();
+  chosen.fileName = file.name;
+  chosen.existed = file.exists;
+  chosen.leftAlone = file.leftAlone;
+  chosen.leftAloneAsAnothersFile = file.leftAloneAsAnothersFile;
   return chosen;
 }
 
@@ -195,13 +182,7 @@ DescriptionStore::DescriptionStore(std::function<std::string()> scratchNames)
     : scratchNames_(std::move(scratchNames)) {}
 
 std::string DescriptionStore::randomScratchName() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string name = scratchPrefix;
-  for (std::size_t i = 0; i < kScratchLetters; ++i)
-    name += kLetters[pick(source)];
-  return name;
+  return dos::privateName(scratchPrefix);
 }
 
 // The file is read byte for byte: the lines before a Ctrl-Z are its

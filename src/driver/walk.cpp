@@ -1,11 +1,25 @@
 #include "driver/walk.h"
 
+#include <algorithm>
+
 #include "driver/paths.h"
+#include "util/files.h"
 #include "util/names.h"
 
 namespace {
 
 constexpr int kDeepestLevel = 64;
+
+bool holdsDirectory(const std::string& path) {
+  return std::any_of(path.begin(), path.end(), [](char c) { return dos::isPathSeparator(c); });
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names)
+    joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
 
 std::string below(const std::string& shown, const std::string& name) {
   return shown.empty() ? name : joinPath(shown, name);
@@ -68,36 +82,54 @@ void Walk::walk(const dos::DirectoryPlace& place, const std::string& shown, int 
   }
 }
 
-// An area without its list is named and left alone: the directories that
-// only hold other areas have none. Under -g the list is made.
+// The area's own list: found by its exact name, else (a name without a
+// directory in it) as the one name that equals it ignoring case and is the
+// directory's own, as descript.ion is. No value when the area has none: it
+// is named and left alone, as the directories that only hold other areas
+// are. Under -g a missing list is made.
+std::optional<RecordList> Walk::ownListOf(const std::string& label) {
+  Run& run = pass_.run;
+  std::string name = listName_;
+  dos::EntryKind kind = dos::entryKind(listName_);
+  if (!holdsDirectory(listName_)) {
+    const dos::FileInAnyCase file = dos::fileInAnyCase(listName_);
+    name = file.name;
+    kind = dos::entryKind(dos::Exact(name));
+    if (!file.exists && !file.leftAlone.empty())
+      run.out.error(label + joinNames(file.leftAlone) +
+                    (file.leftAloneAsAnothersFile ? " belongs to another user and is" : " are") +
+                    " not taken for " + listName_);
+  }
+  if (kind == dos::EntryKind::Missing && !pass_.options.optGet) {
+    run.out.error(label + " has no " + listName_ + "; area skipped");
+    ++counts.withoutList;
+    return std::nullopt;
+  }
+  if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular) {
+    run.fail(label + name + " is no regular file; area skipped");
+    ++counts.withoutList;
+    return std::nullopt;
+  }
+  // Named by its full path, so that the run's lines say which list it is.
+  const std::string path = dos::absolutePath(name);
+  if (pass_.options.optGet)
+    return RecordList::forAppending(path);
+  Result<RecordList> read = RecordList::read(path);
+  if (!read) {
+    run.fail(label + name + " cannot be read: " + read.reason() + "; area skipped");
+    ++counts.withoutList;
+    return std::nullopt;
+  }
+  return read.take();
+}
+
 void Walk::takeWithItsList(const std::string& shown) {
   const std::string label = labelOf(shown);
   std::optional<RecordList> own;
   if (!shared_) {
-    const dos::EntryKind kind = dos::entryKind(dos::Exact(listName_));
-    if (kind == dos::EntryKind::Missing && !pass_.options.optGet) {
-      pass_.run.out.error(label + " has no " + listName_ + "; area skipped");
-      ++counts.withoutList;
+    own = ownListOf(label);
+    if (!own)
       return;
-    }
-    if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular) {
-      pass_.run.fail(label + listName_ + " is no regular file; area skipped");
-      ++counts.withoutList;
-      return;
-    }
-    // Named by its full path, so that the run's lines say which list it is.
-    const std::string path = dos::absolutePath(listName_);
-    if (pass_.options.optGet) {
-      own.emplace(RecordList::forAppending(path));
-    } else {
-      Result<RecordList> read = RecordList::read(path);
-      if (!read) {
-        pass_.run.fail(label + listName_ + " cannot be read: " + read.reason() + "; area skipped");
-        ++counts.withoutList;
-        return;
-      }
-      own.emplace(read.take());
-    }
   }
   Area area(pass_.run, shown, own ? *own : *shared_);
   if (takeArea(pass_, area, label) == AreaOutcome::Done) {

@@ -5,6 +5,7 @@
 // 64 levels deep.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class Walk {
  private:
   void walk(const dos::DirectoryPlace& place, const std::string& shown, int depth);
   void takeWithItsList(const std::string& shown);
+  std::optional<RecordList> ownListOf(const std::string& label);
   std::string labelOf(const std::string& shown) const;
 
   const Pass& pass_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -211,6 +212,40 @@ bool isTerminal(ConsoleStream stream) {
   static const bool output = isTerminalNow(ConsoleStream::Output);
   static const bool error = isTerminalNow(ConsoleStream::Error);
   return stream == ConsoleStream::Output ? output : error;
+}
+
+// ---------------------------------------------------------------------------
+// The run's own names
+
+FileInAnyCase fileInAnyCase(const std::string& name) {
+  FileInAnyCase chosen;
+  chosen.name = name;
+  chosen.leftAlone = namesInOtherCase(name);
+  chosen.exists = entryKind(Exact(name)) != EntryKind::Missing;
+  if (chosen.exists || chosen.leftAlone.size() != 1)
+    return chosen;
+  const Exact only(chosen.leftAlone.front());
+  if (entryKind(only) != EntryKind::Regular)
+    return chosen;
+  if (!ownedByRunnerOrDirectoryOwner(only)) {
+    chosen.leftAloneAsAnothersFile = true;
+    return chosen;
+  }
+  chosen.name = only.name;
+  chosen.exists = true;
+  chosen.leftAlone.clear();
+  return chosen;
+}
+
+std::string privateName(const std::string& prefix) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  constexpr std::size_t kRandomLetters = 6;
+  std::random_device source;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name = prefix;
+  for (std::size_t i = 0; i < kRandomLetters; ++i)
+    name += kLetters[pick(source)];
+  return name;
 }
 
 }  // namespace dos

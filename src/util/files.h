@@ -104,6 +104,21 @@ bool rewriteFile(const Exact& name, const ByteParts& parts);
 // (Windows, whose names ignore case, so that no file can pose as another
 // by its case).
 bool ownedByRunnerOrDirectoryOwner(const Exact& name);
+// The file of the current directory that stands for `name` where names are
+// case-sensitive: `name` itself when it is there; else the one entry that
+// equals it ignoring case, when that is a regular file of the directory's
+// own (see above). What else equals it ignoring case is left alone.
+struct FileInAnyCase {
+  std::string name;     // the file to take (`name` when none other is)
+  bool exists = false;  // that file is there
+  std::vector<std::string> leftAlone;
+  bool leftAloneAsAnothersFile = false;  // the only one, refused as a stranger's
+};
+FileInAnyCase fileInAnyCase(const std::string& name);
+
+// A name of the run's own making: the prefix and random letters, which a
+// stranger cannot foresee (the file is still made exclusively).
+std::string privateName(const std::string& prefix);
 // Writes the bytes over an existing regular file in place, so that it keeps
 // its owner, mode, attributes and every name it has; false when that fails
 // (the file may then hold part of the new bytes).

@@ -125,6 +125,24 @@ else
   fail "zip and lsar are needed (scripts/deps.sh)"
 fi
 
+begin "a list in other letter case is the area's own when the directory's owner made it, never a stranger's"
+mkdir -p bbs/own bbs/upload
+put bbs/own/A.ZIP a
+crlf 'A.ZIP 1 01-01-93 own list' > bbs/own/files.bbs
+put bbs/upload/B.ZIP b
+crlf 'B.ZIP 1 01-01-93 planted list' > bbs/upload/Files.Bbs
+if [ "$(id -u)" -eq 0 ]; then chown nobody bbs/upload/Files.Bbs; fi
+run_labelist FILES.BBS bbs -r -t
+expect_status 0
+if [ "$(id -u)" -eq 0 ]; then
+  expect_lines dir 'A.ZIP               1  01-01-93  own list'
+  expect_stderr_has "bbs/upload/Files.Bbs belongs to another user and is not taken for FILES.BBS"
+  expect_stderr_has "bbs/upload/ has no FILES.BBS; area skipped"
+else
+  expect_output dir crlf 'A.ZIP               1  01-01-93  own list' \
+    'B.ZIP               1  01-01-93  planted list'
+fi
+
 begin "a failed archiver is logged by its path from the FILEMASK's directory"
 make_tree
 mkdir -p bin
