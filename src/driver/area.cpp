@@ -4,6 +4,7 @@
 
 #include "driver/dispatch.h"
 #include "driver/files.h"
+#include "util/files.h"
 #include "util/names.h"
 #include "util/session.h"
 
@@ -51,6 +52,14 @@ AreaOutcome refuse(const Pass& pass, const std::string& reason) {
   return AreaOutcome::Refused;
 }
 
+// The marks of the files whose work all landed.
+void stampMarks(const Pass& pass, Area& area) {
+  for (const Area::Mark& mark : area.marksToStamp)
+    if (!pass.runner.restoreStamp(dos::Exact(mark.name), mark.stamp))
+      pass.run.fail("cannot mark " + area.logName(mark.name));
+  area.marksToStamp.clear();
+}
+
 }  // namespace
 
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
@@ -67,7 +76,10 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
-  pass.runner.finishArea(pass.run, area);
+  const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
+  if (end.landed)
+    stampMarks(pass, area);
   pass.run.totals += area.summary;
   return AreaOutcome::Done;
 }

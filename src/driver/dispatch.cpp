@@ -37,7 +37,7 @@ bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp
 // -d: the record made of the archive's description, appended to the list;
 // the file's record for the rest of the run.
 bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                  const dos::FileStamp& stamp, Record& into) {
+                  const dos::FileStamp& stamp, Record& into, bool& failed) {
   if (run.archiveReadersMissing)
     return false;
   Import import = importFor(name, stamp);
@@ -49,18 +49,22 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
     case Import::Outcome::Unreadable:
       ++area.summary.archivesUnreadable;
       run.fail(import.reason);
+      failed = true;
       return false;
     case Import::Outcome::ReadersMissing:
       reportArchiveReadersMissing(run);
       return false;
     case Import::Outcome::Unfit:
       run.fail(import.reason);
+      failed = true;
       return false;
   }
   const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
   reportCutLines(run, area);
-  if (!appended)
+  if (!appended) {
+    failed = true;
     return false;
+  }
   ++area.summary.recordsImported;
   into = std::move(import.made.record);
   return true;
@@ -68,11 +72,13 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
 
 // The file's record laid out into `laidOut`, counted as found or not: from
 // the list, else under -d from the archive's description.
+// `failed` becomes true when -d could not make or append the record.
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
-               const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut) {
+               const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
+               bool& failed) {
   bool found = findRecord(area, name, stamp, run.found);
   if (!found && options.optDescribe)
-    found = importRecord(run, area, runner, name, stamp, run.found);
+    found = importRecord(run, area, runner, name, stamp, run.found, failed);
   if (!found) {
     ++area.summary.withoutRecord;
     return false;
@@ -85,11 +91,13 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
   return true;
 }
 
-void appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
-  if (landed(run, run.text.name(), runner.appendRecord(run, area, record)))
+bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
+  const bool appended = landed(run, run.text.name(), runner.appendRecord(run, area, record));
+  if (appended)
     ++area.summary.recordsAppended;
   if (area.textIsList)
     reportCutLines(run, area);
+  return appended;
 }
 
 // Where names ignore case, descript.ion holds them in lower case; where they
@@ -99,13 +107,15 @@ void nameForDescriptions(std::string& name) {
     lowercaseStr(name);
 }
 
-void setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
+bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
                          const FormattedRecord& record) {
   const std::string text = shortDescription(record.lines.front(), record.textStart);
-  if (runner.setEntry(run, area, name, text) == SetResult::Stored)
-    ++area.summary.entriesSet;
-  else
+  if (runner.setEntry(run, area, name, text) != SetResult::Stored) {
     ++area.summary.entriesRefused;
+    return false;
+  }
+  ++area.summary.entriesSet;
+  return true;
 }
 
 ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std::string& name,
@@ -121,7 +131,8 @@ ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std:
 // Under -g the listing of this very file is the only one searched: a file
 // for which no listing was made (no archive, or the archiver could not be
 // run or failed) gets no record appended.
-ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::string& name) {
+ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                      FileSteps& steps) {
   const Retrieval retrieval = runner.retrieve(run, area, name);
   if (retrieval.listing.failed())
     ++area.summary.listingsFailed;
@@ -135,6 +146,8 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
   formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
+  else
+    steps.failed = true;
   reportCutLines(run, area);
   return retrieval.listing;
 }
@@ -160,18 +173,19 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   FileSteps steps;
   const FormattedRecord* formatted = nullptr;
   if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut))
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed))
       formatted = &run.laidOut;
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
       return steps;
-    if (options.optText)
-      appendRecord(run, area, runner, *formatted);
+    if (options.optText && !appendRecord(run, area, runner, *formatted))
+      steps.failed = true;
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
     nameForDescriptions(name);
-    setShortDescription(run, area, runner, name, *formatted);
+    if (!setShortDescription(run, area, runner, name, *formatted))
+      steps.failed = true;
   }
   // Once a stop signal came, no archiver is started any more.
   if (run.stopSignal() != 0)
@@ -182,10 +196,10 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     steps.archiverRewrote = step->ran();
   }
   if (options.optGet)
-    step = retrieve(run, area, runner, name);
+    step = retrieve(run, area, runner, name, steps);
   if (step && step->failed()) {
     runner.archiverFailed(run, area, name, *step);
-    steps.archiverFailed = true;
+    steps.failed = true;
   }
   return steps;
 }

@@ -12,7 +12,7 @@
 // What the steps did to the file itself.
 struct FileSteps {
   bool archiverRewrote = false;  // an archiver may have rewritten the file
-  bool archiverFailed = false;   // its archiver step failed and was reported
+  bool failed = false;           // a step failed: the file keeps its old stamp
 };
 
 // Runs the file's steps; `stamp` is the file's stamp as read, whose date a

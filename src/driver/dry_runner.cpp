@@ -103,6 +103,8 @@ bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
 }
 
-void DryRunner::finishArea(Run&, Area&) {}
+AreaEnd DryRunner::finishArea(Run&, Area&) {
+  return AreaEnd{};
+}
 
 void DryRunner::finish(Run&) {}

@@ -34,13 +34,19 @@ void printName(const Options& options, Run& run, const std::string& name) {
     run.out.line(name);
 }
 
-bool stampChanged(const dos::FileStamp& stamp) {
-  return stamp.time != stamp.readTime || stamp.date != stamp.readDate;
+// Whether the file's time on disk is no longer the one read before its
+// steps (an archiver rewrote it).
+bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
+  dos::FileStamp now;
+  return !dos::getFileTime(file, now) || now.hostSeconds != asRead.hostSeconds ||
+         now.hostNanos != asRead.hostNanos;
 }
 
-// The stamp is read once; it is written back only where the mark changed it
-// or an archiver may have rewritten the file, so that a file nothing changed
-// is not touched at all.
+// The stamp is read once. A file an archiver rewrote gets back the time it
+// had; the mark waits for the end of the area, when all the file's work has
+// landed (descript.ion and the -t file included); a file whose step failed
+// keeps its old stamp, so that the next pass takes it again. A file nothing
+// changed is not touched at all.
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
@@ -54,22 +60,19 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
     return;
   }
   const dos::FileStamp asRead = stamp;
-  const bool marked = mark && checkAndStampMark(*mark, stamp);
+  const bool bearsMark = mark && checkAndStampMark(*mark, stamp);
   printName(options, run, name);
-  FileSteps steps;
-  if (marked) {
+  if (bearsMark) {
     ++area.summary.marked;
     runner.skippedAsMarked(run, area);
-  } else {
-    std::string dispatched = name;  // the steps may lower its letters
-    steps = processFile(options, run, area, runner, dispatched, asRead);
+    return;
   }
-  // A file whose archiver step failed keeps its old stamp, unmarked, so that
-  // the next pass takes it again.
-  if (steps.archiverFailed)
-    stamp = asRead;
-  if ((stampChanged(stamp) || steps.archiverRewrote) && !runner.restoreStamp(found, stamp))
+  std::string dispatched = name;  // the steps may lower its letters
+  const FileSteps steps = processFile(options, run, area, runner, dispatched, asRead);
+  if (steps.archiverRewrote && timeChanged(found, asRead) && !runner.restoreStamp(found, asRead))
     run.fail("cannot restore the time stamp of " + name);
+  if (mark && !steps.failed)
+    area.marksToStamp.push_back({name, stamp});
 }
 
 }  // namespace

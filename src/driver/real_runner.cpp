@@ -7,17 +7,21 @@
 
 namespace {
 
-// An outside program runs next: what was appended to the -t file must be
-// in it.
-void closeText(Run& run) {
-  if (!run.text.close())
-    run.fail("cannot write " + run.text.name() + " completely");
+// An outside program runs next, or the area ends: what was appended to the
+// -t file must be in it.
+bool closeText(Run& run) {
+  if (run.text.close())
+    return true;
+  run.fail("cannot write " + run.text.name() + " completely");
+  return false;
 }
 
-void saveDescriptions(Run& run, Area& area) {
+bool saveDescriptions(Run& run, Area& area) {
   const Result<std::size_t> saved = area.store.save();
-  if (!saved)
-    run.fail("descript.ion was not updated: " + saved.reason());
+  if (saved)
+    return true;
+  run.fail("descript.ion was not updated: " + saved.reason());
+  return false;
 }
 
 }  // namespace
@@ -82,10 +86,15 @@ bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stam
   return dos::setFileTime(file, stamp);
 }
 
-void RealRunner::finishArea(Run& run, Area& area) {
+AreaEnd RealRunner::finishArea(Run& run, Area& area) {
+  AreaEnd end;
+  end.landed = closeText(run);
+  end.recordsTakenBack = run.text.takeTally().takenBack;
   area.commenter.removeScratchFiles();
-  if (area.storeChanged)
-    saveDescriptions(run, area);
+  if (area.storeChanged && !saveDescriptions(run, area))
+    end.landed = false;
+  end.landed = end.landed && end.recordsTakenBack == 0;
+  return end;
 }
 
 void RealRunner::finish(Run& run) {

@@ -20,6 +20,6 @@ class RealRunner : public StepRunner {
   void archiverFailed(Run& run, Area& area, const std::string& name,
                       const ArchiverStep& step) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
-  void finishArea(Run& run, Area& area) override;
+  AreaEnd finishArea(Run& run, Area& area) override;
   void finish(Run& run) override;
 };

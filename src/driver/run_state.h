@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
@@ -14,6 +15,7 @@
 #include "driver/summary.h"
 #include "records/record_file.h"
 #include "records/search.h"
+#include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
 #include "util/session.h"
@@ -84,4 +86,11 @@ struct Area {
   ArchiveCommenter commenter;
   RunSummary summary;
   bool textIsList = false;  // -t names the area's list itself
+  // -m: the files whose steps all landed, with the stamp that marks them,
+  // stamped once the area's descript.ion and -t file are written too.
+  struct Mark {
+    std::string name;
+    dos::FileStamp stamp;
+  };
+  std::vector<Mark> marksToStamp;
 };

@@ -28,6 +28,16 @@ struct Retrieval {
   bool unknown = false;
 };
 
+// What the end of an area came to.
+struct AreaEnd {
+  // descript.ion was saved where it had to be, and the -t file holds every
+  // record given to it: the files' marks may follow.
+  bool landed = true;
+  // Records of the -t file that earlier appends had given as written and
+  // that a block taken back lost.
+  std::size_t recordsTakenBack = 0;
+};
+
 class StepRunner {
  public:
   virtual ~StepRunner() = default;
@@ -62,9 +72,9 @@ class StepRunner {
                               const ArchiverStep& step) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
-  // The end of an area: what the run made for itself there is removed, its
-  // descript.ion saved.
-  virtual void finishArea(Run& run, Area& area) = 0;
+  // The end of an area: the -t file closed, what the run made for itself
+  // there removed, its descript.ion saved.
+  virtual AreaEnd finishArea(Run& run, Area& area) = 0;
   // The end of the run: what is open is closed.
   virtual void finish(Run& run) = 0;
 };

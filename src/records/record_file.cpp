@@ -2,6 +2,8 @@
 
 #include "util/append_target.h"
 
+#include <utility>
+
 namespace {
 
 // Whether the file ends in a line break (or is empty or missing).
@@ -25,18 +27,40 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
     stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append);
     if (!stream_)
       return Appended::CannotOpen;
+    dos::keepRecordsWhole(*stream_);
     if (!endsLine && !dos::writeText(*stream_, "\n")) {
-      dos::closeText(stream_);
+      close();
       return Appended::CannotWrite;
     }
   }
   if (!writeLines(lines, *stream_)) {
-    dos::closeText(stream_);
+    close();
     return Appended::CannotWrite;
+  }
+  switch (dos::endRecord(*stream_)) {
+    case dos::RecordsHanded::Held:
+      ++held_;
+      break;
+    case dos::RecordsHanded::Written:
+      held_ = 0;
+      break;
+    case dos::RecordsHanded::Lost:
+      tally_.takenBack += held_;
+      held_ = 0;
+      close();
+      return Appended::CannotWrite;
   }
   return Appended::Written;
 }
 
 bool RecordFile::close() {
-  return dos::closeText(stream_);
+  const bool closed = dos::closeText(stream_);
+  if (!closed)
+    tally_.takenBack += held_;
+  held_ = 0;
+  return closed;
+}
+
+RecordFile::Tally RecordFile::takeTally() {
+  return std::exchange(tally_, Tally{});
 }

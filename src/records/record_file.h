@@ -12,6 +12,12 @@
 class RecordFile {
  public:
   enum class Appended { Written, CannotOpen, CannotWrite };
+  // Records reach the file whole, in blocks; a block that cannot be
+  // written completely is taken back. How many records a block took back
+  // that earlier appends had given as written.
+  struct Tally {
+    std::size_t takenBack = 0;
+  };
 
   explicit RecordFile(std::string name) : name_(std::move(name)) {}
 
@@ -27,9 +33,13 @@ class RecordFile {
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
   bool close();
+  // What was taken back since the last call, and nothing from then on.
+  Tally takeTally();
 
  private:
   std::string name_;
   dos::TextFile stream_;
   std::optional<bool> endsInLineBreak_;  // known once checked or told
+  std::size_t held_ = 0;                 // records given as written, not in the file yet
+  Tally tally_;
 };

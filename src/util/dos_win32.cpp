@@ -1153,8 +1153,10 @@ bool writeNewFile(const Exact& name, const ByteParts& parts) {
     if (!file.isOpen())
       return false;
     const HANDLE handle = file.get();
-    written = writeInBlocks(
-                  parts, [handle](const std::string& block) { return writeAll(handle, block); }) &&
+    written = writeInBlocks(parts,
+                            [handle](const std::string& block) {
+                              return writeAll(block, writerOf(handle));
+                            }) &&
               ::FlushFileBuffers(handle);
   }
   if (!written)
@@ -1169,8 +1171,9 @@ bool rewriteFile(const Exact& name, const ByteParts& parts) {
   if (!file.isOpen() || !isRegularHandle(file.get()))
     return false;
   const HANDLE handle = file.get();
-  return writeInBlocks(parts,
-                       [handle](const std::string& block) { return writeAll(handle, block); }) &&
+  return writeInBlocks(
+             parts,
+             [handle](const std::string& block) { return writeAll(block, writerOf(handle)); }) &&
          ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A full disk: the records that reach the -t file are whole, the summary
+# counts what landed, and -m marks no file whose entry or record was lost.
+# The file area lies on a small tmpfs made for each case (root only).
+source "$(dirname "$0")/lib.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "these cases mount a small tmpfs: run them as root" >&2
+  exit 1
+fi
+
+MOUNTS=()
+cleanup_mounts() { local m; cd / && for m in "${MOUNTS[@]}"; do umount "$m" 2> /dev/null; done; }
+trap 'cleanup_mounts; rm -rf "$E2E_ROOT"' EXIT
+
+FILES=1000
+MARK=23:59:29
+MARK_TIME=23:59:58
+
+# small_disk KIB: a tmpfs of that size at $AREA/disk, made current.
+small_disk() {
+  export LABELIST=$MARK
+  mkdir -p "$AREA/disk"
+  mount -t tmpfs -o "size=${1}k" tmpfs "$AREA/disk" || exit 2
+  MOUNTS+=("$AREA/disk")
+  cd "$AREA/disk" || exit 2
+}
+
+# A record of three lines for each of the files, and the files themselves.
+make_area() {
+  local i
+  mkdir -p dl
+  for ((i = 1; i <= FILES; i++)); do
+    printf -v name 'F%05d.ZIP' "$i"
+    : > "dl/$name"
+    touch -d '2001-02-03 04:05:06' "dl/$name"
+    printf '%s 100 03-15-91 Description of file %d, a handy tool that does\r\n' "$name" "$i"
+    printf '     what its name says, and a little more: it is the record\r\n'
+    printf '     of file number %d of the full disk.\r\n' "$i"
+  done > "$AREA/LIST"
+  cp "$AREA/LIST" LIST
+}
+
+# fill_to_leave KIB: a filler file takes all but that much space.
+fill_to_leave() {
+  local free_kib
+  free_kib=$(df -k --output=avail . | tail -1)
+  [ "$free_kib" -gt "$1" ] || return 0
+  dd if=/dev/zero of=filler bs=1k count=$((free_kib - $1)) status=none 2> /dev/null
+  sync
+}
+
+# How the whole -t file of the area would read, laid out.
+expected_records() {
+  (cd "$E2E_ROOT" && rm -rf whole && mkdir -p whole/dl && cd whole &&
+    cp "$AREA/LIST" LIST && for f in "$AREA"/disk/dl/F*.ZIP; do : > "dl/${f##*/}"; done &&
+    "$LABELIST_BIN" LIST dl/ -t"$E2E_ROOT/whole/ALL.TXT" -q > /dev/null 2>&1 && cat ALL.TXT)
+}
+
+# The records of a laid-out file, one a line: a record's first line begins
+# with its name, its continuation lines with blanks.
+records_of() {
+  awk '/^[^ ]/ { if (r != "") print r; r = $0; next } { r = r "|" $0 } END { if (r != "") print r }' "$1"
+}
+
+# The -t file holds whole records only, each as the layout writes it, and
+# ends in a line end.
+expect_whole_records() {
+  expected_records > "$AREA/.all"
+  records_of "$1" | sort > "$AREA/.got"
+  records_of "$AREA/.all" | sort > "$AREA/.want"
+  [ -z "$(comm -23 "$AREA/.got" "$AREA/.want")" ] || fail "$1 holds a record cut short"
+  [ ! -s "$1" ] || [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+    fail "$1 does not end in a line end"
+  RECORDS_IN_FILE=$(wc -l < "$AREA/.got")
+}
+
+# No file bears the mark, unless its entry and its record are there.
+expect_marks_only_for_landed_work() {
+  local f name marked=0
+  for f in dl/F*.ZIP; do
+    [ "$(date -r "$f" '+%T')" = "$MARK_TIME" ] || continue
+    marked=$((marked + 1))
+    name=${f##*/}
+    grep -q "^$name " T.TXT 2> /dev/null || fail "$name is marked, its record is not in T.TXT"
+    grep -q "^$name " dl/descript.ion 2> /dev/null || fail "$name is marked, it has no entry"
+  done
+  MARKED=$marked
+}
+
+summary_count() {
+  sed -n "s/.*records appended \([0-9]*\).*/\1/p" "$AREA/.stderr" | tail -1
+}
+
+begin "the disk fills while -t writes: the records that land are whole and counted, no file marked"
+small_disk 1024
+make_area
+fill_to_leave 100
+run_labelist LIST dl/ -4 -t"$AREA/disk/T.TXT" -m
+expect_status 1
+expect_stderr_has "cannot write $AREA/disk/T.TXT completely"
+expect_whole_records T.TXT
+[ "$(summary_count)" = "$RECORDS_IN_FILE" ] ||
+  fail "summary says $(summary_count) records appended, T.TXT holds $RECORDS_IN_FILE"
+[ "$RECORDS_IN_FILE" -lt "$FILES" ] || fail "the disk was not full"
+expect_marks_only_for_landed_work
+[ "$MARKED" -eq 0 ] || fail "$MARKED files marked"
+
+begin "the records land but descript.ion cannot be saved: no file is marked"
+small_disk 1024
+make_area
+# Room for the -t file, but not for descript.ion's new copy beside it.
+fill_to_leave $(( $(expected_records | wc -c) / 1024 + 12 ))
+run_labelist LIST dl/ -4 -t"$AREA/disk/T.TXT" -m
+expect_status 1
+expect_stderr_has "descript.ion was not updated"
+expect_whole_records T.TXT
+[ "$RECORDS_IN_FILE" -eq "$FILES" ] || fail "T.TXT holds $RECORDS_IN_FILE records"
+[ "$(summary_count)" = "$FILES" ] || fail "summary: $(summary_count)"
+expect_marks_only_for_landed_work
+[ "$MARKED" -eq 0 ] || fail "$MARKED files marked"
+# The next run takes every file again, and with room it marks them all.
+rm filler
+run_labelist LIST dl/ -4 -t"$AREA/disk/T2.TXT" -m
+expect_status 0
+expect_stderr_has "skipped as marked 0"
+mv T2.TXT T.TXT
+expect_marks_only_for_landed_work
+[ "$MARKED" -eq "$FILES" ] || fail "$MARKED of $FILES files marked"
+
+finish
