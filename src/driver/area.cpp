@@ -42,6 +42,20 @@ std::optional<std::string> workDirProblem(const Options& options,
   return std::nullopt;
 }
 
+// Whether the steps of these files make files in the work directory:
+// descript.ion under -4, and the archivers' files under -c and -g.
+bool makesFiles(const Options& options, const std::vector<std::string>& names) {
+  if (names.empty())
+    return false;
+  if (options.optShort)
+    return true;
+  for (const std::string& name : names)
+    if ((options.optComment && isArchiveName(name)) ||
+        (options.optGet && !ArchiveCommenter::scratchNames(name, false, true).empty()))
+      return true;
+  return false;
+}
+
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
@@ -71,6 +85,11 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   const std::vector<std::string> names = dos::findFiles(pass.wildcard);
   if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
     return refuse(pass, *problem);
+  // A directory the run cannot write to is said once, before any file.
+  if (makesFiles(pass.options, names)) {
+    if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
+      return refuse(pass, "cannot make files in " + dos::getCwd() + ": " + can.reason());
+  }
   area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();

@@ -88,13 +88,19 @@ TEST_F(RunSteps, WithoutCommentsNoScratchFileIsMade) {
   EXPECT_EQ(namesInDir(), (std::vector<std::string>{"A.ZIP", "descript.ion", "dir", "list"}));
 }
 
-TEST_F(RunSteps, ADestinationThatCannotBeOpenedLosesOnlyItsCopy) {
+// The -t file is checked before the first file: a run that could not
+// append its records touches nothing.
+TEST_F(RunSteps, ADestinationThatCannotBeOpenedStopsTheRunBeforeAnyFile) {
   writeBytes("list", list);
   writeBytes("A.ZIP", "a");
   fs::create_directory("dir");
   EXPECT_EQ(run({"list", "A.ZIP", "-t", "-4"}), 1);
-  EXPECT_NE(stderr_.find("dir"), std::string::npos) << stderr_;
-  EXPECT_EQ(readBytes("descript.ion"), asWritten("A.ZIP") + " first\r\n");
+  EXPECT_NE(
+      stderr_.find("cannot open " + (fs::current_path() / "dir").string() + " to append to it: "),
+      std::string::npos)
+      << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_FALSE(fs::exists("descript.ion"));
 }
 
 TEST_F(RunSteps, RecordsGoIntoTheListItselfOneAfterTheOther) {

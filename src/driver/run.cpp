@@ -134,6 +134,19 @@ void finishRun(Run& run, StepRunner& runner) {
     run.out.error("the files are listed in " + errorLogName(run));
 }
 
+// Whether records can be appended to the -t file: it opens, or where it is
+// missing, it can be made. Nothing is written.
+Status canAppendTo(const std::string& path, bool dryRun) {
+  if (dos::entryKind(path) != dos::EntryKind::Missing) {
+    const Result<dos::TextFile> opened = dos::tryOpenText(path, dos::OpenMode::Append);
+    return opened ? success() : Status(failure(opened.reason()));
+  }
+  std::string dir;
+  std::string name;
+  splitDirMask(path, dir, name, false);
+  return dos::canMakeFilesIn(dir, !dryRun);
+}
+
 // A FILEMASK that names a directory without its separator is the name of
 // that directory in its parent, where it matches no file.
 std::optional<std::string> maskNamesADirectory(const std::string& fileMask,
@@ -205,6 +218,10 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
       out.error(*directory);
       return 1;
     }
+  }
+  if (options.optText && !options.optGet) {
+    if (const Status can = canAppendTo(run.text.name(), options.dryRun); !can)
+      return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled())
     reportArchiveReadersMissing(run);

@@ -994,4 +994,29 @@ bool rewriteFile(const Exact& name, const ByteParts& parts) {
          ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
+// ---------------------------------------------------------------------------
+// Whether files can be made
+
+Status canMakeFilesIn(const std::string& dir, bool makeOne) {
+  const std::string host = dir.empty() ? "." : dir;
+  if (!makeOne) {
+    if (::access(host.c_str(), W_OK | X_OK) == 0)
+      return success();
+    return failure(std::strerror(errno));
+  }
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string probe = host + "/" + privateName(".labelist-probe-");
+    const int fd =
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+      return success();
+    }
+    if (errno != EEXIST)
+      return failure(std::strerror(errno));
+  }
+  return failure("no name of the run's own is free there");
+}
+
 }  // namespace dos

@@ -1177,4 +1177,46 @@ bool rewriteFile(const Exact& name, const ByteParts& parts) {
          ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 
+// ---------------------------------------------------------------------------
+// Whether files can be made
+
+namespace {
+
+Failure makeFailure(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return failure("Permission denied");
+    case ERROR_WRITE_PROTECT:
+      return failure("Read-only file system");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return failure("No space left on device");
+    default:
+      return failure("files cannot be made there");
+  }
+}
+
+}  // namespace
+
+Status canMakeFilesIn(const std::string& dir, bool makeOne) {
+  // Windows tells whether a file can be made only by making one.
+  if (!makeOne)
+    return success();
+  const std::string base = dir.empty() ? std::string(".") : dir;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string probe = base + "\\" + privateName(".labelist-probe-");
+    const HANDLE file =
+        ::CreateFileW(toWide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      return success();
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return makeFailure(error);
+  }
+  return failure("no name of the run's own is free there");
+}
+
 }  // namespace dos

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace dos {
 
 struct Exact;
@@ -119,6 +121,12 @@ FileInAnyCase fileInAnyCase(const std::string& name);
 // A name of the run's own making: the prefix and random letters, which a
 // stranger cannot foresee (the file is still made exclusively).
 std::string privateName(const std::string& prefix);
+
+// Whether the run can make its files in the directory, with the host's
+// reason when not (Permission denied, Read-only file system): by making and
+// removing a file of a private name there, or, where nothing may change (a
+// dry run), by asking the host.
+Status canMakeFilesIn(const std::string& dir, bool makeOne);
 // Writes the bytes over an existing regular file in place, so that it keeps
 // its owner, mode, attributes and every name it has; false when that fails
 // (the file may then hold part of the new bytes).
