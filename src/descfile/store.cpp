@@ -5,6 +5,7 @@
 
 #include "util/files.h"
 #include "util/names.h"
+#include "util/replace.h"
 #include "util/text.h"
 
 namespace {
@@ -12,9 +13,6 @@ namespace {
 // Both names are taken exactly: a "DESCRIPT.ION" is a caller's file where
 // names differ in letter case, and a link is never followed.
 const dos::Exact kFile(DescriptionStore::fileName);
-// The new file is written under this name first and moved over the old one
-// only when complete, so a failure never leaves a truncated descript.ion.
-const dos::Exact kScratch(DescriptionStore::scratchName);
 
 constexpr std::size_t kTableSize = 500;
 constexpr int kPieceLimit = 4000;  // pieces of at most 3999 characters
@@ -356,21 +354,12 @@ SaveResult DescriptionStore::save() {
   const dos::EntryKind old = dos::entryKind(kFile);
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
     return notUpdated("it is no regular file");
-  const std::string bytes = contents();
-  // Made only where the name is free, so never through a link.
-  if (!dos::writeNewFile(kScratch, bytes))
-    return notUpdated("it could not be written");
-  // The new file takes the old one's place as it was: mode, owner, group.
-  // Where it cannot (a file of another owner, or one with more names), the
-  // old file is written over in place instead.
-  if (old == dos::EntryKind::Regular && !dos::takeOverOwnership(kFile, kScratch)) {
-    dos::removeFile(kScratch);
-    if (!dos::rewriteFile(kFile, bytes))
-      return notUpdated("it could not be written over");
-  } else if (!dos::replaceFile(kScratch, kFile)) {
-    dos::removeFile(kScratch);
-    return notUpdated("it could not be replaced");
-  }
+  // The new file is made beside the old one only where its name is free, so
+  // never through a link, and takes the old one's place as it was (mode,
+  // owner, group, attributes). Where it cannot (a file of another owner, or
+  // one with more names), the old file is written over in place instead.
+  if (const Status replaced = dos::replaceContents(fileName, contents(), scratchName); !replaced)
+    return notUpdated("it could not be written: " + replaced.reason());
   dos::setAttributes(kFile, dos::attrHidden);
   return SaveResult{SaveResult::Status::Saved, static_cast<int>(lines.size()), {}};
 }

@@ -158,20 +158,6 @@ TEST_F(ExactNames, OnlyARegularFileHasASize) {
   EXPECT_EQ(dos::fileSize(Exact("missing")), std::nullopt);
 }
 
-TEST_F(ExactNames, TheRunsCopyTakesOverTheOriginalsAttributes) {
-  writeBytes("original", "old");
-  const bool keepsAttributes = dos::setAttributes(Exact("original"), dos::attrHidden) &&
-                               dos::getAttributes(Exact("original")) == dos::attrHidden;
-  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
-  EXPECT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
-  if (keepsAttributes) {
-    EXPECT_EQ(dos::getAttributes(Exact("copy")), dos::attrHidden);
-  }
-  fs::create_directory("dir");
-  EXPECT_FALSE(dos::takeOverOwnership(Exact("dir"), Exact("copy")));
-  EXPECT_FALSE(dos::takeOverOwnership(Exact("missing"), Exact("copy")));
-}
-
 // The lock is tried from two places of the scratch directory, as two runs
 // would.
 using DirectoryLocks = ScratchDirTest;

@@ -376,30 +376,6 @@ WriteSome writerOf(int fd) {
   };
 }
 
-// The extended attributes of the original, as far as the run may set them
-// (those of the security and trusted name spaces may need privileges).
-void copyExtendedAttributes(const std::string& original, int copy) {
-  const ssize_t size = ::llistxattr(original.c_str(), nullptr, 0);
-  if (size <= 0)
-    return;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  const ssize_t got = ::llistxattr(original.c_str(), names.data(), names.size());
-  if (got <= 0)
-    return;
-  names.resize(static_cast<std::size_t>(got));
-  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-    const std::string attribute = names.c_str() + at;
-    const ssize_t length = ::lgetxattr(original.c_str(), attribute.c_str(), nullptr, 0);
-    if (length < 0)
-      continue;
-    std::string value(static_cast<std::size_t>(length), '\0');
-    const ssize_t read =
-        ::lgetxattr(original.c_str(), attribute.c_str(), value.data(), value.size());
-    if (read >= 0)
-      ::fsetxattr(copy, attribute.c_str(), value.data(), static_cast<std::size_t>(read), 0);
-  }
-}
-
 constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onStopSignal(int signal) {
@@ -498,32 +474,6 @@ bool removeFile(const Exact& name) {
 bool replaceFile(const Exact& from, const Exact& to) {
   return isEntryName(from.name) && isEntryName(to.name) &&
          ::rename(from.name.c_str(), to.name.c_str()) == 0;
-}
-
-bool takeOverOwnership(const Exact& original, const Exact& copy) {
-  struct stat info;
-  if (!lstatEntry(original, info) || !S_ISREG(info.st_mode) || !isEntryName(copy.name))
-    return false;
-  FileDescriptor file(::open(copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.isOpen())
-    return false;
-  // Only a privileged run can give the file away.
-  const bool owned = ::fchown(file.get(), info.st_uid, info.st_gid) == 0;
-  copyExtendedAttributes(original.name, file.get());
-  // Last: a change of owner clears the set-user and set-group bits.
-  const bool moded = ::fchmod(file.get(), info.st_mode & 07777) == 0;
-  return owned && moded && info.st_nlink == 1;
-}
-
-bool rewriteFile(const Exact& name, const std::string& bytes) {
-  if (!isEntryName(name.name))
-    return false;
-  FileDescriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info;
-  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return false;
-  return writeAll(bytes, writerOf(file.get())) &&
-         ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(file.get()) == 0;
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {

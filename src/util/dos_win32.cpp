@@ -640,27 +640,6 @@ bool replaceFile(const Exact& from, const Exact& to) {
          replaceByName(from.name, to.name);
 }
 
-// The new file takes its security from the directory, as the old one did
-// when it was made; what is carried over by hand are the attributes.
-bool takeOverOwnership(const Exact& original, const Exact& copy) {
-  if (!isRegularEntry(original) || !isRegularEntry(copy))
-    return false;
-  Handle file(openEntry(original.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) ||
-      info.nNumberOfLinks != 1)
-    return false;
-  return setAttributesByName(copy.name, attributesByName(original.name));
-}
-
-bool rewriteFile(const Exact& name, const std::string& bytes) {
-  if (!isEntryName(name.name))
-    return false;
-  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
-  return file.isOpen() && isRegularHandle(file.get()) && writeAll(bytes, writerOf(file.get())) &&
-         ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get());
-}
-
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
   const std::optional<std::wstring> name = lockNameOfCurrentDirectory();
   if (!name)

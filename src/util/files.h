@@ -84,15 +84,5 @@ bool writeNewFile(const Exact& name, const std::string& bytes);
 // anything else, or when it cannot be read. Reads at most the size the file
 // had when opened.
 std::optional<std::string> readRegularFile(const Exact& name);
-// Gives the run's new `copy` of a file the mode, owner, group and extended
-// attributes of the `original`, as far as the host lets the run give them.
-// False when the copy cannot stand in for the original: the original is no
-// regular file, its owner, group or mode cannot be given, or it has other
-// names (hard links) that a replacement would cut off.
-bool takeOverOwnership(const Exact& original, const Exact& copy);
-// Writes the bytes over an existing regular file in place, so that it keeps
-// its owner, mode, attributes and every name it has; false when that fails
-// (the file may then hold part of the new bytes).
-bool rewriteFile(const Exact& name, const std::string& bytes);
 
 }  // namespace dos
