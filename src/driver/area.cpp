@@ -10,12 +10,12 @@ namespace {
 
 // The files the run makes for itself in the work directory, for the files
 // found there.
-std::set<std::string> scratchNamesNeeded(const Options& options,
+std::set<std::string> scratchNamesNeeded(const Options& options, const ArchiveCommenter& commenter,
                                          const std::vector<std::string>& names) {
   std::set<std::string> needed;
   for (const std::string& name : names)
     for (const std::string& scratch :
-         ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
+         commenter.scratchNames(name, options.optComment, options.optGet))
       needed.insert(scratch);
   if (options.optShort && !names.empty())
     needed.insert(DescriptionStore::scratchName);
@@ -25,9 +25,9 @@ std::set<std::string> scratchNamesNeeded(const Options& options,
 // What stands in the run's way in the work directory, before the first
 // file: a name the run needs for a file of its own that is taken by anything
 // at all, or a descript.ion that is no regular file.
-std::optional<std::string> workDirProblem(const Options& options,
+std::optional<std::string> workDirProblem(const Options& options, const ArchiveCommenter& commenter,
                                           const std::vector<std::string>& names) {
-  for (const std::string& name : scratchNamesNeeded(options, names))
+  for (const std::string& name : scratchNamesNeeded(options, commenter, names))
     if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
       return "the work directory holds \"" + name +
              "\", a name the run needs for a file of its own";
@@ -59,7 +59,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   if (!pass.options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
     return refuse(pass, "another run is working in " + dos::getCwd());
   const std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
+  if (const std::optional<std::string> problem =
+          workDirProblem(pass.options, area.commenter, names))
     return refuse(pass, *problem);
   area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
   pass.run.found += names.size();

@@ -432,6 +432,13 @@ unsigned getAttributes(const Exact& name) {
   return attributesFromXattr(name.name);
 }
 
+bool isReadOnly(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return false;
+  return (info.st_mode & S_IWUSR) == 0 || (getAttributes(name) & attrReadOnly) != 0;
+}
+
 bool setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
     return false;
@@ -474,6 +481,71 @@ bool removeFile(const Exact& name) {
 bool replaceFile(const Exact& from, const Exact& to) {
   return isEntryName(from.name) && isEntryName(to.name) &&
          ::rename(from.name.c_str(), to.name.c_str()) == 0;
+}
+
+Result<PrivateDirectory> PrivateDirectory::make() {
+  const std::optional<std::string> tmpdir = getEnv("TMPDIR");
+  std::string path =
+      (tmpdir && !tmpdir->empty() ? *tmpdir : std::string("/tmp")) + "/labelist-XXXXXX";
+  // Made with mode 0700.
+  if (::mkdtemp(path.data()) == nullptr)
+    return failure(std::string("cannot make a private directory: ") + std::strerror(errno));
+  return PrivateDirectory(path);
+}
+
+std::string PrivateDirectory::pathOf(const std::string& name) const {
+  return path_ + '/' + name;
+}
+
+Status PrivateDirectory::write(const std::string& name, std::string_view bytes) const {
+  const std::string path = pathOf(name);
+  FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const WriteSome writer = writerOf(file.get());
+  std::size_t done = 0;
+  while (file.isOpen() && done < bytes.size()) {
+    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (!file.isOpen() || done < bytes.size() || ::close(file.release()) != 0)
+    return failure("cannot write " + path + ": " + std::strerror(errno));
+  return success();
+}
+
+Result<std::string> PrivateDirectory::read(const std::string& name) const {
+  const std::string path = pathOf(name);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+    return failure("cannot read " + path + ": " + std::strerror(errno));
+  std::optional<std::string> bytes =
+      readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
+  if (!bytes)
+    return failure("cannot read " + path + ": " + std::strerror(errno));
+  return std::move(*bytes);
+}
+
+void PrivateDirectory::clear() const {
+  if (path_.empty())
+    return;
+  DirHandle dir(path_);
+  if (dir.get() == nullptr)
+    return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      ::unlink(pathOf(name).c_str());
+  }
+}
+
+void PrivateDirectory::remove() {
+  if (path_.empty())
+    return;
+  clear();
+  ::rmdir(path_.c_str());
+  path_.clear();
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
@@ -742,6 +814,10 @@ int waitForChild(pid_t child) {
 
 }  // namespace
 
+std::string defaultCommandProcessor() {
+  return "/bin/sh";
+}
+
 CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
   std::string program = comspec, option = "-c", command = line;
@@ -761,10 +837,9 @@ CommandResult runCommandProcessor(const std::string& comspec, const std::string&
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || word[0] == '-' ||
-      word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
+  if (word.find('\0') != std::string::npos)
     return std::nullopt;
-  if (isPlainWord(word, plainPunctuation))
+  if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   std::string quoted = "'";
   for (const char c : word) {
@@ -839,7 +914,10 @@ StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
   SpawnActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
-  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (call.errorsToo)
+    ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDERR_FILENO);
+  else
+    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (file.isOpen())
     ::posix_spawn_file_actions_adddup2(actions.get(), file.get(), programFileDescriptor);
 

@@ -377,12 +377,6 @@ bool isUnquotable(char c) {
   return c == '%' || c == '!' || c == '"' || byte < 0x20 || byte == 0x7F;
 }
 
-// A leading '-' is a switch to the archivers, a leading '@' the name of a
-// list file.
-bool startsLikeAnOption(const std::string& word) {
-  return word[0] == '-' || word[0] == '@' || word[0] == '/';
-}
-
 std::string quotedForCmd(const std::string& word) {
   std::string quoted = "\"" + word;
   // Backslashes before the closing quote would escape it for the program.
@@ -596,6 +590,10 @@ unsigned getAttributes(const Exact& name) {
   return isRegularEntry(name) ? attributesByName(name.name) : 0;
 }
 
+bool isReadOnly(const Exact& name) {
+  return (getAttributes(name) & attrReadOnly) != 0;
+}
+
 bool setAttributes(const Exact& name, unsigned attributes) {
   return isRegularEntry(name) && setAttributesByName(name.name, attributes);
 }
@@ -638,6 +636,81 @@ bool removeFile(const Exact& name) {
 bool replaceFile(const Exact& from, const Exact& to) {
   return isEntryName(from.name) && isEntryName(to.name) && entryKind(to) != EntryKind::Other &&
          replaceByName(from.name, to.name);
+}
+
+Result<PrivateDirectory> PrivateDirectory::make() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH)
+    return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
+                   ")");
+  const std::wstring base =
+      std::wstring(temp, length) + L"labelist-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::wstring path = base + std::to_wstring(::GetTickCount() + n);
+    if (::CreateDirectoryW(path.c_str(), nullptr))
+      return PrivateDirectory(toOem(path));
+    if (::GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  return failure("cannot make a private folder (error " + std::to_string(::GetLastError()) + ")");
+}
+
+std::string PrivateDirectory::pathOf(const std::string& name) const {
+  return path_ + '\\' + name;
+}
+
+Status PrivateDirectory::write(const std::string& name, std::string_view bytes) const {
+  const std::string path = pathOf(name);
+  Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const WriteSome writer = writerOf(file.get());
+  std::size_t done = 0;
+  while (file.isOpen() && done < bytes.size()) {
+    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (!file.isOpen() || done < bytes.size())
+    return failure("cannot write " + path + " (error " + std::to_string(::GetLastError()) + ")");
+  return success();
+}
+
+Result<std::string> PrivateDirectory::read(const std::string& name) const {
+  const std::string path = pathOf(name);
+  Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  std::optional<std::string> bytes;
+  if (file.isOpen() && ::GetFileSizeEx(file.get(), &size))
+    bytes = readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
+  if (!bytes)
+    return failure("cannot read " + path + " (error " + std::to_string(::GetLastError()) + ")");
+  return std::move(*bytes);
+}
+
+void PrivateDirectory::clear() const {
+  if (path_.empty())
+    return;
+  const std::wstring dir = toWide(path_);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+}
+
+void PrivateDirectory::remove() {
+  if (path_.empty())
+    return;
+  clear();
+  ::RemoveDirectoryW(toWide(path_).c_str());
+  path_.clear();
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
@@ -871,6 +944,10 @@ std::optional<std::string> getEnv(const std::string& name) {
 // The line goes to the processor as "COMSPEC /c LINE". The program's lines
 // begin with the archiver's name, never with a quote, so cmd.exe takes the
 // rest of the line as it stands.
+std::string defaultCommandProcessor() {
+  return "";
+}
+
 CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
   std::wstring commandLine = L"\"" + toWide(comspec) + L"\" /c " + toWide(line);
@@ -892,11 +969,9 @@ CommandResult runCommandProcessor(const std::string& comspec, const std::string&
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || startsLikeAnOption(word) ||
-      std::any_of(word.begin(), word.end(), isUnquotable) ||
-      word.find_first_of("*?[") != std::string::npos)
+  if (std::any_of(word.begin(), word.end(), isUnquotable))
     return std::nullopt;
-  if (isPlainWord(word, plainPunctuation))
+  if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   return quotedForCmd(word);
 }
@@ -1017,7 +1092,7 @@ StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullDevice.get();
     startup.hStdOutput = writeEnd.get();
-    startup.hStdError = nullDevice.get();
+    startup.hStdError = call.errorsToo ? writeEnd.get() : nullDevice.get();
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
       return nullptr;

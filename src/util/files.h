@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "util/result.h"
 
 namespace dos {
 
@@ -54,6 +58,10 @@ constexpr unsigned attrArchive = 0x20;
 
 // The DOS attribute word of a file; 0 where the file system keeps none.
 unsigned getAttributes(const Exact& name);
+// True for a file that DOS would refuse to change: the read-only bit of its
+// DOS attribute word (the FAT attribute, or Samba's user.DOSATTRIB in either
+// form), and on POSIX also a file whose owner may not write it.
+bool isReadOnly(const Exact& name);
 // Sets the attribute word. Where the file system keeps no DOS attributes
 // this silently does nothing and succeeds.
 bool setAttributes(const Exact& name, unsigned attributes);
@@ -84,5 +92,33 @@ bool writeNewFile(const Exact& name, const std::string& bytes);
 // anything else, or when it cannot be read. Reads at most the size the file
 // had when opened.
 std::optional<std::string> readRegularFile(const Exact& name);
+
+// A directory of the run's own under the temporary directory (TMPDIR on
+// POSIX, the user's temporary folder on Windows) that nobody else may enter:
+// where an outside program works on copies, away from the file area. It
+// goes, with the files in it, when the object goes.
+class PrivateDirectory {
+ public:
+  static Result<PrivateDirectory> make();
+  PrivateDirectory(PrivateDirectory&& other) noexcept;
+  PrivateDirectory& operator=(PrivateDirectory&& other) noexcept;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory();
+
+  // The host's path of the file `name` in it.
+  std::string pathOf(const std::string& name) const;
+  // Writes the file, made anew or emptied first.
+  Status write(const std::string& name, std::string_view bytes) const;
+  // The bytes of the file, up to the size it had when opened.
+  Result<std::string> read(const std::string& name) const;
+  // Removes every file in it.
+  void clear() const;
+
+ private:
+  explicit PrivateDirectory(std::string path) : path_(std::move(path)) {}
+  void remove();
+  std::string path_;
+};
 
 }  // namespace dos

@@ -85,7 +85,7 @@ install_to --prefix "$AREA/p"
 mv p moved
 "$AREA/moved/bin/labelist" --version > .version || fail "installed program does not run"
 grep -qx 'labelist [0-9.]*' .version || fail "--version printed $(cat .version)"
-LABELIST_BIN=$AREA/moved/bin/labelist LABELIST_ARCHIVERS=$AREA/moved/$ARCHIVERS \
+LABELIST_BIN=$AREA/moved/bin/labelist LABELIST_STANDINS=$AREA/moved/$ARCHIVERS \
   bash "$E2E_DIR/test_sample.sh" > .sample 2>&1 || fail "sample job failed: $(cat .sample)"
 
 finish
