@@ -361,17 +361,18 @@ done
 if have arj; then
   begin "ARJ: of names in other letter case each archive gets its own record, and no other's"
   use_way own
-  mkdir dl
+  mkdir dl private
   for name in a.Arj A.ARJ x.arj x.ARJ; do make_arj "dl/$name"; record "$name"; done > LIST
-  run_labelist "$AREA/LIST" "$AREA/dl/" -c
+  TMPDIR=$AREA/private run_labelist "$AREA/LIST" "$AREA/dl/" -c
   expect_status 0
   for name in a.Arj A.ARJ x.arj x.ARJ; do
     arj v "dl/$name" < /dev/null > .listing 2> /dev/null
     [ "$(grep -c 'Handy set of small disk utilities' .listing)" -eq 1 ] && grep -q "^$name " .listing ||
       fail "$name does not hold its own record: $(cat .listing)"
   done
-  [ -z "$(find . "${TMPDIR:-/tmp}" -maxdepth 2 -name 'ARJTEMP.*' -newer LIST 2> /dev/null)" ] || fail "arj left a temporary file"
-  [ -z "$(find . -name '*.$[0-9]*')" ] || fail "a new file was left behind"
+  # The private directory arj worked in is gone, with all it held.
+  [ -z "$(ls -A private)" ] || fail "left in the temporary directory: $(find private)"
+  [ "$(ls -A dl | wc -l)" -eq 4 ] || fail "files left in the area: $(ls -A dl)"
 
   begin "ARJ: a damaged archive is logged with arj's status and left unchanged"
   use_way own
