@@ -44,6 +44,9 @@ std::string setCommentAt(ArchiveFormat format, const std::string& path, const By
   const Outcome changed = edited(format, archive.content(), comment);
   if (!changed.ok())
     return path + ": " + changed.error;
+  // The same comment once more changes nothing.
+  if (changed.data == archive.content())
+    return "";
   return archive.rewrite(changed.data);
 }
 

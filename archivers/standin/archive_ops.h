@@ -17,8 +17,9 @@ Bytes commentFromInput(ArchiveFormat format, const Bytes& input);
 // Sets the comment of the archive at `path` (a name already found): opened
 // for change (only a regular file, never through a link, never a read-only
 // one), changed in nothing but the comment, and replaced as a whole with its
-// mode, owner, group, attributes and links kept. An error message, or empty;
-// the archive is unchanged when it is refused.
+// mode, owner, group, attributes and links kept; one that holds that
+// comment already is left as it is. An error message, or empty; the archive
+// is unchanged when it is refused.
 std::string setCommentAt(ArchiveFormat format, const std::string& path, const Bytes& comment);
 
 // The listing of the archive at `path`, which names it as `shownName`, with
