@@ -120,11 +120,16 @@ bool writeTextFile(std::string_view name, const std::string& text) {
   return false;
 }
 
-// The record's lines, each ended by LF, as a text stream writes them.
-std::string linesText(const std::vector<std::string>& recordLines) {
+// The record's lines, each ended by LF, as a text stream writes them;
+// behind an empty line where `emptyLineFirst` says so.
+std::string linesText(const std::vector<std::string>& recordLines, bool emptyLineFirst) {
   std::string text;
-  for (const std::string& line : recordLines)
-    text += line + "\n";
+  if (emptyLineFirst)
+    text += '\n';
+  for (const std::string& line : recordLines) {
+    text += line;
+    text += '\n';
+  }
   return text;
 }
 
@@ -263,15 +268,14 @@ ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const std
                                               const std::vector<std::string>& recordLines) {
   const ArchiveKind& kind = *kindOf(name);
   dropEarlier(commentFileName, madeComment_);
-  madeComment_ = writeTextFile(commentFileName, "\n" + linesText(recordLines));
+  madeComment_ = writeTextFile(commentFileName, linesText(recordLines, true));
   if (!madeComment_)
     return failedWithout(ArchiverWay::Path, cannotWrite(commentFileName));
   const std::string extraInput(kind.extraInput);
   if (!extraInput.empty()) {
-    const std::string text = !kind.extraInputText.empty() ? std::string(kind.extraInputText)
-                             : kind.commentInput == CommentInput::Whole
-                                 ? "\n" + linesText(recordLines)
-                                 : linesText(recordLines);
+    const std::string text = !kind.extraInputText.empty()
+                                 ? std::string(kind.extraInputText)
+                                 : linesText(recordLines, kind.commentInput == CommentInput::Whole);
     if (!writeTextFile(extraInput, text))
       return failedWithout(ArchiverWay::Path, cannotWrite(extraInput));
   }

@@ -287,26 +287,30 @@ TEST_F(ArjWay, ArjsFailuresLeaveTheArchiveAsItWas) {
   for (int i = 1; i <= 25; ++i)
     output += "arj says " + std::to_string(i) + "\n";
   struct Case {
-    dos::ProgramResult result;
+    Outcome outcome;
+    int status;
     bool ran;
-    std::string reason;
+    const char* reason;
   } const cases[] = {
-      {{Outcome::Exited, 9, output}, true, ""},
-      {{Outcome::NotFound, 0, ""}, false, "arj is not installed (no arj on PATH)"},
-      {{Outcome::Failed, 0, ""}, true, "arj could not be started, or was killed"},
-      {{Outcome::Stopped, 0, ""}, true, "arj wrote more than 1 MB, and was stopped"},
+      {Outcome::Exited, 9, true, ""},
+      {Outcome::NotFound, 0, false, "arj is not installed (no arj on PATH)"},
+      {Outcome::Failed, 0, true, "arj could not be started, or was killed"},
+      {Outcome::Stopped, 0, true, "arj wrote more than 1 MB, and was stopped"},
   };
   writeBytes("OLD.ARJ", "old archive");
   arjDoes = [](const dos::ProgramCall& call) { writeBytes(call.words[2], "half written"); };
   for (const Case& c : cases) {
-    result_ = c.result;
+    result_.outcome = c.outcome;
+    result_.exitStatus = c.status;
+    result_.output = output;
     const ArchiverStep step = commenter_.installComment("OLD.ARJ", recordLines);
     EXPECT_EQ(step.outcome, Step::Failed);
     EXPECT_EQ(step.ran(), c.ran) << c.reason;
     EXPECT_EQ(step.reason, c.reason);
     EXPECT_EQ(readBytes("OLD.ARJ"), "old archive") << c.reason;
   }
-  result_ = cases[0].result;
+  result_.outcome = Outcome::Exited;
+  result_.exitStatus = 9;
   const ArchiverStep failed = commenter_.installComment("OLD.ARJ", recordLines);
   EXPECT_EQ(failed.command.outcome, dos::CommandResult::Outcome::Exited);
   EXPECT_EQ(failed.command.status, 9);

@@ -194,6 +194,9 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   if (now.nNumberOfLinks > 1) {
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), contents_, bytes, path_);
+    // Opened to be read, it lets no writer share it: it is closed first,
+    // and the file opened again is checked to be the same one.
+    host_->file.close();
     Handle writing(::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION reopened;
