@@ -29,11 +29,6 @@ std::string_view bytesOf(const Bytes& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-template <ArchiveFormat format>
-ArchiverStep installBuiltIn(OwnWorkspace&, const std::string& name, const std::string& comment);
-template <ArchiveFormat format>
-ArchiveListing listBuiltIn(OwnWorkspace&, const std::string& name);
-
 const OwnBackend& builtInOf(ArchiveFormat format) {
   switch (format) {
     case ArchiveFormat::Zip:

@@ -262,7 +262,9 @@ arj_names=(FOO.ARJ foo.arj Mixed.Arj TOOL-1.2.ARJ 'My Upload.arj' -rf.arj '$(id)
 for name in "${arj_names[@]}"; do make_arj "dl/$name"; done
 records "${arj_names[@]}" > LIST
 if command -v strace > /dev/null; then
-  strace -f -qq -e trace=execve -o "$AREA/trace" "$LABELIST_BIN" "$AREA/LIST" "$AREA/dl/" -c \
+  # (LeakSanitizer, in a sanitizer build, cannot run under ptrace.)
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o "$AREA/trace" \
+    "$LABELIST_BIN" "$AREA/LIST" "$AREA/dl/" -c \
     > .stdout 2> .stderr < /dev/null
   STATUS=$?
   # Nothing but arj, once for each archive, and never its name.
