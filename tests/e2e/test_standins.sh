@@ -358,6 +358,38 @@ for kind in "${STANDIN_KINDS[@]}"; do
   (cd dl-own && lists_record "SAME.$kind") || fail "$kind: SAME.$kind lacks the comment"
 done
 
+begin "nothing set up: the comments -c writes are read by unzip, zipinfo, zipfile, lsar, arc, nomarch and arj"
+mkdir dl
+unset COMSPEC
+names=()
+for kind in "${OWN_KINDS[@]}"; do make_archive "$kind" "dl/READ.$kind"; names+=("READ.$kind"); done
+for name in "${names[@]}"; do record "$name"; done > LIST
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 0
+first=$(printf '%-14s%7s  %-8s  %s' READ.ZIP 48213 03-15-91 'Handy set of small disk utilities: directory')
+if have zip; then
+  unzip -z dl/READ.ZIP | grep -qxF "$first" || fail "unzip -z: $(unzip -z dl/READ.ZIP)"
+  zipinfo -z dl/READ.ZIP | grep -qxF "$first" || fail "zipinfo -z: $(zipinfo -z dl/READ.ZIP)"
+  unzip -tq dl/READ.ZIP > /dev/null || fail "unzip -t fails"
+  python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).comment.decode())' dl/READ.ZIP |
+    grep -qF "$first" || fail "python's zipfile reads no comment"
+fi
+if have arc; then
+  arc t dl/READ.PAK 2>&1 | grep -q 'No errors detected' || fail "arc t: $(arc t dl/READ.PAK 2>&1)"
+  if have nomarch; then nomarch -t dl/READ.PAK > /dev/null 2>&1 || fail "nomarch -t fails"; fi
+fi
+if have lsar; then
+  lsar -t dl/READ.ZOO | grep -q ' 0 failed' || fail "lsar -t: $(lsar -t dl/READ.ZOO)"
+  lsar -j dl/READ.ZOO | grep -qF '"XADComment": "READ.ZOO ' || fail "lsar -j lacks the ZOO comment"
+fi
+if have arj; then
+  arj v dl/READ.ARJ < /dev/null | grep -q '^READ.ARJ .*Handy set' || fail "arj v: $(arj v dl/READ.ARJ)"
+fi
+run_labelist NEW "$AREA/dl/" -g
+expect_status 0
+for name in $(printf '%s\n' "${names[@]}" | LC_ALL=C sort); do record "$name"; done > want
+expect_same NEW want
+
 if have arj; then
   begin "ARJ: of names in other letter case each archive gets its own record, and no other's"
   use_way own
