@@ -74,8 +74,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # arj keeps its own comments; the stand-in wrapper hands every command to
-  # it, so ARJ archives need it. -d reads the archives with lsar and unar.
+  # The program starts arj for ARJ archives, and -d reads the archives
+  # with lsar and unar.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unar")
   # Lines that begin with a blank are shown as they are, so the list of
   # the three places keeps its shape.
@@ -94,10 +94,12 @@ every processed file by setting the time of day of its time stamp, and
 skips files that bear the mark already. Otherwise every file keeps its date
 and time, and -n shows what a run would do without doing it.
 
-Stand-ins for the DOS archivers pkzip, pak and zoo, and a wrapper that lets
-Debian's arj find archives in any letter case, are installed in
-/usr/libexec/labelist/archivers; put that folder first on PATH. ARJ
-archives need arj, and -d needs unar.")
+ZIP, PAK and ZOO comments are written by the program itself, ARJ comments
+by arj, which it starts directly; nothing needs setting up. Stand-ins for
+the DOS archivers pkzip, pak and zoo are installed in
+/usr/libexec/labelist/archivers for those who set LABELIST_ARCHIVERS=path to
+have the archivers on PATH run through the command processor. ARJ archives
+need arj, and -d needs unar.")
 endif()
 
 include(CPack)

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(line.substr(line.rfind('>') + 1), parts.rest);
     return dos::CommandResult{dos::CommandResult::Outcome::Exited, 0};
   });
-  const ArchiverStep step = commenter.listArchive(name);
+  const ArchiverStep step = commenter.listArchive(name).step;
   if (!step.failed() && isArchiveName(name)) {
     require(fs::exists(ArchiveCommenter::listingName), "a listing is left in labelist");
     const std::string kept = cooked(readFile(ArchiveCommenter::listingName));

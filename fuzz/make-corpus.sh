@@ -42,13 +42,18 @@ zip -q -X two.zip hello.txt readme.txt
 zip -q -X -fz zip64.zip hello.txt
 cp one.zip commented.zip; printf 'old comment\r\n' | zip -q -z commented.zip
 head -c 60 one.zip > cut.zip
-seed standin_zip one record one.zip
-seed standin_zip two empty two.zip
-seed standin_zip zip64 record zip64.zip
-seed standin_zip commented record commented.zip
-seed standin_zip cut record cut.zip
+seed builtin_zip one record one.zip
+seed builtin_zip two empty two.zip
+seed builtin_zip zip64 record zip64.zip
+seed builtin_zip commented record commented.zip
+seed builtin_zip cut record cut.zip
 text signature 'a PK\005\006 b'
-seed standin_zip signature signature one.zip
+seed builtin_zip signature signature one.zip
+# Records of the archive's own name, which the listing must give back.
+for kind in ZIP PAK ZOO; do
+  text "own-$kind" "FUZZ.$kind     48213  03-15-91  Handy set of small disk utilities\r\n                                | directory sorter\r\n"
+done
+seed builtin_zip own own-ZIP two.zip
 
 # ARC/PAK: a plain archive, one with a remark and another extended record
 # behind the end marker, and one with bytes after the records.
@@ -58,11 +63,12 @@ text remark 'old remark\r\n'
   printf '\376\002\001\000\003\000\000\000abc\376\000'; } > extended.arc
 { cat plain.arc; printf '\376\000\376\001tail'; } > tail.arc
 head -c 20 plain.arc > cut.arc
-seed standin_pak plain record plain.arc
-seed standin_pak extended empty extended.arc
-seed standin_pak replaced record extended.arc
-seed standin_pak tail record tail.arc
-seed standin_pak cut record cut.arc
+seed builtin_pak plain record plain.arc
+seed builtin_pak extended empty extended.arc
+seed builtin_pak replaced record extended.arc
+seed builtin_pak tail record tail.arc
+seed builtin_pak cut record cut.arc
+seed builtin_pak own own-PAK plain.arc
 
 # ZOO: the fixture (long entries with their CRC), the same with short
 # entries, and short entries whose first member is deleted.
@@ -73,11 +79,12 @@ cp short.zoo deleted.zoo
 patch deleted.zoo 72 '\001'
 text zoo-input 'first line\r\n\r\nthird line\r\n/end\r\nnot stored\r\n'
 text ctrl-z 'text\032 ignored'
-seed standin_zoo long record long.zoo
-seed standin_zoo long-input zoo-input long.zoo
-seed standin_zoo short zoo-input short.zoo
-seed standin_zoo deleted record deleted.zoo
-seed standin_zoo ctrl-z ctrl-z short.zoo
+seed builtin_zoo long record long.zoo
+seed builtin_zoo long-input zoo-input long.zoo
+seed builtin_zoo short zoo-input short.zoo
+seed builtin_zoo deleted record deleted.zoo
+seed builtin_zoo ctrl-z ctrl-z short.zoo
+seed builtin_zoo own own-ZOO long.zoo
 
 # Description lists: the name searched, then the list.
 list_seed() { text name "$2"; text list "$3"; seed list_layout "$1" name list; }

@@ -37,7 +37,7 @@ check_deb() {
   man -w labelist > /dev/null
   MANWIDTH=80 man labelist 2> /dev/null | grep -q 'labelist DIRN FILEMASK' || fail "man labelist shows no synopsis"
   "$root/scripts/demo.sh" --installed /usr
-  LABELIST_BIN=/usr/bin/labelist LABELIST_ARCHIVERS=/usr/libexec/labelist/archivers \
+  LABELIST_BIN=/usr/bin/labelist LABELIST_STANDINS=/usr/libexec/labelist/archivers \
     bash "$root/tests/e2e/test_sample.sh"
 
   trap - EXIT

@@ -26,8 +26,8 @@ cd "$work"
 
 "$root/scripts/make-sample-archives.sh" area
 
-export PATH=$archivers:$PATH
-export COMSPEC=/bin/sh
+# Nothing needs setting up: the program writes the comments itself (arj for
+# ARJ). The stand-ins are called by their path below only to show them.
 show() { printf '\n----- %s -----\n' "$1"; sed 's/\r$//' "$2"; }
 run() { printf '\n$ labelist %s\n' "$*"; "$program" "$@"; }
 
@@ -44,8 +44,8 @@ run "$work/FILES.LST" area/ -c
 printf '\n----- archive comments (-c) -----\n'
 unzip -z area/TOOLBOX.ZIP | sed 's/\r$//'
 (cd area && arj v GAMES.ARJ) | sed 's/\r$//'
-(cd area && pak /v DOCS) | sed 's/\r$//'
-(cd area && zoo -l OLDIES) | sed 's/\r$//'
+(cd area && "$archivers/pak" /v DOCS) | sed 's/\r$//'
+(cd area && "$archivers/zoo" -l OLDIES) | sed 's/\r$//'
 
 cp FILES.LST NEW.LST
 run "$work/NEW.LST" 'area/*.*' -g

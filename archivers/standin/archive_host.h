@@ -1,41 +1,30 @@
-// An archive opened by the stand-in, and its rewriting: what depends on the
-// host (archive_host_posix.cpp, archive_host_win32.cpp).
+// An archive opened by the stand-in, and its rewriting, through the
+// program's one routine for replacing a file (util/replace.h).
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "bytes.h"
+#include "util/replace.h"
 
 class OpenArchive {
  public:
-  OpenArchive();
-  ~OpenArchive();
-  OpenArchive(const OpenArchive&) = delete;
-  OpenArchive& operator=(const OpenArchive&) = delete;
-
   // Opens the archive at `path` and reads it whole. Only a regular file is
   // taken, never one reached through a symbolic link. With `forChange`, a
   // file without write permission is refused, as DOS refuses a read-only
   // file. An error message, or empty.
   std::string open(const std::string& path, bool forChange);
 
-  const Bytes& content() const { return content_; }
+  const Bytes& content() const { return file_.contents(); }
 
-  // Puts `content` in place of the archive opened for change. The new
-  // contents go to a new file beside it, which gets the archive's mode,
-  // owner, group and extended attributes and then replaces it in one step,
-  // so that readers see either the old or the new archive. An archive with
-  // more than one name (hard links), or one whose owner, group or extended
-  // attributes a new file could not be given, is rewritten in place
-  // instead, so that it stays the same file. The archive is refused when
-  // something else has taken its name since it was opened. An error
+  // Puts `content` in place of the archive opened for change, as
+  // dos::ReplaceableFile::replace does: a new file that takes the archive's
+  // place with its mode, owner, group and extended attributes, or the
+  // archive written over in place where it has hard links. An error
   // message, or empty.
   std::string rewrite(const Bytes& content);
 
  private:
-  struct Host;
-  std::unique_ptr<Host> host_;
-  std::string path_;
-  Bytes content_;
+  dos::ReplaceableFile file_;
+  bool forChange_ = false;
 };

@@ -69,9 +69,9 @@ struct Outcome {
   bool ok() const { return error.empty(); }
 };
 
-inline Outcome failure(std::string message) {
+inline Outcome refused(std::string message) {
   return Outcome{std::move(message), {}};
 }
-inline Outcome success(Bytes data) {
+inline Outcome made(Bytes data) {
   return Outcome{"", std::move(data)};
 }

@@ -123,11 +123,11 @@ std::string readPak(const Bytes& archive, PakLayout& layout) {
 
 Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
   if (remark.size() > UINT32_MAX)
-    return failure("remark too long");
+    return refused("remark too long");
   PakLayout layout;
   std::string error = readPak(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   Bytes records;
   bool placed = remark.empty();
   for (const PakRecord& r : layout.records) {
@@ -153,14 +153,14 @@ Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
     out.push_back(0);
   }
   out.insert(out.end(), archive.begin() + static_cast<long>(layout.tail), archive.end());
-  return success(std::move(out));
+  return made(std::move(out));
 }
 
 Outcome listPak(const Bytes& archive, const std::string& shownName) {
   PakLayout layout;
   std::string error = readPak(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.remark, "");
@@ -181,5 +181,5 @@ Outcome listPak(const Bytes& archive, const std::string& shownName) {
                          static_cast<unsigned long long>(totalPacked),
                          ratioPercent(totalSize, totalPacked), layout.members.size(),
                          layout.members.size() == 1 ? "" : "s"));
-  return success(std::move(out));
+  return made(std::move(out));
 }

@@ -3,22 +3,17 @@
 #include <cstdio>
 
 #include "archive_file.h"
-#include "archive_host.h"
-#include "pak_archive.h"
-#include "zip_archive.h"
-#include "zoo_archive.h"
+#include "archive_ops.h"
 
 namespace {
 
 // Input beyond this is refused before it is looked at.
 constexpr size_t kInputLimit = 1 << 20;
 
-using Editor = Outcome (*)(const Bytes& archive, const Bytes& comment);
-using Lister = Outcome (*)(const Bytes& archive, const std::string& shownName);
-
 struct Kind {
   const char* personality;
   const char* extension;
+  ArchiveFormat format;
 };
 
 std::string lowerAscii(std::string s) {
@@ -33,18 +28,11 @@ int complain(const std::string& personality, const std::string& message) {
   return 1;
 }
 
-int editArchive(const Kind& kind, const std::string& base, const Bytes& comment, Editor edit) {
-  std::string path, error;
-  OpenArchive archive;
-  error = findArchive(base, kind.extension, path);
+int editArchive(const Kind& kind, const std::string& base, const Bytes& comment) {
+  std::string path;
+  std::string error = findArchive(base, kind.extension, path);
   if (error.empty())
-    error = archive.open(path, true);
-  if (!error.empty())
-    return complain(kind.personality, error);
-  Outcome edited = edit(archive.content(), comment);
-  if (!edited.ok())
-    return complain(kind.personality, path + ": " + edited.error);
-  error = archive.rewrite(edited.data);
+    error = setCommentAt(kind.format, path, comment);
   if (!error.empty())
     return complain(kind.personality, error);
   std::printf("%s: comment of %s set (%zu bytes)\n", kind.personality, path.c_str(),
@@ -52,17 +40,14 @@ int editArchive(const Kind& kind, const std::string& base, const Bytes& comment,
   return 0;
 }
 
-int listArchive(const Kind& kind, const std::string& base, Lister list) {
-  std::string path, error;
-  OpenArchive archive;
-  error = findArchive(base, kind.extension, path);
-  if (error.empty())
-    error = archive.open(path, false);
+int listArchive(const Kind& kind, const std::string& base) {
+  std::string path;
+  const std::string error = findArchive(base, kind.extension, path);
   if (!error.empty())
     return complain(kind.personality, error);
-  Outcome listing = list(archive.content(), path);
+  const Outcome listing = listingAt(kind.format, path, path);
   if (!listing.ok())
-    return complain(kind.personality, path + ": " + listing.error);
+    return complain(kind.personality, listing.error);
   std::fwrite(listing.data.data(), 1, listing.data.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : complain(kind.personality, "cannot write the listing");
 }
@@ -77,9 +62,9 @@ int usage(const char* text) {
 }
 
 int runPkzip(const std::vector<std::string>& args) {
-  const Kind kind{"pkzip", "zip"};
+  const Kind kind{"pkzip", "zip", ArchiveFormat::Zip};
   if (args.size() == 2 && lowerAscii(args[0]) == "-v")
-    return listArchive(kind, args[1], listZip);
+    return listArchive(kind, args[1]);
   if (args.size() != 2 || lowerAscii(args[0]) != "-z")
     return usage(
         "usage: pkzip -z BASE <comment    (standard input becomes the comment)\n"
@@ -87,7 +72,7 @@ int runPkzip(const std::vector<std::string>& args) {
   Bytes comment;
   if (!readInput(comment))
     return complain(kind.personality, "comment too long: more than 65535 bytes");
-  return editArchive(kind, args[1], comment, setZipComment);
+  return editArchive(kind, args[1], commentFromInput(kind.format, comment));
 }
 
 // The input of "pak h" is a line "@FILE" that names the remark file, or the
@@ -105,10 +90,10 @@ std::string remarkFromInput(const Bytes& input, Bytes& remark) {
 }
 
 int runPak(const std::vector<std::string>& args) {
-  const Kind kind{"pak", "pak"};
+  const Kind kind{"pak", "pak", ArchiveFormat::Pak};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
   if (args.size() == 2 && (command == "/v" || command == "v"))
-    return listArchive(kind, args[1], listPak);
+    return listArchive(kind, args[1]);
   if (args.size() != 2 || command != "h")
     return usage(
         "usage: pak h BASE <input     (input: \"@FILE\", or the remark itself)\n"
@@ -119,14 +104,14 @@ int runPak(const std::vector<std::string>& args) {
   std::string error = remarkFromInput(input, remark);
   if (!error.empty())
     return complain(kind.personality, error);
-  return editArchive(kind, args[1], remark, setPakRemark);
+  return editArchive(kind, args[1], commentFromInput(kind.format, remark));
 }
 
 int runZoo(const std::vector<std::string>& args) {
-  const Kind kind{"zoo", "zoo"};
+  const Kind kind{"zoo", "zoo", ArchiveFormat::Zoo};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
   if (args.size() == 2 && (command == "-l" || command == "-list"))
-    return listArchive(kind, args[1], listZoo);
+    return listArchive(kind, args[1]);
   if (args.size() != 2 || command != "-comment")
     return usage(
         "usage: zoo -comment BASE <text   (text up to its end or a line \"/end\")\n"
@@ -134,7 +119,7 @@ int runZoo(const std::vector<std::string>& args) {
   Bytes input;
   if (!readInput(input))
     return complain(kind.personality, "comment too long: more than 65535 bytes");
-  return editArchive(kind, args[1], zooCommentFromInput(input), setZooComment);
+  return editArchive(kind, args[1], commentFromInput(kind.format, input));
 }
 
 }  // namespace

@@ -167,14 +167,14 @@ std::string readZip(const Bytes& a, ZipLayout& layout) {
 
 Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
   if (comment.size() > kZipMaxComment)
-    return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
+    return refused("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   if (std::search(comment.begin(), comment.end(), std::begin(kEndSignatureBytes),
                   std::end(kEndSignatureBytes)) != comment.end())
-    return failure("comment refused: it holds the end record signature \"PK\\5\\6\"");
+    return refused("comment refused: it holds the end record signature \"PK\\5\\6\"");
   ZipLayout layout;
   std::string error = readZip(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endRecord + kEndSize));
   put16(out, layout.endRecord + 20, static_cast<uint16_t>(comment.size()));
   appendBytes(out, comment);
@@ -182,15 +182,15 @@ Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
   // comment would reach the new end of the file.
   ZipLayout written;
   if (!readZip(out, written).empty() || written.endRecord != layout.endRecord)
-    return failure("comment refused: the archive would then be read from another end record");
-  return success(std::move(out));
+    return refused("comment refused: the archive would then be read from another end record");
+  return made(std::move(out));
 }
 
 Outcome listZip(const Bytes& archive, const std::string& shownName) {
   ZipLayout layout;
   std::string error = readZip(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.comment, "");
@@ -213,5 +213,5 @@ Outcome listZip(const Bytes& archive, const std::string& shownName) {
                          static_cast<unsigned long long>(totalPacked),
                          ratioPercent(totalSize, totalPacked), layout.members.size(),
                          layout.members.size() == 1 ? "" : "s"));
-  return success(std::move(out));
+  return made(std::move(out));
 }

@@ -175,32 +175,32 @@ Bytes zooCommentFromInput(const Bytes& input) {
 
 Outcome setZooComment(const Bytes& archive, const Bytes& comment) {
   if (comment.size() > kZooMaxComment)
-    return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
+    return refused("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   ZooLayout layout;
   std::string error = readZoo(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   auto live = std::find_if(layout.entries.begin(), layout.entries.end(),
                            [](const ZooEntry& e) { return !e.deleted; });
   if (live == layout.entries.end())
-    return failure("the archive holds no member to comment on");
+    return refused("the archive holds no member to comment on");
   size_t slot = commentSlot(archive, layout, *live);
   if (!comment.empty() && slot + comment.size() > UINT32_MAX)
-    return failure("archive too large for a comment");
+    return refused("archive too large for a comment");
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(slot));
   appendBytes(out, comment);
   put32(out, live->pos + kCommentField, comment.empty() ? 0 : static_cast<uint32_t>(slot));
   put16(out, live->pos + kCommentSizeField, static_cast<uint16_t>(comment.size()));
   if (live->type == 2)
     put16(out, live->pos + kDirCrcField, directoryCrc(out, *live));
-  return success(std::move(out));
+  return made(std::move(out));
 }
 
 Outcome listZoo(const Bytes& archive, const std::string& shownName) {
   ZooLayout layout;
   std::string error = readZoo(archive, layout);
   if (!error.empty())
-    return failure(error);
+    return refused(error);
   Bytes out;
   appendText(out, "Archive " + shownName + ":\n");
   appendText(out, "Length    CF  Size Now  Date      Time\n");
@@ -232,5 +232,5 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
              format("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
                     ratioPercent(totalSize, totalPacked),
                     static_cast<unsigned long long>(totalPacked), files, files == 1 ? "" : "s"));
-  return success(std::move(out));
+  return made(std::move(out));
 }

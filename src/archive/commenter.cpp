@@ -1,9 +1,10 @@
 #include "archive/commenter.h"
 
-#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "archive/kinds.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -15,38 +16,12 @@ namespace {
 // Listings and comments are copied in pieces of at most 199 characters.
 constexpr int lineLimit = 200;
 
-const char commentName[] = "comment";
-const char outputName[] = "tcomment";
-const char pakInputName[] = "VEXtest";
-const char zooInputName[] = "VEXzoo";
-
 // The run's own files live beside the archives, where a caller may have put
 // anything under the same name: they are made only where the name is free,
 // never through a link, and only what was made is removed.
-dos::Exact own(const char* name) {
-  return dos::Exact(name);
+dos::Exact own(std::string_view name) {
+  return dos::Exact(std::string(name));
 }
-
-enum class ArchiveKind { None, Zip, Arj, Pak, Zoo };
-
-ArchiveKind kindOf(const std::string& ext) {
-  if (equalsIgnoringAsciiCase(ext, "ZIP"))
-    return ArchiveKind::Zip;
-  if (equalsIgnoringAsciiCase(ext, "ARJ"))
-    return ArchiveKind::Arj;
-  if (equalsIgnoringAsciiCase(ext, "PAK"))
-    return ArchiveKind::Pak;
-  if (equalsIgnoringAsciiCase(ext, "ZOO"))
-    return ArchiveKind::Zoo;
-  return ArchiveKind::None;
-}
-
-// The archive, named by its base name as it must stand in the command line;
-// no value when the name cannot be passed safely.
-struct Archive {
-  ArchiveKind kind = ArchiveKind::None;
-  std::optional<std::string> word;
-};
 
 // A base that ends in the extension itself (X.ZIP of X.ZIP.ZIP) is the
 // whole name of another archive to the archiver, which adds the extension
@@ -57,236 +32,261 @@ bool baseNamesAnotherArchive(const std::string& base, const std::string& ext) {
          equalsIgnoringAsciiCase(base.substr(base.size() - dotExt.size()), dotExt);
 }
 
-Archive archiveOf(const std::string& name) {
+// Why the archive is not given to its archiver, whichever way it goes.
+std::optional<std::string> refusalOf(const std::string& name, const std::string& base,
+                                     const std::string& ext, bool installing) {
+  if (baseNamesAnotherArchive(base, ext))
+    return "the archiver would take the name for that of another archive (" + base + ")";
+  // DOS refuses to change a read-only file; Samba and the FAT driver keep
+  // the attribute, a Windows client sets it.
+  if (installing && dos::isReadOnly(dos::Exact(name)))
+    return name + " is read-only (its DOS attribute, or no write permission); left unchanged";
+  return std::nullopt;
+}
+
+// The base name as it stands in the kind's command line, or why it cannot.
+Result<std::string> commandWordOf(const ArchiveKind& kind, const std::string& base) {
+  if (base.find_first_of(kind.misreadings.anywhere) != std::string::npos)
+    return failure("the name holds a wildcard, which the archiver would expand to other archives");
+  if (base.empty() || kind.misreadings.leading.find(base[0]) != std::string_view::npos)
+    return failure(
+        "the name cannot be passed to the archiver safely (it would be read as a switch)");
+  std::optional<std::string> quoted = dos::quoteForCommandLine(base);
+  if (!quoted)
+    return failure("the name cannot be passed to the command processor safely");
+  return std::move(*quoted);
+}
+
+CommandPlan refused(const std::string& reason) {
+  CommandPlan plan;
+  plan.kind = CommandPlan::Kind::Refused;
+  plan.reason = reason;
+  plan.shown = "not run: " + reason;
+  return plan;
+}
+
+CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
+  const ArchiveKind* kind = kindOf(name);
+  if (kind == nullptr)
+    return CommandPlan{};
   std::string base;
   std::string ext;
   splitBaseExt(name, base, ext);
-  Archive archive;
-  archive.kind = kindOf(ext);
-  if (archive.kind != ArchiveKind::None && !baseNamesAnotherArchive(base, ext))
-    archive.word = dos::quoteForCommandLine(base);
-  return archive;
-}
-
-// Creates `to` from the lines of `from` after its first one, each piece of
-// at most 199 characters passed through `edit`. False, with `to` not left
-// behind, when `from` cannot be opened or `to` cannot be written.
-bool copyAfterFirstLine(const char* from, const char* to, void (*edit)(std::string& piece)) {
-  dos::TextFile in = dos::openText(own(from), dos::OpenMode::Read);
-  if (!in)
-    return false;
-  dos::TextFile out = dos::openText(own(to), dos::OpenMode::Write);
-  if (!out)
-    return false;
-  std::string piece;
-  bool written = true;
-  dos::readLine(*in, piece, lineLimit);
-  while (written && dos::readLine(*in, piece, lineLimit)) {
-    edit(piece);
-    written = dos::writeText(*out, piece);
+  if (const std::optional<std::string> reason = refusalOf(name, base, ext, installing))
+    return refused(*reason);
+  CommandPlan plan;
+  plan.kind = CommandPlan::Kind::Run;
+  if (way == ArchiverWay::Own) {
+    plan.shown =
+        std::string(installing ? "comment: by " : "listing: by ") + std::string(kind->backend.name);
+    return plan;
   }
-  written = dos::closeText(out) && written;
-  if (!written)
-    dos::removeFile(own(to));
-  return written;
+  const Result<std::string> word = commandWordOf(*kind, base);
+  if (!word)
+    return refused(word.reason());
+  plan.line =
+      installing
+          ? std::string(kind->commentCommand) + *word + std::string(kind->commentRedirections)
+          : std::string(kind->listingCommand) + *word + std::string(kind->listingRedirections);
+  plan.shown = "run: " + plan.line;
+  return plan;
 }
 
-// The ZOO listing has two columns of its own in front of every line.
-void dropZooColumns(std::string& piece) {
-  deleteChars(piece, 1, 2);
+// The record as its archiver is given it, in DOS text: behind an empty line
+// where the kind takes "comment" whole.
+std::string commentText(CommentInput input, const std::vector<std::string>& recordLines) {
+  std::string text = input == CommentInput::Whole ? "\r\n" : "";
+  for (const std::string& line : recordLines) {
+    for (const char c : line) {
+      if (c == '\n')
+        text += '\r';
+      text += c;
+    }
+    text += "\r\n";
+  }
+  return text;
 }
 
-// PAK reads the name of its comment file, behind an at sign, from its input.
-bool writePakIndirection() {
-  dos::TextFile out = dos::openText(own(pakInputName), dos::OpenMode::Write);
-  if (!out)
-    return false;
-  const bool written = dos::writeText(*out, "@comment\n");
-  if (dos::closeText(out) && written)
-    return true;
-  dos::removeFile(own(pakInputName));
-  return false;
-}
-
-// The record as an archiver reads it from the file `name`: the record's
-// lines, behind an empty line where `emptyLineFirst` says so. False, with no
-// file left behind, when it cannot be written.
-bool writeRecordFile(const char* name, bool emptyLineFirst,
-                     const std::vector<std::string>& recordLines) {
+// Writes the run's own new file `name` in DOS text (LF as CR LF). False,
+// with no file left behind, when it cannot be written.
+bool writeTextFile(std::string_view name, const std::string& text) {
   dos::TextFile out = dos::openText(own(name), dos::OpenMode::Write);
   if (!out)
     return false;
-  bool written = !emptyLineFirst || dos::writeLine(*out, "");
-  for (const std::string& line : recordLines)
-    written = dos::writeLine(*out, line) && written;
+  const bool written = dos::writeText(*out, text);
   if (dos::closeText(out) && written)
     return true;
   dos::removeFile(own(name));
   return false;
 }
 
+// The record's lines, each ended by LF, as a text stream writes them;
+// behind an empty line where `emptyLineFirst` says so.
+std::string linesText(const std::vector<std::string>& recordLines, bool emptyLineFirst) {
+  std::string text;
+  if (emptyLineFirst)
+    text += '\n';
+  for (const std::string& line : recordLines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+// The ZOO listing as the record search reads it: its first line dropped,
+// and the first two characters of every further piece of at most 199
+// characters, which are ZOO's own columns.
+std::string convertedZooListing(dos::TextStream& raw) {
+  std::string piece;
+  std::string kept;
+  dos::readLine(raw, piece, lineLimit);
+  while (dos::readLine(raw, piece, lineLimit)) {
+    deleteChars(piece, 1, 2);
+    kept += piece;
+  }
+  return kept;
+}
+
 // The file a command line's output redirection writes to, made by the run
 // first so that the command processor writes into the run's own file.
-bool prepareOutput(const char* name) {
+bool prepareOutput(std::string_view name) {
   return dos::createNewFile(own(name));
 }
 
 // The run's earlier file of that name goes, so that a new one can be made.
-void dropEarlier(const char* name, bool made) {
+void dropEarlier(std::string_view name, bool made) {
   if (made)
     dos::removeFile(own(name));
 }
 
-}  // namespace
-
-bool isArchiveName(const std::string& name) {
-  return archiveOf(name).kind != ArchiveKind::None;
+// What an archiver wrote into a file of the run: the last lines of it.
+std::vector<std::string> outputIn(std::string_view name) {
+  return lastLinesOf(dos::readRegularFile(own(name)).value_or(""));
 }
 
-std::vector<std::string> ArchiveCommenter::scratchNames(const std::string& name, bool installing,
-                                                        bool listing) {
-  std::vector<std::string> names;
-  const ArchiveKind kind = archiveOf(name).kind;
-  if (kind == ArchiveKind::None)
-    return names;
-  if (installing) {
-    names = {commentName, outputName};
-    if (kind == ArchiveKind::Pak)
-      names.push_back(pakInputName);
-    if (kind == ArchiveKind::Zoo)
-      names.push_back(zooInputName);
-  }
-  if (listing) {
-    names.push_back(listingName);
-    if (kind == ArchiveKind::Zoo)
-      names.push_back(commentName);
-  }
-  return names;
-}
-
-namespace {
-
-// Why the name's base cannot be put into a command line.
-std::string refusalOf(const std::string& name) {
-  std::string base;
-  std::string ext;
-  splitBaseExt(name, base, ext);
-  if (base.find_first_of("*?[") != std::string::npos)
-    return "the name holds a wildcard, which the archiver would expand to other archives";
-  if (baseNamesAnotherArchive(base, ext))
-    return "the archiver would take the name for that of another archive (" + base + ")";
-  return "the name cannot be passed to the archiver safely (it would be read as a switch)";
-}
-
-CommandPlan planOf(const std::string& name,
-                   std::string (*lineOf)(ArchiveKind, const std::string&)) {
-  const Archive archive = archiveOf(name);
-  CommandPlan plan;
-  if (archive.kind == ArchiveKind::None)
-    return plan;
-  if (!archive.word) {
-    plan.kind = CommandPlan::Kind::Refused;
-    plan.reason = refusalOf(name);
-    return plan;
-  }
-  plan.kind = CommandPlan::Kind::Run;
-  plan.line = lineOf(archive.kind, *archive.word);
-  return plan;
-}
-
-std::string commentLine(ArchiveKind kind, const std::string& base) {
-  switch (kind) {
-    case ArchiveKind::Zip:
-      return "pkzip -z " + base + " <comment >tcomment";
-    case ArchiveKind::Arj:
-      return "arj c " + base + " -zcomment >tcomment";
-    case ArchiveKind::Pak:
-      return "pak h " + base + " <VEXtest >tcomment";
-    case ArchiveKind::Zoo:
-      return "zoo -comment " + base + " <VEXzoo >tcomment";
-    case ArchiveKind::None:
-      break;
-  }
-  return "";
-}
-
-std::string listingLine(ArchiveKind kind, const std::string& base) {
-  switch (kind) {
-    case ArchiveKind::Zip:
-      return "pkzip -v " + base + " >labelist";
-    case ArchiveKind::Pak:
-      return "pak /v " + base + " >labelist";
-    case ArchiveKind::Arj:
-      return "arj v " + base + " >labelist";
-    case ArchiveKind::Zoo:
-      return "zoo -l " + base + " >comment";
-    case ArchiveKind::None:
-      break;
-  }
-  return "";
-}
-
-ArchiverStep failedWithout(const std::string& reason) {
+ArchiverStep failedWithout(ArchiverWay way, const std::string& reason) {
   ArchiverStep step;
+  step.way = way;
   step.outcome = ArchiverStep::Outcome::Failed;
   step.reason = reason;
   return step;
 }
 
-std::string cannotWrite(const char* scratch) {
-  return std::string("the scratch file \"") + scratch + "\" cannot be written";
+std::string cannotWrite(std::string_view scratch) {
+  return "the scratch file \"" + std::string(scratch) + "\" cannot be written";
 }
 
 // The output file of the command line is the run's own, made first.
-std::string cannotMakeOutput(const char* scratch) {
-  return std::string("the scratch file \"") + scratch + "\" cannot be made";
+std::string cannotMakeOutput(std::string_view scratch) {
+  return "the scratch file \"" + std::string(scratch) + "\" cannot be made";
 }
 
-// The step once its command ran: done when the command ended with status 0.
-ArchiverStep ranStep(const std::string& line, const dos::CommandResult& command) {
+// The step once its command ran: done when the command ended with a status
+// that means success for the kind.
+ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
+                     const dos::CommandResult& command) {
   ArchiverStep step;
   step.line = line;
   step.command = command;
-  step.outcome = command.succeeded() ? ArchiverStep::Outcome::Done : ArchiverStep::Outcome::Failed;
+  const bool succeeded =
+      command.outcome == dos::CommandResult::Outcome::Exited && meansSuccess(kind, command.status);
+  step.outcome = succeeded ? ArchiverStep::Outcome::Done : ArchiverStep::Outcome::Failed;
   return step;
 }
 
 }  // namespace
 
-CommandPlan ArchiveCommenter::planComment(const std::string& name) {
-  return planOf(name, commentLine);
+bool isArchiveName(const std::string& name) {
+  return kindOf(name) != nullptr;
 }
 
-CommandPlan ArchiveCommenter::planListing(const std::string& name) {
-  return planOf(name, listingLine);
+Result<ArchiverWay> archiverWayOf(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty())
+    return ArchiverWay::Own;
+  if (equalsIgnoringAsciiCase(*setting, "path"))
+    return ArchiverWay::Path;
+  return failure("LABELIST_ARCHIVERS=" + *setting +
+                 " names no way of running the archivers (\"path\" runs those on PATH; unset, "
+                 "the program's own are used)");
 }
 
-ArchiveCommenter::ArchiveCommenter(CommandRunner runner) : runner_(std::move(runner)) {
-  if (!runner_)
-    runner_ = dos::runCommand;
+ArchiveCommenter::ArchiveCommenter(Setup setup)
+    : setup_(std::move(setup)), workspace_(setup_.runProgram) {
+  if (!setup_.runCommand)
+    setup_.runCommand = dos::runCommand;
+}
+
+ArchiveCommenter::ArchiveCommenter(CommandRunner runner)
+    : ArchiveCommenter(Setup{ArchiverWay::Path, std::move(runner), dos::runProgram}) {}
+
+CommandPlan ArchiveCommenter::planComment(const std::string& name) const {
+  return planOf(setup_.way, name, true);
+}
+
+CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
+  return planOf(setup_.way, name, false);
+}
+
+std::vector<std::string> ArchiveCommenter::scratchNames(const std::string& name, bool installing,
+                                                        bool listing) const {
+  std::vector<std::string> names;
+  const ArchiveKind* kind = kindOf(name);
+  if (kind == nullptr || setup_.way == ArchiverWay::Own)
+    return names;
+  if (installing) {
+    names = {std::string(commentFileName), std::string(commentOutputName)};
+    if (!kind->extraInput.empty())
+      names.emplace_back(kind->extraInput);
+  }
+  if (listing) {
+    names.emplace_back(listingFileName);
+    if (kind->listingRoute == ListingRoute::ThroughComment)
+      names.emplace_back(commentFileName);
+  }
+  return names;
 }
 
 // Runs the line with its output going to "tcomment", made first, then
-// removes that and the files made for the command. No value when the output
-// file cannot be made (then nothing runs).
+// removes that and the file made for the command; what the archiver wrote
+// there is kept in `output` when it failed. No value when the output file
+// cannot be made (then nothing runs).
 std::optional<dos::CommandResult> ArchiveCommenter::runThenRemove(
-    const std::string& line, std::initializer_list<const char*> madeForIt) {
+    const std::string& line, const std::string& extraInput, std::vector<std::string>& output) {
   std::optional<dos::CommandResult> result;
-  if (prepareOutput(outputName)) {
-    result = runner_(line);
-    dos::removeFile(own(outputName));
+  if (prepareOutput(commentOutputName)) {
+    result = setup_.runCommand(line);
+    if (!result->succeeded())
+      output = outputIn(commentOutputName);
+    dos::removeFile(own(commentOutputName));
   }
-  for (const char* file : madeForIt)
-    dos::removeFile(own(file));
+  if (!extraInput.empty())
+    dos::removeFile(own(extraInput));
   return result;
 }
 
-ArchiverStep ArchiveCommenter::ranComment(const std::string& line,
-                                          std::initializer_list<const char*> madeForIt) {
-  const std::optional<dos::CommandResult> command = runThenRemove(line, madeForIt);
+ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const std::string& line,
+                                              const std::vector<std::string>& recordLines) {
+  const ArchiveKind& kind = *kindOf(name);
+  dropEarlier(commentFileName, madeComment_);
+  madeComment_ = writeTextFile(commentFileName, linesText(recordLines, true));
+  if (!madeComment_)
+    return failedWithout(ArchiverWay::Path, cannotWrite(commentFileName));
+  const std::string extraInput(kind.extraInput);
+  if (!extraInput.empty()) {
+    const std::string text = !kind.extraInputText.empty()
+                                 ? std::string(kind.extraInputText)
+                                 : linesText(recordLines, kind.commentInput == CommentInput::Whole);
+    if (!writeTextFile(extraInput, text))
+      return failedWithout(ArchiverWay::Path, cannotWrite(extraInput));
+  }
+  std::vector<std::string> output;
+  const std::optional<dos::CommandResult> command = runThenRemove(line, extraInput, output);
   if (!command)
-    return failedWithout(cannotMakeOutput(outputName));
-  return ranStep(line, *command);
+    return failedWithout(ArchiverWay::Path, cannotMakeOutput(commentOutputName));
+  ArchiverStep step = ranStep(kind, line, *command);
+  if (step.failed())
+    step.output = std::move(output);
+  return step;
 }
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
@@ -295,62 +295,70 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (plan.kind == CommandPlan::Kind::NoArchive)
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)
-    return failedWithout(plan.reason);
-  dropEarlier(commentName, madeComment_);
-  madeComment_ = writeRecordFile(commentName, true, recordLines);
-  if (!madeComment_)
-    return failedWithout(cannotWrite(commentName));
-  switch (archiveOf(name).kind) {
-    case ArchiveKind::Zip:
-    case ArchiveKind::Arj:
-      return ranComment(plan.line, {});
-    case ArchiveKind::Pak:
-      if (!writePakIndirection())
-        return failedWithout(cannotWrite(pakInputName));
-      return ranComment(plan.line, {pakInputName});
-    case ArchiveKind::Zoo:
-      // ZOO takes the record without the empty line in front.
-      if (!writeRecordFile(zooInputName, false, recordLines))
-        return failedWithout(cannotWrite(zooInputName));
-      return ranComment(plan.line, {zooInputName});
-    case ArchiveKind::None:
-      break;
-  }
-  return ArchiverStep{};
+    return failedWithout(setup_.way, plan.reason);
+  if (setup_.way == ArchiverWay::Path)
+    return installOutside(name, plan.line, recordLines);
+  const ArchiveKind& kind = *kindOf(name);
+  return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
 }
 
-ArchiverStep ArchiveCommenter::listArchive(const std::string& name) {
+ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const std::string& line) {
+  const ArchiveKind& kind = *kindOf(name);
+  ArchiveListing listing;
+  dropEarlier(listingFileName, madeListing_);
+  madeListing_ = false;
+  if (kind.listingRoute == ListingRoute::Direct) {
+    madeListing_ = prepareOutput(listingFileName);
+    if (!madeListing_) {
+      listing.step = failedWithout(ArchiverWay::Path, cannotMakeOutput(listingFileName));
+      return listing;
+    }
+    listing.step = ranStep(kind, line, setup_.runCommand(line));
+    if (listing.step.failed())
+      listing.step.output = outputIn(listingFileName);
+    return listing;
+  }
+  dropEarlier(commentFileName, madeComment_);
+  madeComment_ = prepareOutput(commentFileName);
+  if (!madeComment_) {
+    listing.step = failedWithout(ArchiverWay::Path, cannotMakeOutput(commentFileName));
+    return listing;
+  }
+  listing.step = ranStep(kind, line, setup_.runCommand(line));
+  // A listing that failed is not converted, nor searched.
+  if (listing.step.failed()) {
+    listing.step.output = outputIn(commentFileName);
+    return listing;
+  }
+  dos::TextFile raw = dos::openText(own(commentFileName), dos::OpenMode::Read);
+  madeListing_ = raw && writeTextFile(listingFileName, convertedZooListing(*raw));
+  if (!madeListing_) {
+    listing.step.outcome = ArchiverStep::Outcome::Failed;
+    listing.step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
+  }
+  return listing;
+}
+
+ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
   const CommandPlan plan = planListing(name);
   if (plan.kind == CommandPlan::Kind::NoArchive)
-    return ArchiverStep{};
+    return ArchiveListing{};
   if (plan.kind == CommandPlan::Kind::Refused)
-    return failedWithout(plan.reason);
-  dropEarlier(listingName, madeListing_);
-  madeListing_ = false;
-  if (archiveOf(name).kind != ArchiveKind::Zoo) {
-    madeListing_ = prepareOutput(listingName);
-    if (!madeListing_)
-      return failedWithout(cannotMakeOutput(listingName));
-    return ranStep(plan.line, runner_(plan.line));
+    return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
+  if (setup_.way == ArchiverWay::Path)
+    return listOutside(name, plan.line);
+  const ArchiveKind& kind = *kindOf(name);
+  ArchiveListing listing = kind.backend.list(workspace_, name);
+  if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
+    dos::TextFile raw = dos::memoryTextToRead(*listing.text);
+    listing.text = convertedZooListing(*raw);
   }
-  dropEarlier(commentName, madeComment_);
-  madeComment_ = prepareOutput(commentName);
-  if (!madeComment_)
-    return failedWithout(cannotMakeOutput(commentName));
-  ArchiverStep step = ranStep(plan.line, runner_(plan.line));
-  // A listing that failed is not converted, nor searched.
-  if (step.failed())
-    return step;
-  madeListing_ = copyAfterFirstLine(commentName, listingName, dropZooColumns);
-  if (!madeListing_) {
-    step.outcome = ArchiverStep::Outcome::Failed;
-    step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
-  }
-  return step;
+  return listing;
 }
 
 void ArchiveCommenter::removeScratchFiles() {
-  dropEarlier(commentName, madeComment_);
-  dropEarlier(listingName, madeListing_);
+  dropEarlier(commentFileName, madeComment_);
+  dropEarlier(listingFileName, madeListing_);
   madeComment_ = madeListing_ = false;
+  workspace_.release();
 }

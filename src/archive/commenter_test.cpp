@@ -85,8 +85,8 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
   };
   for (const Case& c : cases) {
     runs_.clear();
-    const CommandPlan installPlan = ArchiveCommenter::planComment(c.name);
-    const CommandPlan listPlan = ArchiveCommenter::planListing(c.name);
+    const CommandPlan installPlan = commenter.planComment(c.name);
+    const CommandPlan listPlan = commenter.planListing(c.name);
     EXPECT_EQ(installPlan.kind, CommandPlan::Kind::Run) << c.name;
     EXPECT_EQ(installPlan.line, c.installLine);
     EXPECT_EQ(listPlan.kind, CommandPlan::Kind::Run) << c.name;
@@ -95,7 +95,7 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     const ArchiverStep installed = commenter.installComment(c.name, recordLines);
     EXPECT_EQ(installed.outcome, Step::Done) << c.name;
     EXPECT_EQ(installed.line, c.installLine);
-    const ArchiverStep listed = commenter.listArchive(c.name);
+    const ArchiverStep listed = commenter.listArchive(c.name).step;
     EXPECT_EQ(listed.outcome, Step::Done) << c.name;
     EXPECT_EQ(listed.line, c.listLine);
     ASSERT_EQ(runs_.size(), 2u) << c.name;
@@ -110,7 +110,7 @@ TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
     const std::optional<std::string> word = dos::quoteForCommandLine(base);
     ASSERT_TRUE(word) << base;
     EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).outcome, Step::Done) << base;
-    EXPECT_EQ(commenter.listArchive(base + ".ZIP").outcome, Step::Done) << base;
+    EXPECT_EQ(commenter.listArchive(base + ".ZIP").step.outcome, Step::Done) << base;
     ASSERT_EQ(runs_.size(), 2u) << base;
     EXPECT_EQ(runs_[0].line, "pkzip -z " + *word + " <comment >tcomment");
     EXPECT_EQ(runs_[1].line, "pkzip -v " + *word + " >labelist");
@@ -128,13 +128,13 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
       const ArchiverStep installed = commenter.installComment(name, recordLines);
       EXPECT_EQ(installed.outcome, Step::Failed) << name << " status " << failure.status;
       EXPECT_TRUE(installed.failed());
-      EXPECT_EQ(installed.line, ArchiveCommenter::planComment(name).line);
+      EXPECT_EQ(installed.line, commenter.planComment(name).line);
       EXPECT_EQ(installed.command.outcome, failure.outcome) << name;
       EXPECT_EQ(installed.command.status, failure.status) << name;
       EXPECT_TRUE(installed.reason.empty()) << installed.reason;
-      const ArchiverStep listed = commenter.listArchive(name);
+      const ArchiverStep listed = commenter.listArchive(name).step;
       EXPECT_EQ(listed.outcome, Step::Failed) << name << " status " << failure.status;
-      EXPECT_EQ(listed.line, ArchiveCommenter::planListing(name).line);
+      EXPECT_EQ(listed.line, commenter.planListing(name).line);
       EXPECT_EQ(listed.command.outcome, failure.outcome) << name;
     }
   }
@@ -144,12 +144,12 @@ TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   writeBytes("labelist", "previous listing\r\n");
   for (const char* name :
        {"FOO.TXT", "README", "FOO.", "FOO.ZIPX", "FOO.ZI", "ZIP", "FOO.ZIP.TXT", "A.ZIP B"}) {
-    EXPECT_EQ(ArchiveCommenter::planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
-    EXPECT_EQ(ArchiveCommenter::planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
+    EXPECT_EQ(commenter.planComment(name).kind, CommandPlan::Kind::NoArchive) << name;
+    EXPECT_EQ(commenter.planListing(name).kind, CommandPlan::Kind::NoArchive) << name;
     const ArchiverStep installed = commenter.installComment(name, recordLines);
     EXPECT_EQ(installed.outcome, Step::NothingToRun) << name;
     EXPECT_TRUE(installed.line.empty()) << name;
-    EXPECT_EQ(commenter.listArchive(name).outcome, Step::NothingToRun) << name;
+    EXPECT_EQ(commenter.listArchive(name).step.outcome, Step::NothingToRun) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"labelist"});
@@ -225,16 +225,15 @@ TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
   for (const char* name : {"-rf.zip", "-X.ARJ", "-.PAK", "-o.zoo", "x.zip.zip", "X.ARJ.arj",
                            "a.Pak.PAK", ".zoo.zoo"}) {
-    for (const CommandPlan& plan :
-         {ArchiveCommenter::planComment(name), ArchiveCommenter::planListing(name)}) {
+    for (const CommandPlan& plan : {commenter.planComment(name), commenter.planListing(name)}) {
       EXPECT_EQ(plan.kind, CommandPlan::Kind::Refused) << name;
       EXPECT_TRUE(plan.line.empty()) << name;
       EXPECT_FALSE(plan.reason.empty()) << name;
     }
     const ArchiverStep installed = commenter.installComment(name, recordLines);
     EXPECT_EQ(installed.outcome, Step::Failed) << name;
-    EXPECT_EQ(installed.reason, ArchiveCommenter::planComment(name).reason);
-    EXPECT_EQ(commenter.listArchive(name).outcome, Step::Failed) << name;
+    EXPECT_EQ(installed.reason, commenter.planComment(name).reason);
+    EXPECT_EQ(commenter.listArchive(name).step.outcome, Step::Failed) << name;
   }
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(namesInDir().empty());
@@ -264,7 +263,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
         "ab\r\n";  // three characters: an empty line stays
     writeBytes("comment", listing + longLine + "\r\n  end");
   };
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Done);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Done);
   EXPECT_EQ(readBytesIfFile("labelist"),
             "FOO.ZOO    12345 01-02-91 A tool box\r\n"
             "                              | second line\r\n"
@@ -283,8 +282,8 @@ TEST_F(CommenterTest, ScratchNamesTakenByACallersFilesRunNothingAndKeepThem) {
   };
   for (const Case& c : cases) {
     writeBytes(c.taken, "a caller's file");
-    const ArchiverStep step =
-        c.listing ? commenter.listArchive(c.name) : commenter.installComment(c.name, recordLines);
+    const ArchiverStep step = c.listing ? commenter.listArchive(c.name).step
+                                        : commenter.installComment(c.name, recordLines);
     EXPECT_EQ(step.outcome, Step::Failed) << c.name << " " << c.taken;
     EXPECT_NE(step.reason.find(c.taken), std::string::npos) << step.reason;
     commenter.removeScratchFiles();
@@ -295,18 +294,19 @@ TEST_F(CommenterTest, ScratchNamesTakenByACallersFilesRunNothingAndKeepThem) {
   EXPECT_TRUE(runs_.empty());
 }
 
-TEST(ScratchNames, AreTheFilesEachKindMakes) {
+TEST(ScratchNames, AreTheFilesEachKindMakesOnTheOutsideWay) {
   using Names = std::vector<std::string>;
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZIP", true, false), (Names{"comment", "tcomment"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("foo.arj", true, false), (Names{"comment", "tcomment"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.PAK", true, false),
+  const ArchiveCommenter commenter{CommandRunner()};
+  EXPECT_EQ(commenter.scratchNames("FOO.ZIP", true, false), (Names{"comment", "tcomment"}));
+  EXPECT_EQ(commenter.scratchNames("foo.arj", true, false), (Names{"comment", "tcomment"}));
+  EXPECT_EQ(commenter.scratchNames("FOO.PAK", true, false),
             (Names{"comment", "tcomment", "VEXtest"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZOO", true, false),
+  EXPECT_EQ(commenter.scratchNames("FOO.ZOO", true, false),
             (Names{"comment", "tcomment", "VEXzoo"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.PAK", false, true), (Names{"labelist"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZOO", false, true), (Names{"labelist", "comment"}));
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.TXT", true, true), Names{});
-  EXPECT_EQ(ArchiveCommenter::scratchNames("FOO.ZIP", false, false), Names{});
+  EXPECT_EQ(commenter.scratchNames("FOO.PAK", false, true), (Names{"labelist"}));
+  EXPECT_EQ(commenter.scratchNames("FOO.ZOO", false, true), (Names{"labelist", "comment"}));
+  EXPECT_EQ(commenter.scratchNames("FOO.TXT", true, true), Names{});
+  EXPECT_EQ(commenter.scratchNames("FOO.ZIP", false, false), Names{});
 }
 
 TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
@@ -318,13 +318,13 @@ TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
   for (const dos::CommandResult failure :
        {dos::CommandResult{Outcome::NotStarted, 0}, dos::CommandResult{Outcome::Exited, 2}}) {
     runResult = failure;
-    EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Failed);
+    EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Failed);
     EXPECT_FALSE(fs::exists("labelist"));
   }
 
   runResult = {Outcome::Exited, 0};
   archiver = [](const std::string&) { fs::remove("comment"); };
-  const ArchiverStep unconverted = commenter.listArchive("FOO.ZOO");
+  const ArchiverStep unconverted = commenter.listArchive("FOO.ZOO").step;
   EXPECT_EQ(unconverted.outcome, Step::Failed);
   EXPECT_TRUE(unconverted.command.succeeded());
   EXPECT_NE(unconverted.reason.find("labelist"), std::string::npos) << unconverted.reason;
@@ -332,7 +332,7 @@ TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
 
   archiver = [](const std::string&) { writeBytes("comment", "head\r\n  FOO.ZOO\r\n"); };
   fs::create_directory("labelist");
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").outcome, Step::Failed);
+  EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Failed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "util/names.h"
+#include "util/replace.h"
 #include "util/text.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
 // A byte order mark that an editor of today may put in front of the text.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How many names of its own the save tries when they are taken.
-constexpr int kScratchTries = 100;
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
 std::string_view lineEndOf(std::string_view line) {
@@ -340,8 +340,8 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
 // The file's bytes as they are to be written, in the parts that lie
 // together in memory: the byte order mark, the lines in their order, the
 // Ctrl-Z and what follows it.
-dos::ByteParts DescriptionStore::contents() const {
-  dos::ByteParts parts;
+std::vector<std::string_view> DescriptionStore::contents() const {
+  std::vector<std::string_view> parts;
   const auto add = [&parts](std::string_view bytes) {
     if (!parts.empty() && parts.back().data() + parts.back().size() == bytes.data())
       parts.back() = std::string_view(parts.back().data(), parts.back().size() + bytes.size());
@@ -363,40 +363,34 @@ Result<std::size_t> DescriptionStore::save() {
   const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
     return failure("it is no regular file");
-  const Status written = writeFile(contents(), old == dos::EntryKind::Regular);
-  if (!written)
-    return failure(written.reason());
+  // The new file is made beside the old one only where its name is free, so
+  // never through a link, and takes the old one's place as it was (mode,
+  // owner, group, attributes). Where it cannot (a file of another owner, or
+  // one with more names), the old file is written over in place instead.
+  std::string bytes;
+  for (const std::string_view part : contents())
+    bytes.append(part);
+  if (const Status replaced = writeFile(bytes); !replaced)
+    return failure("it could not be written: " + replaced.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
   return lines_.size();
 }
 
-// The new file is written under a name of the run's own, made only where
-// it is free (so never through a link), and moved over the old one only when
-// complete, so a failure never leaves a truncated descript.ion. It takes the
-// old one's place as it was: mode, owner, group. Where it cannot (a file of
-// another owner, or one with more names), the old file is written over in
-// place instead.
-Status DescriptionStore::writeFile(const dos::ByteParts& contents, bool replacing) {
-  const dos::Exact file(file_);
-  std::optional<dos::Exact> scratch;
-  for (int tries = 0; !scratch && tries < kScratchTries; ++tries) {
-    dos::Exact name(scratchNames_());
-    if (dos::writeNewFile(name, contents))
-      scratch = name;
-    else if (dos::entryKind(name) == dos::EntryKind::Missing)
-      break;  // not taken: no file can be written here
+// The new copy goes under a name of the run's own making; one that
+// something in the directory holds already is passed over for another.
+Status DescriptionStore::writeFile(std::string_view bytes) {
+  constexpr int kScratchTries = 100;
+  Status written = failure("no name of the run's own is free");
+  for (int tries = 0; tries < kScratchTries; ++tries) {
+    const dos::Exact name(scratchNames_());
+    if (dos::entryKind(name) != dos::EntryKind::Missing)
+      continue;
+    written = dos::replaceContents(file_, bytes, name.name);
+    // Done, or failed for a reason other than the name taken meanwhile.
+    if (written || dos::entryKind(name) == dos::EntryKind::Missing)
+      return written;
   }
-  if (!scratch)
-    return failure("it could not be written");
-  if (replacing && !dos::takeOverOwnership(file, *scratch)) {
-    dos::removeFile(*scratch);
-    if (!dos::rewriteFile(file, contents))
-      return failure("it could not be written over");
-  } else if (!dos::replaceFile(*scratch, file)) {
-    dos::removeFile(*scratch);
-    return failure("it could not be replaced");
-  }
-  return success();
+  return written;
 }
 
 std::string shortDescription(const std::string& firstLine, int textStart) {

@@ -88,8 +88,8 @@ class DescriptionStore {
   void putLine(std::size_t line, std::string_view entry);
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
-  dos::ByteParts contents() const;
-  Status writeFile(const dos::ByteParts& contents, bool replacing);
+  std::vector<std::string_view> contents() const;
+  Status writeFile(std::string_view bytes);
 
   std::function<std::string()> scratchNames_;
   bool loaded_ = false;

@@ -12,14 +12,14 @@ namespace {
 
 // The files the run makes for itself in the work directory, for the files
 // found there.
-std::set<std::string> scratchNamesNeeded(const Options& options,
+std::set<std::string> scratchNamesNeeded(const Options& options, const ArchiveCommenter& commenter,
                                          const std::vector<std::string>& names) {
   std::set<std::string> needed;
   // Only the archiver steps need files of their own for an archive.
   if (options.optComment || options.optGet)
     for (const std::string& name : names)
       for (const std::string& scratch :
-           ArchiveCommenter::scratchNames(name, options.optComment, options.optGet))
+           commenter.scratchNames(name, options.optComment, options.optGet))
         needed.insert(scratch);
   return needed;
 }
@@ -27,9 +27,9 @@ std::set<std::string> scratchNamesNeeded(const Options& options,
 // What stands in the run's way in the work directory, before the first
 // file: a name the run needs for a file of its own that is taken by anything
 // at all, or a descript.ion that is no regular file.
-std::optional<std::string> workDirProblem(const Options& options,
+std::optional<std::string> workDirProblem(const Options& options, const ArchiveCommenter& commenter,
                                           const std::vector<std::string>& names) {
-  for (const std::string& name : scratchNamesNeeded(options, names))
+  for (const std::string& name : scratchNamesNeeded(options, commenter, names))
     if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
       return "the work directory holds \"" + name +
              "\", a name the run needs for a file of its own";
@@ -44,14 +44,15 @@ std::optional<std::string> workDirProblem(const Options& options,
 
 // Whether the steps of these files make files in the work directory:
 // descript.ion under -4, and the archivers' files under -c and -g.
-bool makesFiles(const Options& options, const std::vector<std::string>& names) {
+bool makesFiles(const Options& options, const ArchiveCommenter& commenter,
+                const std::vector<std::string>& names) {
   if (names.empty())
     return false;
   if (options.optShort)
     return true;
   for (const std::string& name : names)
     if ((options.optComment && isArchiveName(name)) ||
-        (options.optGet && !ArchiveCommenter::scratchNames(name, false, true).empty()))
+        (options.optGet && !commenter.scratchNames(name, false, true).empty()))
       return true;
   return false;
 }
@@ -83,10 +84,11 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   if (!pass.options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
     return refuse(pass, "another run is working in " + dos::getCwd());
   const std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
+  if (const std::optional<std::string> problem =
+          workDirProblem(pass.options, area.commenter, names))
     return refuse(pass, *problem);
   // A directory the run cannot write to is said once, before any file.
-  if (makesFiles(pass.options, names)) {
+  if (makesFiles(pass.options, area.commenter, names)) {
     if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
       return refuse(pass, "cannot make files in " + dos::getCwd() + ": " + can.reason());
   }

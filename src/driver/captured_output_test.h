@@ -9,6 +9,7 @@ class CapturedOutput : public Output {
  public:
   void line(const std::string& text) override { out += text + "\n"; }
   void error(const std::string& text) override { err += "labelist: " + text + "\n"; }
+  void errorDetail(const std::string& text) override { err += "    " + text + "\n"; }
 
   std::string out;
   std::string err;

@@ -29,6 +29,7 @@ class RunSteps : public scratch_test::ScratchDirTest {
   int run(std::vector<std::string> words) {
     words.insert(words.begin(), "labelist");
     RunServices services;
+    services.archiversSetting = "path";
     services.runner = [this](const std::string& line) {
       lines_.push_back(line);
       commentSeen_.push_back(readBytesIfFile("comment").value_or("<none>"));
@@ -135,6 +136,7 @@ TEST_F(RunSteps, ListingRecordGoesBackToTheList) {
   writeBytes("B.ZIP", "b");
   int listings = 0;
   RunServices services;
+  services.archiversSetting = "path";
   services.runner = [&](const std::string& line) {
     ++listings;
     if (line == "pkzip -v A >labelist")

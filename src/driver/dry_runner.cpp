@@ -9,19 +9,20 @@ void show(Run& run, const std::string& text) {
   run.out.line("    " + text);
 }
 
-// The step an archiver command would be: run, or refused before running.
+// The step an archiver would be, the way it goes named: run, or refused
+// before running.
 ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
   ArchiverStep step;
   switch (plan.kind) {
     case CommandPlan::Kind::NoArchive:
       break;
     case CommandPlan::Kind::Run:
-      show(run, "run: " + plan.line);
+      show(run, plan.shown);
       step.outcome = ArchiverStep::Outcome::Done;
-      step.line = plan.line;
+      step.line = plan.shown;
       break;
     case CommandPlan::Kind::Refused:
-      show(run, "not run: " + plan.reason);
+      show(run, plan.shown);
       step.outcome = ArchiverStep::Outcome::Failed;
       step.reason = plan.reason;
       break;
@@ -74,16 +75,16 @@ SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
   return result;
 }
 
-ArchiverStep DryRunner::installComment(Run& run, Area&, const std::string& name,
+ArchiverStep DryRunner::installComment(Run& run, Area& area, const std::string& name,
                                        const FormattedRecord&) {
-  return showCommand(run, ArchiveCommenter::planComment(name));
+  return showCommand(run, area.commenter.planComment(name));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
 Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
-  retrieval.listing = showCommand(run, ArchiveCommenter::planListing(name));
+  retrieval.listing = showCommand(run, area.commenter.planListing(name));
   if (retrieval.listing.ran())
     show(run, "append to: " + area.list.name());
   return retrieval;

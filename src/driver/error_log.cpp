@@ -33,7 +33,9 @@ std::string failureText(const std::string& name, const ArchiverStep& step) {
   const std::string head = name + ": ";
   if (step.line.empty())
     return head + "not run: " + step.reason;
-  const std::string line = "\"" + step.line + "\"";
+  // A command line stands in quotes; the program's own archiver by its name.
+  const bool own = step.way == ArchiverWay::Own;
+  const std::string line = own ? step.line : "\"" + step.line + "\"";
   if (!step.reason.empty())
     return head + line + " ran, but " + step.reason;
   switch (step.command.outcome) {
@@ -46,5 +48,8 @@ std::string failureText(const std::string& name, const ArchiverStep& step) {
     case Outcome::Lost:
       return head + line + " ran, but how it ended could not be learnt";
   }
+  // A built-in archiver's own words follow, as a program's output does.
+  if (own)
+    return head + line + " failed";
   return head + line + " was not run: the command processor (COMSPEC) could not be started";
 }

@@ -9,3 +9,7 @@ void ConsoleOutput::line(const std::string& text) {
 void ConsoleOutput::error(const std::string& text) {
   printError(text);
 }
+
+void ConsoleOutput::errorDetail(const std::string& text) {
+  printErrorDetail(text);
+}

@@ -12,6 +12,9 @@ class Output {
   virtual void line(const std::string& text) = 0;
   // One line on standard error, behind "labelist: ".
   virtual void error(const std::string& text) = 0;
+  // One line of another program's output on standard error, indented under
+  // the error line before it.
+  virtual void errorDetail(const std::string& text) = 0;
 };
 
 // The process's own standard output and standard error.
@@ -19,4 +22,5 @@ class ConsoleOutput : public Output {
  public:
   void line(const std::string& text) override;
   void error(const std::string& text) override;
+  void errorDetail(const std::string& text) override;
 };

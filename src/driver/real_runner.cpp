@@ -61,14 +61,21 @@ ArchiverStep RealRunner::installComment(Run& run, Area& area, const std::string&
 Retrieval RealRunner::retrieve(Run& run, Area& area, const std::string& name) {
   closeText(run);
   Retrieval retrieval;
-  retrieval.listing = area.commenter.listArchive(name);
+  ArchiveListing listed = area.commenter.listArchive(name);
+  retrieval.listing = listed.step;
   // Only the listing made for this very archive is searched.
   if (retrieval.listing.failed() || !retrieval.listing.ran())
     return retrieval;
-  // The listing is the run's own file, taken by its exact name, and only as
-  // a regular file.
-  if (const Result<dos::Text> listing = dos::readText(dos::Exact(ArchiveCommenter::listingName)))
+  // On the program's own way the listing is in memory; otherwise it is the
+  // run's own file, taken by its exact name, and only as a regular file.
+  if (listed.text) {
+    std::string text;
+    dos::appendAsRead(text, *listed.text);
+    retrieval.record = findInListing(text, name);
+  } else if (const Result<dos::Text> listing =
+                 dos::readText(dos::Exact(ArchiveCommenter::listingName))) {
     retrieval.record = findInListing(listing->bytes, name);
+  }
   return retrieval;
 }
 
@@ -79,6 +86,9 @@ RecordFile::Appended RealRunner::appendToList(Run&, Area& area, const FormattedR
 void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
                                 const ArchiverStep& step) {
   run.out.error(failureText(area.logName(name), step));
+  // The archiver's own words follow the line that names the failure.
+  for (const std::string& line : step.output)
+    run.out.errorDetail(line);
   logArchiveError(run, area.logName(name));
 }
 

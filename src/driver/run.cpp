@@ -196,12 +196,19 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   }
   for (const std::string& dropped : options.dropped)
     out.error(dropped);
+  // Which way the archives go; a value that names none stops a run that
+  // would use them, before anything is touched.
+  const Result<ArchiverWay> way = archiverWayOf(services.archiversSetting);
+  if (!way && (options.optComment || options.optGet)) {
+    out.error(way.reason() + "; no file processed");
+    return 1;
+  }
   const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
     out.error("cannot read the current directory");
     return 1;
   }
-  Run run(out, services, startDir, textFileName(options, startDir));
+  Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own);
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
     if (isOtherThanAFile(listPath))

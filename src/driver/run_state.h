@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,16 +24,20 @@
 // What a run reaches outside itself through, replaced by the tests.
 struct RunServices {
   CommandRunner runner = dos::runCommand;
+  // Programs started directly (arj, on the program's own way).
+  ProgramRunner programRunner = dos::runProgram;
+  // Which way the archives go: LABELIST_ARCHIVERS (see archiverWayOf).
+  std::optional<std::string> archiversSetting = dos::getEnv("LABELIST_ARCHIVERS");
   // The first stop signal noted, or 0.
   std::function<int()> stopSignal = dos::pendingStopSignal;
 };
 
 struct Run {
-  // `text` is the -t file.
+  // `text` is the -t file; `way` the way the archives go.
   Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& text)
+      const std::string& text, ArchiverWay way)
       : out(output),
-        runner(services.runner),
+        archivers{way, services.runner, services.programRunner},
         stopSignal(services.stopSignal),
         startDir(startDir),
         text(text) {}
@@ -45,7 +50,7 @@ struct Run {
   }
 
   Output& out;
-  const CommandRunner runner;  // the archivers' command lines go through it
+  const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::string startDir;  // current directory when the run started
 
@@ -71,7 +76,7 @@ struct Area {
   // `shown` is the area's path from the FILEMASK's directory, empty for that
   // one; `list` the list it uses.
   Area(const Run& run, const std::string& shown, RecordList& list)
-      : shown(shown), list(list), commenter(run.runner) {}
+      : shown(shown), list(list), commenter(run.archivers) {}
 
   // A file of the area as the error log names it: by its path from the
   // FILEMASK's directory.

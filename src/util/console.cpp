@@ -37,3 +37,10 @@ void printError(const std::string& text) {
   writeText(stderr, dos::ConsoleStream::Error, text);
   std::fputc('\n', stderr);
 }
+
+void printErrorDetail(const std::string& text) {
+  std::fflush(stdout);
+  std::fputs("    ", stderr);
+  writeText(stderr, dos::ConsoleStream::Error, text);
+  std::fputc('\n', stderr);
+}

@@ -11,6 +11,9 @@ void printLine(const std::string& text);
 // One line on standard error, behind "labelist: ", for failures the user
 // must hear of.
 void printError(const std::string& text);
+// One line of another program's output on standard error, indented by four
+// blanks under the error line it belongs to.
+void printErrorDetail(const std::string& text);
 
 // The text as a terminal may show it: control bytes (0x00-0x1F and 0x7F),
 // which would move the cursor or change the screen, become '?'. Lines

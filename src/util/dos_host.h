@@ -65,6 +65,10 @@ struct HostTime {
 std::optional<CalendarTime> localTimeOf(const HostTime& time);
 std::optional<HostTime> hostTimeOf(const CalendarTime& local);
 
+// The command processor where COMSPEC is not set: /bin/sh on POSIX; none
+// (empty) on Windows, where COMSPEC must name it.
+std::string defaultCommandProcessor();
+
 // Starts the command processor with "/c LINE" (or "-c LINE") and waits for
 // it to end.
 CommandResult runCommandProcessor(const std::string& comspec, const std::string& line);

@@ -68,7 +68,6 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
     EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
     EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
-    EXPECT_FALSE(dos::writeNewFile(Exact(name), dos::ByteParts{"plan", "ted"})) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
@@ -152,39 +151,6 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   EXPECT_TRUE(dos::removeFile(Exact("comment")));
   EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
   EXPECT_EQ(dos::readRegularFile(Exact("x/victim.txt")), std::nullopt);
-}
-
-TEST_F(PosixExactNames, TheRunsCopyGetsTheModeGroupAndExtendedAttributes) {
-  writeBytes("original", "old");
-  ASSERT_EQ(::chmod("original", 0640), 0);
-  const bool xattrs = std::system("setfattr -n user.note -v kept original 2>/dev/null") == 0;
-  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
-  ASSERT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
-  struct stat original, copy;
-  ASSERT_EQ(::stat("original", &original), 0);
-  ASSERT_EQ(::stat("copy", &copy), 0);
-  EXPECT_EQ(copy.st_mode & 07777, 0640u);
-  EXPECT_EQ(copy.st_gid, original.st_gid);
-  EXPECT_EQ(copy.st_uid, original.st_uid);
-  if (xattrs) {
-    EXPECT_EQ(std::system("getfattr --only-values -n user.note copy 2>/dev/null | grep -qx kept"),
-              0);
-  }
-}
-
-TEST_F(PosixExactNames, AFileWithMoreNamesIsRewrittenInPlaceNotReplaced) {
-  writeBytes("original", "old bytes, longer than the new");
-  fs::create_hard_link("original", "second");
-  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
-  EXPECT_FALSE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
-  EXPECT_TRUE(dos::rewriteFile(Exact("original"), "new"));
-  EXPECT_EQ(readBytes(file("second")), "new");
-  fs::create_symlink("original", "link");
-  EXPECT_FALSE(dos::rewriteFile(Exact("link"), "through the link"));
-  EXPECT_FALSE(dos::rewriteFile(Exact("link"), dos::ByteParts{"through", " the link"}));
-  EXPECT_FALSE(dos::rewriteFile(Exact("missing"), "x"));
-  EXPECT_EQ(readBytes(file("original")), "new");
-  EXPECT_FALSE(fs::exists(file("missing")));
 }
 
 // A second process holds the lock, as a second run would.

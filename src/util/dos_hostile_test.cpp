@@ -58,29 +58,6 @@ TEST_F(ExactNames, EntryKindsAreTold) {
   EXPECT_EQ(dos::entryKind(std::string("missing")), EntryKind::Missing);
 }
 
-// Parts of any size, empty ones and ones larger than the block they go
-// through included, come out one after another.
-TEST_F(ExactNames, FilesAreWrittenFromTheirParts) {
-  const std::string large(200000, 'L');
-  const std::string edge((1 << 16) - 3, 'E');
-  const dos::ByteParts parts = {"head ", "", rawBytes, edge, large, "", "tail"};
-  const std::string whole = "head " + rawBytes + edge + large + "tail";
-  EXPECT_TRUE(dos::writeNewFile(Exact("written"), parts));
-  EXPECT_EQ(readBytes(file("written")), whole);
-  EXPECT_FALSE(dos::writeNewFile(Exact("written"), dos::ByteParts{"other"}));
-  EXPECT_TRUE(dos::writeNewFile(Exact("nothing"), dos::ByteParts{}));
-  EXPECT_EQ(readBytes(file("nothing")), "");
-
-  // Written over in place: a longer old file is cut to the new length.
-  writeBytes("old", whole + whole);
-  EXPECT_TRUE(dos::rewriteFile(Exact("old"), parts));
-  EXPECT_EQ(readBytes(file("old")), whole);
-  EXPECT_TRUE(dos::rewriteFile(Exact("old"), dos::ByteParts{"a", "b"}));
-  EXPECT_EQ(readBytes(file("old")), "ab");
-  EXPECT_FALSE(dos::rewriteFile(Exact("missing"), parts));
-  EXPECT_FALSE(fs::exists(file("missing")));
-}
-
 TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   writeBytes("taken", "kept");
   fs::create_directory("dir");
@@ -179,20 +156,6 @@ TEST_F(ExactNames, OnlyARegularFileHasASize) {
   EXPECT_EQ(dos::fileSize(Exact("empty")), 0u);
   EXPECT_EQ(dos::fileSize(Exact("dir")), std::nullopt);
   EXPECT_EQ(dos::fileSize(Exact("missing")), std::nullopt);
-}
-
-TEST_F(ExactNames, TheRunsCopyTakesOverTheOriginalsAttributes) {
-  writeBytes("original", "old");
-  const bool keepsAttributes = dos::setAttributes(Exact("original"), dos::attrHidden) &&
-                               dos::getAttributes(Exact("original")) == dos::attrHidden;
-  ASSERT_TRUE(dos::writeNewFile(Exact("copy"), "new"));
-  EXPECT_TRUE(dos::takeOverOwnership(Exact("original"), Exact("copy")));
-  if (keepsAttributes) {
-    EXPECT_EQ(dos::getAttributes(Exact("copy")), dos::attrHidden);
-  }
-  fs::create_directory("dir");
-  EXPECT_FALSE(dos::takeOverOwnership(Exact("dir"), Exact("copy")));
-  EXPECT_FALSE(dos::takeOverOwnership(Exact("missing"), Exact("copy")));
 }
 
 // The lock is tried from two places of the scratch directory, as two runs

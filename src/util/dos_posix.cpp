@@ -28,7 +28,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "util/byte_parts.h"
 #include "util/descriptor_posix.h"
 #include "util/dos_attrib.h"
 #include "util/dos_host.h"
@@ -377,30 +376,6 @@ WriteSome writerOf(int fd) {
   };
 }
 
-// The extended attributes of the original, as far as the run may set them
-// (those of the security and trusted name spaces may need privileges).
-void copyExtendedAttributes(const std::string& original, int copy) {
-  const ssize_t size = ::llistxattr(original.c_str(), nullptr, 0);
-  if (size <= 0)
-    return;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  const ssize_t got = ::llistxattr(original.c_str(), names.data(), names.size());
-  if (got <= 0)
-    return;
-  names.resize(static_cast<std::size_t>(got));
-  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-    const std::string attribute = names.c_str() + at;
-    const ssize_t length = ::lgetxattr(original.c_str(), attribute.c_str(), nullptr, 0);
-    if (length < 0)
-      continue;
-    std::string value(static_cast<std::size_t>(length), '\0');
-    const ssize_t read =
-        ::lgetxattr(original.c_str(), attribute.c_str(), value.data(), value.size());
-    if (read >= 0)
-      ::fsetxattr(copy, attribute.c_str(), value.data(), static_cast<std::size_t>(read), 0);
-  }
-}
-
 constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onStopSignal(int signal) {
@@ -457,6 +432,13 @@ unsigned getAttributes(const Exact& name) {
   return attributesFromXattr(name.name);
 }
 
+bool isReadOnly(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return false;
+  return (info.st_mode & S_IWUSR) == 0 || (getAttributes(name) & attrReadOnly) != 0;
+}
+
 bool setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
     return false;
@@ -501,30 +483,69 @@ bool replaceFile(const Exact& from, const Exact& to) {
          ::rename(from.name.c_str(), to.name.c_str()) == 0;
 }
 
-bool takeOverOwnership(const Exact& original, const Exact& copy) {
-  struct stat info;
-  if (!lstatEntry(original, info) || !S_ISREG(info.st_mode) || !isEntryName(copy.name))
-    return false;
-  FileDescriptor file(::open(copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.isOpen())
-    return false;
-  // Only a privileged run can give the file away.
-  const bool owned = ::fchown(file.get(), info.st_uid, info.st_gid) == 0;
-  copyExtendedAttributes(original.name, file.get());
-  // Last: a change of owner clears the set-user and set-group bits.
-  const bool moded = ::fchmod(file.get(), info.st_mode & 07777) == 0;
-  return owned && moded && info.st_nlink == 1;
+Result<PrivateDirectory> PrivateDirectory::make() {
+  const std::optional<std::string> tmpdir = getEnv("TMPDIR");
+  std::string path =
+      (tmpdir && !tmpdir->empty() ? *tmpdir : std::string("/tmp")) + "/labelist-XXXXXX";
+  // Made with mode 0700.
+  if (::mkdtemp(path.data()) == nullptr)
+    return failure(std::string("cannot make a private directory: ") + std::strerror(errno));
+  return PrivateDirectory(path);
 }
 
-bool rewriteFile(const Exact& name, const std::string& bytes) {
-  if (!isEntryName(name.name))
-    return false;
-  FileDescriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::string PrivateDirectory::pathOf(const std::string& name) const {
+  return path_ + '/' + name;
+}
+
+Status PrivateDirectory::write(const std::string& name, std::string_view bytes) const {
+  const std::string path = pathOf(name);
+  FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const WriteSome writer = writerOf(file.get());
+  std::size_t done = 0;
+  while (file.isOpen() && done < bytes.size()) {
+    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (!file.isOpen() || done < bytes.size() || ::close(file.release()) != 0)
+    return failure("cannot write " + path + ": " + std::strerror(errno));
+  return success();
+}
+
+Result<std::string> PrivateDirectory::read(const std::string& name) const {
+  const std::string path = pathOf(name);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info;
-  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return false;
-  return writeAll(bytes, writerOf(file.get())) &&
-         ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(file.get()) == 0;
+  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+    return failure("cannot read " + path + ": " + std::strerror(errno));
+  std::optional<std::string> bytes =
+      readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
+  if (!bytes)
+    return failure("cannot read " + path + ": " + std::strerror(errno));
+  return std::move(*bytes);
+}
+
+void PrivateDirectory::clear() const {
+  if (path_.empty())
+    return;
+  DirHandle dir(path_);
+  if (dir.get() == nullptr)
+    return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      ::unlink(pathOf(name).c_str());
+  }
+}
+
+void PrivateDirectory::remove() {
+  if (path_.empty())
+    return;
+  clear();
+  ::rmdir(path_.c_str());
+  path_.clear();
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
@@ -804,6 +825,10 @@ int waitForChild(pid_t child) {
 
 }  // namespace
 
+std::string defaultCommandProcessor() {
+  return "/bin/sh";
+}
+
 CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
   std::string program = comspec, option = "-c", command = line;
@@ -823,10 +848,9 @@ CommandResult runCommandProcessor(const std::string& comspec, const std::string&
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || word[0] == '-' ||
-      word.find_first_of(std::string("*?[\0", 4)) != std::string::npos)
+  if (word.find('\0') != std::string::npos)
     return std::nullopt;
-  if (isPlainWord(word, plainPunctuation))
+  if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   std::string quoted = "'";
   for (const char c : word) {
@@ -901,7 +925,10 @@ StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
   SpawnActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
-  ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (call.errorsToo)
+    ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDERR_FILENO);
+  else
+    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (file.isOpen())
     ::posix_spawn_file_actions_adddup2(actions.get(), file.get(), programFileDescriptor);
 
@@ -961,37 +988,6 @@ bool ownedByRunnerOrDirectoryOwner(const Exact& name) {
     return false;
   struct stat dir;
   return file.st_uid == ::geteuid() || (::stat(".", &dir) == 0 && file.st_uid == dir.st_uid);
-}
-
-bool writeNewFile(const Exact& name, const ByteParts& parts) {
-  FileDescriptor file(createExclusively(name));
-  if (!file.isOpen())
-    return false;
-  const int fd = file.get();
-  const bool written =
-      writeInBlocks(parts,
-                    [fd](const std::string& block) { return writeAll(block, writerOf(fd)); }) &&
-      ::fsync(fd) == 0;
-  if (::close(file.release()) == 0 && written)
-    return true;
-  ::unlink(name.name.c_str());
-  return false;
-}
-
-bool rewriteFile(const Exact& name, const ByteParts& parts) {
-  if (!isEntryName(name.name))
-    return false;
-  FileDescriptor file(::open(name.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info;
-  if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return false;
-  const int fd = file.get();
-  std::size_t size = 0;
-  for (const std::string_view part : parts)
-    size += part.size();
-  return writeInBlocks(parts,
-                       [fd](const std::string& block) { return writeAll(block, writerOf(fd)); }) &&
-         ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -284,23 +284,34 @@ TEST_F(CommandProcessor, RunsTheLineThroughComspecAndReportsHowItEnded) {
 
 TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
   writeBytes("not-a-program", "");
-  const std::optional<std::string> comspecs[] = {
-      std::nullopt,
-      "",
+  const std::string comspecs[] = {
       (scratchDir() / "no-such-shell").string(),
       (scratchDir() / "not-a-program").string(),
   };
-  for (const std::optional<std::string>& comspec : comspecs) {
-    if (comspec)
-      ::setenv("COMSPEC", comspec->c_str(), 1);
-    else
-      ::unsetenv("COMSPEC");
+  for (const std::string& comspec : comspecs) {
+    ::setenv("COMSPEC", comspec.c_str(), 1);
     const dos::CommandResult result = dos::runCommand("echo x >out");
-    EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted) << comspec.value_or("unset");
+    EXPECT_EQ(result.outcome, dos::CommandResult::Outcome::NotStarted) << comspec;
     EXPECT_FALSE(result.started());
     EXPECT_FALSE(result.succeeded());
   }
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// Without COMSPEC the lines go to /bin/sh, so that nothing needs setting up
+// for the archivers on PATH.
+TEST_F(CommandProcessor, WithoutComspecTheLineGoesToBinSh) {
+  for (const std::optional<std::string>& comspec :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    if (comspec)
+      ::setenv("COMSPEC", comspec->c_str(), 1);
+    else
+      ::unsetenv("COMSPEC");
+    fs::remove("out");
+    const dos::CommandResult result = dos::runCommand("echo x >out");
+    EXPECT_TRUE(result.succeeded()) << comspec.value_or("unset");
+    EXPECT_EQ(readBytes("out"), "x\n") << comspec.value_or("unset");
+  }
 }
 
 TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
@@ -327,12 +338,19 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
   EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");
 }
 
-TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
-  // A wildcard is expanded by the archivers themselves, however it is quoted.
-  for (const std::string& word : {std::string("-z"), std::string("-"), std::string(),
-                                  std::string("a\0b", 3), std::string("*"), std::string("*.zip"),
-                                  std::string("a?c"), std::string("[xy]"), std::string("x[")})
-    EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
+TEST_F(CommandProcessor, RefusesOnlyWhatNoQuotingCarries) {
+  // What an archiver would misread (a leading '-', a wildcard) is refused by
+  // the archive kinds, not by the shell: the shell passes it on unchanged.
+  ::setenv("COMSPEC", "/bin/sh", 1);
+  for (const std::string& word :
+       {std::string("-z"), std::string("-"), std::string(), std::string("*"), std::string("*.zip"),
+        std::string("a?c"), std::string("[xy]"), std::string("x[")}) {
+    const std::optional<std::string> quoted = dos::quoteForCommandLine(word);
+    ASSERT_TRUE(quoted) << word;
+    ASSERT_TRUE(dos::runCommand("printf %s " + *quoted + " >word").succeeded());
+    EXPECT_EQ(readBytes("word"), word) << *quoted;
+  }
+  EXPECT_EQ(dos::quoteForCommandLine(std::string("a\0b", 3)), std::nullopt);
 }
 
 TEST_F(CommandProcessor, EnvironmentValuesAreReadAsTheyAre) {

@@ -64,12 +64,14 @@ bool isPlainWord(const std::string& word, std::string_view punctuation) {
 }
 
 CommandResult runCommand(const std::string& line) {
-  const std::optional<std::string> comspec = getEnv("COMSPEC");
-  if (!comspec || comspec->empty())
+  std::string comspec = getEnv("COMSPEC").value_or("");
+  if (comspec.empty())
+    comspec = defaultCommandProcessor();
+  if (comspec.empty())
     return {CommandResult::Outcome::NotStarted, 0};
   std::fflush(stdout);
   std::fflush(stderr);
-  return runCommandProcessor(*comspec, line);
+  return runCommandProcessor(comspec, line);
 }
 
 namespace {
@@ -119,6 +121,24 @@ ProgramResult runProgram(const ProgramCall& call) {
     result.exitStatus = *status;
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// The run's private directory
+
+PrivateDirectory::PrivateDirectory(PrivateDirectory&& other) noexcept
+    : path_(std::exchange(other.path_, std::string())) {}
+
+PrivateDirectory& PrivateDirectory::operator=(PrivateDirectory&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, std::string());
+  }
+  return *this;
+}
+
+PrivateDirectory::~PrivateDirectory() {
+  remove();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,6 @@
 #include <string_view>
 #include <utility>
 
-#include "util/byte_parts.h"
 #include "util/descriptor_win32.h"
 #include "util/dir_walk.h"
 #include "util/dos_host.h"
@@ -378,12 +377,6 @@ bool isUnquotable(char c) {
   return c == '%' || c == '!' || c == '"' || byte < 0x20 || byte == 0x7F;
 }
 
-// A leading '-' is a switch to the archivers, a leading '@' the name of a
-// list file.
-bool startsLikeAnOption(const std::string& word) {
-  return word[0] == '-' || word[0] == '@' || word[0] == '/';
-}
-
 std::string quotedForCmd(const std::string& word) {
   std::string quoted = "\"" + word;
   // Backslashes before the closing quote would escape it for the program.
@@ -597,6 +590,10 @@ unsigned getAttributes(const Exact& name) {
   return isRegularEntry(name) ? attributesByName(name.name) : 0;
 }
 
+bool isReadOnly(const Exact& name) {
+  return (getAttributes(name) & attrReadOnly) != 0;
+}
+
 bool setAttributes(const Exact& name, unsigned attributes) {
   return isRegularEntry(name) && setAttributesByName(name.name, attributes);
 }
@@ -641,25 +638,79 @@ bool replaceFile(const Exact& from, const Exact& to) {
          replaceByName(from.name, to.name);
 }
 
-// The new file takes its security from the directory, as the old one did
-// when it was made; what is carried over by hand are the attributes.
-bool takeOverOwnership(const Exact& original, const Exact& copy) {
-  if (!isRegularEntry(original) || !isRegularEntry(copy))
-    return false;
-  Handle file(openEntry(original.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info) ||
-      info.nNumberOfLinks != 1)
-    return false;
-  return setAttributesByName(copy.name, attributesByName(original.name));
+Result<PrivateDirectory> PrivateDirectory::make() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH)
+    return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
+                   ")");
+  const std::wstring base =
+      std::wstring(temp, length) + L"labelist-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::wstring path = base + std::to_wstring(::GetTickCount() + n);
+    if (::CreateDirectoryW(path.c_str(), nullptr))
+      return PrivateDirectory(toOem(path));
+    if (::GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  return failure("cannot make a private folder (error " + std::to_string(::GetLastError()) + ")");
 }
 
-bool rewriteFile(const Exact& name, const std::string& bytes) {
-  if (!isEntryName(name.name))
-    return false;
-  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
-  return file.isOpen() && isRegularHandle(file.get()) && writeAll(bytes, writerOf(file.get())) &&
-         ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get());
+std::string PrivateDirectory::pathOf(const std::string& name) const {
+  return path_ + '\\' + name;
+}
+
+Status PrivateDirectory::write(const std::string& name, std::string_view bytes) const {
+  const std::string path = pathOf(name);
+  Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const WriteSome writer = writerOf(file.get());
+  std::size_t done = 0;
+  while (file.isOpen() && done < bytes.size()) {
+    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0)
+      break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (!file.isOpen() || done < bytes.size())
+    return failure("cannot write " + path + " (error " + std::to_string(::GetLastError()) + ")");
+  return success();
+}
+
+Result<std::string> PrivateDirectory::read(const std::string& name) const {
+  const std::string path = pathOf(name);
+  Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  std::optional<std::string> bytes;
+  if (file.isOpen() && ::GetFileSizeEx(file.get(), &size))
+    bytes = readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
+  if (!bytes)
+    return failure("cannot read " + path + " (error " + std::to_string(::GetLastError()) + ")");
+  return std::move(*bytes);
+}
+
+void PrivateDirectory::clear() const {
+  if (path_.empty())
+    return;
+  const std::wstring dir = toWide(path_);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+}
+
+void PrivateDirectory::remove() {
+  if (path_.empty())
+    return;
+  clear();
+  ::RemoveDirectoryW(toWide(path_).c_str());
+  path_.clear();
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
@@ -904,6 +955,10 @@ std::optional<std::string> getEnv(const std::string& name) {
 // The line goes to the processor as "COMSPEC /c LINE". The program's lines
 // begin with the archiver's name, never with a quote, so cmd.exe takes the
 // rest of the line as it stands.
+std::string defaultCommandProcessor() {
+  return "";
+}
+
 CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
   using Outcome = CommandResult::Outcome;
   std::wstring commandLine = L"\"" + toWide(comspec) + L"\" /c " + toWide(line);
@@ -925,11 +980,9 @@ CommandResult runCommandProcessor(const std::string& comspec, const std::string&
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
-  if (word.empty() || startsLikeAnOption(word) ||
-      std::any_of(word.begin(), word.end(), isUnquotable) ||
-      word.find_first_of("*?[") != std::string::npos)
+  if (std::any_of(word.begin(), word.end(), isUnquotable))
     return std::nullopt;
-  if (isPlainWord(word, plainPunctuation))
+  if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   return quotedForCmd(word);
 }
@@ -1050,7 +1103,7 @@ StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullDevice.get();
     startup.hStdOutput = writeEnd.get();
-    startup.hStdError = nullDevice.get();
+    startup.hStdError = call.errorsToo ? writeEnd.get() : nullDevice.get();
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
       return nullptr;
@@ -1144,37 +1197,6 @@ std::vector<std::string> namesInOtherCase(const std::string&) {
 
 bool ownedByRunnerOrDirectoryOwner(const Exact&) {
   return false;
-}
-
-bool writeNewFile(const Exact& name, const ByteParts& parts) {
-  bool written = false;
-  {
-    Handle file(createExclusively(name));
-    if (!file.isOpen())
-      return false;
-    const HANDLE handle = file.get();
-    written = writeInBlocks(parts,
-                            [handle](const std::string& block) {
-                              return writeAll(block, writerOf(handle));
-                            }) &&
-              ::FlushFileBuffers(handle);
-  }
-  if (!written)
-    ::DeleteFileW(toWide(name.name).c_str());
-  return written;
-}
-
-bool rewriteFile(const Exact& name, const ByteParts& parts) {
-  if (!isEntryName(name.name))
-    return false;
-  Handle file(openEntry(name.name, GENERIC_WRITE, OPEN_EXISTING));
-  if (!file.isOpen() || !isRegularHandle(file.get()))
-    return false;
-  const HANDLE handle = file.get();
-  return writeInBlocks(
-             parts,
-             [handle](const std::string& block) { return writeAll(block, writerOf(handle)); }) &&
-         ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
 }
 
 // ---------------------------------------------------------------------------

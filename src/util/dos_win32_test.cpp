@@ -454,9 +454,12 @@ TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
 }
 
 TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
-  for (const std::string word : {"", "-z", "@LIST", "/X", "100%", "%PATH%", "WOW!", "A\"B", "A\tB",
-                                 "A\nB", "A\x7f", "[XY]", "A[B", "*", "A?B"})
+  for (const std::string word : {"100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f"})
     EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
+  // What an archiver would misread (a leading switch character, a wildcard)
+  // is refused by the archive kinds; cmd.exe passes it on.
+  for (const std::string word : {"-z", "@LIST", "/X", "[XY]", "A[B", "*", "A?B"})
+    EXPECT_TRUE(dos::quoteForCommandLine(word).has_value()) << word;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "util/result.h"
@@ -58,6 +59,10 @@ constexpr unsigned attrArchive = 0x20;
 
 // The DOS attribute word of a file; 0 where the file system keeps none.
 unsigned getAttributes(const Exact& name);
+// True for a file that DOS would refuse to change: the read-only bit of its
+// DOS attribute word (the FAT attribute, or Samba's user.DOSATTRIB in either
+// form), and on POSIX also a file whose owner may not write it.
+bool isReadOnly(const Exact& name);
 // Sets the attribute word. Where the file system keeps no DOS attributes
 // this silently does nothing and succeeds.
 bool setAttributes(const Exact& name, unsigned attributes);
@@ -88,18 +93,6 @@ bool writeNewFile(const Exact& name, const std::string& bytes);
 // anything else, or when it cannot be read. Reads at most the size the file
 // had when opened.
 std::optional<std::string> readRegularFile(const Exact& name);
-// Gives the run's new `copy` of a file the mode, owner, group and extended
-// attributes of the `original`, as far as the host lets the run give them.
-// False when the copy cannot stand in for the original: the original is no
-// regular file, its owner, group or mode cannot be given, or it has other
-// names (hard links) that a replacement would cut off.
-bool takeOverOwnership(const Exact& original, const Exact& copy);
-// A file's bytes given in the parts it is made of, written one after
-// another, so that they need not be gathered in one string first.
-using ByteParts = std::vector<std::string_view>;
-// As writeNewFile and rewriteFile for bytes in one string.
-bool writeNewFile(const Exact& name, const ByteParts& parts);
-bool rewriteFile(const Exact& name, const ByteParts& parts);
 // True when the entry belongs to the user running the program or to the
 // owner of the current directory: the directory's own file, not one that
 // a stranger put there. False where the host keeps no owners of this kind
@@ -127,9 +120,33 @@ std::string privateName(const std::string& prefix);
 // removing a file of a private name there, or, where nothing may change (a
 // dry run), by asking the host.
 Status canMakeFilesIn(const std::string& dir, bool makeOne);
-// Writes the bytes over an existing regular file in place, so that it keeps
-// its owner, mode, attributes and every name it has; false when that fails
-// (the file may then hold part of the new bytes).
-bool rewriteFile(const Exact& name, const std::string& bytes);
+
+// A directory of the run's own under the temporary directory (TMPDIR on
+// POSIX, the user's temporary folder on Windows) that nobody else may enter:
+// where an outside program works on copies, away from the file area. It
+// goes, with the files in it, when the object goes.
+class PrivateDirectory {
+ public:
+  static Result<PrivateDirectory> make();
+  PrivateDirectory(PrivateDirectory&& other) noexcept;
+  PrivateDirectory& operator=(PrivateDirectory&& other) noexcept;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory();
+
+  // The host's path of the file `name` in it.
+  std::string pathOf(const std::string& name) const;
+  // Writes the file, made anew or emptied first.
+  Status write(const std::string& name, std::string_view bytes) const;
+  // The bytes of the file, up to the size it had when opened.
+  Result<std::string> read(const std::string& name) const;
+  // Removes every file in it.
+  void clear() const;
+
+ private:
+  explicit PrivateDirectory(std::string path) : path_(std::move(path)) {}
+  void remove();
+  std::string path_;
+};
 
 }  // namespace dos

@@ -35,16 +35,18 @@ struct CommandResult {
 };
 
 // system(): starts the command processor named by COMSPEC with the line and
-// waits for it to end. Unlike system() on DOS, it tells how the processor
-// ended, and so how the command it ran ended.
+// waits for it to end; where COMSPEC is not set, the host's own processor
+// (/bin/sh on POSIX; Windows has none without COMSPEC). Unlike system() on
+// DOS, it tells how the processor ended, and so how the command it ran
+// ended.
 CommandResult runCommand(const std::string& line);
 
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself
-// when it is plain, else quoted in the processor's own form. No value when it
-// cannot be passed safely: for example a leading '-', which the archiver
-// would take for a switch, or a '*', '?' or '[', which the archiver would
-// expand to other files however the word is quoted.
+// when it is plain, else quoted in the processor's own form. No value when
+// the processor cannot be given it safely however it is quoted (on Windows a
+// '%', '!', '"' or a control character; anywhere a NUL byte). What the
+// program the word goes to would misread is for the caller to refuse.
 std::optional<std::string> quoteForCommandLine(const std::string& word);
 
 // ---------------------------------------------------------------------------
@@ -52,8 +54,8 @@ std::optional<std::string> quoteForCommandLine(const std::string& word);
 //
 // A program run without the command processor: it is looked up on PATH, its
 // arguments reach it as they are given, none of them interpreted, its
-// standard input is the null device, its standard error is dropped and its
-// standard output is gathered in memory.
+// standard input is the null device, its standard error is dropped (or
+// gathered with its output) and its standard output is gathered in memory.
 
 struct ProgramCall {
   // The program's name, then its arguments.
@@ -69,6 +71,8 @@ struct ProgramCall {
   std::size_t fileWord = 0;
   // The most bytes of standard output kept.
   std::size_t outputLimit = 0;
+  // Its standard error goes where its standard output goes.
+  bool errorsToo = false;
 };
 
 struct ProgramResult {

@@ -9,21 +9,23 @@
 #   expect_lines dir 'line one' 'line two'   # CR LF line ends
 #   finish                          # at the end of the suite
 #
-# LABELIST_BIN names the program; LABELIST_ARCHIVERS the folder of the
-# stand-in archivers (put first on PATH by `use_standins`).
+# LABELIST_BIN names the program; LABELIST_STANDINS the folder of the
+# stand-in archivers (put first on PATH by `use_standins`). A case runs the
+# archives the program's own way unless it chooses the archivers on PATH
+# (`use_standins`, `use_fakes`, `use_outside_archivers`).
 
 set -u
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FIXTURES=$E2E_DIR/fixtures
 LABELIST_BIN=${LABELIST_BIN:-$E2E_DIR/../../build/labelist}
-LABELIST_ARCHIVERS=${LABELIST_ARCHIVERS:-$E2E_DIR/../../build/archivers}
+STANDINS=${LABELIST_STANDINS:-$E2E_DIR/../../build/archivers}
 E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/labelist-e2e.XXXXXX")
 trap 'rm -rf "$E2E_ROOT"' EXIT
 
 BASE_PATH=$PATH
 export TZ=UTC
-unset LABELIST
+unset LABELIST LABELIST_ARCHIVERS
 
 passed=0
 failed=0
@@ -41,7 +43,7 @@ begin() {
   cd "$AREA" || exit 2
   export PATH=$BASE_PATH
   export COMSPEC=/bin/sh
-  unset LABELIST
+  unset LABELIST LABELIST_ARCHIVERS
 }
 
 end_case() {
@@ -61,10 +63,13 @@ fail() {
   echo "    $*" >&2
 }
 
-# Stand-in archivers first on PATH.
-use_standins() { export PATH=$LABELIST_ARCHIVERS:$BASE_PATH; }
-# Test doubles that record what they were given (tests/e2e/fakes).
-use_fakes() { export PATH=$E2E_DIR/fakes:$BASE_PATH; }
+# The archivers on PATH, run through the command processor, instead of the
+# program's own way.
+use_outside_archivers() { export LABELIST_ARCHIVERS=path; }
+# Stand-in archivers first on PATH, and taken.
+use_standins() { export PATH=$STANDINS:$BASE_PATH; use_outside_archivers; }
+# Test doubles that record what they were given (tests/e2e/fakes), taken.
+use_fakes() { export PATH=$E2E_DIR/fakes:$BASE_PATH; use_outside_archivers; }
 
 # put FILE TEXT: writes TEXT to FILE exactly (no line end added).
 put() { mkdir -p "$(dirname "$1")"; printf '%s' "$2" > "$1"; }

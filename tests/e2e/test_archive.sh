@@ -3,7 +3,7 @@
 # -g lists the archive and appends the record found in its comment. The
 # archivers are fakes that record what they were given (tests/e2e/fakes),
 # run by a command processor that records each command line; the last cases
-# run the arj stand-in against the real arj.
+# run the program's own way for ARJ against the real arj.
 source "$(dirname "$0")/lib.sh"
 
 FAKES=$E2E_DIR/fakes
@@ -12,7 +12,12 @@ SCRATCH_FILES=(comment labelist tcomment VEXtest VEXzoo)
 
 # A record in the layout the program writes, so that it reads back the same.
 record_lines() {
-  printf '%-14s%7s  %-8s  %s\n' "$1" 48213 03-15-91 'Handy set of small disk utilities: directory'
+  # A name that holds a blank is written in quotes.
+  local shown=$1 width=14
+  [[ $1 != *' '* ]] || shown="\"$1\""
+  # A longer name moves the fields after it, one blank between.
+  [ ${#shown} -lt $width ] || width=$((${#shown} + 1))
+  printf '%-*s%7s  %-8s  %s\n' "$width" "$shown" 48213 03-15-91 'Handy set of small disk utilities: directory'
   printf '%s\n' '                               | sorter, free-space report, and a file finder'
   printf '%s\n' '                               | that searches inside archives.'
 }
@@ -129,26 +134,27 @@ expect_lines 'pkzip -z FOO <comment >tcomment'
 expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
 expect_output LABELIST.err crlf "$ERRLOG_HEADER" -X.ZIP
 
-begin "COMSPEC not set: every archive is logged once per run and none changes"
+begin "COMSPEC not set: the archivers on PATH run through /bin/sh"
 make_file_area
 use_recording_fakes
-unset COMSPEC
+unset COMSPEC FAKE_LISTING
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
-expect_status 1
+expect_status 0
 run_labelist NEW "$AREA/dl/" -g
-expect_status 1
-expect_output LABELIST.err crlf "$ERRLOG_HEADER" "${ARCHIVES[@]}" "$ERRLOG_HEADER" "${ARCHIVES[@]}"
-expect_stdout_has "There are errors in one or more files"
-expect_stdout_has "Check LABELIST.ERR"
-expect_absent log/count NEW
+expect_status 0
+expect_output NEW records "${ARCHIVES[@]}"
+expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
+expect_output dl/QUX.ZOO faked ZOO record QUX.ZOO
+# The suite's recording command processor was not asked: /bin/sh ran them.
+expect_absent LABELIST.err log/lines
 for name in "${ARCHIVES[@]}"; do
-  expect_file "dl/$name" "original $name"
   expect_mtime "dl/$name" "$(date -d '1991-03-15 10:20:30' +%s).000000000"
 done
 expect_no_scratch_files dl
 
 begin "archivers missing from the search path, or failing on the file, are errors"
 make_file_area
+use_outside_archivers
 export COMSPEC=/bin/sh
 export PATH=/usr/bin:/bin  # no pkzip, pak or zoo; arj, if there, fails on these files
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
@@ -254,51 +260,48 @@ printf 'y' >> comment
 "$REAL_ARJ" c t -zcomment < /dev/null > /dev/null
 [ "$(arj_comment t.arj | wc -c)" -lt "$(wc -c < comment)" ] || fail "arj kept a longer comment"
 
-begin "stand-in: finds the archive in any letter case and warns of a comment arj cuts"
-use_standins
-make_arj FOO.ARJ
-make_arj foo.arj
-make_arj Mixed.Arj
-crlf '' 'upper' > comment
-arj c FOO -zcomment < /dev/null > /dev/null 2> .err1
-crlf '' 'lower' > comment
-arj c foo -zcomment < /dev/null > /dev/null
-crlf '' 'mixed' > comment
-arj c MIXED -zcomment < /dev/null > /dev/null
-expect_arj_comment FOO.ARJ crlf '' upper
-expect_arj_comment foo.arj crlf '' lower
-expect_arj_comment Mixed.Arj crlf '' mixed
-arj v mixed.arj < /dev/null > listing || fail "arj v mixed.arj failed"
-grep -q '^Processing archive: Mixed.Arj' listing || fail "mixed.arj was not found as Mixed.Arj"
-# Base names with dots and blanks of their own, in any letter case.
-make_arj TOOL-1.2.ARJ
-make_arj 'My Upload.arj'
-for base in tool-1.2 'my upload'; do
-  crlf '' "$base" > comment
-  arj c "$base" -zcomment < /dev/null > /dev/null || fail "arj c $base failed"
-done
-expect_arj_comment TOOL-1.2.ARJ crlf '' tool-1.2
-expect_arj_comment 'My Upload.arj' crlf '' 'my upload'
-[ ! -s .err1 ] || fail "unexpected warning: $(cat .err1)"
-head -c $((ARJ_COMMENT_LIMIT + 1)) /dev/zero | tr '\0' x > comment
-arj c FOO -zcomment < /dev/null > /dev/null 2> .err2
-grep -q "arj keeps at most $ARJ_COMMENT_LIMIT" .err2 || fail "no warning of a long comment: $(cat .err2)"
+begin "ARJ the program's own way: each archive in any letter case gets its own record, arj started directly"
+mkdir dl
+# shellcheck disable=SC2016 # the names hold these characters literally
+arj_names=(FOO.ARJ foo.arj Mixed.Arj TOOL-1.2.ARJ 'My Up.arj' -rf.arj '$(id)*?.ARJ')
+for name in "${arj_names[@]}"; do make_arj "dl/$name"; done
+records "${arj_names[@]}" > LIST
+if command -v strace > /dev/null; then
+  # (LeakSanitizer, in a sanitizer build, cannot run under ptrace.)
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o "$AREA/trace" \
+    "$LABELIST_BIN" "$AREA/LIST" "$AREA/dl/" -c \
+    > .stdout 2> .stderr < /dev/null
+  STATUS=$?
+  # Nothing but arj, once for each archive, and never its name.
+  grep 'execve(.* = 0$' trace > started
+  arjs=$(grep -c "execve(\"$REAL_ARJ\"" started)
+  [ "$arjs" -eq ${#arj_names[@]} ] && [ "$(wc -l < started)" -eq $((arjs + 1)) ] ||
+    fail "expected the program and ${#arj_names[@]} starts of arj: $(cut -c1-100 started)"
+  ! grep -qiE 'foo|mixed|tool|my up|rf|[(]id[)]' started || fail "a name reached arj's command line"
+else
+  run_labelist "$AREA/LIST" "$AREA/dl/" -c
+fi
+expect_status 0
+for name in "${arj_names[@]}"; do expect_arj_comment "dl/$name" comment_of "$name"; done
+[ "$(ls -A dl | wc -l)" -eq ${#arj_names[@]} ] || fail "files left behind: $(ls -A dl)"
+expect_absent LABELIST.err
 
-begin "stand-in: skips itself and its copies on PATH, and says so when no real arj is installed"
-mkdir copy tools
-cp "$LABELIST_ARCHIVERS/arj" copy/arj
-make_arj FOO.ARJ
-export PATH=$LABELIST_ARCHIVERS:$AREA/copy:$BASE_PATH
-timeout 20 arj v FOO < /dev/null > listing 2> .err || fail "arj v through two stand-ins failed: $(cat .err)"
-grep -q '^Processing archive: FOO.ARJ' listing || fail "the real arj did not list FOO.ARJ"
-for tool in readlink tr cmp wc cat; do ln -s "$(command -v "$tool")" "tools/$tool"; done
-PATH=$LABELIST_ARCHIVERS:$AREA/copy:$AREA/tools arj v FOO < /dev/null > /dev/null 2> .err
-STATUS=$?
-[ "$STATUS" -ne 0 ] || fail "exit status 0 without a real arj"
-[ "$(wc -l < .err)" -eq 1 ] && grep -q "no real arj is installed" .err || fail "stderr: $(cat .err)"
+begin "ARJ the program's own way with no arj installed: each archive logged with that reason"
+mkdir dl nothing
+make_arj dl/FOO.ARJ
+cp dl/FOO.ARJ kept.arj
+record FOO.ARJ > LIST
+PATH=$AREA/nothing run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 1
+expect_output LABELIST.err crlf "$ERRLOG_HEADER" FOO.ARJ
+expect_stderr_has "labelist: FOO.ARJ: not run: arj is not installed (no arj on PATH)"
+cmp -s dl/FOO.ARJ kept.arj || fail "FOO.ARJ was changed"
+PATH=$AREA/nothing run_labelist NEW "$AREA/dl/" -g
+expect_status 1
+expect_stderr_has "labelist: FOO.ARJ: not run: arj is not installed (no arj on PATH)"
+expect_absent NEW
 
 begin "round trip with real ARJ archives: -c stores the record, -g gives it back"
-use_standins
 mkdir dl
 make_arj dl/FOO.ARJ
 make_arj dl/foo.arj

@@ -433,7 +433,7 @@ concurrency_trial() {
 
 begin "two runs at once on one area: 24 trials"
 make_slow_pkzip "$AREA/bin"
-export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh
+export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path
 for t in $(seq 1 24); do (concurrency_trial "$AREA/trial$t") & done
 wait
 turned=0 wrong=0 lost=0 stamps=0
@@ -473,7 +473,7 @@ for sig in INT TERM HUP; do
 exec "$AREA/slow/pkzip" "\$@"
 EOT
   chmod +x bin/pkzip
-  PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 \
+  PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 \
     > .stdout 2> .stderr < /dev/null &
   echo $! > labelist.pid
   dog=$(watchdog "$(cat labelist.pid)")
@@ -542,7 +542,7 @@ signal_trial() {
 
 begin "stop signals at random moments during -c -4: 24 trials to the program, 12 to its group"
 make_slow_pkzip "$AREA/bin"
-export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh SLOW_ARCHIVER=0.02
+export PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path SLOW_ARCHIVER=0.02
 signals=(TERM INT HUP)
 trials=()
 for t in $(seq 1 36); do

@@ -140,7 +140,6 @@ expect_status 0
 expect_same FILES.LST after-first
 
 begin "-d -c -4 -t in one run installs the imported record everywhere, as -g then reads back"
-use_standins
 for kind in zip arj zoo; do archive "$kind" "up/NEW.${kind^^}" "FILE_ID.DIZ=$DIZ"; done
 archive arc up/NEW.PAK "FILE_ID.DIZ=$DIZ"
 declare -A size

@@ -22,7 +22,6 @@ d share/doc
 d share/doc/labelist 
 d share/man 
 d share/man/man1 
-f $ARCHIVERS/arj 
 f $ARCHIVERS/labelist_standin 
 f bin/labelist 
 f share/doc/labelist/README.md 
@@ -53,9 +52,8 @@ expect_installed() {
   expect_gzipped "$prefix/share/doc/labelist/changelog.gz" "$ROOT/doc/changelog"
   expect_same "$prefix/share/doc/labelist/copyright" "$ROOT/doc/copyright"
   expect_same "$prefix/share/doc/labelist/README.md" "$ROOT/README.md"
-  expect_same "$prefix/$ARCHIVERS/arj" "$ROOT/archivers/arj"
   local program
-  for program in bin/labelist $ARCHIVERS/labelist_standin $ARCHIVERS/arj; do
+  for program in bin/labelist $ARCHIVERS/labelist_standin; do
     [ -x "$prefix/$program" ] || fail "$program is not executable"
   done
 }
@@ -85,7 +83,7 @@ install_to --prefix "$AREA/p"
 mv p moved
 "$AREA/moved/bin/labelist" --version > .version || fail "installed program does not run"
 grep -qx 'labelist [0-9.]*' .version || fail "--version printed $(cat .version)"
-LABELIST_BIN=$AREA/moved/bin/labelist LABELIST_ARCHIVERS=$AREA/moved/$ARCHIVERS \
+LABELIST_BIN=$AREA/moved/bin/labelist LABELIST_STANDINS=$AREA/moved/$ARCHIVERS \
   bash "$E2E_DIR/test_sample.sh" > .sample 2>&1 || fail "sample job failed: $(cat .sample)"
 
 finish

@@ -105,7 +105,7 @@ begin "-g and -d under -r: each area's records go into its own list, made where 
 mkdir -p bbs/old bbs/new
 put bbs/old/OLD.ZIP old
 crlf 'OLD.ZIP 3 01-01-93 Old one' > bbs/old/FILES.BBS
-export PATH=$FAKES:$BASE_PATH
+use_fakes
 export FAKE_LOG=$AREA/log
 mkdir -p "$FAKE_LOG"
 run_labelist FILES.BBS bbs -r -c -q
@@ -149,6 +149,7 @@ mkdir -p bin
 printf '#!/bin/sh\necho "pkzip: damaged" >&2\nexit 3\n' > bin/pkzip
 chmod +x bin/pkzip
 export PATH=$AREA/bin:$BASE_PATH
+use_outside_archivers
 run_labelist FILES.BBS bbs -r -c -q
 expect_status 1
 expect_lines LABELIST.err 'Compression program reports errors in following files' \
@@ -197,7 +198,7 @@ EOT
 chmod +x bin/pkzip
 export FAKE_LOG=$AREA/log
 mkdir -p "$FAKE_LOG"
-PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh \
+PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path \
   perl -e '$SIG{TERM} = "DEFAULT"; exec {$ARGV[0]} @ARGV or exit 127' \
   "$LABELIST_BIN" FILES.BBS bbs -r -c -4 > .stdout 2> .stderr < /dev/null &
 echo $! > labelist.pid

@@ -142,6 +142,32 @@ EOT
   expect_lines dir "$(line PLAIN.ZIP 'An ordinary archive')" "$(line RONLY.ZIP 'A read-only archive')" \
     "$(line SHOWN.ZIP 'Hidden once, shown again')"
 
+  begin "an archive made read-only by a Windows client is refused by -c and logged, either way"
+  for name in SMBRO SMBRW; do
+    (cd "$SHARE/dl" && printf 'hello\n' > hello.txt && zip -q "$name.ZIP" hello.txt && rm hello.txt)
+  done
+  smb 'setmode SMBRO.ZIP +r' || fail "setmode failed: $(cat .smb)"
+  # Samba keeps the attribute in user.DOSATTRIB; the mode stays writable.
+  [ "$(stat -c %a "$SHARE/dl/SMBRO.ZIP")" = 644 ] || fail "mode $(stat -c %a "$SHARE/dl/SMBRO.ZIP")"
+  cp -p "$SHARE/dl/SMBRO.ZIP" kept.zip
+  crlf 'SMBRO.ZIP 10 03-15-91 Read-only from Windows' 'SMBRW.ZIP 10 03-15-91 Writable' > LIST
+  for way in own path; do
+    [ "$way" = path ] && use_standins
+    run_labelist "$AREA/LIST" "$SHARE/dl/SMB*.ZIP" -c -n
+    expect_status 1
+    grep -qxF '    not run: SMBRO.ZIP is read-only (its DOS attribute, or no write permission); left unchanged' .stdout ||
+      fail "$way: the dry run does not refuse SMBRO.ZIP: $(cat .stdout)"
+    run_labelist "$AREA/LIST" "$SHARE/dl/SMB*.ZIP" -c
+    expect_status 1
+    expect_lines LABELIST.err 'Compression program reports errors in following files' SMBRO.ZIP
+    expect_stderr_has 'labelist: SMBRO.ZIP: not run: SMBRO.ZIP is read-only'
+    cmp -s "$SHARE/dl/SMBRO.ZIP" kept.zip || fail "$way: SMBRO.ZIP was changed"
+    unzip -z "$SHARE/dl/SMBRW.ZIP" | grep -q 'Writable' || fail "$way: SMBRW.ZIP got no comment"
+    rm -f LABELIST.err
+  done
+  smb 'allinfo SMBRO.ZIP'
+  grep -q '^attributes: .*R' .smb || fail "Samba no longer reports SMBRO.ZIP read-only: $(cat .smb)"
+
   begin "the server is stopped and leaves nothing behind in the area"
   port=$SMB_PORT
   stop_samba
@@ -153,7 +179,7 @@ EOT
     sleep 0.1
   done
   [ -z "$running" ] || fail "smbd processes still running: $running"
-  leftovers=$(ls -A "$SHARE/dl" | grep -v -x -E '(HIDDEN|SYSTEM|PLAIN|RONLY|SHOWN)[.]ZIP')
+  leftovers=$(ls -A "$SHARE/dl" | grep -v -x -E '(HIDDEN|SYSTEM|PLAIN|RONLY|SHOWN|SMBRO|SMBRW)[.]ZIP')
   [ -z "$leftovers" ] || fail "the share holds more than its files: $leftovers"
 else
   fail "smbd is installed but did not start"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The bundled sample file area, through the stand-in archivers: -t, -4 and
-# -c from the description list, then -g reads the records back out of the
-# archives.
+# The bundled sample file area, with nothing set up (no archivers on PATH
+# but Debian's arj, no COMSPEC): -t, -4 and -c from the description list,
+# then -g reads the records back out of the archives.
 source "$(dirname "$0")/lib.sh"
 
 WANT=$FIXTURES/sample
 SCRATCH_FILES=(comment labelist tcomment VEXtest VEXzoo)
 
 begin "-c then -g gives back the records of ZIP, ARJ, PAK and ZOO archives"
-use_standins
+unset COMSPEC
 cp -r "$E2E_DIR/../../sample/." .
 "$E2E_DIR/../../scripts/make-sample-archives.sh" area
 dated=$(date -r area/TOOLBOX.ZIP '+%F %T')

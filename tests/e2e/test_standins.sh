@@ -38,7 +38,7 @@ make_zoo() { cp "$STANDIN_FIXTURES/TOOLBOX.ZOO" "$1"; }
 
 begin "the stand-ins are built under the names of the archivers"
 for name in pkzip pak zoo; do
-  [ -x "$LABELIST_ARCHIVERS/$name" ] || fail "$name missing in $LABELIST_ARCHIVERS"
+  [ -x "$STANDINS/$name" ] || fail "$name missing in $STANDINS"
 done
 
 if have zip && have unzip; then
@@ -141,14 +141,35 @@ run zoo -comment TEXT < VEXzoo
 expect_refused TEXT.ZOO before
 
 # ---------------------------------------------------------------- files
+#
+# What the stand-in programs do to an archive's file, called as the program
+# calls them, and what -c does the program's own way (the built-in
+# archivers, and arj started directly) and the outside way (the stand-ins on
+# PATH, run through the command processor): the same safety on every way.
 
 make_arj() { printf 'hello\n' > hello.txt; arj a made hello.txt < /dev/null > /dev/null; mv made.arj "$1"; rm hello.txt; }
 
-# The kinds whose tools are here to make an archive of.
-KINDS=(ZOO)
-have zip && KINDS+=(ZIP)
-have arc && KINDS+=(PAK)
-have arj && KINDS+=(ARJ)
+# The kinds whose tools are here to make an archive of: those of the
+# stand-ins, and for the program's own way ARJ too.
+STANDIN_KINDS=(ZOO)
+have zip && STANDIN_KINDS+=(ZIP)
+have arc && STANDIN_KINDS+=(PAK)
+OWN_KINDS=("${STANDIN_KINDS[@]}")
+have arj && OWN_KINDS+=(ARJ)
+WAYS=(own path)
+
+# use_way WAY: the program's own way (own) or the stand-ins on PATH (path),
+# and KINDS the kinds that way takes.
+use_way() {
+  if [ "$1" = own ]; then
+    export PATH=$BASE_PATH
+    unset LABELIST_ARCHIVERS
+    KINDS=("${OWN_KINDS[@]}")
+  else
+    use_standins
+    KINDS=("${STANDIN_KINDS[@]}")
+  fi
+}
 
 # make_archive KIND NAME
 make_archive() {
@@ -160,202 +181,268 @@ make_archive() {
   esac
 }
 
-# store_comment KIND BASE: the archiver's command line of -c, its input
+# store_comment KIND BASE: the stand-in's command line of -c, its input
 # prepared from "comment" as the program prepares it; $STATUS, .out, .err.
 store_comment() {
   case $1 in
     ZIP) run pkzip -z "$2" < comment ;;
     PAK) printf '@comment\r\n' > VEXtest; run pak h "$2" < VEXtest ;;
     ZOO) tail -n +2 comment > VEXzoo; run zoo -comment "$2" < VEXzoo ;;
-    ARJ) run arj c "$2" -zcomment ;;
   esac
 }
 
-# lists_record FILE: the archive's listing shows the test record.
+# lists_record FILE: the archive's listing (by the stand-ins, and arj's own
+# for ARJ) shows the test record.
 lists_record() {
   local base=${1%.*}
   case ${1##*.} in
-    ZIP|zip) pkzip -v "$base" ;;
-    PAK|pak) pak /v "$base" ;;
-    ZOO|zoo) zoo -l "$base" ;;
-    ARJ|arj) arj v "$base" ;;
+    ZIP|zip) "$STANDINS/pkzip" -v "$base" ;;
+    PAK|pak) "$STANDINS/pak" /v "$base" ;;
+    ZOO|zoo) "$STANDINS/zoo" -l "$base" ;;
+    ARJ|arj) arj v "$1" < /dev/null ;;
   esac 2> /dev/null | grep -q 'Handy set of small disk utilities'
 }
 
+lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
 owner_mode() { stat -c '%U:%G %a %h' -- "$1"; }
 inode() { stat -c '%i' -- "$1"; }
 
 begin "a link beside the archive: the exact name is taken first, a link is refused and stays a link"
 use_standins
-for kind in "${KINDS[@]}"; do
-  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
+for kind in "${STANDIN_KINDS[@]}"; do
+  low=$(lower "$kind")
   make_archive "$kind" "REAL.$kind"
-  ln -s "REAL.$kind" "real.$lower"
+  ln -s "REAL.$kind" "real.$low"
   cp "REAL.$kind" before
   record_file "REAL.$kind" > comment
   store_comment "$kind" real
   [ "$STATUS" -ne 0 ] && grep -q 'symbolic link' .err || fail "$kind: the link was taken: status $STATUS, $(cat .err)"
   cmp -s before "REAL.$kind" || fail "$kind: the link's target was changed"
-  [ -L "real.$lower" ] || fail "$kind: real.$lower is no longer a link"
+  [ -L "real.$low" ] || fail "$kind: real.$low is no longer a link"
   store_comment "$kind" REAL
   [ "$STATUS" -eq 0 ] || fail "$kind: REAL refused: $(cat .err)"
   lists_record "REAL.$kind" || fail "$kind: REAL.$kind lacks the comment"
-  [ "$(readlink "real.$lower")" = "REAL.$kind" ] || fail "$kind: real.$lower was replaced"
-  rm -f "REAL.$kind" "real.$lower"
+  [ "$(readlink "real.$low")" = "REAL.$kind" ] || fail "$kind: real.$low was replaced"
+  rm -f "REAL.$kind" "real.$low"
 done
-# The same through the program: it takes the file, and the link stays.
-mkdir dl
-for kind in "${KINDS[@]}"; do
-  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
-  make_archive "$kind" "dl/REAL.$kind"
-  ln -s "REAL.$kind" "dl/real.$lower"
-  record "REAL.$kind"
-  record "real.$lower"
-done > LIST
-run_labelist "$AREA/LIST" "$AREA/dl/" -c
-expect_status 0
-for kind in "${KINDS[@]}"; do
-  lower=$(printf '%s' "$kind" | tr 'A-Z' 'a-z')
-  (cd dl && lists_record "REAL.$kind") || fail "$kind: -c did not comment REAL.$kind"
-  [ "$(readlink "dl/real.$lower")" = "REAL.$kind" ] || fail "$kind: -c replaced the link real.$lower"
+# The same through the program, either way: it takes the file, and the link
+# stays.
+for way in "${WAYS[@]}"; do
+  use_way "$way"
+  mkdir "dl-$way"
+  for kind in "${KINDS[@]}"; do
+    low=$(lower "$kind")
+    make_archive "$kind" "dl-$way/REAL.$kind"
+    ln -s "REAL.$kind" "dl-$way/real.$low"
+    record "REAL.$kind"
+    record "real.$low"
+  done > LIST
+  run_labelist "$AREA/LIST" "$AREA/dl-$way/" -c
+  expect_status 0
+  for kind in "${KINDS[@]}"; do
+    low=$(lower "$kind")
+    (cd "dl-$way" && lists_record "REAL.$kind") || fail "$way $kind: -c did not comment REAL.$kind"
+    [ "$(readlink "dl-$way/real.$low")" = "REAL.$kind" ] || fail "$way $kind: -c replaced the link real.$low"
+  done
 done
 
-begin "-c keeps each archive's owner, group, mode, extended attributes and hard links"
-use_standins
-mkdir dl
+begin "-c keeps each archive's owner, group, mode, extended attributes and hard links, either way"
 # Files are given away to nobody only by root; others keep their own.
 owner=nobody:nogroup
 [ "$(id -u)" -eq 0 ] || owner=$(id -un):$(id -gn)
-for kind in "${KINDS[@]}"; do
-  for name in "ONE$kind" "TWO$kind"; do
-    make_archive "$kind" "dl/$name.$kind"
-    chown "$owner" "dl/$name.$kind"
-    chmod 664 "dl/$name.$kind"
-    setfattr -n user.origin -v upload "dl/$name.$kind" 2> /dev/null
-    record "$name.$kind"
+for way in "${WAYS[@]}"; do
+  use_way "$way"
+  dl=dl-$way
+  mkdir "$dl"
+  for kind in "${KINDS[@]}"; do
+    for name in "ONE$kind" "TWO$kind"; do
+      make_archive "$kind" "$dl/$name.$kind"
+      chown "$owner" "$dl/$name.$kind"
+      chmod 664 "$dl/$name.$kind"
+      setfattr -n user.origin -v upload "$dl/$name.$kind" 2> /dev/null
+      record "$name.$kind"
+    done
+    ln "$dl/TWO$kind.$kind" "$dl/two$kind.link"
+  done > LIST
+  declare -A inode_before=()
+  for file in "$dl"/*; do inode_before[$file]=$(inode "$file"); done
+  attributes=$(getfattr --only-values -n user.origin "$dl/ONE${KINDS[0]}.${KINDS[0]}" 2> /dev/null)
+  run_labelist "$AREA/LIST" "$AREA/$dl/" -c
+  expect_status 0
+  for kind in "${KINDS[@]}"; do
+    for name in "ONE$kind" "TWO$kind"; do
+      file=$dl/$name.$kind
+      links=1; [ "$name" = "TWO$kind" ] && links=2
+      [ "$(owner_mode "$file")" = "$owner 664 $links" ] || fail "$way $file: $(owner_mode "$file")"
+      if [ "$attributes" = upload ]; then
+        [ "$(getfattr --only-values -n user.origin "$file" 2> /dev/null)" = upload ] || fail "$way $file lost user.origin"
+      fi
+      (cd "$dl" && lists_record "$name.$kind") || fail "$way $file lacks its comment"
+    done
+    # Hard links: the same file under both names, commented.
+    [ "$(inode "$dl/TWO$kind.$kind")" = "${inode_before[$dl/TWO$kind.$kind]}" ] || fail "$way TWO$kind.$kind: the link was broken"
+    cmp -s "$dl/TWO$kind.$kind" "$dl/two$kind.link" || fail "$way two$kind.link differs from TWO$kind.$kind"
+    # One name: a new file took its place in one step.
+    [ "$(inode "$dl/ONE$kind.$kind")" != "${inode_before[$dl/ONE$kind.$kind]}" ] || fail "$way ONE$kind.$kind was rewritten in place"
   done
-  ln "dl/TWO$kind.$kind" "dl/two$kind.link"
-done > LIST
-declare -A inode_before
-for file in dl/*; do inode_before[$file]=$(inode "$file"); done
-attributes=$(getfattr --only-values -n user.origin "dl/ONE${KINDS[0]}.${KINDS[0]}" 2> /dev/null)
-run_labelist "$AREA/LIST" "$AREA/dl/" -c
-expect_status 0
-for kind in "${KINDS[@]}"; do
-  for name in "ONE$kind" "TWO$kind"; do
-    file=dl/$name.$kind
-    links=1; [ "$name" = "TWO$kind" ] && links=2
-    [ "$(owner_mode "$file")" = "$owner 664 $links" ] || fail "$file: $(owner_mode "$file")"
-    if [ "$attributes" = upload ]; then
-      [ "$(getfattr --only-values -n user.origin "$file" 2> /dev/null)" = upload ] || fail "$file lost user.origin"
-    fi
-    (cd dl && lists_record "$name.$kind") || fail "$file lacks its comment"
-  done
-  # Hard links: the same file under both names, commented.
-  [ "$(inode "dl/TWO$kind.$kind")" = "${inode_before[dl/TWO$kind.$kind]}" ] || fail "TWO$kind.$kind: the link was broken"
-  cmp -s "dl/TWO$kind.$kind" "dl/two$kind.link" || fail "two$kind.link differs from TWO$kind.$kind"
-  # One name: a new file took its place in one step.
-  [ "$(inode "dl/ONE$kind.$kind")" != "${inode_before[dl/ONE$kind.$kind]}" ] || fail "ONE$kind.$kind was rewritten in place"
+  [ "$(ls -A "$dl" | wc -l)" -eq $((3 * ${#KINDS[@]})) ] || fail "$way: files left behind: $(ls -A "$dl")"
 done
-[ "$(ls -A dl | wc -l)" -eq $((3 * ${#KINDS[@]})) ] || fail "files left behind: $(ls -A dl)"
 
-begin "a read-only archive is refused with a non-zero status and left unchanged, also under -c"
+begin "a read-only archive is refused with a non-zero status and left unchanged, also under -c either way"
 use_standins
 mkdir dl
-for kind in "${KINDS[@]}"; do
+for kind in "${STANDIN_KINDS[@]}"; do
   make_archive "$kind" "dl/RO.$kind"
   chmod 444 "dl/RO.$kind"
   cp -p "dl/RO.$kind" "before.$kind"
 done
 record_file RO > dl/comment
-for kind in "${KINDS[@]}"; do
+for kind in "${STANDIN_KINDS[@]}"; do
   (cd dl && store_comment "$kind" RO && echo "$STATUS" > ../.status && cp .err ../.err.$kind)
   [ "$(cat .status)" -ne 0 ] || fail "$kind: exit status 0"
   grep -q 'read-only' ".err.$kind" || fail "$kind: no read-only message: $(cat ".err.$kind")"
   cmp -s "dl/RO.$kind" "before.$kind" || fail "$kind: the read-only archive was changed"
 done
-rm -f dl/comment dl/VEXtest dl/VEXzoo dl/.out dl/.err
-for kind in "${KINDS[@]}"; do record "RO.$kind"; done > LIST
-run_labelist "$AREA/LIST" "$AREA/dl/" -c
-for kind in "${KINDS[@]}"; do
-  cmp -s "dl/RO.$kind" "before.$kind" || fail "$kind: -c changed the read-only archive"
-  [ "$(stat -c %a "dl/RO.$kind")" = 444 ] || fail "$kind: mode $(stat -c %a "dl/RO.$kind")"
+rm -rf dl
+# Through the program, the owner's write bit, and the DOS attribute as Samba
+# keeps it (the text form; the binary one in test_samba.sh) with the mode
+# left 644: each file is logged and left as it was.
+for way in "${WAYS[@]}"; do
+  use_way "$way"
+  dl=dl-$way
+  mkdir "$dl"
+  names=()
+  for kind in "${KINDS[@]}"; do
+    make_archive "$kind" "$dl/RO.$kind"
+    chmod 444 "$dl/RO.$kind"
+    names+=("RO.$kind")
+    if setfattr -n user.DOSATTRIB -v '"0x21"' "$dl/RO.$kind" 2> /dev/null; then
+      make_archive "$kind" "$dl/SMB.$kind"
+      setfattr -n user.DOSATTRIB -v '"0x21"' "$dl/SMB.$kind"
+      names+=("SMB.$kind")
+    fi
+  done
+  for name in "${names[@]}"; do cp -p "$dl/$name" "before-$way-$name"; record "$name"; done > LIST
+  run_labelist "$AREA/LIST" "$AREA/$dl/" -c
+  expect_status 1
+  for name in "${names[@]}"; do
+    cmp -s "$dl/$name" "before-$way-$name" || fail "$way: -c changed the read-only $name"
+    [ "$(stat -c %a "$dl/$name")" = "$(stat -c %a "before-$way-$name")" ] || fail "$way: $name has mode $(stat -c %a "$dl/$name")"
+    grep -qxF "$name"$'\r' LABELIST.err || fail "$way: $name is not logged"
+    expect_stderr_has "labelist: $name: not run: $name is read-only"
+  done
+  # A dry run says so too.
+  run_labelist "$AREA/LIST" "$AREA/$dl/" -c -n
+  expect_status 1
+  for name in "${names[@]}"; do
+    grep -qxF "    not run: $name is read-only (its DOS attribute, or no write permission); left unchanged" .stdout ||
+      fail "$way: the dry run does not refuse $name: $(cat .stdout)"
+  done
+  rm -f LABELIST.err
 done
 
-if have arj; then
-  begin "arj: a cut comment and arj's own failures give a non-zero exit status"
-  use_standins
-  make_arj GAMES.ARJ
-  line() { printf 'line %03d %060d\r\n' "$1" 0; }
-  for i in $(seq 1 50); do line "$i"; done > lines
-  for case in "2043 0" "2044 1" "2900 1"; do
-    set -- $case
-    head -c "$1" lines > comment
-    run arj c GAMES -zcomment
-    [ "$STATUS" -eq "$2" ] || fail "$1 bytes: exit status $STATUS, expected $2 ($(cat .err))"
-    if [ "$2" -ne 0 ]; then grep -q 'cut' .err || fail "$1 bytes: no message that the comment was cut"; fi
-  done
-  run arj c NOSUCH -zcomment
-  [ "$STATUS" -ne 0 ] || fail "a missing archive: exit status 0"
-  printf 'no arj archive' > BAD.ARJ; cp BAD.ARJ before
-  run arj c BAD -zcomment
-  [ "$STATUS" -ne 0 ] || fail "a damaged archive: exit status 0"
-  cmp -s BAD.ARJ before || fail "the damaged archive was changed"
-  expect_absent ARJTEMP.'$00'
+begin "the built-in archivers write the very bytes the stand-ins write"
+for way in "${WAYS[@]}"; do mkdir "dl-$way"; done
+for kind in "${STANDIN_KINDS[@]}"; do
+  make_archive "$kind" "dl-own/SAME.$kind"
+  cp "dl-own/SAME.$kind" "dl-path/SAME.$kind"
+  record "SAME.$kind"
+done > LIST
+for way in "${WAYS[@]}"; do
+  use_way "$way"
+  run_labelist "$AREA/LIST" "$AREA/dl-$way/" -c
+  expect_status 0
+done
+for kind in "${STANDIN_KINDS[@]}"; do
+  cmp -s "dl-own/SAME.$kind" "dl-path/SAME.$kind" || fail "$kind: the built-in archiver wrote other bytes"
+  (cd dl-own && lists_record "SAME.$kind") || fail "$kind: SAME.$kind lacks the comment"
+done
 
-  begin "arj: of names in other letter case the one spelt as given is taken; where none or two are, none"
-  use_standins
-  make_arj a.Arj; make_arj A.ARJ; make_arj x.arj; make_arj x.ARJ
-  printf 'new comment\r\n' > comment
-  for case in "a a.Arj" "A A.ARJ" "x -"; do
-    set -- $case
-    cp a.Arj a.before; cp A.ARJ A.before; cp x.arj x.before; cp x.ARJ X.before
-    run arj c "$1" -zcomment
-    if [ "$2" = - ]; then
-      [ "$STATUS" -eq 6 ] && grep -q 'more than one archive' .err || fail "$1: status $STATUS, $(cat .err)"
-    else
-      [ "$STATUS" -eq 0 ] || fail "$1: status $STATUS, $(cat .err)"
-      arj v "$2" 2> /dev/null | grep -q 'new comment' || fail "$1: $2 lacks the comment"
-    fi
-    for other in a.Arj:a A.ARJ:A x.arj:x x.ARJ:X; do
-      [ "${other%%:*}" = "$2" ] || cmp -s "${other%%:*}" "${other#*:}.before" || fail "$1: ${other%%:*} was changed"
-    done
-    rm -f a.Arj A.ARJ x.arj x.ARJ; mv a.before a.Arj; mv A.before A.ARJ; mv x.before x.arj; mv X.before x.ARJ
-  done
-  [ -z "$(find . -name '.arj-new.*')" ] || fail "a new file was left behind"
-fi
-
-begin "round trip: -c stores each record through the stand-ins, -g gives them back"
-use_standins
+begin "nothing set up: the comments -c writes are read by unzip, zipinfo, zipfile, lsar, arc, nomarch and arj"
 mkdir dl
+unset COMSPEC
 names=()
-if have zip; then make_zip dl/TOOLBOX.ZIP; names+=(TOOLBOX.ZIP); fi
-if have arc; then make_pak dl/DOCS.PAK; names+=(DOCS.PAK); fi
-make_zoo dl/OLDIES.ZOO; names+=(OLDIES.ZOO)
-if have arj; then
-  printf 'hello\n' > dl/hello.txt
-  (cd dl && arj a GAMES hello.txt < /dev/null > /dev/null) && names+=(GAMES.ARJ)
-  rm -f dl/hello.txt
-fi
+for kind in "${OWN_KINDS[@]}"; do make_archive "$kind" "dl/READ.$kind"; names+=("READ.$kind"); done
 for name in "${names[@]}"; do record "$name"; done > LIST
-# The records in the order the program took the files; arj names its
-# archive GAMES.arj, which finds the record of GAMES.ARJ.
-records_in_order() {
-  local n name
-  grep -iE '[.](zip|pak|zoo|arj)$' "$AREA/.stdout" | while read -r n; do
-    for name in "${names[@]}"; do [ "${name,,}" != "${n,,}" ] || record "$name"; done
-  done
-}
-# The files as they lie in dl (GAMES.arj too: a stamp by the record's name
-# would make an empty GAMES.ARJ beside it).
-for file in dl/*; do stamp "$file" '1991-03-15 10:20:30'; done
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
-expect_absent LABELIST.err
-for file in dl/*; do expect_mtime "$file" "$(date -d '1991-03-15 10:20:30' +%s).000000000"; done
+first=$(printf '%-14s%7s  %-8s  %s' READ.ZIP 48213 03-15-91 'Handy set of small disk utilities: directory')
+if have zip; then
+  unzip -z dl/READ.ZIP | grep -qxF "$first" || fail "unzip -z: $(unzip -z dl/READ.ZIP)"
+  zipinfo -z dl/READ.ZIP | grep -qxF "$first" || fail "zipinfo -z: $(zipinfo -z dl/READ.ZIP)"
+  unzip -tq dl/READ.ZIP > /dev/null || fail "unzip -t fails"
+  python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).comment.decode())' dl/READ.ZIP |
+    grep -qF "$first" || fail "python's zipfile reads no comment"
+fi
+if have arc; then
+  arc t dl/READ.PAK 2>&1 | grep -q 'No errors detected' || fail "arc t: $(arc t dl/READ.PAK 2>&1)"
+  if have nomarch; then nomarch -t dl/READ.PAK > /dev/null 2>&1 || fail "nomarch -t fails"; fi
+fi
+if have lsar; then
+  lsar -t dl/READ.ZOO | grep -q ' 0 failed' || fail "lsar -t: $(lsar -t dl/READ.ZOO)"
+  lsar -j dl/READ.ZOO | grep -qF '"XADComment": "READ.ZOO ' || fail "lsar -j lacks the ZOO comment"
+fi
+if have arj; then
+  arj v dl/READ.ARJ < /dev/null | grep -q '^READ.ARJ .*Handy set' || fail "arj v: $(arj v dl/READ.ARJ)"
+fi
 run_labelist NEW "$AREA/dl/" -g
 expect_status 0
-expect_same_bytes NEW records_in_order
-expect_absent dl/comment dl/labelist dl/tcomment dl/VEXtest dl/VEXzoo
+for name in $(printf '%s\n' "${names[@]}" | LC_ALL=C sort); do record "$name"; done > want
+expect_same NEW want
+
+if have arj; then
+  begin "ARJ: of names in other letter case each archive gets its own record, and no other's"
+  use_way own
+  mkdir dl private
+  for name in a.Arj A.ARJ x.arj x.ARJ; do make_arj "dl/$name"; record "$name"; done > LIST
+  TMPDIR=$AREA/private run_labelist "$AREA/LIST" "$AREA/dl/" -c
+  expect_status 0
+  for name in a.Arj A.ARJ x.arj x.ARJ; do
+    arj v "dl/$name" < /dev/null > .listing 2> /dev/null
+    [ "$(grep -c 'Handy set of small disk utilities' .listing)" -eq 1 ] && grep -q "^$name " .listing ||
+      fail "$name does not hold its own record: $(cat .listing)"
+  done
+  # The private directory arj worked in is gone, with all it held.
+  [ -z "$(ls -A private)" ] || fail "left in the temporary directory: $(find private)"
+  [ "$(ls -A dl | wc -l)" -eq 4 ] || fail "files left in the area: $(ls -A dl)"
+
+  begin "ARJ: a damaged archive is logged with arj's status and left unchanged"
+  use_way own
+  mkdir dl
+  printf 'no arj archive' > dl/BAD.ARJ
+  cp dl/BAD.ARJ before
+  record BAD.ARJ > LIST
+  run_labelist "$AREA/LIST" "$AREA/dl/" -c
+  expect_status 1
+  cmp -s dl/BAD.ARJ before || fail "the damaged archive was changed"
+  expect_stderr_has 'labelist: BAD.ARJ: arj c (on a private copy) ended with exit status'
+  expect_stderr_has 'BAD.ARJ is not an ARJ archive'
+  [ "$(ls -A dl)" = BAD.ARJ ] || fail "files left in the area: $(ls -A dl)"
+fi
+
+begin "round trip: -c stores each record, -g gives them back, either way"
+for way in "${WAYS[@]}"; do
+  use_way "$way"
+  dl=dl-$way
+  mkdir "$dl"
+  names=()
+  if have zip; then make_zip "$dl/TOOLBOX.ZIP"; names+=(TOOLBOX.ZIP); fi
+  if have arc; then make_pak "$dl/DOCS.PAK"; names+=(DOCS.PAK); fi
+  make_zoo "$dl/OLDIES.ZOO"; names+=(OLDIES.ZOO)
+  if [ "$way" = own ] && have arj; then make_arj "$dl/GAMES.ARJ"; names+=(GAMES.ARJ); fi
+  for name in "${names[@]}"; do record "$name"; done > LIST
+  for file in "$dl"/*; do stamp "$file" '1991-03-15 10:20:30'; done
+  run_labelist "$AREA/LIST" "$AREA/$dl/" -c
+  expect_status 0
+  expect_absent LABELIST.err
+  for file in "$dl"/*; do expect_mtime "$file" "$(date -d '1991-03-15 10:20:30' +%s).000000000"; done
+  rm -f "NEW-$way"
+  run_labelist "NEW-$way" "$AREA/$dl/" -g
+  expect_status 0
+  # The records in the order the program took the files.
+  for name in $(printf '%s\n' "${names[@]}" | LC_ALL=C sort); do record "$name"; done > "want-$way"
+  expect_same "NEW-$way" "want-$way"
+  expect_absent "$dl/comment" "$dl/labelist" "$dl/tcomment" "$dl/VEXtest" "$dl/VEXzoo"
+done
 
 finish

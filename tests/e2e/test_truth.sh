@@ -101,6 +101,7 @@ begin "archivers missing from PATH: every archive logged with the shell's status
 put_archives BAR.ARJ BAZ.PAK FOO.ZIP QUX.ZOO
 records BAR.ARJ BAZ.PAK FOO.ZIP QUX.ZOO > LIST
 mkdir nothing
+use_outside_archivers
 PATH=$AREA/nothing run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 1
 expect_lines LABELIST.err "$ERRLOG_HEADER" BAR.ARJ BAZ.PAK FOO.ZIP QUX.ZOO
@@ -115,6 +116,7 @@ expect_absent dl/comment dl/tcomment dl/VEXtest dl/VEXzoo dl/labelist
 begin "archivers missing from PATH under -g: logged, and no listing searched"
 put_archives FOO.ZIP QUX.ZOO
 mkdir nothing
+use_outside_archivers
 PATH=$AREA/nothing run_labelist NEW "$AREA/dl/" -g
 expect_status 1
 expect_lines LABELIST.err "$ERRLOG_HEADER" FOO.ZIP QUX.ZOO
@@ -132,6 +134,27 @@ expect_lines LABELIST.err "$ERRLOG_HEADER" BAD.ZIP
 expect_closing_lines
 expect_failure BAD.ZIP 'pkzip -z BAD <comment >tcomment' '[1-9][0-9]*'
 expect_archives_kept BAD.ZIP
+
+begin "a damaged archive: the built-in archiver refuses it, its reason under the failure line"
+put_archives BAD.ZIP BAD.PAK BAD.ZOO
+records BAD.ZIP BAD.PAK BAD.ZOO > LIST
+run_labelist "$AREA/LIST" "$AREA/dl/" -c
+expect_status 1
+expect_lines LABELIST.err "$ERRLOG_HEADER" BAD.PAK BAD.ZIP BAD.ZOO
+expect_closing_lines
+expect_stderr << EOF
+labelist: BAD.PAK: the built-in PAK archiver failed
+    BAD.PAK: not an ARC/PAK archive
+labelist: BAD.ZIP: the built-in ZIP archiver failed
+    BAD.ZIP: not a ZIP archive (too short)
+labelist: BAD.ZOO: the built-in ZOO archiver failed
+    BAD.ZOO: not a ZOO archive
+labelist: the files are listed in $AREA/LABELIST.err
+labelist: files taken 3, skipped as marked 0, with a record 3, without 0
+labelist: archive comments installed 0, failed 3
+EOF
+expect_archives_kept BAD.ZIP BAD.PAK BAD.ZOO
+expect_absent dl/comment dl/tcomment dl/VEXtest dl/VEXzoo
 
 begin "an archiver that exits 3: logged, the others of the run still done"
 put_archives BAZ.PAK FOO.ZIP
@@ -156,6 +179,7 @@ put_archives FOO.ZIP
 record FOO.ZIP > LIST
 failing_archiver pkzip
 export PATH=$AREA/bin:$PATH
+use_outside_archivers
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 run_labelist "$AREA/LIST" "$AREA/dl/" -c -4
 expect_status 1
@@ -174,6 +198,7 @@ printf '%s\r\n' "\$2.ZIP          48213  03-15-91  $DESCRIPTION"
 EOF
 chmod +x "$AREA/bin/pkzip"
 export PATH=$AREA/bin:$PATH
+use_outside_archivers
 run_labelist NEW "$AREA/dl/" -g
 expect_status 1
 expect_lines LABELIST.err "$ERRLOG_HEADER" FOO.ZIP
@@ -184,6 +209,7 @@ expect_absent dl/labelist
 begin "the command processor cannot be started: logged and named, as when it fails"
 put_archives FOO.ZIP
 record FOO.ZIP > LIST
+use_outside_archivers
 export COMSPEC=$AREA/no-such-shell
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 1
@@ -214,11 +240,15 @@ if [ -n "$REAL_ARJ" ]; then
   record DOOM_WAD.ARJ > LIST
   ln -s "$REAL_ARJ" bin/arj
   export PATH=$AREA/bin:/usr/bin:/bin
+  use_outside_archivers
   run_labelist "$AREA/LIST" "$AREA/dl/" -c
   expect_status 1
   expect_lines LABELIST.err "$ERRLOG_HEADER" DOOM_WAD.ARJ
   expect_closing_lines
   expect_failure DOOM_WAD.ARJ 'arj c DOOM_WAD -zcomment >tcomment' 6
+  # What arj wrote to its standard output ("tcomment") follows that line.
+  grep -A3 -F 'labelist: DOOM_WAD.ARJ: ' .stderr | grep -qx "    Can't find DOOM_WAD.arj" ||
+    fail "arj's own reason does not follow the failure line: $(cat .stderr)"
   expect_archives_kept DOOM_WAD.ARJ
   rm -f LABELIST.err
   run_labelist NEW "$AREA/dl/" -g
@@ -226,9 +256,17 @@ if [ -n "$REAL_ARJ" ]; then
   expect_lines LABELIST.err "$ERRLOG_HEADER" DOOM_WAD.ARJ
   expect_failure DOOM_WAD.ARJ 'arj v DOOM_WAD >labelist' 6
   expect_absent NEW
+  # The program's own way hands arj the archive itself, whatever its case.
+  rm -f LABELIST.err
+  unset LABELIST_ARCHIVERS
+  run_labelist "$AREA/LIST" "$AREA/dl/" -c
+  expect_status 0
+  run_labelist NEW "$AREA/dl/" -g
+  expect_status 0
+  expect_output NEW record DOOM_WAD.ARJ
+  expect_absent LABELIST.err
 
-  begin "a comment that arj cuts: the wrapper's failure is logged"
-  use_standins
+  begin "a comment that arj cuts: the file is logged with the reason, the others done"
   mkdir -p dl
   make_arj dl/LONG.ARJ
   make_arj dl/SHORT.ARJ
@@ -237,9 +275,22 @@ if [ -n "$REAL_ARJ" ]; then
   expect_status 1
   expect_lines LABELIST.err "$ERRLOG_HEADER" LONG.ARJ
   expect_closing_lines
-  expect_failure LONG.ARJ 'arj c LONG -zcomment >tcomment' '[1-9][0-9]*'
-  grep -q "arj keeps at most" .stderr || fail "the wrapper gave no warning: $(cat .stderr)"
+  [ "$(stderr_lines_of LONG.ARJ | grep -c .)" -eq 1 ] &&
+    stderr_lines_of LONG.ARJ | grep -qE '^labelist: LONG.ARJ: arj c \(on a private copy\) ran, but the comment was cut: it has [0-9]+ bytes, and arj keeps at most 2043$' ||
+    fail "no one line says that arj cut the comment: $(cat .stderr)"
   [ -z "$(stderr_lines_of SHORT.ARJ)" ] || fail "SHORT.ARJ named on stderr"
+
+  begin "a damaged ARJ archive: arj's status and its own words follow the failure line"
+  put_archives BAD.ARJ
+  record BAD.ARJ > LIST
+  run_labelist "$AREA/LIST" "$AREA/dl/" -c
+  expect_status 1
+  expect_lines LABELIST.err "$ERRLOG_HEADER" BAD.ARJ
+  stderr_lines_of BAD.ARJ | grep -qxE 'labelist: BAD.ARJ: arj c \(on a private copy\) ended with exit status [1-9][0-9]*' ||
+    fail "no line names arj's status: $(cat .stderr)"
+  grep -A20 -F 'labelist: BAD.ARJ: ' .stderr | grep -q '^    .*ARJ' || fail "arj's own output is not shown: $(cat .stderr)"
+  [ "$(grep -c '^    ' .stderr)" -le 20 ] || fail "more than 20 lines of arj's output: $(cat .stderr)"
+  expect_archives_kept BAD.ARJ
 else
   echo "skipped: the real arj is not installed"
 fi

@@ -5,7 +5,8 @@
 //   N.cwd    the working directory
 //   N.stdin  its standard input, byte for byte
 // "pkzip -z BASE" then rewrites BASE.ZIP (found in any letter case, as the
-// file system does) as "FAKE ZIP", CR LF, and the comment it was given.
+// file system does) as "FAKE ZIP", CR LF, and the comment it was given;
+// "arj c ARCHIVE -zFILE" rewrites ARCHIVE as "FAKE ARJ", CR LF, and FILE.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -77,6 +78,16 @@ int main(int argc, char** argv) {
     }
     writeFile(archive, "FAKE ZIP\r\n" + comment);
     std::printf("pkzip: comment stored in %s\n", archive.c_str());
+  }
+  if (name == "arj" && argc == 4 && std::string(argv[1]) == "c" &&
+      std::string(argv[3]).rfind("-z", 0) == 0) {
+    std::ifstream in(std::string(argv[3]).substr(2), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (::GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) {
+      std::printf("Can't find %s\n", argv[2]);
+      return 6;
+    }
+    writeFile(argv[2], "FAKE ARJ\r\n" + file);
   }
   return 0;
 }

@@ -27,9 +27,11 @@ for name in arj pak zoo; do cp "$FAKES/pkzip.exe" "$FAKES/$name.exe"; done
 DRIVE_C=$WINEPREFIX/drive_c
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# begin_win "what the case shows": a fresh J: and C:\BBS, the fakes on PATH.
+# begin_win "what the case shows": a fresh J: and C:\BBS, the fakes on PATH
+# and taken (LABELIST_ARCHIVERS=path; unset it for the program's own way).
 begin_win() {
   begin "$1"
+  use_outside_archivers
   J=$AREA/j
   mkdir -p "$J" "$AREA/log"
   ln -sfn "$J" "$WINEPREFIX/dosdevices/j:"
@@ -196,6 +198,51 @@ EOT
   expect_mtime "$J/DL/TOOLBOX.ZIP" "$(mtime "$J/DL/TERM.ZIP")"
 done
 expect_calls 0
+
+begin_win "the program's own way needs no COMSPEC: ZIP comments written by the built-in archiver, ARJ ones by arj.exe from PATH"
+unset LABELIST_ARCHIVERS
+mkdir -p "$J/DL" "$AREA/zip"
+printf 'hello\n' > "$AREA/zip/hello.txt"
+(cd "$AREA/zip" && zip -q -X TOOLBOX.ZIP hello.txt) || fail "zip failed"
+cp "$AREA/zip/TOOLBOX.ZIP" "$J/DL/TOOLBOX.ZIP"
+cp "$AREA/zip/TOOLBOX.ZIP" "$J/DL/RO.ZIP"
+put "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+stamp "$J/DL/TOOLBOX.ZIP" '1991-03-15 10:20:30.123456700'
+before=$(mtime "$J/DL/TOOLBOX.ZIP")
+"$WINE" cmd.exe /c attrib +r 'J:\DL\RO.ZIP' > /dev/null 2>&1
+{ record TOOLBOX.ZIP; record GAMES.ARJ; record RO.ZIP; } > "$C_BBS/dir4"
+run_with_comspec '' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -c
+expect_status 1
+expect_stdout <<'EOT'
+Working on...
+GAMES.ARJ
+RO.ZIP
+TOOLBOX.ZIP
+There are errors in one or more files
+Check LABELIST.ERR
+EOT
+unzip -z "$J/DL/TOOLBOX.ZIP" | tail -n +2 > "$AREA/.zip-comment"
+zip_comment() { echo; record_lines "$1"; }
+expect_output "$AREA/.zip-comment" zip_comment TOOLBOX.ZIP
+expect_mtime "$J/DL/TOOLBOX.ZIP" "$before"
+# arj.exe got a copy in the temporary folder, never the archive's name.
+expect_calls 1
+sed -n 2p "$AREA/log/1.argv" | grep -qx c || fail "arj was not given c: $(cat "$AREA/log/1.argv")"
+sed -n 3p "$AREA/log/1.argv" | grep -q '\\archive.arj$' || fail "arj was not given the copy: $(cat "$AREA/log/1.argv")"
+! grep -qi 'GAMES' "$AREA/log/1.argv" || fail "the archive's name reached arj: $(cat "$AREA/log/1.argv")"
+{ printf 'FAKE ARJ\r\n'; comment_of GAMES.ARJ; } > "$AREA/.want-arj"
+expect_same "$J/DL/GAMES.ARJ" "$AREA/.want-arj"
+# The read-only archive is refused and logged, and left as it was.
+cmp -s "$J/DL/RO.ZIP" "$AREA/zip/TOOLBOX.ZIP" || fail "RO.ZIP was changed"
+grep -qF 'RO.ZIP: not run: RO.ZIP is read-only' "$AREA/.stderr" || fail "RO.ZIP not refused: $(cat "$AREA/.stderr")"
+grep -q '^RO.ZIP' "$C_BBS"/LABELIST.* 2> /dev/null || fail "RO.ZIP is not logged"
+[ "$(ls -A "$J/DL" | sort | tr '\n' ' ')" = "GAMES.ARJ RO.ZIP TOOLBOX.ZIP " ] || fail "J:\DL holds $(ls -A "$J/DL")"
+# -g reads the record back the same way.
+: > "$C_BBS/NEW"
+run_with_comspec '' "$C_BBS" 'c:\bbs\NEW' 'j:\dl\TOOLBOX.ZIP' -g
+expect_status 0
+expect_output "$C_BBS/NEW" record TOOLBOX.ZIP
+"$WINE" cmd.exe /c attrib -r 'J:\DL\RO.ZIP' > /dev/null 2>&1
 
 begin_win "names that cmd.exe would interpret are quoted; names it cannot take are refused"
 mkdir -p "$J/DL"

@@ -1,10 +1,13 @@
-// The pkzip stand-in's reader, listing and comment writer on any bytes. The
-// input is a comment and an archive (see fuzz_input.h). A refused archive
-// or comment yields no new archive; an accepted one yields an archive that
-// the reader takes back with the same members, the new comment, and every
-// byte before the comment length as it was.
+// The built-in ZIP archiver (the pkzip stand-in's reader, listing and
+// comment writer) on any bytes. The input is a comment and an archive (see
+// fuzz_input.h). The program's own way stores the comment's lines in the
+// archive as a file and lists it (see builtin_backend.h). On the bytes: a
+// refused archive or comment yields no new archive; an accepted one yields
+// an archive that the reader takes back with the same members, the new
+// comment, and every byte before the comment length as it was.
 #include <algorithm>
 
+#include "builtin_backend.h"
 #include "fuzz_input.h"
 #include "zip_archive.h"
 
@@ -20,8 +23,20 @@ bool sameMembers(const std::vector<ZipMember>& a, const std::vector<ZipMember>& 
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  builtin_fuzz::enterScratchDirectory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
+  builtin_fuzz::checkBuiltInArchiver(
+      "FUZZ.ZIP", parts, true,
+      [](const Bytes& archive, const Bytes& handed) { return setZipComment(archive, handed); },
+      [](const Bytes& archive) {
+        ZipLayout layout;
+        return readZip(archive, layout).empty();
+      });
   const Bytes comment = toBytes(parts.first), archive = toBytes(parts.rest);
 
   ZipLayout before;

@@ -1,10 +1,14 @@
-// The pak stand-in's reader, listing and remark writer on any bytes. The
-// input is a remark and an archive (see fuzz_input.h). A refused archive
+// The built-in PAK archiver (the pak stand-in's reader, listing and remark
+// writer) on any bytes. The input is a remark and an archive (see
+// fuzz_input.h). The program's own way stores the remark's lines in the
+// archive as a file and lists it (see builtin_backend.h). On the bytes: a
+// refused archive
 // yields no new archive; an accepted one yields an archive that the reader
 // takes back with the same members, the new remark, the other extended
 // records, and every byte up to the end marker as it was.
 #include <algorithm>
 
+#include "builtin_backend.h"
 #include "fuzz_input.h"
 #include "pak_archive.h"
 
@@ -38,8 +42,20 @@ Bytes tailOf(const Bytes& archive, const PakLayout& layout) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  builtin_fuzz::enterScratchDirectory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
+  builtin_fuzz::checkBuiltInArchiver(
+      "FUZZ.PAK", parts, true,
+      [](const Bytes& archive, const Bytes& handed) { return setPakRemark(archive, handed); },
+      [](const Bytes& archive) {
+        PakLayout layout;
+        return readPak(archive, layout).empty();
+      });
   const Bytes remark = toBytes(parts.first), archive = toBytes(parts.rest);
 
   PakLayout before;

@@ -1,11 +1,15 @@
-// The zoo stand-in's reader, listing and comment writer on any bytes. The
-// input is a comment and an archive (see fuzz_input.h). A refused archive
+// The built-in ZOO archiver (the zoo stand-in's reader, listing and comment
+// writer) on any bytes. The input is a comment and an archive (see
+// fuzz_input.h). The program's own way stores the comment's lines in the
+// archive as a file and lists it (see builtin_backend.h). On the bytes: a
+// refused archive
 // yields no new archive; an accepted one yields an archive that the reader
 // takes back with the same entries and the new comment on the first live
 // member, and every byte before that comment as it was but the fields
 // that point to it.
 #include <algorithm>
 
+#include "builtin_backend.h"
 #include "fuzz_input.h"
 #include "zoo_archive.h"
 
@@ -40,8 +44,22 @@ void checkCommentInput(const Bytes& input) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  builtin_fuzz::enterScratchDirectory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TwoParts parts = splitInput(data, size);
+  builtin_fuzz::checkBuiltInArchiver(
+      "FUZZ.ZOO", parts, false,
+      [](const Bytes& archive, const Bytes& handed) {
+        return setZooComment(archive, zooCommentFromInput(handed));
+      },
+      [](const Bytes& archive) {
+        ZooLayout layout;
+        return readZoo(archive, layout).empty();
+      });
   const Bytes comment = toBytes(parts.first), archive = toBytes(parts.rest);
   checkCommentInput(comment);
 

@@ -1,0 +1,193 @@
+// Small archives of each kind, made byte by byte as their archivers lay
+// them out, for the tests of the stand-ins and of the built-in archivers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "crc16.h"
+
+namespace sample_archives {
+
+struct Member {
+  std::string name;
+  std::string data;
+};
+
+inline const std::vector<Member> kMembers = {{"README.TXT", "Read me first.\r\n"},
+                                             {"TOOL.EXE", "MZ\x90\x00tool"}};
+inline const uint16_t kDate = (11 << 9) | (3 << 5) | 15;  // 1991-03-15
+inline const uint16_t kTime = (12 << 11) | (30 << 5);
+
+inline uint32_t crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+inline uint16_t crc16Of(const std::string& data) {
+  return crc16(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+inline void append64(Bytes& b, uint64_t v) {
+  append32(b, static_cast<uint32_t>(v));
+  append32(b, static_cast<uint32_t>(v >> 32));
+}
+
+// A ZIP archive of stored members; with zip64 the end record defers to a
+// ZIP64 end record and locator.
+inline Bytes makeZip(const std::vector<Member>& members, const std::string& comment = "",
+                     bool zip64 = false) {
+  Bytes out, central;
+  for (const Member& m : members) {
+    uint32_t offset = static_cast<uint32_t>(out.size());
+    append32(out, 0x04034b50);
+    for (uint16_t v : {uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate})
+      append16(out, v);
+    append32(out, crc32(m.data));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append16(out, static_cast<uint16_t>(m.name.size()));
+    append16(out, 0);
+    appendText(out, m.name + m.data);
+    append32(central, 0x02014b50);
+    for (uint16_t v : {uint16_t{20}, uint16_t{10}, uint16_t{0}, uint16_t{0}, kTime, kDate})
+      append16(central, v);
+    append32(central, crc32(m.data));
+    append32(central, static_cast<uint32_t>(m.data.size()));
+    append32(central, static_cast<uint32_t>(m.data.size()));
+    for (uint16_t v :
+         {static_cast<uint16_t>(m.name.size()), uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}})
+      append16(central, v);
+    append32(central, 0);
+    append32(central, offset);
+    appendText(central, m.name);
+  }
+  uint32_t centralOffset = static_cast<uint32_t>(out.size());
+  appendBytes(out, central);
+  if (zip64) {
+    uint64_t zip64End = out.size();
+    append32(out, 0x06064b50);
+    append64(out, 44);
+    append16(out, 45);
+    append16(out, 45);
+    append32(out, 0);
+    append32(out, 0);
+    append64(out, members.size());
+    append64(out, members.size());
+    append64(out, central.size());
+    append64(out, centralOffset);
+    append32(out, 0x07064b50);
+    append32(out, 0);
+    append64(out, zip64End);
+    append32(out, 1);
+  }
+  append32(out, 0x06054b50);
+  append16(out, 0);
+  append16(out, 0);
+  append16(out, zip64 ? 0xFFFF : static_cast<uint16_t>(members.size()));
+  append16(out, zip64 ? 0xFFFF : static_cast<uint16_t>(members.size()));
+  append32(out, zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));
+  append32(out, zip64 ? 0xFFFFFFFF : centralOffset);
+  append16(out, static_cast<uint16_t>(comment.size()));
+  appendText(out, comment);
+  return out;
+}
+
+// An ARC archive of stored members (method 2), then `trailer`.
+inline Bytes makeArc(const std::vector<Member>& members, const Bytes& trailer = {}) {
+  Bytes out;
+  for (const Member& m : members) {
+    out.push_back(0x1A);
+    out.push_back(2);
+    std::string name = m.name;
+    name.resize(13, '\0');
+    appendText(out, name);
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    append16(out, kDate);
+    append16(out, kTime);
+    append16(out, crc16Of(m.data));
+    append32(out, static_cast<uint32_t>(m.data.size()));
+    appendText(out, m.data);
+  }
+  out.push_back(0x1A);
+  out.push_back(0);
+  appendBytes(out, trailer);
+  return out;
+}
+
+inline Bytes pakRecord(uint8_t type, uint16_t file, const std::string& data) {
+  Bytes r{0xFE, type};
+  append16(r, file);
+  append32(r, static_cast<uint32_t>(data.size()));
+  appendText(r, data);
+  return r;
+}
+
+// A ZOO 2.10 archive of stored members with type 2 directory entries, laid
+// out as zoo writes it: header, then per member its entry, a file leader and
+// the data, then the closing entry.
+inline Bytes makeZoo(const std::vector<Member>& members, bool deleteFirst = false) {
+  Bytes out;
+  std::string text = "ZOO 2.10 Archive.\x1a";
+  text.resize(20, '\0');
+  appendText(out, text);
+  append32(out, 0xFDC4A7DC);
+  append32(out, 42);
+  append32(out, static_cast<uint32_t>(-42));
+  out.push_back(2);
+  out.push_back(0);
+  out.push_back(1);  // header type
+  append32(out, 0);  // archive comment
+  append16(out, 0);
+  out.push_back(0);
+  const size_t varLength = 10;  // namlen, dirlen, system id, attributes, version
+  const size_t entryLength = 56 + varLength;
+  auto entry = [&](const Member* m, uint32_t next, uint32_t dataPos, bool deleted) {
+    size_t pos = out.size();
+    append32(out, 0xFDC4A7DC);
+    out.push_back(2);
+    out.push_back(0);
+    append32(out, next);
+    append32(out, dataPos);
+    append16(out, m ? kDate : 0);
+    append16(out, m ? kTime : 0);
+    append16(out, m ? crc16Of(m->data) : 0);
+    uint32_t size = m ? static_cast<uint32_t>(m->data.size()) : 0;
+    append32(out, size);
+    append32(out, size);
+    out.push_back(2);
+    out.push_back(1);
+    out.push_back(deleted ? 1 : 0);
+    out.push_back(0);
+    append32(out, 0);
+    append16(out, 0);
+    std::string name = m ? m->name : "";
+    name.resize(13, '\0');
+    appendText(out, name);
+    append16(out, static_cast<uint16_t>(varLength));
+    out.push_back(127);
+    append16(out, 0);  // directory CRC, below
+    for (int i = 0; i < 10; ++i)
+      out.push_back(0);
+    put16(out, pos + 54, crc16(out.data() + pos, entryLength));
+  };
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    uint32_t here = static_cast<uint32_t>(out.size());
+    uint32_t dataPos = here + static_cast<uint32_t>(entryLength + 5);
+    entry(&m, dataPos + static_cast<uint32_t>(m.data.size()), dataPos, deleteFirst && i == 0);
+    appendText(out, std::string("@)#(\0", 5) + m.data);
+  }
+  entry(nullptr, 0, 0, false);
+  return out;
+}
+
+}  // namespace sample_archives

@@ -1,0 +1,49 @@
+// What an archiver step did, whichever way the archive went.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/process.h"
+
+// Which way the archives go: the program's own (the built-in archivers of
+// ZIP, PAK and ZOO, and arj started directly), or the archivers found on
+// PATH, run through the command processor with the fixed command lines.
+enum class ArchiverWay { Own, Path };
+
+struct ArchiverStep {
+  enum class Outcome {
+    NothingToRun,  // no archive of a known kind
+    Done,          // the archiver did it
+    Failed,        // it did not, or could not be run
+  };
+  Outcome outcome = Outcome::NothingToRun;
+  ArchiverWay way = ArchiverWay::Path;
+  // What ran: the command line (the outside way), or the archiver as a
+  // failure line names it (the program's own way); empty when nothing ran.
+  std::string line;
+  dos::CommandResult command;  // how the command (or arj) ended, where it ran
+  std::string reason;          // why it failed, when that is not the command's status
+  // The archiver's own output (at most its last lines), when it failed.
+  std::vector<std::string> output;
+
+  bool failed() const { return outcome == Outcome::Failed; }
+  // Something ran that may have rewritten the archive.
+  bool ran() const { return !line.empty(); }
+};
+
+// -g: the listing step and, where the archive went the program's own way,
+// the listing itself as it would stand in "labelist" (the outside way
+// leaves it in that file).
+struct ArchiveListing {
+  ArchiverStep step;
+  std::optional<std::string> text;
+};
+
+// At most this many of the last lines of an archiver's output are kept.
+constexpr std::size_t kOutputLinesKept = 20;
+
+// The last lines of what a program wrote (CR LF or LF line ends), blank
+// lines left out.
+std::vector<std::string> lastLinesOf(const std::string& output);

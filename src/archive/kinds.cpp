@@ -1,0 +1,41 @@
+#include "archive/kinds.h"
+
+#include <array>
+
+#include "archive/own_way.h"
+#include "util/text.h"
+
+namespace {
+
+// What the DOS archivers read in a base name besides an archive's name: a
+// leading '-' or '/' as a switch, a leading '@' as a list file, and a '*',
+// '?' or '[' as a wildcard that they expand to other archives themselves,
+// however the word is quoted.
+constexpr Misreadings dosArchivers{"-/@", "*?["};
+
+const std::array<ArchiveKind, 4> kinds{{
+    {"ZIP", "pkzip -z ", " <comment >tcomment", "pkzip -v ", " >labelist", statusesOf({0}),
+     CommentInput::Whole, "", "", ListingRoute::Direct, dosArchivers, builtinZip},
+    {"ARJ", "arj c ", " -zcomment >tcomment", "arj v ", " >labelist", statusesOf({0}),
+     CommentInput::Whole, "", "", ListingRoute::Direct, dosArchivers, arjStartedDirectly},
+    // PAK reads the name of its comment file, behind an at sign.
+    {"PAK", "pak h ", " <VEXtest >tcomment", "pak /v ", " >labelist", statusesOf({0}),
+     CommentInput::Whole, "VEXtest", "@comment\n", ListingRoute::Direct, dosArchivers, builtinPak},
+    // ZOO takes the record without the empty line in front, and lists two
+    // columns of its own in front of every line.
+    {"ZOO", "zoo -comment ", " <VEXzoo >tcomment", "zoo -l ", " >comment", statusesOf({0}),
+     CommentInput::WithoutEmptyLine, "VEXzoo", "", ListingRoute::ThroughComment, dosArchivers,
+     builtinZoo},
+}};
+
+}  // namespace
+
+const ArchiveKind* kindOf(const std::string& name) {
+  std::string base;
+  std::string ext;
+  splitBaseExt(name, base, ext);
+  for (const ArchiveKind& kind : kinds)
+    if (equalsIgnoringAsciiCase(ext, std::string(kind.extension)))
+      return &kind;
+  return nullptr;
+}

@@ -1,0 +1,58 @@
+// The program's own way with the archives: built-in archivers for ZIP, PAK
+// and ZOO, which do in-process what the stand-in archivers do (the same
+// bytes, refusals and kept owner, mode, attributes and links), and for ARJ
+// the real arj, started directly on a private copy of the archive. Nothing
+// is made in the file area but the new archive that takes the old one's
+// place.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archiver_step.h"
+#include "util/files.h"
+#include "util/process.h"
+#include "util/result.h"
+
+// How programs are started: dos::runProgram, unless a test gives another.
+using ProgramRunner = std::function<dos::ProgramResult(const dos::ProgramCall&)>;
+
+// What the backends keep from archive to archive of a work directory: the
+// program runner, and the private directory arj works in, made at its first
+// use and removed by release().
+class OwnWorkspace {
+ public:
+  explicit OwnWorkspace(ProgramRunner runner);
+
+  dos::ProgramResult run(const dos::ProgramCall& call) const { return runner_(call); }
+  // The private directory, emptied; its reason when it cannot be made.
+  Result<const dos::PrivateDirectory*> privateDirectory();
+  void release();
+
+ private:
+  ProgramRunner runner_;
+  std::optional<dos::PrivateDirectory> directory_;
+};
+
+struct OwnBackend {
+  // As the dry run's plan names the way: "the built-in ZIP archiver".
+  std::string_view name;
+  // Stores `comment` (what the archiver is given of the record, as the
+  // kind's row says) as the comment of the archive `name`, a file of the
+  // current directory as the directory search found it.
+  ArchiverStep (*install)(OwnWorkspace& workspace, const std::string& name,
+                          const std::string& comment);
+  // The archive's listing, with its comment as lines of their own.
+  ArchiveListing (*list)(OwnWorkspace& workspace, const std::string& name);
+};
+
+extern const OwnBackend builtinZip;
+extern const OwnBackend builtinPak;
+extern const OwnBackend builtinZoo;
+extern const OwnBackend arjStartedDirectly;
+
+// arj keeps a comment of at most this many bytes, and cuts a longer one
+// without a word.
+constexpr std::size_t kArjCommentLimit = 2043;

@@ -1,0 +1,63 @@
+// A file's contents replaced as one step, the file kept as it was: its
+// mode, owner, group, extended attributes (or on Windows its security and
+// attribute word) and every name it has. The one routine for every file the
+// program and the stand-in archivers rewrite, in a small library of its own
+// (labelist_replace) that both link; each host's part is in
+// replace_posix.cpp or replace_win32.cpp.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace dos {
+
+class ReplaceableFile {
+ public:
+  enum class Access {
+    Read,    // to be read; it may still be replaced as it is
+    Change,  // to be changed: a read-only file is refused, as DOS refuses it
+  };
+
+  ReplaceableFile();
+  ~ReplaceableFile();
+  ReplaceableFile(const ReplaceableFile&) = delete;
+  ReplaceableFile& operator=(const ReplaceableFile&) = delete;
+
+  // Opens the file at `path`. Only a regular file is taken, never one
+  // reached through a symbolic link. For Change, a file its owner may not
+  // write (the DOS read-only attribute, as Samba and the FAT driver show it;
+  // the super-user is refused it too) or this user may not write is refused.
+  Status open(const std::string& path, Access access);
+  // Reads the opened file whole, into contents().
+  Status read();
+  const std::vector<unsigned char>& contents() const { return contents_; }
+
+  // Puts `bytes` in the place of the opened file. They go to a new file
+  // beside it, made only where its name is free (`newName`, or else the
+  // first free one of PATH.$0, PATH.$1, ...), which gets the file's mode,
+  // owner, group and extended attributes and then takes its place in one
+  // step, so that a reader sees either the old or the new file. A file with
+  // more than one name (hard links), or one whose owner, group or attributes
+  // a new file could not be given, is written over in place instead (from
+  // the first byte that differs from what read() gave), so that it stays
+  // the same file. Refused, the file left alone, when something else has
+  // taken its name since it was opened.
+  Status replace(std::string_view bytes, const std::string& newName = {});
+
+ private:
+  struct Host;
+  std::unique_ptr<Host> host_;
+  std::string path_;
+  std::vector<unsigned char> contents_;
+};
+
+// The file at `path` replaced by `bytes` as ReplaceableFile::replace does;
+// where no file has the name, the new file made through `newName` is moved
+// there.
+Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName);
+
+}  // namespace dos

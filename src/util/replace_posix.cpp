@@ -1,0 +1,317 @@
+// Replacing a file on a POSIX host: opened without following links, replaced
+// by a new file that gets its mode, owner, group and extended attributes, or
+// written over in place where it has more names or a new file could not be
+// given them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "util/descriptor_posix.h"
+#include "util/replace.h"
+
+namespace dos {
+
+namespace {
+
+Failure withReason(const std::string& what) {
+  return failure(what + ": " + std::strerror(errno));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
+  for (std::size_t done = from; done < bytes.size();) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// At most `size` bytes, the size the file had when it was opened, so that a
+// file that keeps growing cannot keep the reader reading.
+bool readUpTo(int fd, std::size_t size, std::vector<unsigned char>& contents) {
+  contents.assign(size, 0);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, contents.data() + got, size - got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  contents.resize(got);
+  return true;
+}
+
+// The names of the file's extended attributes; false when they cannot be
+// listed (a file system without them has none).
+bool attributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<char> list;
+  for (;;) {
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0)
+      return errno == ENOTSUP;
+    list.resize(static_cast<std::size_t>(size));
+    size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (size >= 0) {
+      list.resize(static_cast<std::size_t>(size));
+      break;
+    }
+    if (errno != ERANGE)
+      return false;  // grew meanwhile: ask again
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    std::string name(list.data() + at);
+    at += name.size() + 1;
+    if (!name.empty())
+      names.push_back(name);
+  }
+  return true;
+}
+
+bool copyAttributes(int from, int to) {
+  std::vector<std::string> names;
+  if (!attributeNames(from, names))
+    return false;
+  for (const std::string& name : names) {
+    std::vector<char> value;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+      if (size < 0)
+        return false;
+      value.resize(static_cast<std::size_t>(size));
+      size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
+      if (size >= 0)
+        break;
+      if (errno != ERANGE)
+        return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+      return false;
+  }
+  // What the new file got from its directory (a default ACL) and the old
+  // one did not have.
+  std::vector<std::string> given;
+  if (!attributeNames(to, given))
+    return false;
+  for (const std::string& name : given) {
+    bool kept = false;
+    for (const std::string& old : names)
+      kept = kept || old == name;
+    if (!kept && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  }
+  return true;
+}
+
+int createExclusively(const std::string& name, mode_t mode) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// A new file beside `path` (`newName`, or the first free PATH.$N), made only
+// where its name is free and so never through a link.
+Result<std::string> createNewFileFor(const std::string& path, const std::string& newName,
+                                     mode_t mode, FileDescriptor& created) {
+  if (!newName.empty()) {
+    created.reset(createExclusively(newName, mode));
+    if (!created.isOpen())
+      return withReason("cannot create " + newName);
+    return newName;
+  }
+  for (int n = 0; n < 1000; ++n) {
+    const std::string temporary = path + ".$" + std::to_string(n);
+    created.reset(createExclusively(temporary, mode));
+    if (created.isOpen())
+      return temporary;
+    if (errno != EEXIST)
+      return withReason("cannot create " + temporary);
+  }
+  return failure("cannot find a free temporary name beside " + path);
+}
+
+bool writeAndSync(int fd, std::string_view bytes) {
+  return writeAllAt(fd, bytes, 0) && ::fsync(fd) == 0;
+}
+
+enum class Replaced { Done, Failed, NotFaithful };
+
+Failure replacedMeanwhile(const std::string& path) {
+  return failure(path + " was replaced by something else meanwhile; left alone");
+}
+
+// A complete new file beside `path` that takes its place; NotFaithful when
+// the new file could not be given the file's owner, group or extended
+// attributes (nothing changed then).
+Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
+                          std::string_view bytes, const std::string& newName, Status& status) {
+  FileDescriptor created;
+  const Result<std::string> temporary = createNewFileFor(path, newName, 0600, created);
+  if (!temporary) {
+    status = failure(temporary.reason());
+    return Replaced::Failed;
+  }
+  Replaced result = Replaced::Done;
+  if (!writeAndSync(created.get(), bytes)) {
+    status = withReason("cannot write " + *temporary);
+    result = Replaced::Failed;
+  } else if (::fchown(created.get(), info.st_uid, info.st_gid) != 0 ||
+             !copyAttributes(fd, created.get())) {
+    result = Replaced::NotFaithful;
+  } else if (::fchmod(created.get(), info.st_mode & 07777) != 0) {
+    // Last: a change of owner clears the set-user and set-group bits.
+    status = withReason("cannot set the mode of " + *temporary);
+    result = Replaced::Failed;
+  } else {
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, info)) {
+      status = replacedMeanwhile(path);
+      result = Replaced::Failed;
+    } else if (::rename(temporary->c_str(), path.c_str()) != 0) {
+      status = withReason("cannot replace " + path);
+      result = Replaced::Failed;
+    }
+  }
+  if (result != Replaced::Done)
+    ::unlink(temporary->c_str());
+  return result;
+}
+
+// The new bytes written over the old ones, from the first byte that
+// differs; the file keeps everything else.
+Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
+                      const std::string& path) {
+  std::size_t same = 0;
+  while (same < old.size() && same < bytes.size() &&
+         old[same] == static_cast<unsigned char>(bytes[same]))
+    ++same;
+  if (!writeAllAt(fd, bytes, same) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+      ::fsync(fd) != 0)
+    return withReason("cannot write " + path);
+  return success();
+}
+
+}  // namespace
+
+struct ReplaceableFile::Host {
+  FileDescriptor file;
+  bool writable = false;
+  struct stat info {};
+};
+
+ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
+ReplaceableFile::~ReplaceableFile() = default;
+
+Status ReplaceableFile::open(const std::string& path, Access access) {
+  path_ = path;
+  contents_.clear();
+  host_->file.close();
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0)
+    return withReason("cannot open " + path);
+  if (S_ISLNK(named.st_mode))
+    return failure(path + " is a symbolic link; only a regular file is taken");
+  if (!S_ISREG(named.st_mode))
+    return failure(path + " is not a regular file");
+  const bool forChange = access == Access::Change;
+  // The owner's write bit is the DOS read-only attribute (as Samba and the
+  // FAT driver show it); the super-user is refused such a file too.
+  if (forChange && (named.st_mode & S_IWUSR) == 0)
+    return failure(path + " is read-only (no write permission); left unchanged");
+  const int flags = (forChange ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  host_->file.reset(::open(path.c_str(), flags));
+  if (!host_->file.isOpen()) {
+    if (forChange && errno == EACCES)
+      return failure(path + " is read-only for this user (no write permission); left unchanged");
+    return withReason("cannot open " + path);
+  }
+  host_->writable = forChange;
+  if (::fstat(host_->file.get(), &host_->info) != 0)
+    return withReason("cannot read " + path);
+  if (!S_ISREG(host_->info.st_mode) || !sameFile(host_->info, named)) {
+    host_->file.close();
+    return failure(path + " changed while it was opened; left alone");
+  }
+  return success();
+}
+
+Status ReplaceableFile::read() {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
+    return withReason("cannot read " + path_);
+  return success();
+}
+
+Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName) {
+  const int fd = host_->file.get();
+  if (fd < 0)
+    return failure("no file open to be replaced");
+  struct stat info;
+  if (::fstat(fd, &info) != 0)
+    return withReason("cannot read " + path_);
+  if (info.st_nlink <= 1) {
+    Status status;
+    const Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, status);
+    if (replaced == Replaced::Done)
+      return success();
+    if (replaced == Replaced::Failed)
+      return status;
+  }
+  struct stat named;
+  if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))
+    return replacedMeanwhile(path_);
+  if (host_->writable)
+    return rewriteInPlace(fd, contents_, bytes, path_);
+  // Opened for reading: the same file, opened again to be written.
+  FileDescriptor writing(::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat reopened;
+  if (!writing.isOpen())
+    return withReason("cannot write " + path_);
+  if (::fstat(writing.get(), &reopened) != 0 || !sameFile(reopened, info))
+    return replacedMeanwhile(path_);
+  return rewriteInPlace(writing.get(), contents_, bytes, path_);
+}
+
+Status replaceContents(const std::string& path, std::string_view bytes,
+                       const std::string& newName) {
+  struct stat named;
+  if (::lstat(path.c_str(), &named) == 0 || errno != ENOENT) {
+    ReplaceableFile file;
+    if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
+      return opened;
+    return file.replace(bytes, newName);
+  }
+  FileDescriptor created;
+  // A file of its own, made as the user's umask says.
+  const Result<std::string> made = createNewFileFor(path, newName, 0666, created);
+  if (!made)
+    return failure(made.reason());
+  Status status;
+  if (!writeAndSync(created.get(), bytes))
+    status = withReason("cannot write " + *made);
+  else if (::rename(made->c_str(), path.c_str()) != 0)
+    status = withReason("cannot make " + path);
+  if (!status)
+    ::unlink(made->c_str());
+  return status;
+}
+
+}  // namespace dos

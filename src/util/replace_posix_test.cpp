@@ -1,0 +1,91 @@
+// The one routine that puts new contents in a file's place, where files have
+// owners, modes, extended attributes, hard links and symbolic links.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "util/replace.h"
+#include "util/scratch_dir_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using dos::ReplaceableFile;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+using PosixReplacing = scratch_test::ScratchDirTest;
+
+struct stat statOf(const char* name) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(name, &info), 0) << name;
+  return info;
+}
+
+TEST_F(PosixReplacing, TheNewFileGetsTheModeOwnerGroupAndExtendedAttributes) {
+  writeBytes("original", "old");
+  ASSERT_EQ(::chmod("original", 0640), 0);
+  const bool xattrs = std::system("setfattr -n user.note -v kept original 2>/dev/null") == 0;
+  const struct stat before = statOf("original");
+  ASSERT_TRUE(dos::replaceContents("original", "new", "original.new"));
+  const struct stat after = statOf("original");
+  EXPECT_EQ(readBytes(file("original")), "new");
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_NE(after.st_ino, before.st_ino) << "not a new file";
+  if (xattrs) {
+    EXPECT_EQ(
+        std::system("getfattr --only-values -n user.note original 2>/dev/null | grep -qx kept"), 0);
+  }
+  EXPECT_FALSE(fs::exists(file("original.new")));
+}
+
+TEST_F(PosixReplacing, AFileWithMoreNamesIsRewrittenInPlaceNotReplaced) {
+  for (const auto access : {ReplaceableFile::Access::Read, ReplaceableFile::Access::Change}) {
+    writeBytes("original", "old bytes, longer than the new");
+    fs::remove(file("second"));
+    fs::create_hard_link("original", "second");
+    const ino_t inode = statOf("original").st_ino;
+    ReplaceableFile opened;
+    ASSERT_TRUE(opened.open("original", access));
+    ASSERT_TRUE(opened.read());
+    ASSERT_TRUE(opened.replace("new"));
+    EXPECT_EQ(readBytes(file("second")), "new");
+    EXPECT_EQ(readBytes(file("original")), "new");
+    EXPECT_EQ(statOf("original").st_ino, inode);
+  }
+  fs::create_symlink("original", "link");
+  EXPECT_FALSE(dos::replaceContents("link", "through the link", ""));
+  EXPECT_TRUE(fs::is_symlink(file("link")));
+  EXPECT_EQ(readBytes(file("original")), "new");
+}
+
+TEST_F(PosixReplacing, ALinkOfTheNewNameIsNotWrittenThrough) {
+  writeBytes("original", "old");
+  writeBytes("victim", "victim");
+  fs::create_symlink("victim", "original.new");
+  EXPECT_FALSE(dos::replaceContents("original", "new", "original.new"));
+  EXPECT_EQ(readBytes(file("victim")), "victim");
+  EXPECT_TRUE(fs::is_symlink(file("original.new")));
+  EXPECT_EQ(readBytes(file("original")), "old");
+}
+
+TEST_F(PosixReplacing, AReadOnlyFileIsRefusedForChangeButReplacedWhenOpenedToBeRead) {
+  writeBytes("original", "old");
+  ASSERT_EQ(::chmod("original", 0444), 0);
+  ReplaceableFile forChange;
+  EXPECT_NE(forChange.open("original", ReplaceableFile::Access::Change).reason().find("read-only"),
+            std::string::npos);
+  ASSERT_TRUE(dos::replaceContents("original", "new", ""));
+  EXPECT_EQ(readBytes(file("original")), "new");
+  EXPECT_EQ(statOf("original").st_mode & 07777, 0444u);
+}
+
+}  // namespace

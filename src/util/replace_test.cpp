@@ -1,0 +1,80 @@
+// The one routine that puts new contents in a file's place, on any host.
+#include "util/replace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/files.h"
+#include "util/names.h"
+#include "util/scratch_dir_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using dos::Exact;
+using dos::ReplaceableFile;
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+
+using Replacing = scratch_test::ScratchDirTest;
+
+TEST_F(Replacing, TheNewFileTakesOverTheOriginalsAttributes) {
+  writeBytes("original", "old");
+  const bool keepsAttributes = dos::setAttributes(Exact("original"), dos::attrHidden) &&
+                               dos::getAttributes(Exact("original")) == dos::attrHidden;
+  ASSERT_TRUE(dos::replaceContents("original", "new contents", "")) << "replaced";
+  EXPECT_EQ(readBytes(file("original")), "new contents");
+  if (keepsAttributes) {
+    EXPECT_EQ(dos::getAttributes(Exact("original")), dos::attrHidden);
+  }
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"original"});
+}
+
+TEST_F(Replacing, AMissingFileIsMadeThroughTheNewName) {
+  ASSERT_TRUE(dos::replaceContents("made", "bytes", "made.new"));
+  EXPECT_EQ(readBytes(file("made")), "bytes");
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"made"});
+}
+
+TEST_F(Replacing, WhatIsNoRegularFileIsRefusedAndKept) {
+  fs::create_directory("dir");
+  ReplaceableFile opened;
+  EXPECT_NE(opened.open("dir", ReplaceableFile::Access::Read).reason().find("not a regular file"),
+            std::string::npos);
+  EXPECT_FALSE(opened.replace("x"));
+  EXPECT_FALSE(dos::replaceContents("dir", "x", ""));
+  EXPECT_TRUE(fs::is_directory("dir"));
+  EXPECT_FALSE(opened.open("missing", ReplaceableFile::Access::Change));
+  EXPECT_FALSE(fs::exists("missing"));
+}
+
+TEST_F(Replacing, ANewNameTakenByAnotherFileIsNeitherUsedNorRemoved) {
+  writeBytes("original", "old");
+  writeBytes("original.new", "a caller's file");
+  EXPECT_FALSE(dos::replaceContents("original", "new", "original.new"));
+  EXPECT_EQ(readBytes(file("original")), "old");
+  EXPECT_EQ(readBytes(file("original.new")), "a caller's file");
+  // Without a name of its own, the first free one beside it is taken.
+  writeBytes("original.$0", "another caller's file");
+  ReplaceableFile opened;
+  ASSERT_TRUE(opened.open("original", ReplaceableFile::Access::Change));
+  ASSERT_TRUE(opened.replace("new"));
+  EXPECT_EQ(readBytes(file("original")), "new");
+  EXPECT_EQ(readBytes(file("original.$0")), "another caller's file");
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"original", "original.$0", "original.new"}));
+}
+
+TEST_F(Replacing, ReadGivesTheWholeFile) {
+  const std::string bytes("a\0b\r\n\x1a tail", 11);
+  writeBytes("original", bytes);
+  ReplaceableFile opened;
+  ASSERT_TRUE(opened.open("original", ReplaceableFile::Access::Read));
+  ASSERT_TRUE(opened.read());
+  EXPECT_EQ(std::string(opened.contents().begin(), opened.contents().end()), bytes);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Replacing a file on Windows: opened without following reparse points
+// (symbolic links, junctions), refused for change when read-only, and
+// replaced by ReplaceFile, which carries over the security descriptor and
+// the alternate data streams of the old file; the attribute word is copied.
+// A file with more names (hard links) is written over in place. Names are
+// taken in the code page of the process's file functions (the program sets
+// them to the OEM code page).
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "util/descriptor_win32.h"
+#include "util/replace.h"
+
+namespace dos {
+
+namespace {
+
+Failure withCode(const std::string& what) {
+  return failure(what + " (error " + std::to_string(::GetLastError()) + ")");
+}
+
+// The name with its directory; the name itself when that cannot be made.
+// Wine's ReplaceFile fails (error 267) on a bare name without a directory
+// part, which is how the files of the current directory are named.
+std::string fullPathOf(const std::string& path) {
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return path;
+  std::string full(size, '\0');
+  const DWORD length = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size)
+    return path;
+  full.resize(length);
+  return full;
+}
+
+// At most `size` bytes, the size the file had when it was opened.
+bool readUpTo(HANDLE file, std::size_t size, std::vector<unsigned char>& contents) {
+  contents.assign(size, 0);
+  std::size_t got = 0;
+  while (got < size) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1 << 20));
+    DWORD read = 0;
+    if (!::ReadFile(file, contents.data() + got, chunk, &read, nullptr))
+      return false;
+    if (read == 0)
+      break;
+    got += read;
+  }
+  contents.resize(got);
+  return true;
+}
+
+bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(from);
+  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+    return false;
+  for (std::size_t done = from; done < bytes.size();) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The file that the name now stands for, as found without following a
+// reparse point.
+bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  Handle file(::CreateFileA(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.isOpen() && ::GetFileInformationByHandle(file.get(), &info);
+}
+
+HANDLE createExclusively(const std::string& name) {
+  return ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// A new file beside `path` (`newName`, or the first free PATH.$N), made only
+// where its name is free.
+Result<std::string> createNewFileFor(const std::string& path, const std::string& newName,
+                                     Handle& created) {
+  if (!newName.empty()) {
+    created.reset(createExclusively(newName));
+    if (!created.isOpen())
+      return withCode("cannot create " + newName);
+    return newName;
+  }
+  for (int n = 0; n < 1000; ++n) {
+    const std::string temporary = path + ".$" + std::to_string(n);
+    created.reset(createExclusively(temporary));
+    if (created.isOpen())
+      return temporary;
+    if (::GetLastError() != ERROR_FILE_EXISTS)
+      return withCode("cannot create " + temporary);
+  }
+  return failure("cannot find a free temporary name beside " + path);
+}
+
+Failure replacedMeanwhile(const std::string& path) {
+  return failure(path + " was replaced by something else meanwhile; left alone");
+}
+
+Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::string_view bytes,
+                      const std::string& path) {
+  std::size_t same = 0;
+  while (same < old.size() && same < bytes.size() &&
+         old[same] == static_cast<unsigned char>(bytes[same]))
+    ++same;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(bytes.size());
+  if (!writeAllAt(file, bytes, same) || !::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) ||
+      !::SetEndOfFile(file) || !::FlushFileBuffers(file))
+    return withCode("cannot write " + path);
+  return success();
+}
+
+}  // namespace
+
+struct ReplaceableFile::Host {
+  Handle file;
+  bool writable = false;
+  BY_HANDLE_FILE_INFORMATION info{};
+};
+
+ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
+ReplaceableFile::~ReplaceableFile() = default;
+
+Status ReplaceableFile::open(const std::string& path, Access access) {
+  path_ = path;
+  contents_.clear();
+  host_->file.close();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return withCode("cannot open " + path);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return failure(path + " is a symbolic link; only a regular file is taken");
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    return failure(path + " is not a regular file");
+  const bool forChange = access == Access::Change;
+  if (forChange && (attributes & FILE_ATTRIBUTE_READONLY))
+    return failure(path + " is read-only; left unchanged");
+  const DWORD wanted = GENERIC_READ | (forChange ? GENERIC_WRITE : 0);
+  host_->file.reset(::CreateFileA(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!host_->file.isOpen()) {
+    if (forChange && ::GetLastError() == ERROR_ACCESS_DENIED)
+      return failure(path + " cannot be written (access denied); left unchanged");
+    return withCode("cannot open " + path);
+  }
+  host_->writable = forChange;
+  if (!::GetFileInformationByHandle(host_->file.get(), &host_->info) ||
+      (host_->info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+          0) {
+    host_->file.close();
+    return failure(path + " changed while it was opened; left alone");
+  }
+  if (::GetFileType(host_->file.get()) != FILE_TYPE_DISK) {
+    host_->file.close();
+    return failure(path + " is not a regular file");
+  }
+  return success();
+}
+
+Status ReplaceableFile::read() {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  const std::size_t size =
+      (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
+  if (!readUpTo(host_->file.get(), size, contents_))
+    return withCode("cannot read " + path_);
+  return success();
+}
+
+Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName) {
+  if (!host_->file.isOpen())
+    return failure("no file open to be replaced");
+  BY_HANDLE_FILE_INFORMATION now;
+  if (!identityOf(path_, now) || !sameFile(now, host_->info))
+    return replacedMeanwhile(path_);
+  if (now.nNumberOfLinks > 1) {
+    if (host_->writable)
+      return rewriteInPlace(host_->file.get(), contents_, bytes, path_);
+    // Opened to be read, it lets no writer share it: it is closed first,
+    // and the file opened again is checked to be the same one.
+    host_->file.close();
+    Handle writing(::CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION reopened;
+    if (!writing.isOpen())
+      return withCode("cannot write " + path_);
+    if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, now))
+      return replacedMeanwhile(path_);
+    return rewriteInPlace(writing.get(), contents_, bytes, path_);
+  }
+
+  Handle created;
+  const Result<std::string> temporary = createNewFileFor(path_, newName, created);
+  if (!temporary)
+    return failure(temporary.reason());
+  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
+  created.close();
+  if (!written) {
+    const Failure failed = withCode("cannot write " + *temporary);
+    ::DeleteFileA(temporary->c_str());
+    return failed;
+  }
+  // ReplaceFile keeps the security descriptor and the streams; the
+  // attribute word is given to the new file here.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if ((now.dwFileAttributes & kept) != 0 &&
+      !::SetFileAttributesA(temporary->c_str(), now.dwFileAttributes & kept)) {
+    const Failure failed = withCode("cannot set the attributes of " + *temporary);
+    ::DeleteFileA(temporary->c_str());
+    return failed;
+  }
+  host_->file.close();  // ReplaceFile needs the old file closed
+  // A file opened to be read may be read-only, which ReplaceFile refuses;
+  // the new file takes its place without that attribute.
+  const bool cleared =
+      (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(), nullptr, 0,
+                      nullptr, nullptr)) {
+    const Failure failed = withCode("cannot replace " + path_);
+    if (cleared)
+      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
+    ::DeleteFileA(temporary->c_str());
+    return failed;
+  }
+  return success();
+}
+
+Status replaceContents(const std::string& path, std::string_view bytes,
+                       const std::string& newName) {
+  if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+      ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    ReplaceableFile file;
+    if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
+      return opened;
+    return file.replace(bytes, newName);
+  }
+  Handle created;
+  const Result<std::string> made = createNewFileFor(path, newName, created);
+  if (!made)
+    return failure(made.reason());
+  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
+  created.close();
+  Status status;
+  if (!written)
+    status = withCode("cannot write " + *made);
+  else if (!::MoveFileExA(made->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    status = withCode("cannot make " + path);
+  if (!status)
+    ::DeleteFileA(made->c_str());
+  return status;
+}
+
+}  // namespace dos
