@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/replace.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,13 +93,14 @@ bool readStream(std::FILE* stream, size_t limit, Bytes& content) {
 }
 
 std::string readFile(const std::string& path, Bytes& content) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return "cannot open " + path;
-  bool complete = readStream(f, SIZE_MAX, content);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (!complete || failed)
-    return "cannot read " + path;
+  // As the archives are taken: a regular file only, never through a link,
+  // read up to the size it had when opened.
+  dos::ReplaceableFile file;
+  Status read = file.open(path, dos::ReplaceableFile::Access::Read);
+  if (read)
+    read = file.read();
+  if (!read)
+    return read.reason();
+  content = file.contents();
   return "";
 }

@@ -15,7 +15,10 @@
 // message when no entry, or more than one, matches.
 std::string findArchive(const std::string& base, const std::string& extension, std::string& path);
 
-// Reads a whole file (such as a remark file named on standard input).
+// Reads a whole file (such as a remark file named on standard input): a
+// regular file only, never one reached through a symbolic link, so that a
+// link planted under the name of a scratch file cannot have another file's
+// bytes read in its place. An error message, or empty.
 std::string readFile(const std::string& path, Bytes& content);
 
 // Reads a stream to its end; false when it holds more than `limit` bytes.

@@ -10,9 +10,9 @@ std::string OpenArchive::open(const std::string& path, bool forChange) {
   return opened.reason();
 }
 
-std::string OpenArchive::rewrite(const Bytes& content) {
+std::string OpenArchive::rewrite(const Bytes& content, const dos::NewFileNote& note) {
   if (!forChange_)
     return "no archive open for change";
   const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
-  return file_.replace(bytes).reason();
+  return file_.replace(bytes, {}, note).reason();
 }

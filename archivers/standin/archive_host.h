@@ -22,7 +22,7 @@ class OpenArchive {
   // place with its mode, owner, group and extended attributes, or the
   // archive written over in place where it has hard links. An error
   // message, or empty.
-  std::string rewrite(const Bytes& content);
+  std::string rewrite(const Bytes& content, const dos::NewFileNote& note = {});
 
  private:
   dos::ReplaceableFile file_;

@@ -37,7 +37,8 @@ Bytes commentFromInput(ArchiveFormat format, const Bytes& input) {
   return format == ArchiveFormat::Zoo ? zooCommentFromInput(input) : input;
 }
 
-std::string setCommentAt(ArchiveFormat format, const std::string& path, const Bytes& comment) {
+std::string setCommentAt(ArchiveFormat format, const std::string& path, const Bytes& comment,
+                         const dos::NewFileNote& note) {
   OpenArchive archive;
   if (std::string error = archive.open(path, true); !error.empty())
     return error;
@@ -47,7 +48,7 @@ std::string setCommentAt(ArchiveFormat format, const std::string& path, const By
   // The same comment once more changes nothing.
   if (changed.data == archive.content())
     return "";
-  return archive.rewrite(changed.data);
+  return archive.rewrite(changed.data, note);
 }
 
 Outcome listingAt(ArchiveFormat format, const std::string& path, const std::string& shownName) {

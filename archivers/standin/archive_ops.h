@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bytes.h"
+#include "util/replace.h"
 
 enum class ArchiveFormat { Zip, Pak, Zoo };
 
@@ -19,8 +20,10 @@ Bytes commentFromInput(ArchiveFormat format, const Bytes& input);
 // one), changed in nothing but the comment, and replaced as a whole with its
 // mode, owner, group, attributes and links kept; one that holds that
 // comment already is left as it is. An error message, or empty; the archive
-// is unchanged when it is refused.
-std::string setCommentAt(ArchiveFormat format, const std::string& path, const Bytes& comment);
+// is unchanged when it is refused. `note` is told of the new file made
+// beside the archive before it takes the archive's place.
+std::string setCommentAt(ArchiveFormat format, const std::string& path, const Bytes& comment,
+                         const dos::NewFileNote& note = {});
 
 // The listing of the archive at `path`, which names it as `shownName`, with
 // its comment as lines of their own; or an error message.

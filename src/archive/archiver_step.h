@@ -1,6 +1,7 @@
 // What an archiver step did, whichever way the archive went.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct ArchiverStep {
   std::string line;
   dos::CommandResult command;  // how the command (or arj) ended, where it ran
   std::string reason;          // why it failed, when that is not the command's status
+  // The time limit it ran under, which a command that timed out ran into.
+  std::chrono::seconds timeLimit{0};
   // The archiver's own output (at most its last lines), when it failed.
   std::vector<std::string> output;
 

@@ -6,6 +6,7 @@
 
 #include "archive/kinds.h"
 #include "util/files.h"
+#include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
 #include "util/text.h"
@@ -16,12 +17,9 @@ namespace {
 // Listings and comments are copied in pieces of at most 199 characters.
 constexpr int lineLimit = 200;
 
-// The run's own files live beside the archives, where a caller may have put
-// anything under the same name: they are made only where the name is free,
-// never through a link, and only what was made is removed.
-dos::Exact own(std::string_view name) {
-  return dos::Exact(std::string(name));
-}
+// The most of an archiver's output that is kept, and of a listing.
+constexpr std::size_t kOutputLimit = std::size_t{1} << 20;
+constexpr std::size_t kListingLimit = std::size_t{16} << 20;
 
 // A base that ends in the extension itself (X.ZIP of X.ZIP.ZIP) is the
 // whole name of another archive to the archiver, which adds the extension
@@ -84,53 +82,33 @@ CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
   const Result<std::string> word = commandWordOf(*kind, base);
   if (!word)
     return refused(word.reason());
-  plan.line =
-      installing
-          ? std::string(kind->commentCommand) + *word + std::string(kind->commentRedirections)
-          : std::string(kind->listingCommand) + *word + std::string(kind->listingRedirections);
+  const FixedLine& line = installing ? kind->commentLine : kind->listingLine;
+  plan.line = shownLine(line, *word);
+  plan.command = commandLine(line, *word);
   plan.shown = "run: " + plan.line;
   return plan;
+}
+
+// Text in DOS form: every line end a CR LF.
+std::string dosText(std::string_view text) {
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n')
+      converted += '\r';
+    converted += c;
+  }
+  return converted;
 }
 
 // The record as its archiver is given it, in DOS text: behind an empty line
 // where the kind takes "comment" whole.
 std::string commentText(CommentInput input, const std::vector<std::string>& recordLines) {
-  std::string text = input == CommentInput::Whole ? "\r\n" : "";
-  for (const std::string& line : recordLines) {
-    for (const char c : line) {
-      if (c == '\n')
-        text += '\r';
-      text += c;
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
-// Writes the run's own new file `name` in DOS text (LF as CR LF). False,
-// with no file left behind, when it cannot be written.
-bool writeTextFile(std::string_view name, const std::string& text) {
-  dos::TextFile out = dos::openText(own(name), dos::OpenMode::Write);
-  if (!out)
-    return false;
-  const bool written = dos::writeText(*out, text);
-  if (dos::closeText(out) && written)
-    return true;
-  dos::removeFile(own(name));
-  return false;
-}
-
-// The record's lines, each ended by LF, as a text stream writes them;
-// behind an empty line where `emptyLineFirst` says so.
-std::string linesText(const std::vector<std::string>& recordLines, bool emptyLineFirst) {
-  std::string text;
-  if (emptyLineFirst)
-    text += '\n';
+  std::string text = input == CommentInput::Whole ? "\n" : "";
   for (const std::string& line : recordLines) {
     text += line;
     text += '\n';
   }
-  return text;
+  return dosText(text);
 }
 
 // The ZOO listing as the record search reads it: its first line dropped,
@@ -147,23 +125,6 @@ std::string convertedZooListing(dos::TextStream& raw) {
   return kept;
 }
 
-// The file a command line's output redirection writes to, made by the run
-// first so that the command processor writes into the run's own file.
-bool prepareOutput(std::string_view name) {
-  return dos::createNewFile(own(name));
-}
-
-// The run's earlier file of that name goes, so that a new one can be made.
-void dropEarlier(std::string_view name, bool made) {
-  if (made)
-    dos::removeFile(own(name));
-}
-
-// What an archiver wrote into a file of the run: the last lines of it.
-std::vector<std::string> outputIn(std::string_view name) {
-  return lastLinesOf(dos::readRegularFile(own(name)).value_or(""));
-}
-
 ArchiverStep failedWithout(ArchiverWay way, const std::string& reason) {
   ArchiverStep step;
   step.way = way;
@@ -172,26 +133,55 @@ ArchiverStep failedWithout(ArchiverWay way, const std::string& reason) {
   return step;
 }
 
-std::string cannotWrite(std::string_view scratch) {
-  return "the scratch file \"" + std::string(scratch) + "\" cannot be written";
-}
-
-// The output file of the command line is the run's own, made first.
-std::string cannotMakeOutput(std::string_view scratch) {
-  return "the scratch file \"" + std::string(scratch) + "\" cannot be made";
-}
-
 // The step once its command ran: done when the command ended with a status
 // that means success for the kind.
 ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
-                     const dos::CommandResult& command) {
+                     const dos::CommandResult& command, std::chrono::seconds timeLimit) {
   ArchiverStep step;
   step.line = line;
   step.command = command;
+  step.command.output.clear();
+  step.command.errors.clear();
+  step.timeLimit = timeLimit;
   const bool succeeded =
       command.outcome == dos::CommandResult::Outcome::Exited && meansSuccess(kind, command.status);
   step.outcome = succeeded ? ArchiverStep::Outcome::Done : ArchiverStep::Outcome::Failed;
+  // What the archiver wrote follows the line that names the failure.
+  if (!succeeded)
+    step.output = lastLinesOf(command.output + "\n" + command.errors);
   return step;
+}
+
+// The file "comment" for an archiver that opens it by name: made anew for
+// the one command, only where the name is free, never through a link, and
+// removed after it only while it is still the file made.
+class CommentFile {
+ public:
+  CommentFile(const std::string& text, dos::Journal* journal) {
+    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text);
+    if (made_ && journal != nullptr)
+      journal->recordFile(std::string(commentFileName), *made_);
+  }
+  ~CommentFile() {
+    if (made_)
+      dos::removeIfSame(dos::Exact(std::string(commentFileName)), *made_);
+  }
+  CommentFile(const CommentFile&) = delete;
+  CommentFile& operator=(const CommentFile&) = delete;
+  bool made() const { return made_.has_value(); }
+
+ private:
+  std::optional<dos::FileIdentity> made_;
+};
+
+// Why "comment" could not be made: an entry of that name is there already
+// (an upload, a link), or the directory takes no new file.
+std::string cannotMakeComment() {
+  const std::string name(commentFileName);
+  if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
+    return "the work directory holds \"" + name +
+           "\" already, the name of the file that the archiver reads the comment from";
+  return "the file \"" + name + "\" that the archiver reads the comment from cannot be made";
 }
 
 }  // namespace
@@ -210,8 +200,29 @@ Result<ArchiverWay> archiverWayOf(const std::optional<std::string>& setting) {
                  "the program's own are used)");
 }
 
+Result<std::chrono::seconds> archiverTimeLimitOf(const std::optional<std::string>& setting) {
+  if (!setting || setting->empty())
+    return kDefaultTimeLimit;
+  long long seconds = 0;
+  bool whole = setting->size() <= 7;
+  for (const char c : *setting) {
+    whole = whole && c >= '0' && c <= '9';
+    if (whole)
+      seconds = seconds * 10 + (c - '0');
+  }
+  if (!whole || seconds < 1 || seconds > kLongestTimeLimit)
+    return failure("LABELIST_TIMEOUT=" + *setting +
+                   " is no time limit (a whole number of seconds from 1 to " +
+                   std::to_string(kLongestTimeLimit) + "; unset, 600)");
+  return std::chrono::seconds(seconds);
+}
+
+std::string secondsText(std::chrono::seconds limit) {
+  return std::to_string(limit.count()) + (limit.count() == 1 ? " second" : " seconds");
+}
+
 ArchiveCommenter::ArchiveCommenter(Setup setup)
-    : setup_(std::move(setup)), workspace_(setup_.runProgram) {
+    : setup_(std::move(setup)), workspace_(setup_.runProgram, setup_.timeLimit) {
   if (!setup_.runCommand)
     setup_.runCommand = dos::runCommand;
 }
@@ -227,66 +238,28 @@ CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
   return planOf(setup_.way, name, false);
 }
 
-std::vector<std::string> ArchiveCommenter::scratchNames(const std::string& name, bool installing,
-                                                        bool listing) const {
-  std::vector<std::string> names;
-  const ArchiveKind* kind = kindOf(name);
-  if (kind == nullptr || setup_.way == ArchiverWay::Own)
-    return names;
-  if (installing) {
-    names = {std::string(commentFileName), std::string(commentOutputName)};
-    if (!kind->extraInput.empty())
-      names.emplace_back(kind->extraInput);
-  }
-  if (listing) {
-    names.emplace_back(listingFileName);
-    if (kind->listingRoute == ListingRoute::ThroughComment)
-      names.emplace_back(commentFileName);
-  }
-  return names;
+void ArchiveCommenter::useJournal(dos::Journal* journal) {
+  journal_ = journal;
+  workspace_.useJournal(journal);
 }
 
-// Runs the line with its output going to "tcomment", made first, then
-// removes that and the file made for the command; what the archiver wrote
-// there is kept in `output` when it failed. No value when the output file
-// cannot be made (then nothing runs).
-std::optional<dos::CommandResult> ArchiveCommenter::runThenRemove(
-    const std::string& line, const std::string& extraInput, std::vector<std::string>& output) {
-  std::optional<dos::CommandResult> result;
-  if (prepareOutput(commentOutputName)) {
-    result = setup_.runCommand(line);
-    if (!result->succeeded())
-      output = outputIn(commentOutputName);
-    dos::removeFile(own(commentOutputName));
-  }
-  if (!extraInput.empty())
-    dos::removeFile(own(extraInput));
-  return result;
-}
-
-ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const std::string& line,
+ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const CommandPlan& plan,
                                               const std::vector<std::string>& recordLines) {
   const ArchiveKind& kind = *kindOf(name);
-  dropEarlier(commentFileName, madeComment_);
-  madeComment_ = writeTextFile(commentFileName, linesText(recordLines, true));
-  if (!madeComment_)
-    return failedWithout(ArchiverWay::Path, cannotWrite(commentFileName));
-  const std::string extraInput(kind.extraInput);
-  if (!extraInput.empty()) {
-    const std::string text = !kind.extraInputText.empty()
-                                 ? std::string(kind.extraInputText)
-                                 : linesText(recordLines, kind.commentInput == CommentInput::Whole);
-    if (!writeTextFile(extraInput, text))
-      return failedWithout(ArchiverWay::Path, cannotWrite(extraInput));
+  const std::string comment = commentText(kind.commentInput, recordLines);
+  std::optional<CommentFile> file;
+  if (kind.opensCommentByName) {
+    file.emplace(comment, journal_);
+    if (!file->made())
+      return failedWithout(ArchiverWay::Path, cannotMakeComment());
   }
-  std::vector<std::string> output;
-  const std::optional<dos::CommandResult> command = runThenRemove(line, extraInput, output);
-  if (!command)
-    return failedWithout(ArchiverWay::Path, cannotMakeOutput(commentOutputName));
-  ArchiverStep step = ranStep(kind, line, *command);
-  if (step.failed())
-    step.output = std::move(output);
-  return step;
+  dos::CommandCall call;
+  call.line = plan.command;
+  if (!kind.commentLine.input.empty())
+    call.input = kind.inputText.empty() ? comment : dosText(kind.inputText);
+  call.outputLimit = kOutputLimit;
+  call.timeLimit = setup_.timeLimit;
+  return ranStep(kind, plan.line, setup_.runCommand(call), setup_.timeLimit);
 }
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
@@ -297,45 +270,24 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(setup_.way, plan.reason);
   if (setup_.way == ArchiverWay::Path)
-    return installOutside(name, plan.line, recordLines);
+    return installOutside(name, plan, recordLines);
   const ArchiveKind& kind = *kindOf(name);
   return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
 }
 
-ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const std::string& line) {
+ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const CommandPlan& plan) {
   const ArchiveKind& kind = *kindOf(name);
+  dos::CommandCall call;
+  call.line = plan.command;
+  call.errorsApart = true;
+  call.outputLimit = kListingLimit;
+  call.timeLimit = setup_.timeLimit;
+  const dos::CommandResult result = setup_.runCommand(call);
   ArchiveListing listing;
-  dropEarlier(listingFileName, madeListing_);
-  madeListing_ = false;
-  if (kind.listingRoute == ListingRoute::Direct) {
-    madeListing_ = prepareOutput(listingFileName);
-    if (!madeListing_) {
-      listing.step = failedWithout(ArchiverWay::Path, cannotMakeOutput(listingFileName));
-      return listing;
-    }
-    listing.step = ranStep(kind, line, setup_.runCommand(line));
-    if (listing.step.failed())
-      listing.step.output = outputIn(listingFileName);
-    return listing;
-  }
-  dropEarlier(commentFileName, madeComment_);
-  madeComment_ = prepareOutput(commentFileName);
-  if (!madeComment_) {
-    listing.step = failedWithout(ArchiverWay::Path, cannotMakeOutput(commentFileName));
-    return listing;
-  }
-  listing.step = ranStep(kind, line, setup_.runCommand(line));
+  listing.step = ranStep(kind, plan.line, result, setup_.timeLimit);
   // A listing that failed is not converted, nor searched.
-  if (listing.step.failed()) {
-    listing.step.output = outputIn(commentFileName);
-    return listing;
-  }
-  dos::TextFile raw = dos::openText(own(commentFileName), dos::OpenMode::Read);
-  madeListing_ = raw && writeTextFile(listingFileName, convertedZooListing(*raw));
-  if (!madeListing_) {
-    listing.step.outcome = ArchiverStep::Outcome::Failed;
-    listing.step.reason = "its listing in \"comment\" cannot be converted into \"labelist\"";
-  }
+  if (!listing.step.failed())
+    listing.text = result.output;
   return listing;
 }
 
@@ -345,10 +297,9 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
     return ArchiveListing{};
   if (plan.kind == CommandPlan::Kind::Refused)
     return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
-  if (setup_.way == ArchiverWay::Path)
-    return listOutside(name, plan.line);
   const ArchiveKind& kind = *kindOf(name);
-  ArchiveListing listing = kind.backend.list(workspace_, name);
+  ArchiveListing listing = setup_.way == ArchiverWay::Path ? listOutside(name, plan)
+                                                           : kind.backend.list(workspace_, name);
   if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
     dos::TextFile raw = dos::memoryTextToRead(*listing.text);
     listing.text = convertedZooListing(*raw);
@@ -357,8 +308,5 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
 }
 
 void ArchiveCommenter::removeScratchFiles() {
-  dropEarlier(commentFileName, madeComment_);
-  dropEarlier(listingFileName, madeListing_);
-  madeComment_ = madeListing_ = false;
   workspace_.release();
 }

@@ -2,9 +2,12 @@
 // archive's listing read back, by the program's own way (the built-in
 // archivers, and arj started directly) or by the archivers on PATH, run by
 // the command processor in the current directory with the fixed command
-// lines. What each kind needs is its row in the table of kinds.h.
+// lines, whose redirections the program opens itself (the record fed to the
+// archiver's standard input, what it writes gathered in memory). What each
+// kind needs is its row in the table of kinds.h.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,12 +15,13 @@
 
 #include "archive/archiver_step.h"
 #include "archive/own_way.h"
+#include "util/journal.h"
 #include "util/process.h"
 #include "util/result.h"
 
 // How the commenter runs its command lines: dos::runCommand, unless a test
 // gives another runner.
-using CommandRunner = std::function<dos::CommandResult(const std::string& line)>;
+using CommandRunner = std::function<dos::CommandResult(const dos::CommandCall& call)>;
 
 // True for a name of one of the archive kinds (by its extension).
 bool isArchiveName(const std::string& name);
@@ -26,6 +30,15 @@ bool isArchiveName(const std::string& name);
 // own, "path" (in any letter case) for the archivers on PATH; the reason
 // for any other value.
 Result<ArchiverWay> archiverWayOf(const std::optional<std::string>& setting);
+
+// The time limit of every archiver (and lsar and unar) that LABELIST_TIMEOUT
+// sets: unset or empty for ten minutes, else a whole number of seconds from
+// 1 to kLongestTimeLimit; the reason for any other value.
+constexpr std::chrono::seconds kDefaultTimeLimit{600};
+constexpr long long kLongestTimeLimit = 2000000;
+Result<std::chrono::seconds> archiverTimeLimitOf(const std::optional<std::string>& setting);
+// "600 seconds", "1 second": a limit as the failure lines name it.
+std::string secondsText(std::chrono::seconds limit);
 
 // What a step would do for a file, worked out without running or writing
 // anything.
@@ -36,9 +49,10 @@ struct CommandPlan {
     Run,        // it would be run
   };
   Kind kind = Kind::NoArchive;
-  std::string line;    // the outside way: the command line
-  std::string shown;   // the dry run's line for it, the way named
-  std::string reason;  // why it is refused
+  std::string line;     // the outside way: the fixed command line, as shown
+  std::string command;  // and as the command processor is given it
+  std::string shown;    // the dry run's line for it, the way named
+  std::string reason;   // why it is refused
 };
 
 // How a commenter runs the archivers: the way, and what it starts them with.
@@ -46,6 +60,7 @@ struct ArchiverSetup {
   ArchiverWay way = ArchiverWay::Own;
   CommandRunner runCommand = dos::runCommand;
   ProgramRunner runProgram = dos::runProgram;
+  std::chrono::seconds timeLimit = kDefaultTimeLimit;
 };
 
 class ArchiveCommenter {
@@ -61,37 +76,27 @@ class ArchiveCommenter {
 
   // Has the archiver store the record's lines as the archive's comment. Fails
   // too where the archive is refused before (a name its archiver would
-  // misread, a read-only file), and on the outside way where a scratch file
-  // cannot be made (its name is taken); nothing runs then.
+  // misread, a read-only file), and on the outside way where "comment"
+  // cannot be made for an archiver that opens it by name (its name is
+  // taken); nothing runs then. That file is made for the one command, and
+  // removed after it while it is still the file made.
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
-  // The archive's listing: on the outside way left in "labelist"
-  // (listingName), an earlier one removed first; on the program's own way
-  // handed back in memory. Also fails when the ZOO listing cannot be
+  // The archive's listing, in memory either way, as the record search reads
+  // it (what "labelist" held). Also fails when the ZOO listing cannot be
   // converted.
   ArchiveListing listArchive(const std::string& name);
-  // Removes "comment" and "labelist" where this commenter made them, and the
-  // private directory of the program's own way.
+  // Removes the private directory of the program's own way.
   void removeScratchFiles();
-
-  // The scratch files that installing a comment into the file, or listing
-  // it, makes in the current directory: none for a file that is no archive,
-  // and none on the program's own way. Each is made only where its name is
-  // free.
-  std::vector<std::string> scratchNames(const std::string& name, bool installing,
-                                        bool listing) const;
-
-  static constexpr const char* listingName = "labelist";
+  // Records what the commenter makes under a name from now on in the
+  // journal (none: nothing is recorded).
+  void useJournal(dos::Journal* journal);
 
  private:
-  ArchiverStep installOutside(const std::string& name, const std::string& line,
+  ArchiverStep installOutside(const std::string& name, const CommandPlan& plan,
                               const std::vector<std::string>& recordLines);
-  ArchiveListing listOutside(const std::string& name, const std::string& line);
-  std::optional<dos::CommandResult> runThenRemove(const std::string& line,
-                                                  const std::string& extraInput,
-                                                  std::vector<std::string>& output);
+  ArchiveListing listOutside(const std::string& name, const CommandPlan& plan);
 
   Setup setup_;
   OwnWorkspace workspace_;
-  bool madeComment_ = false;
-  bool madeListing_ = false;
+  dos::Journal* journal_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,39 +18,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const scratchNames[] = {"comment", "tcomment", "VEXtest", "VEXzoo", "labelist"};
-
 using scratch_test::readBytesIfFile;
 using scratch_test::writeBytes;
 
 // A scratch directory made current, with a command runner that records each
-// line and the scratch files as the archiver would have found them, and that
-// can play the archiver's part through `archiver`.
+// call and the files of the directory as the archiver would have found
+// them, and that can play the archiver's part through `archiver`.
 class CommenterTest : public scratch_test::ScratchDirTest {
  protected:
   struct Run {
-    std::string line;
-    std::map<std::string, std::string> files;  // scratch files present then
+    dos::CommandCall call;
+    std::map<std::string, std::string> files;  // the regular files present then
   };
 
-  dos::CommandResult runLine(const std::string& line) {
-    Run run{line, {}};
-    for (const char* name : scratchNames)
+  dos::CommandResult runCall(const dos::CommandCall& call) {
+    Run run{call, {}};
+    for (const std::string& name : namesInDir())
       if (std::optional<std::string> bytes = readBytesIfFile(name))
         run.files[name] = *bytes;
     runs_.push_back(run);
-    // The redirection of the archiver's output makes "tcomment".
-    if (line.find(">tcomment") != std::string::npos)
-      writeBytes("tcomment", "archiver output\r\n");
     if (archiver)
-      archiver(line);
+      archiver(call);
     return runResult;
   }
 
+  static dos::CommandResult ended(dos::CommandResult::Outcome outcome, int status,
+                                  const std::string& output = "", const std::string& errors = "") {
+    dos::CommandResult result;
+    result.outcome = outcome;
+    result.status = status;
+    result.output = output;
+    result.errors = errors;
+    return result;
+  }
+
   std::vector<Run> runs_;
-  dos::CommandResult runResult{dos::CommandResult::Outcome::Exited, 0};
-  std::function<void(const std::string&)> archiver;
-  ArchiveCommenter commenter{[this](const std::string& line) { return runLine(line); }};
+  dos::CommandResult runResult = ended(dos::CommandResult::Outcome::Exited, 0);
+  std::function<void(const dos::CommandCall&)> archiver;
+  ArchiveCommenter commenter{ArchiverSetup{
+      ArchiverWay::Path, [this](const dos::CommandCall& call) { return runCall(call); },
+      dos::runProgram, std::chrono::seconds(77)}};
 };
 
 using Outcome = dos::CommandResult::Outcome;
@@ -67,21 +76,31 @@ const std::string commentWithoutFirstLine =
     "FOO.ZIP    12345 01-02-91 A tool box\r\n"
     "                              | second line\r\n";
 
+// The fixed lines are shown whole; the command processor gets them without
+// their redirections, which the program opens itself.
 TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
   struct Case {
     const char* name;
     const char* installLine;
+    const char* installCommand;
     const char* listLine;
+    const char* listCommand;
   } const cases[] = {
-      {"FOO.ZIP", "pkzip -z FOO <comment >tcomment", "pkzip -v FOO >labelist"},
-      {"foo.zip", "pkzip -z foo <comment >tcomment", "pkzip -v foo >labelist"},
-      {"Foo.Arj", "arj c Foo -zcomment >tcomment", "arj v Foo >labelist"},
-      {"TOOLBOX.ARJ", "arj c TOOLBOX -zcomment >tcomment", "arj v TOOLBOX >labelist"},
-      {"FOO.pak", "pak h FOO <VEXtest >tcomment", "pak /v FOO >labelist"},
-      {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", "zoo -l FOO >comment"},
+      {"FOO.ZIP", "pkzip -z FOO <comment >tcomment", "pkzip -z FOO", "pkzip -v FOO >labelist",
+       "pkzip -v FOO"},
+      {"foo.zip", "pkzip -z foo <comment >tcomment", "pkzip -z foo", "pkzip -v foo >labelist",
+       "pkzip -v foo"},
+      {"Foo.Arj", "arj c Foo -zcomment >tcomment", "arj c Foo -zcomment", "arj v Foo >labelist",
+       "arj v Foo"},
+      {"FOO.pak", "pak h FOO <VEXtest >tcomment", "pak h FOO", "pak /v FOO >labelist",
+       "pak /v FOO"},
+      {"FOO.ZOO", "zoo -comment FOO <VEXzoo >tcomment", "zoo -comment FOO", "zoo -l FOO >comment",
+       "zoo -l FOO"},
       // The kind is the extension after the last dot; the base is all before it.
-      {"FOO.TAR.ZIP", "pkzip -z FOO.TAR <comment >tcomment", "pkzip -v FOO.TAR >labelist"},
-      {"v1.0.2.Arj", "arj c v1.0.2 -zcomment >tcomment", "arj v v1.0.2 >labelist"},
+      {"FOO.TAR.ZIP", "pkzip -z FOO.TAR <comment >tcomment", "pkzip -z FOO.TAR",
+       "pkzip -v FOO.TAR >labelist", "pkzip -v FOO.TAR"},
+      {"v1.0.2.Arj", "arj c v1.0.2 -zcomment >tcomment", "arj c v1.0.2 -zcomment",
+       "arj v v1.0.2 >labelist", "arj v v1.0.2"},
   };
   for (const Case& c : cases) {
     runs_.clear();
@@ -89,8 +108,11 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     const CommandPlan listPlan = commenter.planListing(c.name);
     EXPECT_EQ(installPlan.kind, CommandPlan::Kind::Run) << c.name;
     EXPECT_EQ(installPlan.line, c.installLine);
+    EXPECT_EQ(installPlan.command, c.installCommand);
+    EXPECT_EQ(installPlan.shown, std::string("run: ") + c.installLine);
     EXPECT_EQ(listPlan.kind, CommandPlan::Kind::Run) << c.name;
     EXPECT_EQ(listPlan.line, c.listLine);
+    EXPECT_EQ(listPlan.command, c.listCommand);
     EXPECT_TRUE(runs_.empty()) << "planning ran " << c.name;
     const ArchiverStep installed = commenter.installComment(c.name, recordLines);
     EXPECT_EQ(installed.outcome, Step::Done) << c.name;
@@ -99,8 +121,11 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     EXPECT_EQ(listed.outcome, Step::Done) << c.name;
     EXPECT_EQ(listed.line, c.listLine);
     ASSERT_EQ(runs_.size(), 2u) << c.name;
-    EXPECT_EQ(runs_[0].line, c.installLine);
-    EXPECT_EQ(runs_[1].line, c.listLine);
+    EXPECT_EQ(runs_[0].call.line, c.installCommand);
+    EXPECT_EQ(runs_[1].call.line, c.listCommand);
+    // The archivers run under the run's time limit.
+    EXPECT_EQ(runs_[0].call.timeLimit, std::chrono::seconds(77));
+    EXPECT_EQ(runs_[1].call.timeLimit, std::chrono::seconds(77));
   }
 }
 
@@ -112,15 +137,16 @@ TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
     EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).outcome, Step::Done) << base;
     EXPECT_EQ(commenter.listArchive(base + ".ZIP").step.outcome, Step::Done) << base;
     ASSERT_EQ(runs_.size(), 2u) << base;
-    EXPECT_EQ(runs_[0].line, "pkzip -z " + *word + " <comment >tcomment");
-    EXPECT_EQ(runs_[1].line, "pkzip -v " + *word + " >labelist");
+    EXPECT_EQ(runs_[0].call.line, "pkzip -z " + *word);
+    EXPECT_EQ(runs_[1].call.line, "pkzip -v " + *word);
   }
 }
 
 TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind) {
   const dos::CommandResult failures[] = {
-      {Outcome::NotStarted, 0}, {Outcome::Exited, 1}, {Outcome::Exited, 3},
-      {Outcome::Exited, 127},   {Outcome::Killed, 9}, {Outcome::Lost, 0},
+      ended(Outcome::NotStarted, 0), ended(Outcome::NotFound, 0), ended(Outcome::Exited, 1),
+      ended(Outcome::Exited, 3),     ended(Outcome::Exited, 127), ended(Outcome::Killed, 9),
+      ended(Outcome::Lost, 0),       ended(Outcome::TimedOut, 0), ended(Outcome::TooMuchOutput, 0),
   };
   for (const dos::CommandResult& failure : failures) {
     runResult = failure;
@@ -131,13 +157,35 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
       EXPECT_EQ(installed.line, commenter.planComment(name).line);
       EXPECT_EQ(installed.command.outcome, failure.outcome) << name;
       EXPECT_EQ(installed.command.status, failure.status) << name;
+      EXPECT_EQ(installed.timeLimit, std::chrono::seconds(77));
       EXPECT_TRUE(installed.reason.empty()) << installed.reason;
-      const ArchiverStep listed = commenter.listArchive(name).step;
-      EXPECT_EQ(listed.outcome, Step::Failed) << name << " status " << failure.status;
-      EXPECT_EQ(listed.line, commenter.planListing(name).line);
-      EXPECT_EQ(listed.command.outcome, failure.outcome) << name;
+      const ArchiveListing listing = commenter.listArchive(name);
+      EXPECT_EQ(listing.step.outcome, Step::Failed) << name << " status " << failure.status;
+      EXPECT_EQ(listing.step.line, commenter.planListing(name).line);
+      EXPECT_EQ(listing.step.command.outcome, failure.outcome) << name;
+      // A listing that failed is not searched.
+      EXPECT_FALSE(listing.text) << name;
     }
   }
+  EXPECT_TRUE(namesInDir().empty());
+}
+
+// What the archiver wrote follows its failure line: the comment command's
+// output and errors together, the listing's output, then its errors.
+TEST_F(CommenterTest, WhatAFailedArchiverWroteIsKept) {
+  runResult = ended(Outcome::Exited, 3, "pkzip: FOO.zip is no ZIP archive\r\n");
+  const ArchiverStep installed = commenter.installComment("FOO.ZIP", recordLines);
+  EXPECT_EQ(installed.output, std::vector<std::string>{"pkzip: FOO.zip is no ZIP archive"});
+  EXPECT_FALSE(runs_.back().call.errorsApart);
+  runResult = ended(Outcome::Exited, 2, "Searching ZIP: FOO.ZIP\r\n", "pkzip: damaged\n");
+  const ArchiveListing listing = commenter.listArchive("FOO.ZIP");
+  EXPECT_TRUE(runs_.back().call.errorsApart);
+  EXPECT_EQ(listing.step.output,
+            (std::vector<std::string>{"Searching ZIP: FOO.ZIP", "pkzip: damaged"}));
+  // A listing that succeeded is the output alone; its errors are no part of
+  // it.
+  runResult = ended(Outcome::Exited, 0, "FOO.ZIP 1 01-01-91 x\r\n", "FOO.ZIP: a warning\n");
+  EXPECT_EQ(commenter.listArchive("FOO.ZIP").text, "FOO.ZIP 1 01-01-91 x\r\n");
 }
 
 TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
@@ -156,70 +204,102 @@ TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
   EXPECT_EQ(readBytesIfFile("labelist"), "previous listing\r\n");
 }
 
-TEST_F(CommenterTest, EachArchiverFindsItsScratchFileAndNoneIsLeftBehind) {
+// Each archiver gets the record the way its fixed line gives it: on its
+// standard input, or in "comment", which only ARJ and PAK open by name and
+// which is there for their one command alone.
+TEST_F(CommenterTest, EachArchiverIsGivenTheRecordAndNothingIsLeftBehind) {
+  using Files = std::map<std::string, std::string>;
   struct Case {
     const char* name;
-    std::map<std::string, std::string> seen;
+    std::optional<std::string> input;
+    Files seen;
   } const cases[] = {
-      // The output file is made by the run, empty, before the command.
-      {"FOO.ZIP", {{"comment", formattedComment}, {"tcomment", ""}}},
-      {"FOO.ARJ", {{"comment", formattedComment}, {"tcomment", ""}}},
-      {"FOO.PAK", {{"comment", formattedComment}, {"VEXtest", "@comment\r\n"}, {"tcomment", ""}}},
-      {"FOO.ZOO",
-       {{"comment", formattedComment}, {"VEXzoo", commentWithoutFirstLine}, {"tcomment", ""}}},
+      {"FOO.ZIP", formattedComment, {}},
+      {"FOO.ARJ", std::nullopt, {{"comment", formattedComment}}},
+      {"FOO.PAK", "@comment\r\n", {{"comment", formattedComment}}},
+      {"FOO.ZOO", commentWithoutFirstLine, {}},
   };
   for (int result : {0, 3}) {
-    runResult = {Outcome::Exited, result};
+    runResult = ended(Outcome::Exited, result);
     for (const Case& c : cases) {
       runs_.clear();
       commenter.installComment(c.name, recordLines);
       ASSERT_EQ(runs_.size(), 1u) << c.name;
+      EXPECT_EQ(runs_[0].call.input, c.input) << c.name;
       EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
-      EXPECT_EQ(namesInDir(), std::vector<std::string>{"comment"})
-          << c.name << " run result " << result;
-      commenter.removeScratchFiles();
-      EXPECT_TRUE(namesInDir().empty()) << c.name;
+      EXPECT_TRUE(namesInDir().empty()) << c.name << " run result " << result;
     }
   }
-}
-
-TEST_F(CommenterTest, OnlyScratchFilesItMadeAreRemoved) {
-  writeBytes("comment", "not ours\r\n");
-  writeBytes("labelist", "not ours either\r\n");
-  commenter.installComment("README.TXT", recordLines);
-  commenter.removeScratchFiles();
-  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"comment", "labelist"}));
+  // Listings read nothing and leave nothing.
+  for (const Case& c : cases) {
+    runs_.clear();
+    commenter.listArchive(c.name);
+    ASSERT_EQ(runs_.size(), 1u);
+    EXPECT_EQ(runs_[0].call.input, std::nullopt) << c.name;
+    EXPECT_TRUE(runs_[0].files.empty()) << c.name;
+  }
+  EXPECT_TRUE(namesInDir().empty());
 }
 
 TEST_F(CommenterTest, ZooCommentKeepsLongLinesWhole) {
   const std::string longLine(250, 'x');
   commenter.installComment("FOO.ZOO", {longLine, " | end"});
   ASSERT_EQ(runs_.size(), 1u);
-  EXPECT_EQ(runs_[0].files["VEXzoo"], longLine + "\r\n | end\r\n");
+  EXPECT_EQ(runs_[0].call.input, longLine + "\r\n | end\r\n");
 }
 
-TEST_F(CommenterTest, ScratchFileThatCannotBePreparedRunsNothing) {
-  // A directory in the way of a scratch file makes its creation fail.
+// An upload holding a scratch name fails only the steps that need the name:
+// "comment" for ARJ and PAK. The names of the DOS lines' redirections are
+// no files any more, and the caller's file of such a name is left alone.
+TEST_F(CommenterTest, AScratchNameTakenFailsOnlyTheStepsThatNeedIt) {
   struct Case {
-    const char* name;
-    const char* blocker;
-  } const cases[] = {{"FOO.PAK", "VEXtest"}, {"FOO.ZOO", "VEXzoo"}};
+    const char* taken;
+    bool isDirectory;
+    std::vector<std::string> failing;
+  } const cases[] = {
+      {"comment", false, {"FOO.ARJ", "FOO.PAK"}},
+      {"comment", true, {"FOO.ARJ", "FOO.PAK"}},
+      {"tcomment", false, {}},
+      {"VEXtest", true, {}},
+      {"VEXzoo", false, {}},
+      {"labelist", false, {}},
+  };
   for (const Case& c : cases) {
-    fs::create_directory(c.blocker);
-    const ArchiverStep step = commenter.installComment(c.name, recordLines);
-    EXPECT_EQ(step.outcome, Step::Failed) << c.name;
-    EXPECT_TRUE(step.line.empty()) << c.name;
-    EXPECT_NE(step.reason.find(c.blocker), std::string::npos) << step.reason;
-    fs::remove(c.blocker);
+    if (c.isDirectory)
+      fs::create_directory(c.taken);
+    else
+      writeBytes(c.taken, "a caller's file");
+    for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
+      runs_.clear();
+      const bool fails =
+          std::find(c.failing.begin(), c.failing.end(), std::string(name)) != c.failing.end();
+      const ArchiverStep installed = commenter.installComment(name, recordLines);
+      EXPECT_EQ(installed.outcome, fails ? Step::Failed : Step::Done) << c.taken << " " << name;
+      EXPECT_EQ(runs_.size(), fails ? 0u : 1u) << c.taken << " " << name;
+      if (fails) {
+        EXPECT_FALSE(installed.ran());
+        EXPECT_NE(installed.reason.find("\"comment\""), std::string::npos) << installed.reason;
+      }
+      EXPECT_EQ(commenter.listArchive(name).step.outcome, Step::Done) << c.taken << " " << name;
+    }
+    commenter.removeScratchFiles();
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{c.taken});
+    if (!c.isDirectory) {
+      EXPECT_EQ(readBytesIfFile(c.taken), "a caller's file");
+    }
+    fs::remove(c.taken);
   }
-  fs::remove("comment");
-  fs::create_directory("comment");
-  const ArchiverStep step = commenter.installComment("FOO.ZOO", recordLines);
-  EXPECT_EQ(step.outcome, Step::Failed);
-  EXPECT_NE(step.reason.find("comment"), std::string::npos) << step.reason;
-  fs::remove("comment");
-  EXPECT_TRUE(runs_.empty());
-  EXPECT_TRUE(namesInDir().empty());
+}
+
+// A file that took the name "comment" while the archiver ran is not the
+// run's own, and stays.
+TEST_F(CommenterTest, ACommentFileSwappedDuringTheCommandIsLeftAlone) {
+  archiver = [](const dos::CommandCall&) {
+    writeBytes("other", "a stranger's file");
+    fs::rename("other", "comment");
+  };
+  EXPECT_EQ(commenter.installComment("FOO.PAK", recordLines).outcome, Step::Done);
+  EXPECT_EQ(readBytesIfFile("comment"), "a stranger's file");
 }
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
@@ -247,92 +327,30 @@ TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
   commenter.installComment(base + ".zip", recordLines);
   commenter.listArchive(base + ".zip");
   ASSERT_EQ(runs_.size(), 2u);
-  EXPECT_EQ(runs_[0].line, "pkzip -z " + *quoted + " <comment >tcomment");
-  EXPECT_EQ(runs_[1].line, "pkzip -v " + *quoted + " >labelist");
+  EXPECT_EQ(runs_[0].call.line, "pkzip -z " + *quoted);
+  EXPECT_EQ(runs_[1].call.line, "pkzip -v " + *quoted);
+  EXPECT_EQ(commenter.planComment(base + ".zip").line,
+            "pkzip -z " + *quoted + " <comment >tcomment");
 }
 
 TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
   const std::string longLine = "  " + std::string(197, 'a') + std::string(60, 'b');
-  archiver = [&](const std::string&) {
-    const std::string listing =
-        "Archive FOO.ZOO:\r\n"
-        "  FOO.ZOO    12345 01-02-91 A tool box\r\n"
-        "                                | second line\r\n"
-        "\r\n"     // one character: vanishes
-        "x\r\n"    // two characters: vanishes
-        "ab\r\n";  // three characters: an empty line stays
-    writeBytes("comment", listing + longLine + "\r\n  end");
-  };
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Done);
-  EXPECT_EQ(readBytesIfFile("labelist"),
-            "FOO.ZOO    12345 01-02-91 A tool box\r\n"
-            "                              | second line\r\n"
-            "\r\n" +
-                std::string(197, 'a') + std::string(58, 'b') + "\r\n" + "end");
-}
-
-TEST_F(CommenterTest, ScratchNamesTakenByACallersFilesRunNothingAndKeepThem) {
-  struct Case {
-    const char* name;
-    bool listing;
-    const char* taken;
-  } const cases[] = {
-      {"FOO.ZIP", false, "comment"}, {"FOO.ZIP", false, "tcomment"}, {"FOO.PAK", false, "VEXtest"},
-      {"FOO.ZOO", false, "VEXzoo"},  {"FOO.ARJ", true, "labelist"},  {"FOO.ZOO", true, "comment"},
-  };
-  for (const Case& c : cases) {
-    writeBytes(c.taken, "a caller's file");
-    const ArchiverStep step = c.listing ? commenter.listArchive(c.name).step
-                                        : commenter.installComment(c.name, recordLines);
-    EXPECT_EQ(step.outcome, Step::Failed) << c.name << " " << c.taken;
-    EXPECT_NE(step.reason.find(c.taken), std::string::npos) << step.reason;
-    commenter.removeScratchFiles();
-    EXPECT_EQ(namesInDir(), std::vector<std::string>{c.taken}) << c.name << " " << c.taken;
-    EXPECT_EQ(readBytesIfFile(c.taken), "a caller's file");
-    fs::remove(c.taken);
-  }
-  EXPECT_TRUE(runs_.empty());
-}
-
-TEST(ScratchNames, AreTheFilesEachKindMakesOnTheOutsideWay) {
-  using Names = std::vector<std::string>;
-  const ArchiveCommenter commenter{CommandRunner()};
-  EXPECT_EQ(commenter.scratchNames("FOO.ZIP", true, false), (Names{"comment", "tcomment"}));
-  EXPECT_EQ(commenter.scratchNames("foo.arj", true, false), (Names{"comment", "tcomment"}));
-  EXPECT_EQ(commenter.scratchNames("FOO.PAK", true, false),
-            (Names{"comment", "tcomment", "VEXtest"}));
-  EXPECT_EQ(commenter.scratchNames("FOO.ZOO", true, false),
-            (Names{"comment", "tcomment", "VEXzoo"}));
-  EXPECT_EQ(commenter.scratchNames("FOO.PAK", false, true), (Names{"labelist"}));
-  EXPECT_EQ(commenter.scratchNames("FOO.ZOO", false, true), (Names{"labelist", "comment"}));
-  EXPECT_EQ(commenter.scratchNames("FOO.TXT", true, true), Names{});
-  EXPECT_EQ(commenter.scratchNames("FOO.ZIP", false, false), Names{});
-}
-
-TEST_F(CommenterTest, ZooListingThatWasNotMadeLeavesNoLabelist) {
-  // Not started, or ended with a status: "comment" is not converted, even
-  // where the archiver wrote a listing into it before it failed.
-  archiver = [](const std::string&) {
-    writeBytes("comment", "raw listing of an earlier archive\r\n  FOO.ZOO 1 2 x\r\n");
-  };
-  for (const dos::CommandResult failure :
-       {dos::CommandResult{Outcome::NotStarted, 0}, dos::CommandResult{Outcome::Exited, 2}}) {
-    runResult = failure;
-    EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Failed);
-    EXPECT_FALSE(fs::exists("labelist"));
-  }
-
-  runResult = {Outcome::Exited, 0};
-  archiver = [](const std::string&) { fs::remove("comment"); };
-  const ArchiverStep unconverted = commenter.listArchive("FOO.ZOO").step;
-  EXPECT_EQ(unconverted.outcome, Step::Failed);
-  EXPECT_TRUE(unconverted.command.succeeded());
-  EXPECT_NE(unconverted.reason.find("labelist"), std::string::npos) << unconverted.reason;
-  EXPECT_FALSE(fs::exists("labelist"));
-
-  archiver = [](const std::string&) { writeBytes("comment", "head\r\n  FOO.ZOO\r\n"); };
-  fs::create_directory("labelist");
-  EXPECT_EQ(commenter.listArchive("FOO.ZOO").step.outcome, Step::Failed);
+  const std::string listing =
+      "Archive FOO.ZOO:\r\n"
+      "  FOO.ZOO    12345 01-02-91 A tool box\r\n"
+      "                                | second line\r\n"
+      "\r\n"     // one character: vanishes
+      "x\r\n"    // two characters: vanishes
+      "ab\r\n";  // three characters: an empty line stays
+  runResult = ended(Outcome::Exited, 0, listing + longLine + "\r\n  end");
+  const ArchiveListing listed = commenter.listArchive("FOO.ZOO");
+  EXPECT_EQ(listed.step.outcome, Step::Done);
+  EXPECT_EQ(listed.text,
+            "FOO.ZOO    12345 01-02-91 A tool box\n"
+            "                              | second line\n"
+            "\n" +
+                std::string(197, 'a') + std::string(58, 'b') + "\n" + "end");
+  EXPECT_TRUE(namesInDir().empty());
 }
 
 }  // namespace

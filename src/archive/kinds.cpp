@@ -14,17 +14,49 @@ namespace {
 constexpr Misreadings dosArchivers{"-/@", "*?["};
 
 const std::array<ArchiveKind, 4> kinds{{
-    {"ZIP", "pkzip -z ", " <comment >tcomment", "pkzip -v ", " >labelist", statusesOf({0}),
-     CommentInput::Whole, "", "", ListingRoute::Direct, dosArchivers, builtinZip},
-    {"ARJ", "arj c ", " -zcomment >tcomment", "arj v ", " >labelist", statusesOf({0}),
-     CommentInput::Whole, "", "", ListingRoute::Direct, dosArchivers, arjStartedDirectly},
+    {"ZIP",
+     {"pkzip -z ", "", "comment", "tcomment"},
+     {"pkzip -v ", "", "", "labelist"},
+     statusesOf({0}),
+     CommentInput::Whole,
+     false,
+     "",
+     ListingRoute::Direct,
+     dosArchivers,
+     builtinZip},
+    // ARJ opens the comment file it is named in its -z switch.
+    {"ARJ",
+     {"arj c ", " -zcomment", "", "tcomment"},
+     {"arj v ", "", "", "labelist"},
+     statusesOf({0}),
+     CommentInput::Whole,
+     true,
+     "",
+     ListingRoute::Direct,
+     dosArchivers,
+     arjStartedDirectly},
     // PAK reads the name of its comment file, behind an at sign.
-    {"PAK", "pak h ", " <VEXtest >tcomment", "pak /v ", " >labelist", statusesOf({0}),
-     CommentInput::Whole, "VEXtest", "@comment\n", ListingRoute::Direct, dosArchivers, builtinPak},
+    {"PAK",
+     {"pak h ", "", "VEXtest", "tcomment"},
+     {"pak /v ", "", "", "labelist"},
+     statusesOf({0}),
+     CommentInput::Whole,
+     true,
+     "@comment\n",
+     ListingRoute::Direct,
+     dosArchivers,
+     builtinPak},
     // ZOO takes the record without the empty line in front, and lists two
     // columns of its own in front of every line.
-    {"ZOO", "zoo -comment ", " <VEXzoo >tcomment", "zoo -l ", " >comment", statusesOf({0}),
-     CommentInput::WithoutEmptyLine, "VEXzoo", "", ListingRoute::ThroughComment, dosArchivers,
+    {"ZOO",
+     {"zoo -comment ", "", "VEXzoo", "tcomment"},
+     {"zoo -l ", "", "", "comment"},
+     statusesOf({0}),
+     CommentInput::WithoutEmptyLine,
+     false,
+     "",
+     ListingRoute::ThroughComment,
+     dosArchivers,
      builtinZoo},
 }};
 
@@ -38,4 +70,15 @@ const ArchiveKind* kindOf(const std::string& name) {
     if (equalsIgnoringAsciiCase(ext, std::string(kind.extension)))
       return &kind;
   return nullptr;
+}
+
+std::string commandLine(const FixedLine& line, const std::string& word) {
+  return std::string(line.command) + word + std::string(line.words);
+}
+
+std::string shownLine(const FixedLine& line, const std::string& word) {
+  std::string shown = commandLine(line, word);
+  if (!line.input.empty())
+    shown += " <" + std::string(line.input);
+  return shown + " >" + std::string(line.output);
 }

@@ -1,9 +1,10 @@
 // The archive kinds, one row each. Everything the run knows of a kind is
 // read from its row: the extension that names it, the command lines of its
-// archiver on PATH with their scratch files and the statuses that mean
-// success, how its listing reaches "labelist", the base names its archiver
-// would misread, and the backend of the program's own way. Adding a kind is
-// adding a row and its backend.
+// archiver on PATH with the streams that the program feeds and gathers for
+// them and the statuses that mean success, how its listing becomes the text
+// that the record search reads, the base names its archiver would misread,
+// and the backend of the program's own way. Adding a kind is adding a row
+// and its backend.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,25 @@ enum class CommentInput {
   WithoutEmptyLine,  // the record alone
 };
 
-// Where the listing command writes, and how that becomes "labelist".
+// How what the listing command writes becomes the listing that is searched
+// (what the fixed line leaves in "labelist").
 enum class ListingRoute {
-  Direct,          // into "labelist"
-  ThroughComment,  // into "comment"; its first line dropped, and two columns of
-                   // every piece of at most 199 characters
+  Direct,          // as it is
+  ThroughComment,  // converted, as from "comment": its first line dropped, and
+                   // two columns of every piece of at most 199 characters
+};
+
+// A command line of the archivers on PATH as the fixed DOS line has it, the
+// base name standing between `command` and `words`. Its redirections are no
+// longer left to the command processor: the program feeds the archiver's
+// standard input what the file after '<' would hold and gathers what it
+// writes, so that no file of the work directory is opened by name for it.
+// The line shown (the dry run, the failure line) is the fixed one whole.
+struct FixedLine {
+  std::string_view command;  // "pkzip -z "
+  std::string_view words;    // after the base name, or empty: " -zcomment"
+  std::string_view input;    // the file shown after '<', or empty for none
+  std::string_view output;   // the file shown after '>'
 };
 
 // Base names the archiver takes for something other than its archive, so
@@ -35,19 +50,19 @@ struct Misreadings {
 
 struct ArchiveKind {
   std::string_view extension;  // compared without regard to letter case
-  // The command lines of the outside way: the base name stands between the
-  // two pieces of each.
-  std::string_view commentCommand;
-  std::string_view commentRedirections;
-  std::string_view listingCommand;
-  std::string_view listingRedirections;
+  // The command lines of the outside way.
+  FixedLine commentLine;
+  FixedLine listingLine;
   std::uint32_t successStatuses;  // bit N: exit status N means success
   CommentInput commentInput;
-  // A file that the comment command line reads besides "comment" (empty for
-  // none), and what it holds: `extraInputText`, or where that is empty what
-  // `commentInput` gives.
-  std::string_view extraInput;
-  std::string_view extraInputText;
+  // The archiver opens "comment" by its name (ARJ's -zcomment, PAK's
+  // "@comment"), so that on the outside way the file is made in the work
+  // directory for the comment command; the only file made there for it.
+  bool opensCommentByName;
+  // What the comment command's standard input holds where that is no form
+  // of the record ("@comment" for PAK), in DOS text; empty where it is the
+  // record as `commentInput` says.
+  std::string_view inputText;
   ListingRoute listingRoute;
   Misreadings misreadings;
   const OwnBackend& backend;  // the program's own way with the kind
@@ -69,8 +84,11 @@ inline bool meansSuccess(const ArchiveKind& kind, int status) {
 // last dot); none for a name that is no archive of a known kind.
 const ArchiveKind* kindOf(const std::string& name);
 
-// The names of the scratch files the comment command line uses: "comment",
-// "tcomment" and the extra input of the row.
+// The file that an archiver opens by name for the comment (see
+// `opensCommentByName`).
 constexpr std::string_view commentFileName = "comment";
-constexpr std::string_view commentOutputName = "tcomment";
-constexpr std::string_view listingFileName = "labelist";
+
+// The fixed line whole, redirections included, as it is shown; and the line
+// that the command processor is given, without them.
+std::string shownLine(const FixedLine& line, const std::string& word);
+std::string commandLine(const FixedLine& line, const std::string& word);

@@ -37,8 +37,9 @@ std::string anyCasePattern(const std::string& name) {
 const char archiveWord[] = "ARCHIVE";
 
 dos::ProgramResult runOnArchive(std::vector<std::string> words, const std::string& archive,
-                                std::size_t limit) {
+                                std::size_t limit, std::chrono::seconds timeLimit) {
   dos::ProgramCall call;
+  call.timeLimit = timeLimit;
   call.fileWord =
       static_cast<std::size_t>(std::find(words.begin(), words.end(), archiveWord) - words.begin());
   call.words = std::move(words);
@@ -82,14 +83,18 @@ struct Listing {
   std::vector<Candidate> candidates;  // FILE_ID.DIZ first, then DESC.SDI
 };
 
-Listing listCandidates(const std::string& archive) {
+Listing listCandidates(const std::string& archive, std::chrono::seconds timeLimit) {
   Listing listing;
   std::vector<std::string> words = {"lsar", "-ja", "-nr", "--", archiveWord};
   for (const char* name : descriptionNames)
     words.push_back(anyCasePattern(name));
-  const dos::ProgramResult run = runOnArchive(words, archive, maxListingBytes);
+  const dos::ProgramResult run = runOnArchive(words, archive, maxListingBytes, timeLimit);
   if (run.outcome == dos::ProgramResult::Outcome::NotFound) {
     listing.result = MemberDescription::Result::ReaderMissing;
+    return listing;
+  }
+  if (run.outcome == dos::ProgramResult::Outcome::TimedOut) {
+    listing.result = MemberDescription::Result::TimedOut;
     return listing;
   }
   if (run.outcome != dos::ProgramResult::Outcome::Exited)
@@ -118,14 +123,17 @@ Listing listCandidates(const std::string& archive) {
 
 // Whether the lister finds the member's stored checksum right, for a member
 // small enough to be read whole (of a longer one only the start is read).
-MemberDescription::Result testMember(const std::string& archive, const Candidate& candidate) {
+MemberDescription::Result testMember(const std::string& archive, const Candidate& candidate,
+                                     std::chrono::seconds timeLimit) {
   if (!candidate.size || *candidate.size > static_cast<double>(maxDescriptionBytes))
     return MemberDescription::Result::Found;
   const dos::ProgramResult run = runOnArchive(
       {"lsar", "-t", "-ja", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
-      archive, maxListingBytes);
+      archive, maxListingBytes, timeLimit);
   if (run.outcome == dos::ProgramResult::Outcome::NotFound)
     return MemberDescription::Result::ReaderMissing;
+  if (run.outcome == dos::ProgramResult::Outcome::TimedOut)
+    return MemberDescription::Result::TimedOut;
   if (run.outcome != dos::ProgramResult::Outcome::Exited || run.exitStatus != 0)
     return MemberDescription::Result::Unreadable;
   return MemberDescription::Result::Found;
@@ -136,14 +144,19 @@ struct Extraction {
   std::string bytes;
 };
 
-Extraction extractMember(const std::string& archive, const Candidate& candidate) {
+Extraction extractMember(const std::string& archive, const Candidate& candidate,
+                         std::chrono::seconds timeLimit) {
   Extraction extraction;
   const dos::ProgramResult run = runOnArchive(
       {"unar", "-o", "-", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)}, archive,
-      maxDescriptionBytes);
+      maxDescriptionBytes, timeLimit);
   using Outcome = dos::ProgramResult::Outcome;
   if (run.outcome == Outcome::NotFound) {
     extraction.result = MemberDescription::Result::ReaderMissing;
+    return extraction;
+  }
+  if (run.outcome == Outcome::TimedOut) {
+    extraction.result = MemberDescription::Result::TimedOut;
     return extraction;
   }
   // A description longer than the limit is taken as far as it was read; a
@@ -159,29 +172,33 @@ Extraction extractMember(const std::string& archive, const Candidate& candidate)
 
 }  // namespace
 
-bool archiveReadersInstalled() {
+bool archiveReadersInstalled(std::chrono::seconds timeLimit) {
   for (const char* program : {"lsar", "unar"}) {
     dos::ProgramCall call;
     call.words = {program, "-v"};
     call.outputLimit = 256;
+    call.timeLimit = timeLimit;
     if (dos::runProgram(call).outcome == dos::ProgramResult::Outcome::NotFound)
       return false;
   }
   return true;
 }
 
-MemberDescription readMemberDescription(const std::string& name) {
+MemberDescription readMemberDescription(const std::string& name, std::chrono::seconds timeLimit) {
   MemberDescription description;
-  const Listing listing = listCandidates(name);
+  const Listing listing = listCandidates(name, timeLimit);
   description.result = listing.result;
+  description.program = "lsar";
   if (listing.result != MemberDescription::Result::Found)
     return description;
   for (const Candidate& candidate : listing.candidates) {
-    description.result = testMember(name, candidate);
+    description.program = "lsar";
+    description.result = testMember(name, candidate, timeLimit);
     if (description.result != MemberDescription::Result::Found)
       return description;
-    const Extraction extraction = extractMember(name, candidate);
+    const Extraction extraction = extractMember(name, candidate, timeLimit);
     description.result = extraction.result;
+    description.program = "unar";
     if (extraction.result != MemberDescription::Result::Found)
       return description;
     description.lines = descriptionLines(extraction.bytes);

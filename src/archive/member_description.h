@@ -5,6 +5,7 @@
 // are, and no file is made anywhere.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,19 +22,22 @@ struct MemberDescription {
     NotAnArchive,   // a file the lister does not take for an archive
     Unreadable,     // an archive the lister or unpacker could not read
     ReaderMissing,  // lsar or unar is not on PATH
+    TimedOut,       // lsar or unar (`program`) ran longer than its time limit
   };
   Result result = Result::NoDescription;
   std::vector<std::string> lines;  // as descriptionLines gives them
+  std::string program;             // the program that timed out
 };
 
 // Whether lsar and unar are both on PATH.
-bool archiveReadersInstalled();
+bool archiveReadersInstalled(std::chrono::seconds timeLimit);
 
 // Reads the description of the archive `name` (a file of the current
 // directory, by its exact name): the first member at the top level named
 // FILE_ID.DIZ, letter case ignored, whose first 64 KB hold any text, else
-// the first such DESC.SDI.
-MemberDescription readMemberDescription(const std::string& name);
+// the first such DESC.SDI. lsar and unar run under the time limit, each
+// stopped with what it started when it runs longer.
+MemberDescription readMemberDescription(const std::string& name, std::chrono::seconds timeLimit);
 
 // The lines of a description as a record can hold them: lines end in CR LF,
 // LF or CR; ANSI sequences (ESC [ ... final byte, the colour codes among

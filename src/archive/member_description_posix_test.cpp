@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
+constexpr std::chrono::seconds kTimeLimit{60};
 using Result = MemberDescription::Result;
 using scratch_test::readBytes;
 using scratch_test::writeBytes;
@@ -101,7 +103,7 @@ TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
   };
   for (const Case& c : cases) {
     makeZip("UPLOAD.ZIP", c.members);
-    const MemberDescription description = readMemberDescription("UPLOAD.ZIP");
+    const MemberDescription description = readMemberDescription("UPLOAD.ZIP", kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.what;
     EXPECT_EQ(description.lines, c.lines) << c.what;
     fs::remove("UPLOAD.ZIP");
@@ -116,7 +118,7 @@ TEST_F(ArchiveMembers, TheArchiveIsOnlyReadWhateverItsName) {
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
   const fs::file_time_type modified = fs::last_write_time(name);
   const std::string bytes = readBytes(name);
-  const MemberDescription description = readMemberDescription(name);
+  const MemberDescription description = readMemberDescription(name, kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1"
                                      "e"});
@@ -130,7 +132,7 @@ TEST_F(ArchiveMembers, AtMost64KBOfTheDescriptionAreRead) {
   for (int i = 0; big.size() < 70000; ++i)
     big += "line " + std::to_string(i) + "\r\n";
   makeZip("BIG.ZIP", {{"FILE_ID.DIZ", big}});
-  const MemberDescription description = readMemberDescription("BIG.ZIP");
+  const MemberDescription description = readMemberDescription("BIG.ZIP", kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, descriptionLines(big.substr(0, maxDescriptionBytes)));
 }
@@ -153,7 +155,7 @@ TEST_F(ArchiveMembers, FilesThatAreNoArchivesOrCannotBeRead) {
       {"MISSING.ZIP", Result::Unreadable}, {"GOOD.ZIP", Result::Found},
   };
   for (const Case& c : cases) {
-    const MemberDescription description = readMemberDescription(c.name);
+    const MemberDescription description = readMemberDescription(c.name, kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.name;
     EXPECT_EQ(description.lines.empty(), c.result != Result::Found) << c.name;
   }
@@ -163,14 +165,27 @@ TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
   makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
   for (const Lines& installed : {Lines{}, Lines{"unar"}, Lines{"lsar"}}) {
     onlyOnPath(installed);
-    EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::ReaderMissing)
+    EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::ReaderMissing)
         << installed.size();
-    EXPECT_FALSE(archiveReadersInstalled()) << installed.size();
+    EXPECT_FALSE(archiveReadersInstalled(kTimeLimit)) << installed.size();
     fs::remove_all(scratchDir() / "bin");
   }
   onlyOnPath({"lsar", "unar"});
-  EXPECT_TRUE(archiveReadersInstalled());
-  EXPECT_EQ(readMemberDescription("UPLOAD.ZIP").result, Result::Found);
+  EXPECT_TRUE(archiveReadersInstalled(kTimeLimit));
+  EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::Found);
+}
+
+TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
+  makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
+  onlyOnPath({"unar"});
+  writeBytes(scratchDir() / "bin" / "lsar", "#!/bin/sh\nexec /bin/sleep 30\n");
+  fs::permissions(scratchDir() / "bin" / "lsar", fs::perms::owner_all);
+  const auto began = std::chrono::steady_clock::now();
+  const MemberDescription description =
+      readMemberDescription("UPLOAD.ZIP", std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_EQ(description.result, Result::TimedOut);
+  EXPECT_EQ(description.program, "lsar");
 }
 
 }  // namespace

@@ -42,10 +42,12 @@ const OwnBackend& builtInOf(ArchiveFormat format) {
 }
 
 template <ArchiveFormat format>
-ArchiverStep installBuiltIn(OwnWorkspace&, const std::string& name, const std::string& comment) {
+ArchiverStep installBuiltIn(OwnWorkspace& workspace, const std::string& name,
+                            const std::string& comment) {
   const ArchiverStep step = ownStep(std::string(builtInOf(format).name));
   const Bytes input(comment.begin(), comment.end());
-  const std::string error = setCommentAt(format, name, commentFromInput(format, input));
+  const std::string error =
+      setCommentAt(format, name, commentFromInput(format, input), workspace.newFileNote());
   return error.empty() ? step : failedWith(step, error);
 }
 
@@ -118,6 +120,7 @@ ArchiverStep runArj(OwnWorkspace& workspace, const ArjCopy& copy, const std::str
   call.errorsToo = true;
   const dos::ProgramResult result = workspace.run(call);
   ArchiverStep step = ownStep(shown);
+  step.timeLimit = workspace.timeLimit();
   switch (result.outcome) {
     case dos::ProgramResult::Outcome::NotFound:
       return notRun("arj is not installed (no arj on PATH)");
@@ -129,10 +132,15 @@ ArchiverStep runArj(OwnWorkspace& workspace, const ArjCopy& copy, const std::str
       step.outcome = ArchiverStep::Outcome::Failed;
       step.reason = "arj wrote more than " + std::to_string(limit >> 20) + " MB, and was stopped";
       return step;
+    case dos::ProgramResult::Outcome::TimedOut:
+      step.outcome = ArchiverStep::Outcome::Failed;
+      step.command.outcome = dos::CommandResult::Outcome::TimedOut;
+      return step;
     case dos::ProgramResult::Outcome::Exited:
       break;
   }
-  step.command = {dos::CommandResult::Outcome::Exited, result.exitStatus};
+  step.command.outcome = dos::CommandResult::Outcome::Exited;
+  step.command.status = result.exitStatus;
   if (result.exitStatus != 0) {
     step.outcome = ArchiverStep::Outcome::Failed;
     step.output =
@@ -159,9 +167,11 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
     return step;
   const Result<std::string> commented = copy.directory->read(kCopyName);
   Status placed = commented ? success() : Status(failure(commented.reason()));
-  // arj's result takes the archive's place only when it changed anything.
+  // arj's result takes the archive's place only when it changed anything;
+  // the copy goes once the archive is whole, arj's result in its place or
+  // the archive as it was.
   if (commented && *commented != bytesOf(copy.archive.contents()))
-    placed = copy.archive.replace(*commented);
+    placed = copy.archive.replace(*commented, {}, workspace.newFileNote());
   copy.directory->clear();
   step.outcome = ArchiverStep::Outcome::Failed;
   if (!placed)
@@ -202,9 +212,24 @@ const OwnBackend builtinZoo{"the built-in ZOO archiver", installBuiltIn<ArchiveF
 const OwnBackend arjStartedDirectly{"arj, started directly on a private copy", installWithArj,
                                     listWithArj};
 
-OwnWorkspace::OwnWorkspace(ProgramRunner runner) : runner_(std::move(runner)) {
+OwnWorkspace::OwnWorkspace(ProgramRunner runner, std::chrono::seconds timeLimit)
+    : runner_(std::move(runner)), timeLimit_(timeLimit) {
   if (!runner_)
     runner_ = dos::runProgram;
+}
+
+dos::ProgramResult OwnWorkspace::run(dos::ProgramCall call) const {
+  call.timeLimit = timeLimit_;
+  return runner_(call);
+}
+
+dos::NewFileNote OwnWorkspace::newFileNote() const {
+  dos::Journal* journal = journal_;
+  if (journal == nullptr)
+    return {};
+  return [journal](const std::string& name, const dos::FileIdentity& identity) {
+    journal->recordFile(name, identity);
+  };
 }
 
 Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {
@@ -213,6 +238,8 @@ Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {
     if (!made)
       return failure(made.reason());
     directory_.emplace(made.take());
+    if (journal_ != nullptr)
+      journal_->recordFolder(directory_->path(), directory_->identity());
   }
   directory_->clear();
   return &*directory_;

@@ -6,6 +6,7 @@
 // place.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,26 +14,38 @@
 
 #include "archive/archiver_step.h"
 #include "util/files.h"
+#include "util/journal.h"
 #include "util/process.h"
+#include "util/replace.h"
 #include "util/result.h"
 
 // How programs are started: dos::runProgram, unless a test gives another.
 using ProgramRunner = std::function<dos::ProgramResult(const dos::ProgramCall&)>;
 
 // What the backends keep from archive to archive of a work directory: the
-// program runner, and the private directory arj works in, made at its first
-// use and removed by release().
+// program runner and its time limit, the journal of what they make under a
+// name, and the private directory arj works in, made at its first use and
+// removed by release().
 class OwnWorkspace {
  public:
-  explicit OwnWorkspace(ProgramRunner runner);
+  OwnWorkspace(ProgramRunner runner, std::chrono::seconds timeLimit);
 
-  dos::ProgramResult run(const dos::ProgramCall& call) const { return runner_(call); }
+  // Runs the program, under the time limit.
+  dos::ProgramResult run(dos::ProgramCall call) const;
+  std::chrono::seconds timeLimit() const { return timeLimit_; }
   // The private directory, emptied; its reason when it cannot be made.
   Result<const dos::PrivateDirectory*> privateDirectory();
   void release();
 
+  void useJournal(dos::Journal* journal) { journal_ = journal; }
+  // Notes a file that takes an archive's place under a name of its own
+  // before it does, in the journal.
+  dos::NewFileNote newFileNote() const;
+
  private:
   ProgramRunner runner_;
+  std::chrono::seconds timeLimit_;
+  dos::Journal* journal_ = nullptr;
   std::optional<dos::PrivateDirectory> directory_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -185,7 +186,6 @@ TEST(OwnWayPlans, NameTheWayEachArchiveGoes) {
     EXPECT_EQ(own.planComment(c.name).shown, c.own);
     EXPECT_EQ(outside.planComment(c.name).shown, c.outside);
     EXPECT_EQ(own.planListing(c.name).shown.rfind("listing: by ", 0), 0u) << c.name;
-    EXPECT_TRUE(own.scratchNames(c.name, true, true).empty()) << c.name;
   }
   EXPECT_EQ(own.planComment("README.TXT").kind, CommandPlan::Kind::NoArchive);
 }
@@ -237,6 +237,7 @@ class ArjWay : public scratch_test::ScratchDirTest {
   // does to the copy what `arjDoes` says.
   dos::ProgramResult playArj(const dos::ProgramCall& call) {
     calls_.push_back(call.words);
+    timeLimits_.push_back(call.timeLimit);
     if (call.words.size() >= 3) {
       copySeen_ = readBytes(call.words[2]);
       if (call.words.size() >= 4 && call.words[3].rfind("-z", 0) == 0)
@@ -248,10 +249,11 @@ class ArjWay : public scratch_test::ScratchDirTest {
     return result_;
   }
 
-  ArchiveCommenter commenter_{
-      ArchiverSetup{ArchiverWay::Own, CommandRunner(),
-                    [this](const dos::ProgramCall& call) { return playArj(call); }}};
+  ArchiveCommenter commenter_{ArchiverSetup{
+      ArchiverWay::Own, CommandRunner(),
+      [this](const dos::ProgramCall& call) { return playArj(call); }, std::chrono::seconds(42)}};
   std::vector<std::vector<std::string>> calls_;
+  std::vector<dos::TimeLimit> timeLimits_;
   std::string copySeen_;
   std::string commentSeen_;
   std::string copyPath_;
@@ -279,6 +281,8 @@ TEST_F(ArjWay, ArjWorksOnAPrivateCopyWhoseResultTakesTheArchivesPlace) {
   EXPECT_EQ(commentSeen_, commentFile);
   EXPECT_EQ(readBytes("-Tool 1.ARJ"), "commented archive");
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"-Tool 1.ARJ"});
+  // arj runs under the run's time limit.
+  EXPECT_EQ(timeLimits_, std::vector<dos::TimeLimit>{std::chrono::seconds(42)});
   commenter_.removeScratchFiles();
   EXPECT_FALSE(fs::exists(fs::path(copyPath_).parent_path())) << "the private directory stays";
 }
@@ -298,6 +302,7 @@ TEST_F(ArjWay, ArjsFailuresLeaveTheArchiveAsItWas) {
       {Outcome::NotFound, 0, false, "arj is not installed (no arj on PATH)"},
       {Outcome::Failed, 0, true, "arj could not be started, or was killed"},
       {Outcome::Stopped, 0, true, "arj wrote more than 1 MB, and was stopped"},
+      {Outcome::TimedOut, 0, true, ""},
   };
   writeBytes("OLD.ARJ", "old archive");
   arjDoes = [](const dos::ProgramCall& call) { writeBytes(call.words[2], "half written"); };
@@ -310,6 +315,10 @@ TEST_F(ArjWay, ArjsFailuresLeaveTheArchiveAsItWas) {
     EXPECT_EQ(step.ran(), c.ran) << c.reason;
     EXPECT_EQ(step.reason, c.reason);
     EXPECT_EQ(readBytes("OLD.ARJ"), "old archive") << c.reason;
+    if (c.outcome == Outcome::TimedOut) {
+      EXPECT_EQ(step.command.outcome, dos::CommandResult::Outcome::TimedOut);
+      EXPECT_EQ(step.timeLimit, std::chrono::seconds(42));
+    }
   }
   result_.outcome = Outcome::Exited;
   result_.exitStatus = 9;

@@ -355,7 +355,7 @@ std::vector<std::string_view> DescriptionStore::contents() const {
   return parts;
 }
 
-Result<std::size_t> DescriptionStore::save() {
+Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   if (lines_.empty())
     return std::size_t{0};
   if (unreadable_)
@@ -370,7 +370,7 @@ Result<std::size_t> DescriptionStore::save() {
   std::string bytes;
   for (const std::string_view part : contents())
     bytes.append(part);
-  if (const Status replaced = writeFile(bytes); !replaced)
+  if (const Status replaced = writeFile(bytes, note); !replaced)
     return failure("it could not be written: " + replaced.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
   return lines_.size();
@@ -378,14 +378,14 @@ Result<std::size_t> DescriptionStore::save() {
 
 // The new copy goes under a name of the run's own making; one that
 // something in the directory holds already is passed over for another.
-Status DescriptionStore::writeFile(std::string_view bytes) {
+Status DescriptionStore::writeFile(std::string_view bytes, const dos::NewFileNote& note) {
   constexpr int kScratchTries = 100;
   Status written = failure("no name of the run's own is free");
   for (int tries = 0; tries < kScratchTries; ++tries) {
     const dos::Exact name(scratchNames_());
     if (dos::entryKind(name) != dos::EntryKind::Missing)
       continue;
-    written = dos::replaceContents(file_, bytes, name.name);
+    written = dos::replaceContents(file_, bytes, name.name, note);
     // Done, or failed for a reason other than the name taken meanwhile.
     if (written || dos::entryKind(name) == dos::EntryKind::Missing)
       return written;

@@ -13,6 +13,7 @@
 
 #include "descfile/name_index.h"
 #include "util/files.h"
+#include "util/replace.h"
 #include "util/result.h"
 
 // Which file the run takes for the directory's descript.ion. Where names
@@ -64,7 +65,8 @@ class DescriptionStore {
   // cannot take them (another owner's file, or one with more names), the old
   // file is written over in place. Gives the number of lines written; 0 when
   // the table is empty and nothing was written.
-  Result<std::size_t> save();
+  // `note` is told of the new file before it takes the old one's place.
+  Result<std::size_t> save(const dos::NewFileNote& note = {});
 
   // A name for the new file, made of the prefix and random letters.
   static std::string randomScratchName();
@@ -89,7 +91,7 @@ class DescriptionStore {
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
   std::vector<std::string_view> contents() const;
-  Status writeFile(std::string_view bytes);
+  Status writeFile(std::string_view bytes, const dos::NewFileNote& note);
 
   std::function<std::string()> scratchNames_;
   bool loaded_ = false;

@@ -1,6 +1,6 @@
 #include "driver/area.h"
 
-#include <set>
+#include <algorithm>
 
 #include "driver/dispatch.h"
 #include "driver/files.h"
@@ -10,29 +10,11 @@
 
 namespace {
 
-// The files the run makes for itself in the work directory, for the files
-// found there.
-std::set<std::string> scratchNamesNeeded(const Options& options, const ArchiveCommenter& commenter,
-                                         const std::vector<std::string>& names) {
-  std::set<std::string> needed;
-  // Only the archiver steps need files of their own for an archive.
-  if (options.optComment || options.optGet)
-    for (const std::string& name : names)
-      for (const std::string& scratch :
-           commenter.scratchNames(name, options.optComment, options.optGet))
-        needed.insert(scratch);
-  return needed;
-}
-
 // What stands in the run's way in the work directory, before the first
-// file: a name the run needs for a file of its own that is taken by anything
-// at all, or a descript.ion that is no regular file.
-std::optional<std::string> workDirProblem(const Options& options, const ArchiveCommenter& commenter,
+// file: a descript.ion that is no regular file. (A name that a step needs
+// for a file of its own, taken by an upload, fails that step alone.)
+std::optional<std::string> workDirProblem(const Options& options,
                                           const std::vector<std::string>& names) {
-  for (const std::string& name : scratchNamesNeeded(options, commenter, names))
-    if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
-      return "the work directory holds \"" + name +
-             "\", a name the run needs for a file of its own";
   if (!options.optShort || names.empty())
     return std::nullopt;
   const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
@@ -43,18 +25,40 @@ std::optional<std::string> workDirProblem(const Options& options, const ArchiveC
 }
 
 // Whether the steps of these files make files in the work directory:
-// descript.ion under -4, and the archivers' files under -c and -g.
-bool makesFiles(const Options& options, const ArchiveCommenter& commenter,
-                const std::vector<std::string>& names) {
+// descript.ion under -4, and the new archives (and "comment" for some
+// archivers on PATH) under -c.
+bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   if (names.empty())
     return false;
   if (options.optShort)
     return true;
+  return options.optComment && std::any_of(names.begin(), names.end(), isArchiveName);
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
   for (const std::string& name : names)
-    if ((options.optComment && isArchiveName(name)) ||
-        (options.optGet && !commenter.scratchNames(name, false, true).empty()))
-      return true;
-  return false;
+    text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The journal of what the run makes under a name in the area: what a run
+// that was killed left there is removed first, and said.
+void openJournal(const Pass& pass, Area& area, bool makesFiles) {
+  Result<dos::Journal> journal = pass.run.openJournal();
+  if (!journal) {
+    if (makesFiles && !pass.run.journalReported)
+      pass.run.out.error("cannot keep the journal of the run's own files (" + journal.reason() +
+                         "); what a killed run leaves is not removed by the next run");
+    pass.run.journalReported = pass.run.journalReported || makesFiles;
+    return;
+  }
+  area.journal.emplace(journal.take());
+  const std::vector<std::string> removed = area.journal->removeLeftovers();
+  if (!removed.empty())
+    pass.run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
+                       joined(removed));
+  area.commenter.useJournal(&*area.journal);
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
@@ -84,20 +88,25 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   if (!pass.options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
     return refuse(pass, "another run is working in " + dos::getCwd());
   const std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  if (const std::optional<std::string> problem =
-          workDirProblem(pass.options, area.commenter, names))
+  if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
     return refuse(pass, *problem);
+  const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
-  if (makesFiles(pass.options, area.commenter, names)) {
+  if (makes) {
     if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
       return refuse(pass, "cannot make files in " + dos::getCwd() + ": " + can.reason());
   }
+  if (!pass.options.dryRun)
+    openJournal(pass, area, makes);
   area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  // What the run made there is gone: so are its records.
+  if (area.journal)
+    area.journal->finish();
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
   if (end.landed)
     stampMarks(pass, area);

@@ -40,7 +40,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
                   const dos::FileStamp& stamp, Record& into, bool& failed) {
   if (run.archiveReadersMissing)
     return false;
-  Import import = importFor(name, stamp);
+  Import import = importFor(name, stamp, run.archivers.timeLimit);
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/captured_output_test.h"
 #include "driver/run.h"
+#include "util/files.h"
+#include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
 #include "util/scratch_dir_test.h"
@@ -26,28 +30,48 @@ using scratch_test::writeBytes;
 
 class RunSteps : public scratch_test::ScratchDirTest {
  protected:
-  int run(std::vector<std::string> words) {
-    words.insert(words.begin(), "labelist");
+  RunServices services() {
     RunServices services;
     services.archiversSetting = "path";
-    services.runner = [this](const std::string& line) {
-      lines_.push_back(line);
-      commentSeen_.push_back(readBytesIfFile("comment").value_or("<none>"));
+    services.timeoutSetting = timeoutSetting_;
+    services.runner = [this](const dos::CommandCall& call) {
+      lines_.push_back(call.line);
+      inputSeen_.push_back(call.input.value_or("<none>"));
+      timeLimits_.push_back(call.timeLimit);
       return runResult_;
+    };
+    // The journal is kept apart from the user's own.
+    services.openJournal = [this] {
+      return dos::Journal::ofCurrentDirectoryIn(state_.root().string());
     };
     if (stopSignal_)
       services.stopSignal = stopSignal_;
+    return services;
+  }
+
+  int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "labelist");
     CapturedOutput output;
-    const int status = runMain(words, output, services);
+    const int status = runMain(words, output, services());
     stdout_ = output.out;
     stderr_ = output.err;
     return status;
   }
 
-  dos::CommandResult runResult_{dos::CommandResult::Outcome::Exited, 0};
+  static dos::CommandResult ended(dos::CommandResult::Outcome outcome, int status) {
+    dos::CommandResult result;
+    result.outcome = outcome;
+    result.status = status;
+    return result;
+  }
+
+  scratch_test::ScratchDir state_;
+  dos::CommandResult runResult_ = ended(dos::CommandResult::Outcome::Exited, 0);
+  std::optional<std::string> timeoutSetting_;
   std::function<int()> stopSignal_;
   std::vector<std::string> lines_;
-  std::vector<std::string> commentSeen_;
+  std::vector<std::string> inputSeen_;
+  std::vector<dos::TimeLimit> timeLimits_;
   std::string stdout_;
   std::string stderr_;
 };
@@ -77,8 +101,11 @@ TEST_F(RunSteps, EachOptionInstallsTheRecordItsOwnWay) {
   EXPECT_EQ(readBytes("dir"), firstLineA + "\r\n" + firstLineB + "\r\n");
   EXPECT_EQ(readBytes("descript.ion"),
             asWritten("A.ZIP") + " first\r\n" + asWritten("B.TXT") + " second\r\n");
-  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z " + asWritten("A") + " <comment >tcomment"});
-  EXPECT_EQ(commentSeen_, std::vector<std::string>{"\r\n" + firstLineA + "\r\n"});
+  // The command processor gets the line without its redirections; the
+  // program feeds the comment to the archiver itself.
+  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z " + asWritten("A")});
+  EXPECT_EQ(inputSeen_, std::vector<std::string>{"\r\n" + firstLineA + "\r\n"});
+  EXPECT_EQ(timeLimits_, std::vector<dos::TimeLimit>{std::chrono::seconds(600)});
   EXPECT_FALSE(fs::exists("comment"));
 }
 
@@ -135,13 +162,13 @@ TEST_F(RunSteps, ListingRecordGoesBackToTheList) {
   writeBytes("A.ZIP", "a");
   writeBytes("B.ZIP", "b");
   int listings = 0;
-  RunServices services;
-  services.archiversSetting = "path";
-  services.runner = [&](const std::string& line) {
+  RunServices services = this->services();
+  services.runner = [&](const dos::CommandCall& call) {
     ++listings;
-    if (line == "pkzip -v A >labelist")
-      writeBytes("labelist", "Archive:  A.ZIP\r\nA.ZIP           48213  03-15-91  Handy\r\n\r\n");
-    return dos::CommandResult{dos::CommandResult::Outcome::Exited, 0};
+    dos::CommandResult result = ended(dos::CommandResult::Outcome::Exited, 0);
+    if (call.line == "pkzip -v A")
+      result.output = "Archive:  A.ZIP\r\nA.ZIP           48213  03-15-91  Handy\r\n\r\n";
+    return result;
   };
   CapturedOutput output;
   const int status = runMain({"labelist", "list", "*.ZIP", "-g"}, output, services);
@@ -160,12 +187,17 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
   };
   const std::string line = "\"pkzip -z " + asWritten("A") + " <comment >tcomment\"";
   const Case cases[] = {
-      {{Outcome::Exited, 3}, line + " ended with exit status 3"},
-      {{Outcome::Exited, 127}, line + " ended with exit status 127"},
-      {{Outcome::Killed, 9}, line + " was ended by signal 9"},
-      {{Outcome::Lost, 0}, line + " ran, but how it ended could not be learnt"},
-      {{Outcome::NotStarted, 0},
+      {ended(Outcome::Exited, 3), line + " ended with exit status 3"},
+      {ended(Outcome::Exited, 127), line + " ended with exit status 127"},
+      {ended(Outcome::Killed, 9), line + " was ended by signal 9"},
+      {ended(Outcome::Lost, 0), line + " ran, but how it ended could not be learnt"},
+      {ended(Outcome::NotStarted, 0),
        line + " was not run: the command processor (COMSPEC) could not be started"},
+      {ended(Outcome::NotFound, 0), line + " was not run: its archiver is not on PATH"},
+      {ended(Outcome::TimedOut, 0),
+       line + " ran longer than 600 seconds (LABELIST_TIMEOUT) and was stopped"},
+      {ended(Outcome::TooMuchOutput, 0),
+       line + " wrote more than the program keeps of it and was stopped"},
   };
   writeBytes("list", list);
   writeBytes("A.ZIP", "a");
@@ -260,6 +292,63 @@ TEST_F(RunSteps, NoArchiverStartsOnceAStopSignalCame) {
   EXPECT_TRUE(lines_.empty());
   EXPECT_EQ(readBytes("descript.ion"), asWritten("A.ZIP") + " first\r\n");
   EXPECT_NE(stderr_.find("stopped by signal 15 after 1 of 1 files"), std::string::npos) << stderr_;
+}
+
+// LABELIST_TIMEOUT sets how long each archiver may run; a value that is no
+// time limit stops a run that would start one, before anything is touched.
+TEST_F(RunSteps, LabelistTimeoutLimitsEveryArchiver) {
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  for (const char* setting : {"0", "-5", "ten", "1.5", " 5", "2000001", "99999999999"}) {
+    timeoutSetting_ = setting;
+    EXPECT_EQ(run({"list", "A.ZIP", "-c", "-4"}), 1) << setting;
+    EXPECT_EQ(stderr_, std::string("labelist: LABELIST_TIMEOUT=") + setting +
+                           " is no time limit (a whole number of seconds from 1 to 2000000; unset, "
+                           "600); no file processed\n");
+    EXPECT_EQ(stdout_, "");
+  }
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"A.ZIP", "list"}));
+  // A run that starts no archiver is not stopped by it.
+  EXPECT_EQ(run({"list", "A.ZIP", "-4"}), 0) << stderr_;
+  for (const char* setting : {"1", "2000000", ""}) {
+    timeoutSetting_ = setting;
+    EXPECT_EQ(run({"list", "A.ZIP", "-c"}), 0) << stderr_;
+  }
+  EXPECT_EQ(timeLimits_,
+            (std::vector<dos::TimeLimit>{std::chrono::seconds(1), std::chrono::seconds(2000000),
+                                         std::chrono::seconds(600)}));
+}
+
+// What a run that was killed left in the work directory is removed by the
+// next run there, and named, where it is still the very file that was made;
+// a file that took such a name since is left alone.
+TEST_F(RunSteps, WhatAKilledRunLeftIsRemovedByTheNextRunAndNamed) {
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  {
+    Result<dos::Journal> killed = dos::Journal::ofCurrentDirectoryIn(state_.root().string());
+    ASSERT_TRUE(killed) << killed.reason();
+    writeBytes("comment", "left by a killed run");
+    writeBytes("A.ZIP.$0", "half an archive");
+    writeBytes("labelist", "an upload of that name");
+    for (const char* name : {"comment", "A.ZIP.$0", "labelist"})
+      killed->recordFile(name, *dos::identityOf(dos::Exact(name)));
+    // The upload took the name after the run that made it.
+    fs::remove("labelist");
+    writeBytes("labelist", "an upload of that name");
+  }
+  EXPECT_EQ(run({"list", "A.ZIP", "-4"}), 0) << stderr_;
+  EXPECT_EQ(stderr_.rfind("labelist: removed what a killed run left in " +
+                              fs::current_path().string() + ": comment, A.ZIP.$0\n",
+                          0),
+            0u)
+      << stderr_;
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"A.ZIP", "descript.ion", "labelist", "list"}));
+  // The next run finds nothing to remove; nor does a dry run remove anything.
+  EXPECT_EQ(run({"list", "A.ZIP", "-4"}), 0);
+  EXPECT_EQ(stderr_.find("removed"), std::string::npos) << stderr_;
+  EXPECT_TRUE(scratch_test::namesIn(state_.root()).empty());
 }
 
 }  // namespace

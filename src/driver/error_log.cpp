@@ -1,5 +1,6 @@
 #include "driver/error_log.h"
 
+#include "archive/commenter.h"
 #include "driver/paths.h"
 #include "util/append_target.h"
 
@@ -41,6 +42,13 @@ std::string failureText(const std::string& name, const ArchiverStep& step) {
   switch (step.command.outcome) {
     case Outcome::NotStarted:
       break;
+    case Outcome::NotFound:
+      return head + line + " was not run: its archiver is not on PATH";
+    case Outcome::TimedOut:
+      return head + line + " ran longer than " + secondsText(step.timeLimit) +
+             " (LABELIST_TIMEOUT) and was stopped";
+    case Outcome::TooMuchOutput:
+      return head + line + " wrote more than the program keeps of it and was stopped";
     case Outcome::Exited:
       return head + line + " ended with exit status " + std::to_string(step.command.status);
     case Outcome::Killed:

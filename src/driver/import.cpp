@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "archive/commenter.h"
 #include "archive/member_description.h"
 #include "records/list_scan.h"
 #include "records/reader.h"
@@ -55,8 +56,9 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
 
 }  // namespace
 
-Import importFor(const std::string& name, const dos::FileStamp& stamp) {
-  const MemberDescription description = readMemberDescription(name);
+Import importFor(const std::string& name, const dos::FileStamp& stamp,
+                 std::chrono::seconds timeLimit) {
+  const MemberDescription description = readMemberDescription(name, timeLimit);
   switch (description.result) {
     case MemberDescription::Result::Found:
       break;
@@ -68,6 +70,11 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp) {
                      "cannot read the archive " + name + "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
       return notMade(Import::Outcome::ReadersMissing);
+    case MemberDescription::Result::TimedOut:
+      return notMade(Import::Outcome::Unreadable,
+                     "cannot read the archive " + name + ": " + description.program +
+                         " ran longer than " + secondsText(timeLimit) +
+                         " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
   if (!canStandInList(name))
     return notMade(Import::Outcome::Unfit,

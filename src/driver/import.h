@@ -4,6 +4,7 @@
 // rest of the run.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,7 @@ struct Import {
 };
 
 // Reads the archive's description and makes the record of it, with the
-// file's size and the date word of its `stamp`.
-Import importFor(const std::string& name, const dos::FileStamp& stamp);
+// file's size and the date word of its `stamp`; lsar and unar run under the
+// time limit.
+Import importFor(const std::string& name, const dos::FileStamp& stamp,
+                 std::chrono::seconds timeLimit);

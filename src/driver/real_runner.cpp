@@ -16,8 +16,19 @@ bool closeText(Run& run) {
   return false;
 }
 
+// Notes descript.ion's new copy in the area's journal before it takes the
+// old one's place.
+dos::NewFileNote journalNote(Area& area) {
+  if (!area.journal)
+    return {};
+  dos::Journal* journal = &*area.journal;
+  return [journal](const std::string& name, const dos::FileIdentity& identity) {
+    journal->recordFile(name, identity);
+  };
+}
+
 bool saveDescriptions(Run& run, Area& area) {
-  const Result<std::size_t> saved = area.store.save();
+  const Result<std::size_t> saved = area.store.save(journalNote(area));
   if (saved)
     return true;
   run.fail("descript.ion was not updated: " + saved.reason());
@@ -66,15 +77,11 @@ Retrieval RealRunner::retrieve(Run& run, Area& area, const std::string& name) {
   // Only the listing made for this very archive is searched.
   if (retrieval.listing.failed() || !retrieval.listing.ran())
     return retrieval;
-  // On the program's own way the listing is in memory; otherwise it is the
-  // run's own file, taken by its exact name, and only as a regular file.
+  // The listing is in memory, whichever way the archive went.
   if (listed.text) {
     std::string text;
     dos::appendAsRead(text, *listed.text);
     retrieval.record = findInListing(text, name);
-  } else if (const Result<dos::Text> listing =
-                 dos::readText(dos::Exact(ArchiveCommenter::listingName))) {
-    retrieval.record = findInListing(listing->bytes, name);
   }
   return retrieval;
 }

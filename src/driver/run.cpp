@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -203,12 +204,20 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     out.error(way.reason() + "; no file processed");
     return 1;
   }
+  // How long an archiver may run; a value that is no limit stops a run that
+  // would start them.
+  const Result<std::chrono::seconds> timeLimit = archiverTimeLimitOf(services.timeoutSetting);
+  if (!timeLimit && (options.optComment || options.optGet || options.optDescribe)) {
+    out.error(timeLimit.reason() + "; no file processed");
+    return 1;
+  }
   const std::string startDir = dos::getCwd();
   if (startDir.empty()) {
     out.error("cannot read the current directory");
     return 1;
   }
-  Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own);
+  Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own,
+          timeLimit ? *timeLimit : kDefaultTimeLimit);
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
     if (isOtherThanAFile(listPath))
@@ -230,7 +239,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     if (const Status can = canAppendTo(run.text.name(), options.dryRun); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
-  if (options.optDescribe && !archiveReadersInstalled())
+  if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
   RealRunner realRunner;
   DryRunner dryRunner;

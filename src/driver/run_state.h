@@ -4,6 +4,7 @@
 // down by reference.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
+#include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
 #include "util/session.h"
@@ -28,17 +30,24 @@ struct RunServices {
   ProgramRunner programRunner = dos::runProgram;
   // Which way the archives go: LABELIST_ARCHIVERS (see archiverWayOf).
   std::optional<std::string> archiversSetting = dos::getEnv("LABELIST_ARCHIVERS");
+  // How long an archiver (and lsar and unar) may run: LABELIST_TIMEOUT (see
+  // archiverTimeLimitOf).
+  std::optional<std::string> timeoutSetting = dos::getEnv("LABELIST_TIMEOUT");
   // The first stop signal noted, or 0.
   std::function<int()> stopSignal = dos::pendingStopSignal;
+  // The journal of the work directory in hand (see dos::Journal).
+  std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
 };
 
 struct Run {
-  // `text` is the -t file; `way` the way the archives go.
+  // `text` is the -t file; `way` the way the archives go, `timeLimit` how
+  // long each archiver may run.
   Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& text, ArchiverWay way)
+      const std::string& text, ArchiverWay way, std::chrono::seconds timeLimit)
       : out(output),
-        archivers{way, services.runner, services.programRunner},
+        archivers{way, services.runner, services.programRunner, timeLimit},
         stopSignal(services.stopSignal),
+        openJournal(services.openJournal),
         startDir(startDir),
         text(text) {}
 
@@ -52,12 +61,14 @@ struct Run {
   Output& out;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
+  const std::function<Result<dos::Journal>()> openJournal;
   const std::string startDir;  // current directory when the run started
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)
   bool errorLogReported = false;       // the error log could not be opened, said once
   bool archiveReadersMissing = false;  // -d found no lsar or unar, said once
+  bool journalReported = false;        // a journal that cannot be kept, said once
   RunSummary totals;                   // of every area
   std::size_t filesFound = 0;          // files found in the areas taken so far
   std::size_t filesHandled = 0;        // of them, files handled
@@ -86,6 +97,9 @@ struct Area {
 
   const std::string shown;
   RecordList& list;  // searched, and appended to by -g and -d
+  // What the run makes under a name in the area, and its private folders,
+  // recorded outside it (a real run, where the journal can be kept).
+  std::optional<dos::Journal> journal;
   DescriptionStore store;
   bool storeChanged = false;  // a descript.ion entry was set or refused
   ArchiveCommenter commenter;

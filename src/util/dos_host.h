@@ -4,6 +4,7 @@
 // declared first below, and uses the shared routines declared after them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,28 +70,80 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local);
 // (empty) on Windows, where COMSPEC must name it.
 std::string defaultCommandProcessor();
 
-// Starts the command processor with "/c LINE" (or "-c LINE") and waits for
-// it to end.
-CommandResult runCommandProcessor(const std::string& comspec, const std::string& line);
+// A point in time by the steady clock, by which something must be done.
+using Deadline = std::chrono::steady_clock::time_point;
 
-// A program that runProgram started, its standard output on a pipe.
-struct HostProgram;
-struct HostProgramEnd {
-  void operator()(HostProgram* program) const;
+// A child that the run started, the command processor or a program started
+// directly: in a process group of its own (a job on Windows), its standard
+// output (and its standard error, where it is gathered apart) on pipes.
+struct HostChild;
+struct HostChildEnd {
+  void operator()(HostChild* child) const;  // stops and reaps it, if need be
 };
-using StartedProgram = std::unique_ptr<HostProgram, HostProgramEnd>;
+using StartedChild = std::unique_ptr<HostChild, HostChildEnd>;
 
+// Starts the command processor with the call's line and streams: nothing,
+// with the reason in `failure` (NotStarted, or NotFound on Windows for a
+// program not on PATH), when it cannot be started.
+StartedChild startCommandProcessor(const std::string& comspec, const CommandCall& call,
+                                   CommandResult::Outcome& failure);
 // Starts a well-formed call (a program name; a file, if any, an entry name
 // at a word that exists): nothing, with result.outcome NotFound or Failed,
 // when it cannot be started.
-StartedProgram startProgram(const ProgramCall& call, ProgramResult& result);
-// Reads some of its output: how many bytes, 0 or less at its end.
-std::ptrdiff_t readProgramOutput(HostProgram& program, char* buffer, std::size_t size);
-// Kills it.
-void stopProgram(HostProgram& program);
-// Closes its output and waits for it to end: its exit status, or none when
-// the host killed it or it cannot be waited for.
-std::optional<int> waitForProgram(HostProgram& program);
+StartedChild startProgram(const ProgramCall& call, ProgramResult& result);
+
+enum class ChildStream { Output, Errors };
+struct ChildRead {
+  enum class Kind {
+    Bytes,     // `size` bytes of `stream` were read
+    Ended,     // every stream of the child is at its end
+    TimedOut,  // the deadline passed first
+    Failed,    // the streams cannot be read
+  };
+  Kind kind = Kind::Failed;
+  ChildStream stream = ChildStream::Output;
+  std::size_t size = 0;
+};
+// Reads some of what the child writes, waiting at most until the deadline
+// (none: as long as it takes).
+ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
+                    const std::optional<Deadline>& deadline);
+// Kills the child with everything in its process group (its job).
+void stopChild(HostChild& child);
+
+struct ChildExit {
+  enum class Kind {
+    Exited,    // with `status`
+    Killed,    // by the signal `status` (POSIX)
+    Lost,      // how it ended cannot be learnt
+    TimedOut,  // it still runs at the deadline
+  };
+  Kind kind = Kind::Lost;
+  int status = 0;
+};
+// Closes its streams and waits, at most until the deadline, for it to end
+// (and, for the command processor on POSIX, for what it left running).
+ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline);
+
+// ---------------------------------------------------------------------------
+// The journal's part of the host (journal.h)
+
+// The user's state directory for the program ($XDG_STATE_HOME/labelist, else
+// $HOME/.local/state/labelist; %LOCALAPPDATA%\labelist), made where missing,
+// for the user alone; the reason when it cannot be.
+Result<std::string> stateDirectory();
+// Removes the file at a host path of the program's own (no file of the
+// area); true when it is gone.
+bool removeHostFile(const std::string& path);
+// The current directory's device and inode (volume and file index), as a
+// word for a file name; none when they cannot be read.
+std::optional<std::string> currentDirectoryKey();
+// What the folder is (its device and inode; the change time is not kept),
+// when it is a folder of the user's own.
+std::optional<FileIdentity> folderIdentityOf(const std::string& path);
+// Removes the folder and the files in it while it is the folder of that
+// device and inode, never following a link; true when it is gone.
+bool removeFolderIfSame(const std::string& path, const FileIdentity& identity);
 
 // Locks the current directory for DirectoryLock, putting the host's handle
 // of the lock in `handle` when it is Held; unlockDirectory lets it go.

@@ -231,15 +231,43 @@ TEST_F(StopSignalTest, TheSignalsAreOursOnlyWhileCaught) {
   EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
-TEST_F(StopSignalTest, TheRunningCommandIsWaitedForWithWhatItStarted) {
+dos::CommandResult runLine(const std::string& line) {
+  dos::CommandCall call;
+  call.line = line;
+  return dos::runCommand(call);
+}
+
+// The command runs in a process group of its own, which the terminal's
+// Ctrl-C does not reach: SIGINT and SIGTERM are passed on to it, SIGHUP is
+// not (the command finishes then).
+TEST_F(StopSignalTest, SigintAndSigtermArePassedOnToTheRunningCommand) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    dos::StopSignals caught;
+    const dos::CommandResult stopped =
+        runLine("trap 'echo got; exit 9' " + std::to_string(signal) + "; kill -" +
+                std::to_string(signal) + " $PPID; sleep 0.5; echo finished");
+    EXPECT_EQ(stopped.outcome, dos::CommandResult::Outcome::Exited) << signal;
+    EXPECT_EQ(stopped.status, 9) << signal;
+    EXPECT_EQ(stopped.output, "got\n") << signal;
+    EXPECT_EQ(dos::pendingStopSignal(), signal);
+  }
   dos::StopSignals caught;
-  // The signal arrives while the command works; it still finishes.
-  EXPECT_TRUE(dos::runCommand("kill -TERM $PPID; sleep 0.2; echo done >out").succeeded());
-  EXPECT_EQ(dos::pendingStopSignal(), SIGTERM);
-  EXPECT_EQ(readBytes(file("out")), "done\n");
-  // A command processor that dies leaves what it started running: that is
-  // waited for as well.
-  const dos::CommandResult killed = dos::runCommand("(sleep 0.3; echo late >late) & kill -KILL $$");
+  const dos::CommandResult finished = runLine("kill -HUP $PPID; sleep 0.2; echo done");
+  EXPECT_TRUE(finished.succeeded());
+  EXPECT_EQ(finished.output, "done\n");
+  EXPECT_EQ(dos::pendingStopSignal(), SIGHUP);
+}
+
+TEST_F(StopSignalTest, TheCommandRunsInAProcessGroupOfItsOwn) {
+  const dos::CommandResult result = runLine("cut -d' ' -f5 /proc/$$/stat");
+  ASSERT_TRUE(result.succeeded()) << result.output;
+  EXPECT_NE(std::atoi(result.output.c_str()), static_cast<int>(::getpgrp()));
+}
+
+// A command processor that dies leaves what it started running: that is
+// waited for as well.
+TEST_F(StopSignalTest, WhatACommandProcessorLeftRunningIsWaitedFor) {
+  const dos::CommandResult killed = runLine("(sleep 0.3; echo late >late) & kill -KILL $$");
   EXPECT_EQ(killed.outcome, dos::CommandResult::Outcome::Killed);
   EXPECT_EQ(readBytes(file("late")), "late\n");
 }

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -378,16 +382,21 @@ WriteSome writerOf(int fd) {
 
 constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void onStopSignal(int signal) {
-  noteStopSignal(signal);
+// The process group of the child that runs now, or 0: the one state besides
+// the signal's note that the signal handler reads. SIGINT and SIGTERM are
+// passed on to it, since it does not share the run's own group (the
+// terminal's Ctrl-C reaches the run alone).
+constinit std::atomic<pid_t> runningGroup{0};
+
+bool isPassedOn(int signal) {
+  return signal == SIGINT || signal == SIGTERM;
 }
 
-// A command processor killed by a signal leaves its own children running;
-// the run is their reaper (see StopSignals), so they are waited for too.
-void waitForOrphans() {
-  int status;
-  while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
-  }
+extern "C" void onStopSignal(int signal) {
+  noteStopSignal(signal);
+  const pid_t group = runningGroup.load();
+  if (group > 0 && isPassedOn(signal))
+    ::kill(-group, signal);
 }
 
 }  // namespace
@@ -462,6 +471,66 @@ bool writeNewFile(const Exact& name, const std::string& bytes) {
   return false;
 }
 
+namespace {
+
+FileIdentity identityFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
+
+bool sameInode(const struct stat& info, const FileIdentity& identity) {
+  return static_cast<std::uint64_t>(info.st_dev) == identity.device &&
+         static_cast<std::uint64_t>(info.st_ino) == identity.file;
+}
+
+// Removes the entry while it is the file of that device and inode.
+void removeIfSameInode(const Exact& name, const FileIdentity& identity) {
+  struct stat info;
+  if (lstatEntry(name, info) && sameInode(info, identity))
+    ::unlink(name.name.c_str());
+}
+
+}  // namespace
+
+std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes) {
+  FileDescriptor file(createExclusively(name));
+  struct stat made;
+  if (!file.isOpen())
+    return std::nullopt;
+  if (::fstat(file.get(), &made) != 0) {
+    ::unlink(name.name.c_str());
+    return std::nullopt;
+  }
+  // Synced, so that the time it changed is the one it keeps on every file
+  // system (NFS sets it as the data arrives).
+  struct stat written;
+  const bool done = writeAll(bytes, writerOf(file.get())) && ::fsync(file.get()) == 0 &&
+                    ::fstat(file.get(), &written) == 0;
+  if (::close(file.release()) == 0 && done)
+    return identityFrom(written);
+  removeIfSameInode(name, identityFrom(made));
+  return std::nullopt;
+}
+
+std::optional<FileIdentity> identityOf(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return identityFrom(info);
+}
+
+bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+  struct stat info;
+  if (!isEntryName(name.name))
+    return false;
+  if (::lstat(name.name.c_str(), &info) != 0)
+    return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
+    return false;
+  return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
+}
+
 std::optional<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
     return std::nullopt;
@@ -491,6 +560,13 @@ Result<PrivateDirectory> PrivateDirectory::make() {
   if (::mkdtemp(path.data()) == nullptr)
     return failure(std::string("cannot make a private directory: ") + std::strerror(errno));
   return PrivateDirectory(path);
+}
+
+FileIdentity PrivateDirectory::identity() const {
+  struct stat info;
+  if (path_.empty() || ::lstat(path_.c_str(), &info) != 0)
+    return {};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), 0};
 }
 
 std::string PrivateDirectory::pathOf(const std::string& name) const {
@@ -546,6 +622,89 @@ void PrivateDirectory::remove() {
   clear();
   ::rmdir(path_.c_str());
   path_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The journal's part
+
+namespace {
+
+// Makes each missing directory of the path, for the user alone.
+Status makeDirectories(const std::string& path) {
+  for (std::string::size_type slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      return failure("cannot make " + part + ": " + std::strerror(errno));
+    if (slash == std::string::npos)
+      break;
+  }
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return failure(path + " is no directory");
+  return success();
+}
+
+}  // namespace
+
+Result<std::string> stateDirectory() {
+  std::string base = getEnv("XDG_STATE_HOME").value_or("");
+  if (base.empty() || base.front() != '/') {
+    const std::string home = getEnv("HOME").value_or("");
+    if (home.empty() || home.front() != '/')
+      return failure("neither XDG_STATE_HOME nor HOME names a directory");
+    base = home + "/.local/state";
+  }
+  const std::string path = base + "/labelist";
+  if (Status made = makeDirectories(path); !made)
+    return failure(made.reason());
+  return path;
+}
+
+bool removeHostFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::optional<std::string> currentDirectoryKey() {
+  struct stat info;
+  if (::stat(".", &info) != 0)
+    return std::nullopt;
+  char key[64];
+  std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return std::string(key);
+}
+
+std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino), 0};
+}
+
+bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
+  FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (!folder.isOpen())
+    return errno == ENOENT;
+  if (::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+      static_cast<std::uint64_t>(info.st_dev) != identity.device ||
+      static_cast<std::uint64_t>(info.st_ino) != identity.file)
+    return false;
+  const int listed = ::dup(folder.get());
+  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (entries == nullptr) {
+    if (listed >= 0)
+      ::close(listed);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      ::unlinkat(folder.get(), name.c_str(), 0);
+  }
+  ::closedir(entries);
+  return ::rmdir(path.c_str()) == 0 || errno == ENOENT;
 }
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
@@ -810,41 +969,8 @@ std::optional<std::string> getEnv(const std::string& name) {
   return std::string(value);
 }
 
-namespace {
-
-// The child's wait status, once it has ended; -1 when it cannot be waited
-// for.
-int waitForChild(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
-  }
-  return status;
-}
-
-}  // namespace
-
 std::string defaultCommandProcessor() {
   return "/bin/sh";
-}
-
-CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
-  using Outcome = CommandResult::Outcome;
-  std::string program = comspec, option = "-c", command = line;
-  char* argv[] = {program.data(), option.data(), command.data(), nullptr};
-  pid_t child;
-  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return {Outcome::NotStarted, 0};
-  const int status = waitForChild(child);
-  if (status < 0)
-    return {Outcome::Lost, 0};
-  waitForOrphans();
-  if (WIFEXITED(status))
-    return {Outcome::Exited, WEXITSTATUS(status)};
-  if (WIFSIGNALED(status))
-    return {Outcome::Killed, WTERMSIG(status)};
-  return {Outcome::Lost, 0};
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
@@ -864,7 +990,7 @@ std::optional<std::string> quoteForCommandLine(const std::string& word) {
 }
 
 // ---------------------------------------------------------------------------
-// Programs started directly
+// Children: the command processor, and programs started directly
 
 namespace {
 
@@ -894,72 +1020,282 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-}  // namespace
+// A process group of its own for the child: the time limit stops it whole,
+// and the stop signals are passed on to it.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes_, 0);
+  }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
 
-struct HostProgram {
-  pid_t child = -1;
-  FileDescriptor output;
+ private:
+  posix_spawnattr_t attributes_;
 };
 
-void HostProgramEnd::operator()(HostProgram* program) const {
-  delete program;
-}
+struct Pipe {
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
+};
 
-StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
-  std::vector<std::string> words = call.words;
-  FileDescriptor file;
-  if (!call.file.empty()) {
-    file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
-    if (!file.isOpen())
-      return nullptr;
-    words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
-  }
+bool makePipe(Pipe& pipe) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
-    return nullptr;
-  FileDescriptor readEnd(movedHigh(ends[0]));
-  FileDescriptor writeEnd(movedHigh(ends[1]));
-  if (!readEnd.isOpen() || !writeEnd.isOpen())
-    return nullptr;
+    return false;
+  pipe.readEnd.reset(movedHigh(ends[0]));
+  pipe.writeEnd.reset(movedHigh(ends[1]));
+  return pipe.readEnd.isOpen() && pipe.writeEnd.isOpen();
+}
 
+// A file without a name that holds the bytes, read from its start: the
+// child's standard input. In memory where the host allows, else an unnamed
+// file of the temporary directory.
+int unnamedFileHolding(const std::string& bytes) {
+  FileDescriptor file(::memfd_create("labelist-input", MFD_CLOEXEC));
+  if (!file.isOpen()) {
+    const std::optional<std::string> tmpdir = getEnv("TMPDIR");
+    const std::string dir = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
+    file.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  }
+  if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())) ||
+      ::lseek(file.get(), 0, SEEK_SET) != 0)
+    return -1;
+  return movedHigh(file.release());
+}
+
+enum class ErrorsGo { Dropped, WithOutput, Apart };
+
+// What a child is given besides its words: its standard input, and where
+// its standard output and standard error go.
+struct ChildStreams {
+  FileDescriptor input;  // none: the null device
+  FileDescriptor file;   // handed on as descriptor 3, or none
+  ErrorsGo errors = ErrorsGo::Dropped;
+};
+
+std::chrono::steady_clock::duration remainingUntil(const std::optional<Deadline>& deadline) {
+  return deadline ? *deadline - std::chrono::steady_clock::now()
+                  : std::chrono::steady_clock::duration::max();
+}
+
+void pause(std::chrono::steady_clock::duration length) {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(length).count();
+  if (nanos <= 0)
+    return;
+  const timespec time{static_cast<std::time_t>(nanos / 1000000000),
+                      static_cast<long>(nanos % 1000000000)};
+  ::nanosleep(&time, nullptr);
+}
+
+// Waits, without a deadline blocking and with one in short steps, until no
+// child of the run is left: what a command processor killed by a signal
+// left running is the run's to reap (see StopSignals).
+void waitForOrphans(const std::optional<Deadline>& deadline) {
+  std::chrono::milliseconds step{1};
+  for (;;) {
+    int status;
+    const pid_t reaped = ::waitpid(-1, &status, deadline ? WNOHANG : 0);
+    if (reaped > 0 || (reaped < 0 && errno == EINTR))
+      continue;
+    if (reaped < 0 || remainingUntil(deadline) <= std::chrono::steady_clock::duration::zero())
+      return;
+    pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
+    step = std::min(step * 2, std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+struct HostChild {
+  pid_t pid = -1;
+  FileDescriptor output;
+  FileDescriptor errors;
+  bool reapsOrphans = false;
+  bool reaped = false;
+};
+
+void HostChildEnd::operator()(HostChild* child) const {
+  if (child != nullptr && !child->reaped) {
+    ::kill(-child->pid, SIGKILL);
+    runningGroup = 0;
+    int status;
+    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  delete child;
+}
+
+namespace {
+
+StartedChild spawnChild(std::vector<std::string> words, ChildStreams streams, bool reapsOrphans,
+                        int& error) {
+  error = 0;
+  Pipe output;
+  Pipe errors;
+  if (!makePipe(output) || (streams.errors == ErrorsGo::Apart && !makePipe(errors)))
+    return nullptr;
   SpawnActions actions;
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
-  if (call.errorsToo)
-    ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDERR_FILENO);
+  if (streams.input.isOpen())
+    ::posix_spawn_file_actions_adddup2(actions.get(), streams.input.get(), STDIN_FILENO);
   else
-    ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (file.isOpen())
-    ::posix_spawn_file_actions_adddup2(actions.get(), file.get(), programFileDescriptor);
+    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), output.writeEnd.get(), STDOUT_FILENO);
+  switch (streams.errors) {
+    case ErrorsGo::Dropped:
+      ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+      break;
+    case ErrorsGo::WithOutput:
+      ::posix_spawn_file_actions_adddup2(actions.get(), output.writeEnd.get(), STDERR_FILENO);
+      break;
+    case ErrorsGo::Apart:
+      ::posix_spawn_file_actions_adddup2(actions.get(), errors.writeEnd.get(), STDERR_FILENO);
+      break;
+  }
+  if (streams.file.isOpen())
+    ::posix_spawn_file_actions_adddup2(actions.get(), streams.file.get(), programFileDescriptor);
 
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t child;
-  const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ);
-  if (error != 0) {
-    if (error == ENOENT)
-      result.outcome = ProgramResult::Outcome::NotFound;
+  const SpawnAttributes attributes;
+  pid_t pid;
+  error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+  if (error != 0)
     return nullptr;
+  runningGroup = pid;
+  // A stop signal that came while the child was being started reaches it
+  // too.
+  if (isPassedOn(pendingStopSignal()))
+    ::kill(-pid, pendingStopSignal());
+  auto child = StartedChild(new HostChild);
+  child->pid = pid;
+  child->output = std::move(output.readEnd);
+  child->errors = std::move(errors.readEnd);
+  child->reapsOrphans = reapsOrphans;
+  return child;
+}
+
+}  // namespace
+
+StartedChild startCommandProcessor(const std::string& comspec, const CommandCall& call,
+                                   CommandResult::Outcome& failure) {
+  failure = CommandResult::Outcome::NotStarted;
+  ChildStreams streams;
+  if (call.input) {
+    streams.input.reset(unnamedFileHolding(*call.input));
+    if (!streams.input.isOpen())
+      return nullptr;
   }
-  return StartedProgram(new HostProgram{child, std::move(readEnd)});
+  streams.errors = call.errorsApart ? ErrorsGo::Apart : ErrorsGo::WithOutput;
+  int error;
+  return spawnChild({comspec, "-c", call.line}, std::move(streams), true, error);
 }
 
-std::ptrdiff_t readProgramOutput(HostProgram& program, char* buffer, std::size_t size) {
-  return readSome(program.output.get(), buffer, size);
+StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
+  std::vector<std::string> words = call.words;
+  ChildStreams streams;
+  if (!call.file.empty()) {
+    streams.file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
+    if (!streams.file.isOpen())
+      return nullptr;
+    words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
+  }
+  streams.errors = call.errorsToo ? ErrorsGo::WithOutput : ErrorsGo::Dropped;
+  int error;
+  StartedChild child = spawnChild(std::move(words), std::move(streams), false, error);
+  if (!child && error == ENOENT)
+    result.outcome = ProgramResult::Outcome::NotFound;
+  return child;
 }
 
-void stopProgram(HostProgram& program) {
-  ::kill(program.child, SIGKILL);
+ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
+                    const std::optional<Deadline>& deadline) {
+  for (;;) {
+    pollfd polled[2];
+    ChildStream streams[2];
+    nfds_t count = 0;
+    if (child.output.isOpen()) {
+      polled[count] = {child.output.get(), POLLIN, 0};
+      streams[count++] = ChildStream::Output;
+    }
+    if (child.errors.isOpen()) {
+      polled[count] = {child.errors.get(), POLLIN, 0};
+      streams[count++] = ChildStream::Errors;
+    }
+    if (count == 0)
+      return {ChildRead::Kind::Ended, ChildStream::Output, 0};
+    int timeout = -1;
+    if (deadline) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(remainingUntil(deadline)).count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+    }
+    const int ready = ::poll(polled, count, timeout);
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
+      return {ChildRead::Kind::Failed, ChildStream::Output, 0};
+    }
+    if (ready == 0)
+      return {ChildRead::Kind::TimedOut, ChildStream::Output, 0};
+    for (nfds_t i = 0; i < count; ++i) {
+      if (polled[i].revents == 0)
+        continue;
+      const std::ptrdiff_t got = readSome(polled[i].fd, buffer, size);
+      if (got > 0)
+        return {ChildRead::Kind::Bytes, streams[i], static_cast<std::size_t>(got)};
+      (streams[i] == ChildStream::Output ? child.output : child.errors).close();
+    }
+  }
 }
 
-std::optional<int> waitForProgram(HostProgram& program) {
-  program.output.close();
-  const int status = waitForChild(program.child);
-  if (status >= 0 && WIFEXITED(status))
-    return WEXITSTATUS(status);
-  return std::nullopt;
+void stopChild(HostChild& child) {
+  if (!child.reaped)
+    ::kill(-child.pid, SIGKILL);
+}
+
+ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline) {
+  child.output.close();
+  child.errors.close();
+  // Seen ended, but not reaped yet, so that its number cannot stand for
+  // another process while the signal handler may still use it.
+  std::chrono::milliseconds step{1};
+  for (;;) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | (deadline ? WNOHANG : 0);
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, options) == 0) {
+      if (info.si_pid == child.pid)
+        break;
+    } else if (errno != EINTR) {
+      break;
+    }
+    if (remainingUntil(deadline) <= std::chrono::steady_clock::duration::zero())
+      return {ChildExit::Kind::TimedOut, 0};
+    pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
+    step = std::min(step * 2, std::chrono::milliseconds(20));
+  }
+  runningGroup = 0;
+  int status = 0;
+  pid_t reaped;
+  do
+    reaped = ::waitpid(child.pid, &status, 0);
+  while (reaped < 0 && errno == EINTR);
+  child.reaped = true;
+  if (child.reapsOrphans)
+    waitForOrphans(deadline);
+  if (reaped != child.pid)
+    return {ChildExit::Kind::Lost, 0};
+  if (WIFEXITED(status))
+    return {ChildExit::Kind::Exited, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status))
+    return {ChildExit::Kind::Killed, WTERMSIG(status)};
+  return {ChildExit::Kind::Lost, 0};
 }
 
 // ---------------------------------------------------------------------------

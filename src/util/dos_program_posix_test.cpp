@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "util/process_state_test.h"
 #include "util/scratch_dir_test.h"
 
 namespace {
@@ -96,6 +100,27 @@ TEST(RunProgram, OutputIsKeptUpToTheLimitAndAProgramWritingMoreIsStopped) {
 }
 
 using ProgramFile = scratch_test::ScratchDirTest;
+
+// A program past its time limit is stopped with its process group, what it
+// started in the background with it.
+TEST_F(ProgramFile, AProgramPastItsTimeLimitIsStoppedWithWhatItStarted) {
+  dos::ProgramCall call;
+  call.words = {"sh", "-c", "sh -c 'echo $$ >started; exec sleep 30' & echo begun; wait"};
+  call.outputLimit = 100;
+  call.timeLimit = std::chrono::milliseconds(300);
+  const auto began = std::chrono::steady_clock::now();
+  const dos::ProgramResult result = dos::runProgram(call);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_EQ(result.outcome, Outcome::TimedOut);
+  EXPECT_EQ(result.output, "begun\n");
+  const pid_t started = std::atoi(scratch_test::readBytes(file("started")).c_str());
+  ASSERT_GT(started, 0);
+  EXPECT_FALSE(process_test::stillRuns(started)) << "what the program started still runs";
+  // Within its limit it runs as ever.
+  call.words = {"sh", "-c", "sleep 0.1; echo done"};
+  call.timeLimit = std::chrono::seconds(20);
+  EXPECT_EQ(dos::runProgram(call).output, "done\n");
+}
 
 TEST_F(ProgramFile, TheFileIsHandedOnOpenSoItsNameNeverReachesTheProgram) {
   const std::string name = "-rf \xe9*; 'x'.zip";

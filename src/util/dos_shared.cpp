@@ -63,15 +63,103 @@ bool isPlainWord(const std::string& word, std::string_view punctuation) {
   });
 }
 
-CommandResult runCommand(const std::string& line) {
+namespace {
+
+// A child's deadline, none for no limit.
+std::optional<Deadline> deadlineOf(TimeLimit limit) {
+  if (limit <= TimeLimit::zero())
+    return std::nullopt;
+  return std::chrono::steady_clock::now() + limit;
+}
+
+// How long a child stopped at its limits is still waited for.
+constexpr std::chrono::seconds stoppedChildGrace{5};
+
+// What a child did, as supervise saw it.
+struct Supervised {
+  enum class End { Ended, TooMuchOutput, TimedOut };
+  End end = End::Ended;
+  ChildExit exit;
+  std::string output;
+  std::string errors;
+};
+
+// Gathers what the child writes, at most `limit` bytes of each stream, and
+// waits for it to end; a child that writes more, or runs past its deadline,
+// is stopped with its process group.
+Supervised supervise(HostChild& child, std::size_t limit, TimeLimit timeLimit) {
+  const std::optional<Deadline> deadline = deadlineOf(timeLimit);
+  Supervised seen;
+  char buffer[8192];
+  for (;;) {
+    const ChildRead read = readChild(child, buffer, sizeof buffer, deadline);
+    if (read.kind == ChildRead::Kind::TimedOut) {
+      seen.end = Supervised::End::TimedOut;
+      break;
+    }
+    if (read.kind != ChildRead::Kind::Bytes)
+      break;
+    std::string& kept = read.stream == ChildStream::Output ? seen.output : seen.errors;
+    kept.append(buffer, read.size);
+    if (kept.size() > limit) {
+      kept.resize(limit);
+      seen.end = Supervised::End::TooMuchOutput;
+      break;
+    }
+  }
+  if (seen.end == Supervised::End::Ended) {
+    seen.exit = waitForChild(child, deadline);
+    if (seen.exit.kind != ChildExit::Kind::TimedOut)
+      return seen;
+    seen.end = Supervised::End::TimedOut;
+  }
+  stopChild(child);
+  seen.exit = waitForChild(child, std::chrono::steady_clock::now() + stoppedChildGrace);
+  return seen;
+}
+
+}  // namespace
+
+CommandResult runCommand(const CommandCall& call) {
+  using Outcome = CommandResult::Outcome;
+  CommandResult result;
   std::string comspec = getEnv("COMSPEC").value_or("");
   if (comspec.empty())
     comspec = defaultCommandProcessor();
   if (comspec.empty())
-    return {CommandResult::Outcome::NotStarted, 0};
+    return result;
   std::fflush(stdout);
   std::fflush(stderr);
-  return runCommandProcessor(comspec, line);
+  const StartedChild child = startCommandProcessor(comspec, call, result.outcome);
+  if (!child)
+    return result;
+  Supervised seen = supervise(*child, call.outputLimit, call.timeLimit);
+  result.output = std::move(seen.output);
+  result.errors = std::move(seen.errors);
+  switch (seen.end) {
+    case Supervised::End::TimedOut:
+      result.outcome = Outcome::TimedOut;
+      return result;
+    case Supervised::End::TooMuchOutput:
+      result.outcome = Outcome::TooMuchOutput;
+      return result;
+    case Supervised::End::Ended:
+      break;
+  }
+  switch (seen.exit.kind) {
+    case ChildExit::Kind::Exited:
+      result.outcome = Outcome::Exited;
+      break;
+    case ChildExit::Kind::Killed:
+      result.outcome = Outcome::Killed;
+      break;
+    case ChildExit::Kind::Lost:
+    case ChildExit::Kind::TimedOut:
+      result.outcome = Outcome::Lost;
+      break;
+  }
+  result.status = seen.exit.status;
+  return result;
 }
 
 namespace {
@@ -85,40 +173,30 @@ bool isWellFormed(const ProgramCall& call) {
   return call.file.empty() || (call.fileWord < call.words.size() && isEntryName(call.file));
 }
 
-// Reads the program's output until it ends or passes `limit` bytes; true
-// when it stayed within the limit.
-bool gatherOutput(HostProgram& program, std::size_t limit, std::string& output) {
-  char buffer[8192];
-  for (;;) {
-    const std::ptrdiff_t got = readProgramOutput(program, buffer, sizeof buffer);
-    if (got <= 0)
-      return true;
-    output.append(buffer, static_cast<std::size_t>(got));
-    if (output.size() > limit) {
-      output.resize(limit);
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
 ProgramResult runProgram(const ProgramCall& call) {
   ProgramResult result;
   if (!isWellFormed(call))
     return result;
-  const StartedProgram program = startProgram(call, result);
-  if (!program)
+  const StartedChild child = startProgram(call, result);
+  if (!child)
     return result;
-  const bool withinLimit = gatherOutput(*program, call.outputLimit, result.output);
-  if (!withinLimit)
-    stopProgram(*program);
-  const std::optional<int> status = waitForProgram(*program);
-  if (!withinLimit) {
-    result.outcome = ProgramResult::Outcome::Stopped;
-  } else if (status) {
-    result.outcome = ProgramResult::Outcome::Exited;
-    result.exitStatus = *status;
+  Supervised seen = supervise(*child, call.outputLimit, call.timeLimit);
+  result.output = std::move(seen.output);
+  switch (seen.end) {
+    case Supervised::End::TimedOut:
+      result.outcome = ProgramResult::Outcome::TimedOut;
+      break;
+    case Supervised::End::TooMuchOutput:
+      result.outcome = ProgramResult::Outcome::Stopped;
+      break;
+    case Supervised::End::Ended:
+      if (seen.exit.kind == ChildExit::Kind::Exited) {
+        result.outcome = ProgramResult::Outcome::Exited;
+        result.exitStatus = seen.exit.status;
+      }
+      break;
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/file_identity.h"
 #include "util/result.h"
 
 namespace dos {
@@ -89,6 +90,17 @@ bool createNewFile(const Exact& name);
 // they are and completely on the disk; false (and no file left behind) when
 // that fails.
 bool writeNewFile(const Exact& name, const std::string& bytes);
+// Makes the file as createNewFile does, writes the bytes into it and gives
+// what the file is once written (see identityOf); none (and no file left
+// behind) when that fails.
+std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes);
+// What the regular file of that exact name is; none for anything else.
+std::optional<FileIdentity> identityOf(const Exact& name);
+// Removes the file while it is still the one of that identity; a name
+// taken by another file since is left alone. True when the file is gone
+// (or was gone already).
+bool removeIfSame(const Exact& name, const FileIdentity& identity);
+
 // The bytes of a regular file; no value for a missing file, a link or
 // anything else, or when it cannot be read. Reads at most the size the file
 // had when opened.
@@ -134,6 +146,9 @@ class PrivateDirectory {
   PrivateDirectory& operator=(const PrivateDirectory&) = delete;
   ~PrivateDirectory();
 
+  // Its own path, and what it is (its device and inode), for the journal.
+  const std::string& path() const { return path_; }
+  FileIdentity identity() const;
   // The host's path of the file `name` in it.
   std::string pathOf(const std::string& name) const;
   // Writes the file, made anew or emptied first.

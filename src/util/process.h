@@ -2,6 +2,7 @@
 // named by COMSPEC, and programs started directly with an argument vector.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,30 +17,70 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 std::optional<std::string> getEnv(const std::string& name);
 
 // ---------------------------------------------------------------------------
+// Limits of what the run starts
+
+// The longest a program the run starts may take; zero for no limit. One that
+// runs longer is stopped with everything it started (its process group, or
+// its job on Windows).
+using TimeLimit = std::chrono::milliseconds;
+
+// ---------------------------------------------------------------------------
 // The command processor
+
+// A command line for the command processor, and the streams that the program
+// feeds and gathers itself, in place of the redirections that a DOS line
+// would hold: nothing is opened by name for it.
+struct CommandCall {
+  // The line: the program's name first, then its words, no redirection.
+  std::string line;
+  // The bytes of its standard input; none for the null device.
+  std::optional<std::string> input;
+  // Its standard error gathered apart, in `errors`, rather than with its
+  // standard output.
+  bool errorsApart = false;
+  // The most bytes kept of its output, and of its errors: a command that
+  // writes more is stopped there.
+  std::size_t outputLimit = std::size_t{1} << 20;
+  TimeLimit timeLimit{0};
+};
 
 // How a command line run by the command processor ended.
 struct CommandResult {
   enum class Outcome {
-    NotStarted,  // COMSPEC not set, or the processor could not be started
-    Exited,      // the processor ended with `status`, its exit status
-    Killed,      // a signal, `status`, ended the processor
-    Lost,        // it started, but how it ended could not be learnt
+    NotStarted,     // COMSPEC not set, or the processor could not be started
+    NotFound,       // its program is not on PATH (Windows, where the program
+                    // finds it: the work directory is never searched)
+    Exited,         // the processor ended with `status`, its exit status
+    Killed,         // a signal, `status`, ended the processor
+    Lost,           // it started, but how it ended could not be learnt
+    TimedOut,       // it ran longer than its time limit and was stopped
+    TooMuchOutput,  // it wrote more than its limit and was stopped
   };
   Outcome outcome = Outcome::NotStarted;
   int status = 0;
+  // What it wrote to its standard output (with its standard error, unless
+  // that was gathered apart), and to its standard error apart.
+  std::string output;
+  std::string errors;
 
-  bool started() const { return outcome != Outcome::NotStarted; }
+  bool started() const { return outcome != Outcome::NotStarted && outcome != Outcome::NotFound; }
   // Ran to its end with exit status 0.
   bool succeeded() const { return outcome == Outcome::Exited && status == 0; }
 };
 
-// system(): starts the command processor named by COMSPEC with the line and
-// waits for it to end; where COMSPEC is not set, the host's own processor
-// (/bin/sh on POSIX; Windows has none without COMSPEC). Unlike system() on
-// DOS, it tells how the processor ended, and so how the command it ran
-// ended.
-CommandResult runCommand(const std::string& line);
+// system(), with the program in the place of the redirections: starts the
+// command processor named by COMSPEC with the line, feeds its standard input
+// and gathers what it writes, and waits for it to end; where COMSPEC is not
+// set, the host's own processor (/bin/sh on POSIX; Windows has none without
+// COMSPEC). The processor runs in a process group of its own (a job on
+// Windows), which the stop signals SIGINT and SIGTERM are passed on to, and
+// which is stopped whole when the time limit passes. On Windows the program
+// on the line is looked for on PATH by the program itself and never in the
+// current directory, and the processor is started with
+// NoDefaultCurrentDirectoryInExePath set, so that it never runs a program
+// of the current directory either. Unlike system() on DOS, it tells how the
+// processor ended, and so how the command it ran ended.
+CommandResult runCommand(const CommandCall& call);
 
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself
@@ -56,6 +97,8 @@ std::optional<std::string> quoteForCommandLine(const std::string& word);
 // arguments reach it as they are given, none of them interpreted, its
 // standard input is the null device, its standard error is dropped (or
 // gathered with its output) and its standard output is gathered in memory.
+// It runs in a process group (a job) of its own, as the command processor
+// does: the stop signals reach it, and the time limit stops it whole.
 
 struct ProgramCall {
   // The program's name, then its arguments.
@@ -73,12 +116,14 @@ struct ProgramCall {
   std::size_t outputLimit = 0;
   // Its standard error goes where its standard output goes.
   bool errorsToo = false;
+  TimeLimit timeLimit{0};
 };
 
 struct ProgramResult {
   enum class Outcome {
     Exited,    // the program ended by itself; exitStatus holds its status
     Stopped,   // it wrote more than the limit, and was stopped there
+    TimedOut,  // it ran longer than its time limit, and was stopped
     NotFound,  // no such program on PATH
     Failed,    // it could not be started (or the file not opened), or it was
                // killed by the host

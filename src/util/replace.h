@@ -6,14 +6,21 @@
 // replace_posix.cpp or replace_win32.cpp.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "util/file_identity.h"
 #include "util/result.h"
 
 namespace dos {
+
+// Told of the new file made beside the one replaced, once it is complete and
+// just before it takes that file's place: its name and what it is, so that
+// a run killed in between can have it removed later (see journal.h).
+using NewFileNote = std::function<void(const std::string& name, const FileIdentity& identity)>;
 
 class ReplaceableFile {
  public:
@@ -44,9 +51,13 @@ class ReplaceableFile {
   // more than one name (hard links), or one whose owner, group or attributes
   // a new file could not be given, is written over in place instead (from
   // the first byte that differs from what read() gave), so that it stays
-  // the same file. Refused, the file left alone, when something else has
-  // taken its name since it was opened.
-  Status replace(std::string_view bytes, const std::string& newName = {});
+  // the same file; it is never left cut short: the room for the new bytes
+  // is reserved first (posix_fallocate, or the new end of the file on
+  // Windows) and nothing is written where there is none, and where a write
+  // fails after that, the old bytes are written back. Refused, the file left
+  // alone, when something else has taken its name since it was opened.
+  Status replace(std::string_view bytes, const std::string& newName = {},
+                 const NewFileNote& note = {});
 
  private:
   struct Host;
@@ -58,6 +69,7 @@ class ReplaceableFile {
 // The file at `path` replaced by `bytes` as ReplaceableFile::replace does;
 // where no file has the name, the new file made through `newName` is moved
 // there.
-Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName);
+Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
+                       const NewFileNote& note = {});
 
 }  // namespace dos

@@ -151,6 +151,23 @@ bool writeAndSync(int fd, std::string_view bytes) {
   return writeAllAt(fd, bytes, 0) && ::fsync(fd) == 0;
 }
 
+FileIdentity identityFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
+
+// The new file is complete: the note is told of it before it takes the
+// file's place.
+bool noteNewFile(const NewFileNote& note, int fd, const std::string& name) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0)
+    return false;
+  if (note)
+    note(name, identityFrom(info));
+  return true;
+}
+
 enum class Replaced { Done, Failed, NotFaithful };
 
 Failure replacedMeanwhile(const std::string& path) {
@@ -161,7 +178,8 @@ Failure replacedMeanwhile(const std::string& path) {
 // the new file could not be given the file's owner, group or extended
 // attributes (nothing changed then).
 Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
-                          std::string_view bytes, const std::string& newName, Status& status) {
+                          std::string_view bytes, const std::string& newName,
+                          const NewFileNote& note, Status& status) {
   FileDescriptor created;
   const Result<std::string> temporary = createNewFileFor(path, newName, 0600, created);
   if (!temporary) {
@@ -179,6 +197,9 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
     // Last: a change of owner clears the set-user and set-group bits.
     status = withReason("cannot set the mode of " + *temporary);
     result = Replaced::Failed;
+  } else if (!noteNewFile(note, created.get(), *temporary)) {
+    status = withReason("cannot read " + *temporary);
+    result = Replaced::Failed;
   } else {
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, info)) {
@@ -194,18 +215,49 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
   return result;
 }
 
-// The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else.
-Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path) {
+// Room on the disk for the file at `size` bytes, so that writing it over in
+// place cannot run out of it; the file as it was when there is none.
+Status reserve(int fd, std::size_t size, std::size_t oldSize, const std::string& path) {
+  if (size == 0)
+    return success();
+  const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (error == 0)
+    return success();
+  // What a failed reservation may have added to the end goes again.
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) != oldSize)
+    static_cast<void>(::ftruncate(fd, static_cast<off_t>(oldSize)));
+  errno = error;
+  return withReason("no room to write " + path + " over in place; left as it was");
+}
+
+std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_view bytes) {
   std::size_t same = 0;
   while (same < old.size() && same < bytes.size() &&
          old[same] == static_cast<unsigned char>(bytes[same]))
     ++same;
-  if (!writeAllAt(fd, bytes, same) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
-      ::fsync(fd) != 0)
-    return withReason("cannot write " + path);
-  return success();
+  return same;
+}
+
+// The new bytes written over the old ones, from the first byte that
+// differs; the file keeps everything else. Nothing is written without room
+// for all of it, and a write that fails after all has the old bytes put
+// back, so that the file is never left cut short.
+Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
+                      const std::string& path) {
+  if (Status reserved = reserve(fd, bytes.size(), old.size(), path); !reserved)
+    return reserved;
+  const std::size_t same = firstDifference(old, bytes);
+  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+      ::fsync(fd) == 0)
+    return success();
+  const Failure failed = withReason("cannot write " + path);
+  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+  const bool restored = writeAllAt(fd, oldBytes, same) &&
+                        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+  if (restored)
+    return failure(failed.reason + "; it holds what it held before");
+  return failure(failed.reason + "; what it held before could not be written back either");
 }
 
 }  // namespace
@@ -260,7 +312,8 @@ Status ReplaceableFile::read() {
   return success();
 }
 
-Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName) {
+Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
+                                const NewFileNote& note) {
   const int fd = host_->file.get();
   if (fd < 0)
     return failure("no file open to be replaced");
@@ -269,7 +322,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return withReason("cannot read " + path_);
   if (info.st_nlink <= 1) {
     Status status;
-    const Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, status);
+    const Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -290,14 +343,14 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   return rewriteInPlace(writing.get(), contents_, bytes, path_);
 }
 
-Status replaceContents(const std::string& path, std::string_view bytes,
-                       const std::string& newName) {
+Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
+                       const NewFileNote& note) {
   struct stat named;
   if (::lstat(path.c_str(), &named) == 0 || errno != ENOENT) {
     ReplaceableFile file;
     if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
       return opened;
-    return file.replace(bytes, newName);
+    return file.replace(bytes, newName, note);
   }
   FileDescriptor created;
   // A file of its own, made as the user's umask says.
@@ -307,6 +360,8 @@ Status replaceContents(const std::string& path, std::string_view bytes,
   Status status;
   if (!writeAndSync(created.get(), bytes))
     status = withReason("cannot write " + *made);
+  else if (!noteNewFile(note, created.get(), *made))
+    status = withReason("cannot read " + *made);
   else if (::rename(made->c_str(), path.c_str()) != 0)
     status = withReason("cannot make " + path);
   if (!status)

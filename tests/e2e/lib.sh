@@ -25,7 +25,7 @@ trap 'rm -rf "$E2E_ROOT"' EXIT
 
 BASE_PATH=$PATH
 export TZ=UTC
-unset LABELIST LABELIST_ARCHIVERS
+unset LABELIST LABELIST_ARCHIVERS LABELIST_TIMEOUT
 
 passed=0
 failed=0
@@ -43,7 +43,9 @@ begin() {
   cd "$AREA" || exit 2
   export PATH=$BASE_PATH
   export COMSPEC=/bin/sh
-  unset LABELIST LABELIST_ARCHIVERS
+  # The journal of the run's own files, kept apart for each case.
+  export XDG_STATE_HOME=$E2E_ROOT/state$case_count
+  unset LABELIST LABELIST_ARCHIVERS LABELIST_TIMEOUT
 }
 
 end_case() {

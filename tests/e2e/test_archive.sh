@@ -63,14 +63,24 @@ make_file_area
 use_recording_fakes
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
+# The command processor gets the lines without their redirections: the
+# program feeds the archiver's standard input and gathers its output.
 expect_lines \
-  'arj c BAR -zcomment >tcomment' \
-  'pak h BAZ <VEXtest >tcomment' \
-  'pkzip -z FOO <comment >tcomment' \
-  'pkzip -z Lower <comment >tcomment' \
-  'zoo -comment QUX <VEXzoo >tcomment'
+  'arj c BAR -zcomment' \
+  'pak h BAZ' \
+  'pkzip -z FOO' \
+  'pkzip -z Lower' \
+  'zoo -comment QUX'
 dl=$(cd dl && pwd -P)
 for n in 1 2 3 4 5; do expect_output "log/$n.cwd" words "$dl"; done
+# "comment" is in the work directory for ARJ and PAK alone, which open it
+# by name; no other scratch file is made for any of them.
+for n in 1 2 3 4 5; do
+  want=no; [ $n -le 2 ] && want=yes
+  got=no; grep -qx comment "log/$n.dir" && got=yes
+  [ "$got" = $want ] || fail "call $n: comment in the work directory: $got"
+  ! grep -qxE 'tcomment|VEXtest|VEXzoo|labelist' "log/$n.dir" || fail "call $n saw $(cat "log/$n.dir")"
+done
 # ARJ is pointed to "comment" whole, with its empty first line.
 expect_output log/1.argv words arj c BAR -zcomment
 expect_output log/1.file comment_of BAR.ARJ
@@ -102,11 +112,11 @@ rm -f "$FAKE_LOG/lines"
 run_labelist NEW "$AREA/dl/" -g
 expect_status 0
 expect_lines \
-  'arj v BAR >labelist' \
-  'pak /v BAZ >labelist' \
-  'pkzip -v FOO >labelist' \
-  'pkzip -v Lower >labelist' \
-  'zoo -l QUX >comment'
+  'arj v BAR' \
+  'pak /v BAZ' \
+  'pkzip -v FOO' \
+  'pkzip -v Lower' \
+  'zoo -l QUX'
 expect_output NEW records "${ARCHIVES[@]}"
 expect_no_scratch_files dl
 expect_absent LABELIST.err
@@ -118,7 +128,7 @@ use_recording_fakes
 export FAKE_LISTING=$ARCHIVE_FIXTURES/zoo-listing.txt
 run_labelist NEW "$AREA/dl/" -g
 expect_status 0
-expect_lines 'zoo -l QUX >comment'
+expect_lines 'zoo -l QUX'
 expect_output NEW record QUX.ZOO
 expect_no_scratch_files dl
 
@@ -130,7 +140,7 @@ records FOO.ZIP -X.ZIP > LIST
 use_recording_fakes
 run_labelist "$AREA/LIST" "$AREA/dl/" -c -4
 expect_status 1
-expect_lines 'pkzip -z FOO <comment >tcomment'
+expect_lines 'pkzip -z FOO'
 expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
 expect_output LABELIST.err crlf "$ERRLOG_HEADER" -X.ZIP
 
@@ -173,10 +183,10 @@ use_recording_fakes
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 1
 expect_lines \
-  "pkzip -z '\$(touch\${IFS}PWNED)' <comment >tcomment" \
-  "pak h '\`touch\${IFS}PWNED\`' <VEXtest >tcomment" \
-  "arj c 'it'\\''s' -zcomment >tcomment" \
-  "pkzip -z 'x;touch\${IFS}PWNED;' <comment >tcomment"
+  "pkzip -z '\$(touch\${IFS}PWNED)'" \
+  "pak h '\`touch\${IFS}PWNED\`'" \
+  "arj c 'it'\\''s' -zcomment" \
+  "pkzip -z 'x;touch\${IFS}PWNED;'"
 # Each archiver got the base name as it stands, and found its archive.
 expect_output log/1.argv words pkzip -z '$(touch${IFS}PWNED)'
 expect_output log/2.argv words pak h '`touch${IFS}PWNED`'
@@ -190,10 +200,10 @@ rm -f "$FAKE_LOG/lines"
 run_labelist NEW "$AREA/dl/" -g
 expect_status 1
 expect_lines \
-  "pkzip -v '\$(touch\${IFS}PWNED)' >labelist" \
-  "pak /v '\`touch\${IFS}PWNED\`' >labelist" \
-  "arj v 'it'\\''s' >labelist" \
-  "pkzip -v 'x;touch\${IFS}PWNED;' >labelist"
+  "pkzip -v '\$(touch\${IFS}PWNED)'" \
+  "pak /v '\`touch\${IFS}PWNED\`'" \
+  "arj v 'it'\\''s'" \
+  "pkzip -v 'x;touch\${IFS}PWNED;'"
 expect_output LABELIST.err crlf "$ERRLOG_HEADER" -rf.zip "$ERRLOG_HEADER" -rf.zip
 [ -z "$(find "$E2E_ROOT" -name PWNED)" ] || fail "a command in a file name was run"
 expect_no_scratch_files dl
@@ -206,7 +216,7 @@ records "${names[@]}" > LIST
 use_recording_fakes
 run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 1
-expect_lines "pkzip -z victim <comment >tcomment"
+expect_lines "pkzip -z victim"
 expect_file dl/victim.zip.zip "archive victim.zip.zip"
 expect_file dl/tool.ARJ.arj "archive tool.ARJ.arj"
 # Logged in the order the directory gives the names.

@@ -88,8 +88,7 @@ use_recording_fakes
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 1
 expect_output "$FAKE_LOG/lines" printf '%s\n' \
-  'arj c A -zcomment >tcomment' 'pkzip -z B <comment >tcomment' \
-  'arj c X -zcomment >tcomment' 'arj c Y -zcomment >tcomment'
+  'arj c A -zcomment' 'pkzip -z B' 'arj c X -zcomment' 'arj c Y -zcomment'
 expect_lines LABELIST.err 'Compression program reports errors in following files' \
   '*.ARJ' '?.zip' 'S[1.PAK' '[xy].arj'
 # Each archive got its own record and no other.
@@ -108,7 +107,7 @@ area 'A.ZIP' '*.ZIP'
 use_recording_fakes
 run_labelist NEW dl/ -g
 expect_status 1
-expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -v A >labelist'
+expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -v A'
 expect_lines LABELIST.err 'Compression program reports errors in following files' '*.ZIP'
 
 begin "a name holding backslashes is the file of the area, never a path elsewhere"
@@ -158,12 +157,18 @@ for name in 'COMMENT' 'LABELIST' 'TCOMMENT' 'Comment' 'VEXZOO' 'vextest'; do
 done
 expect_absent dl/comment dl/tcomment
 
-# A scratch name that the run needs, taken by anything: the run stops before
-# the file loop with one line naming it, and touches nothing.
+# A name that the run needs for a file of its own, taken by anything: only
+# the steps that need it fail, and the run goes on. That is "comment" alone,
+# for the archivers on PATH that open it by name (ARJ and PAK); the names of
+# the DOS lines' redirections (tcomment, VEXtest, VEXzoo, labelist) are no
+# files of the run any more. What holds the name is never touched, nor
+# anything it leads to.
 taken_cases=(
   # options  name               kind
   "-c        comment            fifo"
   "-c        comment            file"
+  "-c        comment            link"
+  "-c        comment            dangling"
   "-c        tcomment           link"
   "-c        tcomment           dangling"
   "-c        VEXtest            dir"
@@ -175,7 +180,7 @@ taken_cases=(
 for row in "${taken_cases[@]}"; do
   read -r options name kind <<< "$row"
   options=${options//_/ }
-  begin "$kind '$name' in the area under $options: stop before the loop, nothing touched"
+  begin "$kind '$name' in the area under $options: only the steps that need the name fail"
   area A.ZIP B.PAK C.ZOO D.ARJ
   mkdir -p elsewhere; put elsewhere/target 'target'
   case $kind in
@@ -186,15 +191,26 @@ for row in "${taken_cases[@]}"; do
     dir) mkdir "dl/$name" ;;
   esac
   use_recording_fakes
-  before=$(snapshot dl); target_before=$(snapshot elsewhere)
+  taken_before=$(stat -c '%F %s %Y %N' "dl/$name"); target_before=$(snapshot elsewhere)
   # shellcheck disable=SC2086
   STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/LIST" dl/ $options > .stdout 2> .stderr < /dev/null || STATUS=$?
-  expect_status 1
-  expect_one_error_line "$name"
-  expect_stdout_empty
-  expect_unchanged dl "$before"
+  if [ "$name" = comment ] && [[ $options == *-c* ]]; then
+    expect_status 1
+    expect_lines LABELIST.err 'Compression program reports errors in following files' B.PAK D.ARJ
+    expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -z A' 'zoo -comment C'
+    for n in B.PAK D.ARJ; do
+      expect_file "dl/$n" "original $n"
+      expect_stderr_has "labelist: $n: not run: the work directory holds \"comment\" already"
+    done
+    for n in A.ZIP C.ZOO; do grep -q "^$n " "dl/$n" || fail "$n got no comment"; done
+  else
+    expect_status 0
+    expect_absent LABELIST.err
+    [ "$(wc -l < "$FAKE_LOG/lines")" -eq 4 ] || fail "not every archive went to its archiver: $(cat "$FAKE_LOG/lines")"
+  fi
+  [ "$(stat -c '%F %s %Y %N' "dl/$name")" == "$taken_before" ] ||
+    fail "$name was touched: $(stat -c '%F %s %Y %N' "dl/$name")"
   expect_unchanged elsewhere "$target_before"
-  expect_absent "$FAKE_LOG/lines" LABELIST.err
 done
 
 begin "descript.ion that is no regular file: one line, nothing touched"
@@ -459,7 +475,10 @@ scratch_left() {
   (cd "$1" && find . -maxdepth 1 -name '.descript.ion.*' -printf '%f\n')
 }
 
-begin "a stop signal during an archiver: it finishes, the run stops after that file"
+# The archiver runs in a process group of its own: SIGINT and SIGTERM are
+# passed on to it (as Ctrl-C at the terminal would reach it), SIGHUP is not,
+# and it finishes then.
+begin "a stop signal during an archiver: SIGINT and SIGTERM reach it, after SIGHUP it finishes; the run stops after that file"
 for sig in INT TERM HUP; do
   rm -rf dl slow bin LIST LABELIST.err
   area -d.zip a.zip b.zip c.zip
@@ -473,7 +492,7 @@ for sig in INT TERM HUP; do
 exec "$AREA/slow/pkzip" "\$@"
 EOT
   chmod +x bin/pkzip
-  PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 \
+  PATH=$AREA/bin:$BASE_PATH COMSPEC=/bin/sh LABELIST_ARCHIVERS=path SLOW_ARCHIVER=0.5 "${DEFAULT_SIGNALS[@]}" "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 \
     > .stdout 2> .stderr < /dev/null &
   echo $! > labelist.pid
   dog=$(watchdog "$(cat labelist.pid)")
@@ -482,23 +501,30 @@ EOT
   kill "$dog" 2> /dev/null
   expect_status $((128 + $(kill -l $sig)))
   expect_stderr_has "stopped"
-  for n in a.zip b.zip; do
-    grep -q "^$n " "dl/$n" || fail "$sig: $n has no comment"
-  done
+  grep -q "^a.zip " dl/a.zip || fail "$sig: a.zip has no comment"
+  if [ $sig = HUP ]; then
+    grep -q "^b.zip " dl/b.zip || fail "$sig: b.zip has no comment"
+    logged=(-d.zip)
+  else
+    # Stopped by the signal, the archiver left the archive as it was.
+    expect_file dl/b.zip 'original b.zip'
+    logged=(-d.zip b.zip)
+  fi
   expect_file dl/c.zip 'original c.zip'
   for n in -d.zip a.zip b.zip c.zip; do expect_mtime "dl/$n" "$ORIGINAL_MTIME"; done
   # The entries set so far are saved.
   { crlf 'keep.txt kept entry'; entry -d.zip; entry a.zip; entry b.zip; } > .want-ion
   cmp -s .want-ion dl/descript.ion || fail "$sig: descript.ion is $(od -c dl/descript.ion | head -5)"
   [ -z "$(scratch_left dl)" ] || fail "$sig: left behind: $(scratch_left dl)"
-  # The file logged before the signal still gets the closing lines.
-  expect_lines LABELIST.err 'Compression program reports errors in following files' '-d.zip'
+  # The files logged get the closing lines.
+  expect_lines LABELIST.err 'Compression program reports errors in following files' "${logged[@]}"
   tail -2 .stdout | grep -qx 'Check LABELIST.ERR' || fail "$sig: closing lines missing: $(cat .stdout)"
 done
 
 # signal_trial DIR SIGNAL TARGET DELAY_MS: a -c -4 run over 30 archives with
 # an archiver of 20 ms, sent SIGNAL after DELAY_MS, to the program alone
-# ("pid") or to its whole process group as a terminal does ("group").
+# ("pid"), which passes SIGINT and SIGTERM on to the archiver, or to its
+# whole process group as a terminal does ("group").
 signal_trial() {
   local dir=$1 sig=$2 target=$3 delay=$4 names=() n
   mkdir -p "$dir" && cd "$dir" || return
@@ -534,8 +560,9 @@ signal_trial() {
   done
   [ "$target" = pid ] && [ $((entries - commented)) -gt 1 ] && problems+=" $entries entries for $commented comments"
   scratch=$((scratch + $(scratch_left dl | wc -l)))
-  # Signalled with the program, the archiver itself may leave its own.
-  [ "$target" = pid ] && ls dl | grep -q '\.zip\.' && scratch=$((scratch + 1))
+  # Signalled itself, the archiver may leave its own; after a SIGHUP to the
+  # program alone it finishes.
+  [ "$target" = pid ] && [ "$sig" = HUP ] && ls dl | grep -q '\.zip\.' && scratch=$((scratch + 1))
   head -2 dl/descript.ion | cmp -s - <(printf 'keep.txt kept entry\r\nzz.txt last entry\r\n') || problems+=" old entries lost"
   echo "$stopped $stamps $scratch $entries $unmatched$problems" > result
 }

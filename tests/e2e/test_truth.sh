@@ -167,7 +167,11 @@ expect_status 1
 expect_lines LABELIST.err "$ERRLOG_HEADER" BAZ.PAK
 expect_closing_lines
 expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
-expect_stderr_line "pak: the archive is damaged"
+# What the archiver wrote to its standard error is gathered and follows
+# its failure line.
+grep -A1 -F 'labelist: BAZ.PAK: ' .stderr | tail -1 | grep -qx '    pak: the archive is damaged' ||
+  fail "the archiver's own words do not follow its failure line: $(cat .stderr)"
+! grep -qx 'pak: the archive is damaged' .stderr || fail "the archiver wrote to the run's own stderr"
 [ -z "$(stderr_lines_of FOO.ZIP)" ] || fail "FOO.ZIP named on stderr: $(stderr_lines_of FOO.ZIP)"
 [ "$(head -c 8 dl/FOO.ZIP)" = "FAKE ZIP" ] || fail "FOO.ZIP got no comment"
 expect_mtime dl/FOO.ZIP "$STAMP_SECONDS"
@@ -564,8 +568,10 @@ expect_stderr <<EOF
 labelist: dry run: files taken 7, skipped as marked 1, with a record 4, without 2
 labelist: dry run: descript.ion entries set 4, refused 0; archive comments installed 3, failed 0; records appended 4
 EOF
-# The lines it would run are those the real run then runs.
-grep '^    run: ' "$AREA/.stdout" | sed 's/^    run: //' > "$AREA/.planned"
+# The lines it would run are those the real run then runs, which the
+# command processor gets without their redirections (the program opens
+# those itself).
+grep '^    run: ' "$AREA/.stdout" | sed 's/^    run: //; s/ [<>][A-Za-z]*//g' > "$AREA/.planned"
 run_labelist "$START/LIST" "$AREA/dl/" "${MIXED_OPTIONS[@]}"
 expect_status 1
 cmp -s "$AREA/.planned" "$FAKE_LOG/lines" ||

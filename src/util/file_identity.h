@@ -1,0 +1,20 @@
+// What tells one file from every other: the device (volume) and the inode
+// (file index) it is, and the time its inode last changed. A name that a
+// stranger took since the run made its file stands for a file of another
+// identity, whatever it holds: another inode, or the same one changed since
+// (a new link to it, a new mode, new contents).
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::int64_t changed = 0;  // nanoseconds on POSIX, 100-nanosecond steps on Windows
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+}  // namespace dos

@@ -1,0 +1,203 @@
+// The journal of what a run makes under a name. One record a line, written
+// through as it is made, so that a run killed at any moment leaves every
+// record of what it made:
+//
+//   F DEVICE FILE CHANGED NAME    a file of the work directory
+//   D DEVICE FILE 0 PATH          a private folder
+//
+// the numbers in decimal, the name (bytes of any kind) in hexadecimal.
+#include "util/journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "util/dos_host.h"
+#include "util/files.h"
+#include "util/names.h"
+
+namespace dos {
+
+namespace {
+
+std::string hexOf(const std::string& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    hex += digits[byte >> 4];
+    hex += digits[byte & 0xF];
+  }
+  return hex;
+}
+
+std::optional<std::string> bytesOfHex(const std::string& hex) {
+  if (hex.size() % 2 != 0)
+    return std::nullopt;
+  const auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    const int high = value(hex[at]);
+    const int low = value(hex[at + 1]);
+    if (high < 0 || low < 0)
+      return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+struct Entry {
+  char kind = 0;
+  FileIdentity identity;
+  std::string name;
+};
+
+// The words of a line, split at blanks.
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::string::size_type at = 0;
+  while (at < line.size()) {
+    const std::string::size_type end = std::min(line.find(' ', at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+template <typename Number>
+std::optional<Number> numberOf(const std::string& word) {
+  Number value{};
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size())
+    return std::nullopt;
+  return value;
+}
+
+std::optional<Entry> entryOf(const std::string& line) {
+  const std::vector<std::string> words = wordsOf(line);
+  if (words.size() != 5 || (words[0] != "F" && words[0] != "D"))
+    return std::nullopt;
+  const std::optional<std::uint64_t> device = numberOf<std::uint64_t>(words[1]);
+  const std::optional<std::uint64_t> file = numberOf<std::uint64_t>(words[2]);
+  const std::optional<std::int64_t> changed = numberOf<std::int64_t>(words[3]);
+  const std::optional<std::string> name = bytesOfHex(words[4]);
+  if (!device || !file || !changed || !name || name->empty())
+    return std::nullopt;
+  return Entry{words[0][0], {*device, *file, *changed}, *name};
+}
+
+std::vector<Entry> entriesIn(const std::string& path) {
+  std::vector<Entry> entries;
+  std::FILE* file = openHostFile(path, OpenMode::Read);
+  if (file == nullptr)
+    return entries;
+  std::string line;
+  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+    if (c == EOF || c == '\n') {
+      if (const std::optional<Entry> entry = entryOf(line))
+        entries.push_back(*entry);
+      line.clear();
+      if (c == EOF)
+        break;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  std::fclose(file);
+  return entries;
+}
+
+}  // namespace
+
+Result<Journal> Journal::ofCurrentDirectory() {
+  const Result<std::string> directory = stateDirectory();
+  if (!directory)
+    return failure(directory.reason());
+  return ofCurrentDirectoryIn(*directory);
+}
+
+Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
+  const std::optional<std::string> key = currentDirectoryKey();
+  if (!key)
+    return failure("the work directory cannot be read");
+  const std::string path = directory + pathSeparator() + "work-" + *key;
+  std::FILE* file = openHostFile(path, OpenMode::Append);
+  if (file == nullptr)
+    return failure("cannot open " + path);
+  return Journal(path, file);
+}
+
+Journal::Journal(Journal&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)) {}
+
+Journal& Journal::operator=(Journal&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    file_ = std::exchange(other.file_, nullptr);
+  }
+  return *this;
+}
+
+Journal::~Journal() {
+  close();
+}
+
+void Journal::close() {
+  if (file_ != nullptr)
+    std::fclose(std::exchange(file_, nullptr));
+}
+
+void Journal::record(char kind, const std::string& name, const FileIdentity& identity) {
+  if (file_ == nullptr)
+    return;
+  const std::string line = std::string(1, kind) + " " + std::to_string(identity.device) + " " +
+                           std::to_string(identity.file) + " " + std::to_string(identity.changed) +
+                           " " + hexOf(name) + "\n";
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+}
+
+void Journal::recordFile(const std::string& name, const FileIdentity& identity) {
+  if (isEntryName(name))
+    record('F', name, identity);
+}
+
+void Journal::recordFolder(const std::string& path, const FileIdentity& identity) {
+  record('D', path, identity);
+}
+
+std::vector<std::string> Journal::removeLeftovers() {
+  std::vector<std::string> removed;
+  for (const Entry& entry : entriesIn(path_)) {
+    if (entry.kind == 'F') {
+      const Exact name(entry.name);
+      if (isEntryName(entry.name) && identityOf(name) == entry.identity &&
+          removeIfSame(name, entry.identity))
+        removed.push_back(entry.name);
+    } else if (folderIdentityOf(entry.name) == entry.identity &&
+               removeFolderIfSame(entry.name, entry.identity)) {
+      removed.push_back(entry.name);
+    }
+  }
+  // What was left is gone, or no longer the run's: the records go.
+  close();
+  file_ = openHostFile(path_, OpenMode::Write);
+  return removed;
+}
+
+void Journal::finish() {
+  close();
+  removeHostFile(path_);
+}
+
+}  // namespace dos

@@ -1,0 +1,59 @@
+// The journal of what a run makes under a name: the files of the work
+// directory that an archiver opens by name or that take a file's place, and
+// the run's private folders elsewhere. It is kept outside the file area, in
+// the user's state directory ($XDG_STATE_HOME/labelist, else
+// ~/.local/state/labelist; %LOCALAPPDATA%\labelist on Windows), in one file
+// for each work directory, named by the directory's device and inode. The
+// next run there, holding the directory's lock, removes what a run that was
+// killed left, where it still is the very file that was made (the same
+// device, inode and change time): never an upload that took its name since.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/file_identity.h"
+#include "util/result.h"
+
+namespace dos {
+
+class Journal {
+ public:
+  // The journal of the current directory, which the run holds locked; the
+  // reason when it cannot be kept (no state directory can be made there).
+  static Result<Journal> ofCurrentDirectory();
+  // The same, kept in another directory than the user's state directory.
+  static Result<Journal> ofCurrentDirectoryIn(const std::string& directory);
+  Journal(Journal&& other) noexcept;
+  Journal& operator=(Journal&& other) noexcept;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  ~Journal();  // closes it; what it holds stays for the next run
+
+  // What an earlier run recorded and left here, removed where it still is
+  // what was made; the names of what was removed (a folder by its path),
+  // in the order they were made. The journal is empty afterwards.
+  std::vector<std::string> removeLeftovers();
+  // Records a file of the current directory that the run made, as it is
+  // once complete.
+  void recordFile(const std::string& name, const FileIdentity& identity);
+  // Records a folder of the run's own, by its full path.
+  void recordFolder(const std::string& path, const FileIdentity& identity);
+  // The run is done in the directory and has removed what it made: the
+  // journal goes.
+  void finish();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  Journal(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  void record(char kind, const std::string& name, const FileIdentity& identity);
+  void close();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;  // appended to, a record at a time
+};
+
+}  // namespace dos
