@@ -64,6 +64,7 @@ class ReplaceableFile {
   std::unique_ptr<Host> host_;
   std::string path_;
   std::vector<unsigned char> contents_;
+  bool read_ = false;  // contents_ holds the file (an in-place rewrite needs it)
 };
 
 // The file at `path` replaced by `bytes` as ReplaceableFile::replace does;

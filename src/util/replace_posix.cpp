@@ -217,7 +217,10 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
 
 // Room on the disk for the file at `size` bytes, so that writing it over in
 // place cannot run out of it; the file as it was when there is none.
-Status reserve(int fd, std::size_t size, std::size_t oldSize, const std::string& path) {
+Status reserve(int fd, std::size_t size, const std::string& path) {
+  struct stat before;
+  if (::fstat(fd, &before) != 0)
+    return withReason("cannot read " + path);
   if (size == 0)
     return success();
   const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
@@ -225,8 +228,8 @@ Status reserve(int fd, std::size_t size, std::size_t oldSize, const std::string&
     return success();
   // What a failed reservation may have added to the end goes again.
   struct stat now;
-  if (::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) != oldSize)
-    static_cast<void>(::ftruncate(fd, static_cast<off_t>(oldSize)));
+  if (::fstat(fd, &now) == 0 && now.st_size != before.st_size)
+    static_cast<void>(::ftruncate(fd, before.st_size));
   errno = error;
   return withReason("no room to write " + path + " over in place; left as it was");
 }
@@ -245,7 +248,7 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
 // back, so that the file is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
                       const std::string& path) {
-  if (Status reserved = reserve(fd, bytes.size(), old.size(), path); !reserved)
+  if (Status reserved = reserve(fd, bytes.size(), path); !reserved)
     return reserved;
   const std::size_t same = firstDifference(old, bytes);
   if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
@@ -274,6 +277,7 @@ ReplaceableFile::~ReplaceableFile() = default;
 Status ReplaceableFile::open(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
+  read_ = false;
   host_->file.close();
   struct stat named;
   if (::lstat(path.c_str(), &named) != 0)
@@ -309,6 +313,7 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
     return withReason("cannot read " + path_);
+  read_ = true;
   return success();
 }
 
@@ -331,6 +336,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   struct stat named;
   if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))
     return replacedMeanwhile(path_);
+  // What the file holds is put back should writing over it fail.
+  if (!read_) {
+    if (Status readFirst = read(); !readFirst)
+      return readFirst;
+  }
   if (host_->writable)
     return rewriteInPlace(fd, contents_, bytes, path_);
   // Opened for reading: the same file, opened again to be written.

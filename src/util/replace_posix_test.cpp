@@ -1,6 +1,9 @@
 // The one routine that puts new contents in a file's place, where files have
 // owners, modes, extended attributes, hard links and symbolic links.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "util/replace.h"
 #include "util/scratch_dir_test.h"
@@ -86,6 +91,52 @@ TEST_F(PosixReplacing, AReadOnlyFileIsRefusedForChangeButReplacedWhenOpenedToBeR
   ASSERT_TRUE(dos::replaceContents("original", "new", ""));
   EXPECT_EQ(readBytes(file("original")), "new");
   EXPECT_EQ(statOf("original").st_mode & 07777, 0444u);
+}
+
+// A file written over in place is never cut short: where no room for its
+// new bytes can be reserved, nothing is written. The room is taken away
+// here by a limit of the file size, in a child process of its own.
+TEST_F(PosixReplacing, AnInPlaceRewriteWithoutRoomWritesNothing) {
+  const std::string old(4000, 'o');
+  writeBytes("original", old);
+  fs::create_hard_link("original", "second");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {5000, 5000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ReplaceableFile opened;
+    const bool refused = opened.open("original", ReplaceableFile::Access::Change) &&
+                         opened.read() && !opened.replace(std::string(2000, 'n') + old);
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rewrite was not refused";
+  EXPECT_EQ(readBytes(file("original")), old);
+  EXPECT_EQ(readBytes(file("second")), old);
+}
+
+// The new file is told of once it is complete and just before it takes the
+// file's place: what it is then is what a journal records.
+TEST_F(PosixReplacing, TheNewFileIsNotedBeforeItTakesThePlace) {
+  writeBytes("original", "old");
+  std::vector<std::pair<std::string, ino_t>> noted;
+  const dos::NewFileNote note = [&](const std::string& name, const dos::FileIdentity& identity) {
+    EXPECT_EQ(readBytes(file(name)), "new");
+    EXPECT_EQ(identity.file, statOf(name.c_str()).st_ino);
+    noted.emplace_back(name, static_cast<ino_t>(identity.file));
+  };
+  ASSERT_TRUE(dos::replaceContents("original", "new", "original.new", note));
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].first, "original.new");
+  EXPECT_EQ(noted[0].second, statOf("original").st_ino);
+  // Written over in place, no new file is made, and none noted.
+  fs::create_hard_link("original", "second");
+  noted.clear();
+  ASSERT_TRUE(dos::replaceContents("original", "newer", "original.new", note));
+  EXPECT_TRUE(noted.empty());
 }
 
 }  // namespace

@@ -128,4 +128,74 @@ mv T2.TXT T.TXT
 expect_marks_only_for_landed_work
 [ "$MARKED" -eq "$FILES" ] || fail "$MARKED of $FILES files marked"
 
+# make_archive KIND NAME: a ZIP or ARJ archive of one stored member, its
+# size a little over three quarters of a 4 KB page, so that a comment of a
+# kilobyte or two makes it need a page more.
+make_archive() {
+  local dir length=3000 size
+  dir=$(mktemp -d "$E2E_ROOT/make.XXXXXX")
+  for _ in 1 2 3; do
+    head -c "$length" /dev/urandom > "$dir/member.bin"
+    rm -f "$dir/made.zip" "$dir/made.arj"
+    case $1 in
+      ZIP) (cd "$dir" && zip -q -0 made.zip member.bin) ;;
+      ARJ) (cd "$dir" && arj a -m0 made member.bin < /dev/null > /dev/null) ;;
+    esac
+    size=$(stat -c %s "$dir"/made.*)
+    length=$((length + 3100 - size % 4096))
+  done
+  mv "$dir"/made.* "$2"
+  rm -rf "$dir"
+}
+
+# A long record: laid out, nearly 2 KB, which ARJ keeps whole.
+long_record() {
+  local i
+  printf '%s 3000 03-15-91 A handy tool that does what its name says\r\n' "$1"
+  for i in $(seq 1 18); do printf '     and line %d of what it does, which goes on for a while\r\n' "$i"; done
+}
+
+begin "a hard-linked ZIP and ARJ on a full disk: nothing written, both still whole; with room, both names get the comment"
+if ! command -v arj > /dev/null || ! command -v unzip > /dev/null; then
+  echo "    skipped: arj or unzip is not installed"
+else
+  small_disk 1024
+  mkdir -p dl links
+  make_archive ZIP dl/TOOL.ZIP
+  make_archive ARJ dl/TOOL.ARJ
+  # The list and the error log are on another disk.
+  { long_record TOOL.ZIP; long_record TOOL.ARJ; } > "$AREA/LIST"
+  # descript.ion, too, needs a page more for two entries.
+  for i in $(seq 1 100); do printf 'old%03d.txt An old entry, one of a hundred\r\n' "$i"; done |
+    head -c 4050 > dl/descript.ion
+  for name in TOOL.ZIP TOOL.ARJ descript.ion; do
+    ln "dl/$name" "links/$name"
+    cp "dl/$name" "$AREA/$name.before"
+  done
+  fill_to_leave 0
+  cd "$AREA" && run_labelist LIST disk/dl/ -c -4 && cd disk
+  expect_status 1
+  for name in TOOL.ZIP TOOL.ARJ; do
+    expect_stderr_has "no room to write $name over in place; left as it was"
+    expect_same "dl/$name" "$AREA/$name.before"
+    expect_same "links/$name" "$AREA/$name.before"
+  done
+  expect_stderr_has "descript.ion was not updated"
+  expect_same dl/descript.ion "$AREA/descript.ion.before"
+  unzip -tq dl/TOOL.ZIP > /dev/null || fail "unzip -t fails on TOOL.ZIP"
+  (cd dl && arj t TOOL.ARJ < /dev/null > /dev/null) || fail "arj t fails on TOOL.ARJ"
+  expect_lines "$AREA/LABELIST.err" 'Compression program reports errors in following files' \
+    TOOL.ARJ TOOL.ZIP
+  # With room again, the next run gives every name of each file its comment.
+  rm filler
+  cd "$AREA" && run_labelist LIST disk/dl/ -c -4 && cd disk
+  expect_status 0
+  unzip -z links/TOOL.ZIP | grep -q '^TOOL.ZIP  *3000' || fail "TOOL.ZIP's other name has no comment"
+  (cd links && arj v TOOL.ARJ < /dev/null) | grep -q '^TOOL.ARJ  *3000' ||
+    fail "TOOL.ARJ's other name has no comment"
+  grep -q '^TOOL.ZIP A handy' links/descript.ion || fail "descript.ion's other name has no entry"
+  unzip -tq links/TOOL.ZIP > /dev/null || fail "unzip -t fails on TOOL.ZIP"
+  (cd links && arj t TOOL.ARJ < /dev/null > /dev/null) || fail "arj t fails on TOOL.ARJ"
+fi
+
 finish

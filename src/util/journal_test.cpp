@@ -1,0 +1,108 @@
+// The journal of what a run makes under a name: what a run that was killed
+// left is removed by the next one, and only while it is still the very file
+// or folder that was made.
+#include "util/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/dos_host.h"
+#include "util/files.h"
+#include "util/names.h"
+#include "util/scratch_dir_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using scratch_test::readBytes;
+using scratch_test::writeBytes;
+using Names = std::vector<std::string>;
+
+class JournalTest : public scratch_test::ScratchDirTest {
+ protected:
+  dos::Journal open() {
+    Result<dos::Journal> journal = dos::Journal::ofCurrentDirectoryIn(state_.root().string());
+    EXPECT_TRUE(journal) << journal.reason();
+    return journal.take();
+  }
+
+  // A file of the run's own, recorded as made.
+  void make(dos::Journal& journal, const std::string& name) {
+    const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "made");
+    ASSERT_TRUE(made) << name;
+    journal.recordFile(name, *made);
+  }
+
+  scratch_test::ScratchDir state_;
+};
+
+TEST_F(JournalTest, WhatAKilledRunLeftIsRemovedByTheNextAndNamedInTheOrderMade) {
+  const fs::path folder = state_.root() / "private folder";
+  {
+    dos::Journal killed = open();
+    make(killed, "comment");
+    make(killed, "TOOL 1.ZIP.$0");
+    fs::create_directory(folder);
+    writeBytes(folder / "archive.arj", "copy");
+    killed.recordFolder(folder.string(), *dos::folderIdentityOf(folder.string()));
+    make(killed, "gone already");
+    fs::remove("gone already");
+  }
+  writeBytes("upload.zip", "an upload");
+  dos::Journal next = open();
+  EXPECT_EQ(next.removeLeftovers(), (Names{"comment", "TOOL 1.ZIP.$0", folder.string()}));
+  EXPECT_EQ(namesInDir(), Names{"upload.zip"});
+  EXPECT_FALSE(fs::exists(folder));
+  // The records went with what they recorded.
+  EXPECT_TRUE(open().removeLeftovers().empty());
+}
+
+TEST_F(JournalTest, ANameTakenSinceIsLeftAlone) {
+  {
+    dos::Journal killed = open();
+    make(killed, "comment");
+    make(killed, "labelist");
+    // A file of the same device and inode that changed since its record.
+    const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact("changed"), "x");
+    ASSERT_TRUE(made);
+    dos::FileIdentity earlier = *made;
+    earlier.changed -= 1;
+    killed.recordFile("changed", earlier);
+  }
+  // Another file under the name (made first, so that it cannot have the
+  // inode of the one it replaces), and a directory.
+  writeBytes("upload", "a stranger's comment");
+  fs::rename("upload", "comment");
+  fs::remove("labelist");
+  fs::create_directory("labelist");
+  dos::Journal next = open();
+  EXPECT_TRUE(next.removeLeftovers().empty());
+  EXPECT_EQ(readBytes("comment"), "a stranger's comment");
+  EXPECT_TRUE(fs::is_directory("labelist"));
+  EXPECT_EQ(namesInDir(), (Names{"changed", "comment", "labelist"}));
+}
+
+TEST_F(JournalTest, EachDirectoryHasAJournalOfItsOwnThatGoesWhenTheRunIsDone) {
+  fs::create_directory("other");
+  std::string first;
+  {
+    dos::Journal journal = open();
+    first = journal.path();
+    make(journal, "comment");
+  }
+  ASSERT_TRUE(dos::changeDir("other"));
+  writeBytes("comment", "not of this directory's run");
+  dos::Journal other = open();
+  EXPECT_NE(other.path(), first);
+  EXPECT_TRUE(other.removeLeftovers().empty());
+  EXPECT_EQ(readBytes("comment"), "not of this directory's run");
+  other.finish();
+  EXPECT_EQ(scratch_test::namesIn(state_.root()), Names{fs::path(first).filename().string()});
+}
+
+}  // namespace
