@@ -158,9 +158,8 @@ ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
 class CommentFile {
  public:
   CommentFile(const std::string& text, dos::Journal* journal) {
-    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text);
-    if (made_ && journal != nullptr)
-      journal->recordFile(std::string(commentFileName), *made_);
+    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text,
+                             journal != nullptr ? journal->note() : dos::NewFileNote());
   }
   ~CommentFile() {
     if (made_)

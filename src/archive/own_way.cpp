@@ -224,12 +224,7 @@ dos::ProgramResult OwnWorkspace::run(dos::ProgramCall call) const {
 }
 
 dos::NewFileNote OwnWorkspace::newFileNote() const {
-  dos::Journal* journal = journal_;
-  if (journal == nullptr)
-    return {};
-  return [journal](const std::string& name, const dos::FileIdentity& identity) {
-    journal->recordFile(name, identity);
-  };
+  return journal_ != nullptr ? journal_->note() : dos::NewFileNote();
 }
 
 Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {

@@ -42,23 +42,30 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// The journal of what the run makes under a name in the area: what a run
-// that was killed left there is removed first, and said.
-void openJournal(const Pass& pass, Area& area, bool makesFiles) {
+// The journal of what the run makes under a name in the area, opened before
+// the directory is searched: what a run that was killed left there is
+// removed first, and said. The reason when it cannot be kept.
+std::optional<std::string> openJournal(const Pass& pass, Area& area) {
   Result<dos::Journal> journal = pass.run.openJournal();
-  if (!journal) {
-    if (makesFiles && !pass.run.journalReported)
-      pass.run.out.error("cannot keep the journal of the run's own files (" + journal.reason() +
-                         "); what a killed run leaves is not removed by the next run");
-    pass.run.journalReported = pass.run.journalReported || makesFiles;
-    return;
-  }
+  if (!journal)
+    return journal.reason();
   area.journal.emplace(journal.take());
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
     pass.run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
                        joined(removed));
   area.commenter.useJournal(&*area.journal);
+  return std::nullopt;
+}
+
+// A journal that cannot be kept is said once in the run, where an area's
+// steps make files.
+void reportJournalProblem(const Pass& pass, const std::string& reason) {
+  if (pass.run.journalReported)
+    return;
+  pass.run.out.error("cannot keep the journal of the run's own files (" + reason +
+                     "); what a killed run leaves is not removed by the next run");
+  pass.run.journalReported = true;
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
@@ -87,17 +94,24 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   std::optional<dos::DirectoryLock> lock;
   if (!pass.options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
     return refuse(pass, "another run is working in " + dos::getCwd());
+  std::optional<std::string> journalProblem;
+  if (!pass.options.dryRun)
+    journalProblem = openJournal(pass, area);
   const std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  if (const std::optional<std::string> problem = workDirProblem(pass.options, names))
-    return refuse(pass, *problem);
+  std::optional<std::string> problem = workDirProblem(pass.options, names);
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
-  if (makes) {
+  if (!problem && makes) {
     if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
-      return refuse(pass, "cannot make files in " + dos::getCwd() + ": " + can.reason());
+      problem = "cannot make files in " + dos::getCwd() + ": " + can.reason();
   }
-  if (!pass.options.dryRun)
-    openJournal(pass, area, makes);
+  if (problem) {
+    if (area.journal)
+      area.journal->finish();
+    return refuse(pass, *problem);
+  }
+  if (journalProblem && makes)
+    reportJournalProblem(pass, *journalProblem);
   area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();

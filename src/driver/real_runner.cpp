@@ -19,12 +19,7 @@ bool closeText(Run& run) {
 // Notes descript.ion's new copy in the area's journal before it takes the
 // old one's place.
 dos::NewFileNote journalNote(Area& area) {
-  if (!area.journal)
-    return {};
-  dos::Journal* journal = &*area.journal;
-  return [journal](const std::string& name, const dos::FileIdentity& identity) {
-    journal->recordFile(name, identity);
-  };
+  return area.journal ? area.journal->note() : dos::NewFileNote();
 }
 
 bool saveDescriptions(Run& run, Area& area) {

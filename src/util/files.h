@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/file_identity.h"
+#include "util/replace.h"
 #include "util/result.h"
 
 namespace dos {
@@ -90,10 +91,13 @@ bool createNewFile(const Exact& name);
 // they are and completely on the disk; false (and no file left behind) when
 // that fails.
 bool writeNewFile(const Exact& name, const std::string& bytes);
-// Makes the file as createNewFile does, writes the bytes into it and gives
-// what the file is once written (see identityOf); none (and no file left
-// behind) when that fails.
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes);
+// Makes the file as createNewFile does, the bytes in it, and gives what the
+// file is once written (see identityOf); none (and no file left behind) when
+// that fails. Where the host can, it is written before it gets its name, so
+// that it is there whole or not at all. `note` is told of it as the replace
+// routine tells of its new files (replace.h).
+std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                        const NewFileNote& note = {});
 // What the regular file of that exact name is; none for anything else.
 std::optional<FileIdentity> identityOf(const Exact& name);
 // Removes the file while it is still the one of that identity; a name

@@ -3,6 +3,7 @@
 // record of what it made:
 //
 //   F DEVICE FILE CHANGED NAME    a file of the work directory
+//   P DEVICE FILE NAMED NAME      a file about to be given that name
 //   D DEVICE FILE 0 PATH          a private folder
 //
 // the numbers in decimal, the name (bytes of any kind) in hexadecimal.
@@ -84,7 +85,7 @@ std::optional<Number> numberOf(const std::string& word) {
 
 std::optional<Entry> entryOf(const std::string& line) {
   const std::vector<std::string> words = wordsOf(line);
-  if (words.size() != 5 || (words[0] != "F" && words[0] != "D"))
+  if (words.size() != 5 || (words[0] != "F" && words[0] != "P" && words[0] != "D"))
     return std::nullopt;
   const std::optional<std::uint64_t> device = numberOf<std::uint64_t>(words[1]);
   const std::optional<std::uint64_t> file = numberOf<std::uint64_t>(words[2]);
@@ -172,21 +173,67 @@ void Journal::recordFile(const std::string& name, const FileIdentity& identity) 
     record('F', name, identity);
 }
 
+void Journal::recordNaming(const std::string& name, const FileIdentity& identity) {
+  if (isEntryName(name))
+    record('P', name, identity);
+}
+
+NewFileNote Journal::note() {
+  return [this](const std::string& name, const FileIdentity& identity, bool complete) {
+    if (complete)
+      recordFile(name, identity);
+    else
+      recordNaming(name, identity);
+  };
+}
+
 void Journal::recordFolder(const std::string& path, const FileIdentity& identity) {
   record('D', path, identity);
 }
 
+namespace {
+
+// How far the change time of a file named may be from the moment its
+// record says (file times are taken from a coarse clock, and a run may be
+// held up for a moment between the record and the naming).
+constexpr std::int64_t kNamingSlack = std::int64_t{10} * 1000000000;
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.file == b.file;
+}
+
+// What a record stands for: its file, as it is now, where that is still the
+// one recorded.
+std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vector<Entry>& all) {
+  if (!isEntryName(entry.name))
+    return std::nullopt;
+  const std::optional<FileIdentity> now = identityOf(Exact(entry.name));
+  if (!now || !sameFile(*now, entry.identity))
+    return std::nullopt;
+  if (entry.kind == 'F')
+    return now == entry.identity ? now : std::nullopt;
+  // A file about to be named: only while no record of it complete stands
+  // for it, and only when it changed last as it was named.
+  for (const Entry& other : all)
+    if (other.kind == 'F' && other.name == entry.name && sameFile(other.identity, entry.identity))
+      return std::nullopt;
+  const std::int64_t apart = now->changed - entry.identity.changed;
+  return apart >= -kNamingSlack && apart <= kNamingSlack ? now : std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::string> Journal::removeLeftovers() {
   std::vector<std::string> removed;
-  for (const Entry& entry : entriesIn(path_)) {
-    if (entry.kind == 'F') {
-      const Exact name(entry.name);
-      if (isEntryName(entry.name) && identityOf(name) == entry.identity &&
-          removeIfSame(name, entry.identity))
+  const std::vector<Entry> entries = entriesIn(path_);
+  for (const Entry& entry : entries) {
+    if (entry.kind == 'D') {
+      if (folderIdentityOf(entry.name) == entry.identity &&
+          removeFolderIfSame(entry.name, entry.identity))
         removed.push_back(entry.name);
-    } else if (folderIdentityOf(entry.name) == entry.identity &&
-               removeFolderIfSame(entry.name, entry.identity)) {
-      removed.push_back(entry.name);
+    } else if (const std::optional<FileIdentity> now = recordedFileNow(entry, entries)) {
+      if (removeIfSame(Exact(entry.name), *now))
+        removed.push_back(entry.name);
     }
   }
   // What was left is gone, or no longer the run's: the records go.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/file_identity.h"
+#include "util/replace.h"
 #include "util/result.h"
 
 namespace dos {
@@ -39,6 +40,14 @@ class Journal {
   // Records a file of the current directory that the run made, as it is
   // once complete.
   void recordFile(const std::string& name, const FileIdentity& identity);
+  // Records a file about to get that name: its device and inode, and the
+  // moment it is named (in place of its change time), so that a run killed
+  // before the file was complete leaves nothing that is not recorded. Such a
+  // record stands for the file only while no complete record does, and only
+  // for a file of that device and inode that changed last at that moment.
+  void recordNaming(const std::string& name, const FileIdentity& identity);
+  // Records, through these two, the new files of the replace routine.
+  NewFileNote note();
   // Records a folder of the run's own, by its full path.
   void recordFolder(const std::string& path, const FileIdentity& identity);
   // The run is done in the directory and has removed what it made: the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -103,6 +104,32 @@ TEST_F(JournalTest, EachDirectoryHasAJournalOfItsOwnThatGoesWhenTheRunIsDone) {
   EXPECT_EQ(readBytes("comment"), "not of this directory's run");
   other.finish();
   EXPECT_EQ(scratch_test::namesIn(state_.root()), Names{fs::path(first).filename().string()});
+}
+
+// A run killed between naming a file and its complete record leaves the
+// record of the naming alone: it stands for the file only while the file is
+// of that device and inode and changed last as it was named.
+TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
+  {
+    dos::Journal killed = open();
+    for (const char* name : {"named", "named long ago", "completed"}) {
+      const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
+      ASSERT_TRUE(made);
+      dos::FileIdentity naming = *made;
+      if (std::string(name) == "named long ago")
+        naming.changed -= std::int64_t{60} * 1000000000;
+      killed.recordNaming(name, naming);
+      // Complete, then changed since: the complete record governs.
+      if (std::string(name) == "completed") {
+        dos::FileIdentity earlier = *made;
+        earlier.changed -= 1;
+        killed.recordFile(name, earlier);
+      }
+    }
+  }
+  dos::Journal next = open();
+  EXPECT_EQ(next.removeLeftovers(), Names{"named"});
+  EXPECT_EQ(namesInDir(), (Names{"completed", "named long ago"}));
 }
 
 }  // namespace

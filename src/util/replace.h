@@ -17,10 +17,13 @@
 
 namespace dos {
 
-// Told of the new file made beside the one replaced, once it is complete and
-// just before it takes that file's place: its name and what it is, so that
-// a run killed in between can have it removed later (see journal.h).
-using NewFileNote = std::function<void(const std::string& name, const FileIdentity& identity)>;
+// Told of the new file made beside the one replaced, so that what a run
+// killed before it took that file's place left can be removed later (see
+// journal.h): just before it gets its name (`complete` false: its device and
+// inode, and as its change time the moment it is named), and once it is
+// complete, just before it takes the file's place (`complete` true).
+using NewFileNote =
+    std::function<void(const std::string& name, const FileIdentity& identity, bool complete)>;
 
 class ReplaceableFile {
  public:

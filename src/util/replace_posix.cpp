@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/descriptor_posix.h"
@@ -126,35 +128,40 @@ int createExclusively(const std::string& name, mode_t mode) {
   return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-// A new file beside `path` (`newName`, or the first free PATH.$N), made only
-// where its name is free and so never through a link.
-Result<std::string> createNewFileFor(const std::string& path, const std::string& newName,
-                                     mode_t mode, FileDescriptor& created) {
-  if (!newName.empty()) {
-    created.reset(createExclusively(newName, mode));
-    if (!created.isOpen())
-      return withReason("cannot create " + newName);
-    return newName;
-  }
-  for (int n = 0; n < 1000; ++n) {
-    const std::string temporary = path + ".$" + std::to_string(n);
-    created.reset(createExclusively(temporary, mode));
-    if (created.isOpen())
-      return temporary;
-    if (errno != EEXIST)
-      return withReason("cannot create " + temporary);
-  }
-  return failure("cannot find a free temporary name beside " + path);
+// The names a new file beside `path` may take: `newName`, or else PATH.$0,
+// PATH.$1, ...
+std::vector<std::string> namesFor(const std::string& path, const std::string& newName) {
+  if (!newName.empty())
+    return {newName};
+  std::vector<std::string> names;
+  for (int n = 0; n < 1000; ++n)
+    names.push_back(path + ".$" + std::to_string(n));
+  return names;
 }
 
-bool writeAndSync(int fd, std::string_view bytes) {
-  return writeAllAt(fd, bytes, 0) && ::fsync(fd) == 0;
+std::string directoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 FileIdentity identityFrom(const struct stat& info) {
   constexpr std::int64_t nanosPerSecond = 1000000000;
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
+
+// The file is about to get its name: its device and inode, and the moment,
+// by the clock that file times are taken from.
+void noteNaming(const NewFileNote& note, int fd, const std::string& name) {
+  struct stat info;
+  timespec now{};
+  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+    return;
+  FileIdentity identity = identityFrom(info);
+  identity.changed = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  note(name, identity, false);
 }
 
 // The new file is complete: the note is told of it before it takes the
@@ -164,54 +171,135 @@ bool noteNewFile(const NewFileNote& note, int fd, const std::string& name) {
   if (::fstat(fd, &info) != 0)
     return false;
   if (note)
-    note(name, identityFrom(info));
+    note(name, identityFrom(info), true);
   return true;
 }
 
-enum class Replaced { Done, Failed, NotFaithful };
+// The new file beside `path`: written while it has no name where the file
+// system allows (an unnamed file of the directory), and given its name only
+// once complete, so that a run killed while it is written leaves nothing
+// behind; elsewhere made under its name first. Its name is always one that
+// was free, never reached through a link.
+class NewFile {
+ public:
+  NewFile(std::string path, std::string newName, bool unnamed, const NewFileNote& note)
+      : path_(std::move(path)), newName_(std::move(newName)), unnamed_(unnamed), note_(note) {}
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  Status open(mode_t mode) {
+    if (unnamed_) {
+      fd_.reset(::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+      if (fd_.isOpen())
+        return success();
+      unnamed_ = false;
+    }
+    for (const std::string& name : namesFor(path_, newName_)) {
+      fd_.reset(createExclusively(name, mode));
+      if (fd_.isOpen()) {
+        name_ = name;
+        noteNaming(note_, fd_.get(), name_);
+        return success();
+      }
+      if (errno != EEXIST || !newName_.empty())
+        return withReason("cannot create " + name);
+    }
+    return failure("cannot find a free temporary name beside " + path_);
+  }
+
+  int fd() const { return fd_.get(); }
+  // What the file is called in the messages while it has no name.
+  std::string shownName() const { return name_.empty() ? path_ + " (new)" : name_; }
+
+  // The file, complete, under its name; false (errno set) when no name can
+  // be given to it.
+  bool name() {
+    if (!name_.empty())
+      return true;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (const std::string& name : namesFor(path_, newName_)) {
+      noteNaming(note_, fd_.get(), name);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno != EEXIST &&
+           ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+        name_ = name;
+        return true;
+      }
+      if (errno != EEXIST || !newName_.empty())
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+  }
+  const std::string& nameGiven() const { return name_; }
+
+  // Removes its name, when it has one.
+  void discard() {
+    if (!name_.empty())
+      ::unlink(name_.c_str());
+    name_.clear();
+  }
+
+ private:
+  std::string path_;
+  std::string newName_;
+  bool unnamed_;
+  const NewFileNote& note_;
+  std::string name_;
+  FileDescriptor fd_;
+};
+
+bool writeAndSync(int fd, std::string_view bytes) {
+  return writeAllAt(fd, bytes, 0) && ::fsync(fd) == 0;
+}
+
+// A complete new file beside `path` that takes its place; NotFaithful when
+// the new file could not be given the file's owner, group or extended
+// attributes (nothing changed then), Unnamed when a file written without a
+// name could not be given one (to be made under its name instead).
+enum class Replaced { Done, Failed, NotFaithful, Unnamed };
 
 Failure replacedMeanwhile(const std::string& path) {
   return failure(path + " was replaced by something else meanwhile; left alone");
 }
 
-// A complete new file beside `path` that takes its place; NotFaithful when
-// the new file could not be given the file's owner, group or extended
-// attributes (nothing changed then).
 Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
                           std::string_view bytes, const std::string& newName,
-                          const NewFileNote& note, Status& status) {
-  FileDescriptor created;
-  const Result<std::string> temporary = createNewFileFor(path, newName, 0600, created);
-  if (!temporary) {
-    status = failure(temporary.reason());
+                          const NewFileNote& note, bool unnamed, Status& status) {
+  NewFile created(path, newName, unnamed, note);
+  if (Status opened = created.open(0600); !opened) {
+    status = opened;
     return Replaced::Failed;
   }
   Replaced result = Replaced::Done;
-  if (!writeAndSync(created.get(), bytes)) {
-    status = withReason("cannot write " + *temporary);
+  if (!writeAndSync(created.fd(), bytes)) {
+    status = withReason("cannot write " + created.shownName());
     result = Replaced::Failed;
-  } else if (::fchown(created.get(), info.st_uid, info.st_gid) != 0 ||
-             !copyAttributes(fd, created.get())) {
+  } else if (::fchown(created.fd(), info.st_uid, info.st_gid) != 0 ||
+             !copyAttributes(fd, created.fd())) {
     result = Replaced::NotFaithful;
-  } else if (::fchmod(created.get(), info.st_mode & 07777) != 0) {
+  } else if (::fchmod(created.fd(), info.st_mode & 07777) != 0) {
     // Last: a change of owner clears the set-user and set-group bits.
-    status = withReason("cannot set the mode of " + *temporary);
+    status = withReason("cannot set the mode of " + created.shownName());
     result = Replaced::Failed;
-  } else if (!noteNewFile(note, created.get(), *temporary)) {
-    status = withReason("cannot read " + *temporary);
+  } else if (!created.name()) {
+    status = withReason("cannot name " + created.shownName());
+    result = errno == EEXIST ? Replaced::Failed : Replaced::Unnamed;
+  } else if (!noteNewFile(note, created.fd(), created.nameGiven())) {
+    status = withReason("cannot read " + created.nameGiven());
     result = Replaced::Failed;
   } else {
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, info)) {
       status = replacedMeanwhile(path);
       result = Replaced::Failed;
-    } else if (::rename(temporary->c_str(), path.c_str()) != 0) {
+    } else if (::rename(created.nameGiven().c_str(), path.c_str()) != 0) {
       status = withReason("cannot replace " + path);
       result = Replaced::Failed;
     }
   }
   if (result != Replaced::Done)
-    ::unlink(temporary->c_str());
+    created.discard();
   return result;
 }
 
@@ -327,7 +415,9 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return withReason("cannot read " + path_);
   if (info.st_nlink <= 1) {
     Status status;
-    const Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, status);
+    Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, true, status);
+    if (replaced == Replaced::Unnamed)
+      replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -362,21 +452,33 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
       return opened;
     return file.replace(bytes, newName, note);
   }
-  FileDescriptor created;
   // A file of its own, made as the user's umask says.
-  const Result<std::string> made = createNewFileFor(path, newName, 0666, created);
-  if (!made)
-    return failure(made.reason());
-  Status status;
-  if (!writeAndSync(created.get(), bytes))
-    status = withReason("cannot write " + *made);
-  else if (!noteNewFile(note, created.get(), *made))
-    status = withReason("cannot read " + *made);
-  else if (::rename(made->c_str(), path.c_str()) != 0)
-    status = withReason("cannot make " + path);
-  if (!status)
-    ::unlink(made->c_str());
-  return status;
+  for (const bool unnamed : {true, false}) {
+    NewFile created(path, newName, unnamed, note);
+    if (Status opened = created.open(0666); !opened)
+      return opened;
+    if (!writeAndSync(created.fd(), bytes)) {
+      const Failure failed = withReason("cannot write " + created.shownName());
+      created.discard();
+      return failed;
+    }
+    if (!created.name()) {
+      // A file written without a name that cannot be given one is made
+      // under its name instead.
+      if (errno != EEXIST && unnamed)
+        continue;
+      return withReason("cannot name " + created.shownName());
+    }
+    Status status;
+    if (!noteNewFile(note, created.fd(), created.nameGiven()))
+      status = withReason("cannot read " + created.nameGiven());
+    else if (::rename(created.nameGiven().c_str(), path.c_str()) != 0)
+      status = withReason("cannot make " + path);
+    if (!status)
+      created.discard();
+    return status;
+  }
+  return failure("cannot make " + path);
 }
 
 }  // namespace dos

@@ -118,20 +118,31 @@ TEST_F(PosixReplacing, AnInPlaceRewriteWithoutRoomWritesNothing) {
   EXPECT_EQ(readBytes(file("second")), old);
 }
 
-// The new file is told of once it is complete and just before it takes the
-// file's place: what it is then is what a journal records.
-TEST_F(PosixReplacing, TheNewFileIsNotedBeforeItTakesThePlace) {
+// The new file is told of just before it gets its name, and once it is
+// complete, just before it takes the file's place: what a journal records.
+TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
   writeBytes("original", "old");
-  std::vector<std::pair<std::string, ino_t>> noted;
-  const dos::NewFileNote note = [&](const std::string& name, const dos::FileIdentity& identity) {
-    EXPECT_EQ(readBytes(file(name)), "new");
-    EXPECT_EQ(identity.file, statOf(name.c_str()).st_ino);
-    noted.emplace_back(name, static_cast<ino_t>(identity.file));
+  struct Noted {
+    std::string name;
+    ino_t inode;
+    bool complete;
+  };
+  std::vector<Noted> noted;
+  const dos::NewFileNote note = [&](const std::string& name, const dos::FileIdentity& identity,
+                                    bool complete) {
+    if (complete) {
+      EXPECT_EQ(readBytes(file(name)), "new");
+      EXPECT_EQ(identity.file, statOf(name.c_str()).st_ino);
+    }
+    noted.push_back({name, static_cast<ino_t>(identity.file), complete});
   };
   ASSERT_TRUE(dos::replaceContents("original", "new", "original.new", note));
-  ASSERT_EQ(noted.size(), 1u);
-  EXPECT_EQ(noted[0].first, "original.new");
-  EXPECT_EQ(noted[0].second, statOf("original").st_ino);
+  ASSERT_EQ(noted.size(), 2u);
+  for (std::size_t i = 0; i < noted.size(); ++i) {
+    EXPECT_EQ(noted[i].name, "original.new");
+    EXPECT_EQ(noted[i].inode, statOf("original").st_ino);
+    EXPECT_EQ(noted[i].complete, i == 1);
+  }
   // Written over in place, no new file is made, and none noted.
   fs::create_hard_link("original", "second");
   noted.clear();

@@ -21,7 +21,7 @@ FIXTURES=$E2E_DIR/fixtures
 LABELIST_BIN=${LABELIST_BIN:-$E2E_DIR/../../build/labelist}
 STANDINS=${LABELIST_STANDINS:-$E2E_DIR/../../build/archivers}
 E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/labelist-e2e.XXXXXX")
-trap 'rm -rf "$E2E_ROOT"' EXIT
+trap '[ -n "${KEEP_E2E:-}" ] || rm -rf "$E2E_ROOT"' EXIT
 
 BASE_PATH=$PATH
 export TZ=UTC

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Runs that end badly: killed with SIGKILL, which leaves what the run made
+# under a name ("comment" for ARJ and PAK on the outside way, arj's private
+# folder, a new archive or descript.ion before it took the old one's place)
+# for the next run to remove and name; and archivers that never end, which
+# LABELIST_TIMEOUT stops with everything they started.
+source "$(dirname "$0")/lib.sh"
+
+ORIGINAL='1991-03-15 10:20:30'
+
+# A record in the layout the program writes.
+record() { printf '%-14s%7s  %-8s  %s\r\n' "$1" 48213 03-15-91 "Description of $1"; }
+records() { local name; for name in "$@"; do record "$name"; done; }
+
+make_zip() {
+  local dir; dir=$(mktemp -d "$E2E_ROOT/zip.XXXXXX")
+  printf 'hello %s\n' "$1" > "$dir/hello.txt"
+  (cd "$dir" && zip -q -X made.zip hello.txt) && mv "$dir/made.zip" "$1"
+  rm -rf "$dir"
+}
+make_arj() {
+  local dir; dir=$(mktemp -d "$E2E_ROOT/arj.XXXXXX")
+  printf 'hello %s\n' "$1" > "$dir/hello.txt"
+  (cd "$dir" && arj a made hello.txt < /dev/null > /dev/null) && mv "$dir/made.arj" "$1"
+  rm -rf "$dir"
+}
+make_pak() {
+  local dir; dir=$(mktemp -d "$E2E_ROOT/pak.XXXXXX")
+  printf 'hello %s\n' "$1" > "$dir/hello.txt"
+  (cd "$dir" && arc a made.arc hello.txt > /dev/null) && mv "$dir/made.arc" "$1"
+  rm -rf "$dir"
+}
+
+# sleepy NAME PROGRAM: NAME first on PATH, which notes its process group in
+# $AREA/sleeping.group and sleeps for $SLEEP seconds (in a child of its
+# own) before it starts PROGRAM with its arguments.
+sleepy() {
+  mkdir -p "$AREA/sleepy"
+  cat > "$AREA/sleepy/$1" <<EOF
+#!/bin/sh
+cut -d' ' -f5 /proc/\$\$/stat > "$AREA/sleeping.group"
+sleep "\${SLEEP:-0}" &
+wait
+exec "$2" "\$@"
+EOF
+  chmod +x "$AREA/sleepy/$1"
+  export PATH=$AREA/sleepy:$PATH
+}
+
+# start_labelist ARGS...: the program in the background; $RUN_PID.
+start_labelist() {
+  "$LABELIST_BIN" "$@" > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null &
+  RUN_PID=$!
+}
+
+# kill_when_sleeping: waits for the sleepy archiver to start, then kills the
+# program with SIGKILL, and the archiver with it.
+kill_when_sleeping() {
+  local i
+  for i in $(seq 1 300); do [ -s "$AREA/sleeping.group" ] && break; sleep 0.05; done
+  [ -s "$AREA/sleeping.group" ] || { fail "the archiver never started"; return; }
+  kill -KILL "$RUN_PID"
+  wait "$RUN_PID" 2> /dev/null
+  kill -KILL -- "-$(cat "$AREA/sleeping.group")" 2> /dev/null
+  rm -f "$AREA/sleeping.group"
+}
+
+# ---------------------------------------------------------------------------
+# Killed runs and what they leave
+
+if ! command -v arj > /dev/null || ! command -v arc > /dev/null || ! command -v unzip > /dev/null; then
+  echo "skipped: arj, arc or unzip is not installed"
+  finish
+  exit
+fi
+
+begin "killed while PAK reads its comment: the next run removes \"comment\" and names it"
+mkdir dl
+make_pak dl/A.PAK
+make_zip dl/B.ZIP
+records A.PAK B.ZIP > LIST
+use_standins
+sleepy pak "$STANDINS/pak"
+SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
+kill_when_sleeping
+[ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
+SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
+expect_status 0
+expect_stderr_has "removed what a killed run left in $AREA/dl: comment"
+expect_absent dl/comment
+(cd dl && pak /v A) | grep -q '^A.PAK ' || fail "A.PAK got no comment"
+unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
+# A second run finds nothing of the kind.
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 0
+! grep -q 'removed what' .stderr || fail "a leftover named again: $(cat .stderr)"
+
+begin "killed, then an upload took the name \"comment\": it is left alone, and only ARJ and PAK fail"
+mkdir dl
+make_pak dl/A.PAK
+make_zip dl/B.ZIP
+records A.PAK B.ZIP > LIST
+use_standins
+sleepy pak "$STANDINS/pak"
+SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
+kill_when_sleeping
+printf 'an upload\r\n' > dl/upload && mv dl/upload dl/comment
+SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+! grep -q 'removed what' .stderr || fail "the upload was taken for a leftover: $(cat .stderr)"
+expect_file dl/comment $'an upload\r\n'
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.PAK
+unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
+
+begin "killed while arj works on its private copy: the next run removes the folder and names it"
+mkdir dl tmp
+make_arj dl/A.ARJ
+record A.ARJ > LIST
+export TMPDIR=$AREA/tmp
+sleepy arj "$(PATH=$BASE_PATH command -v arj)"
+SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
+kill_when_sleeping
+left=$(ls -A tmp)
+[ -n "$left" ] || fail "the killed run left no private folder"
+SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
+expect_status 0
+expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
+[ -z "$(ls -A tmp)" ] || fail "left in the temporary folder: $(ls -A tmp)"
+(cd dl && arj v A.ARJ < /dev/null) | grep -q '^A.ARJ ' || fail "A.ARJ got no comment"
+unset TMPDIR
+
+# kill_trial DIR DELAY_MS: a -c -4 run the program's own way over ZIP and
+# ARJ archives, killed after DELAY_MS, then a normal run. Its result: killed
+# (1 when the kill came first), leftovers after the kill, leftovers named
+# removed by the next run, leftovers after it, and problems.
+kill_trial() {
+  local dir=$1 delay=$2 names=() n
+  mkdir -p "$dir/dl" "$dir/tmp" && cd "$dir" || return
+  for n in $(seq -w 1 12); do
+    make_zip "dl/z$n.zip"; make_arj "dl/a$n.arj"
+    names+=("z$n.zip" "a$n.arj")
+  done
+  records "${names[@]}" > LIST
+  for i in $(seq 1 300); do printf 'old%03d.txt An old entry\r\n' "$i"; done > dl/descript.ion
+  export TMPDIR=$dir/tmp XDG_STATE_HOME=$dir/state
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out 2> err < /dev/null &
+  local pid=$! killed=0 problems=""
+  sleep "$(printf '0.%03d' "$delay")"
+  kill -KILL "$pid" 2> /dev/null && killed=1
+  wait "$pid" 2> /dev/null
+  # What the program's own way makes under a name: a new archive or
+  # descript.ion beside the old one, arj's private folder.
+  leftovers() { (cd dl && ls -A | grep -E '\.\$[0-9]+$|^\.descript\.ion\.') ; ls -A tmp; }
+  local before after named
+  before=$(leftovers | wc -l)
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out2 2> err2 < /dev/null || problems+=" the next run failed ($(cat err2))"
+  named=$(grep -c '^labelist: removed what a killed run left in ' err2)
+  after=$(leftovers | wc -l)
+  for n in "${names[@]}"; do
+    case $n in
+      *.zip) unzip -tq "dl/$n" > /dev/null 2>&1 && unzip -z "dl/$n" | grep -q "^$n " || problems+=" $n" ;;
+      *.arj) (cd dl && arj v "$n" < /dev/null) | grep -q "^$n " || problems+=" $n" ;;
+    esac
+    grep -q "^$n Description of $n" dl/descript.ion || problems+=" entry of $n"
+  done
+  [ "$(grep -c '^old' dl/descript.ion)" -eq 300 ] || problems+=" old entries lost"
+  echo "$killed $before $named $after$problems" > result
+}
+
+begin "SIGKILL at random moments of a -c -4 run: the next run removes what it left, names it, and does the work: 24 trials"
+for t in $(seq 1 24); do (kill_trial "$AREA/trial$t" "$((RANDOM % 250))") & done
+wait
+killed=0 left=0 named=0 after=0
+for t in $(seq 1 24); do
+  read -r k b n a rest < "$AREA/trial$t/result"
+  killed=$((killed + k)); left=$((left + b)); named=$((named + n)); after=$((after + a))
+  [ "$b" -eq 0 ] || [ "$n" -eq 1 ] || fail "trial $t: $b leftovers, not named as removed"
+  [ -z "$rest" ] || fail "trial $t:$rest"
+done
+echo "    24 trials: $killed killed mid-run; runs that left something: $named, $left leftovers in all; left after the next run: $after"
+[ "$after" -eq 0 ] || fail "$after leftovers after the next run"
+
+# ---------------------------------------------------------------------------
+# Archivers that never end
+
+begin "an archiver on PATH that sleeps past LABELIST_TIMEOUT is stopped with what it started, logged and named"
+mkdir dl
+make_zip dl/A.ZIP
+make_zip dl/B.ZIP
+records A.ZIP B.ZIP > LIST
+use_standins
+# A's archiver sleeps, with a child of its own; B's does its work.
+mkdir -p bin
+cat > bin/pkzip <<EOF
+#!/bin/sh
+if [ "\$2" = A ]; then sh -c 'echo \$\$ > "$AREA/child.pid"; exec sleep 60' & sleep 60; fi
+exec "$STANDINS/pkzip" "\$@"
+EOF
+chmod +x bin/pkzip
+export PATH=$AREA/bin:$PATH LABELIST_TIMEOUT=1
+started=$(date +%s)
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+[ $(($(date +%s) - started)) -lt 15 ] || fail "the run took $(($(date +%s) - started)) seconds"
+expect_stderr_has 'labelist: A.ZIP: "pkzip -z A <comment >tcomment" ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.ZIP
+unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
+# (A process that ended but was not reaped yet shows Z.)
+state=$(sed 's/.*) //' "/proc/$(cat child.pid)/stat" 2> /dev/null | cut -c1)
+[ -z "$state" ] || [ "$state" = Z ] || fail "what the archiver started still runs"
+
+begin "arj started directly, and lsar under -d, stopped past LABELIST_TIMEOUT; the run goes on"
+mkdir dl
+make_arj dl/A.ARJ
+make_zip dl/NEW.ZIP
+record A.ARJ > LIST
+mkdir -p bin
+for program in arj lsar; do printf '#!/bin/sh\nexec sleep 60\n' > "bin/$program"; chmod +x "bin/$program"; done
+export PATH=$AREA/bin:$PATH LABELIST_TIMEOUT=1
+started=$(date +%s)
+run_labelist "$AREA/LIST" dl/ -c -d
+expect_status 1
+[ $(($(date +%s) - started)) -lt 15 ] || fail "the run took $(($(date +%s) - started)) seconds"
+expect_stderr_has 'labelist: A.ARJ: arj c (on a private copy) ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_stderr_has 'labelist: cannot read the archive NEW.ZIP: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ
+
+begin "LABELIST_TIMEOUT that is no number of seconds stops a run with -c before anything is touched"
+mkdir dl
+make_zip dl/A.ZIP
+record A.ZIP > LIST
+cp dl/A.ZIP kept.zip
+LABELIST_TIMEOUT=10m run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+expect_stderr <<< 'labelist: LABELIST_TIMEOUT=10m is no time limit (a whole number of seconds from 1 to 2000000; unset, 600); no file processed'
+cmp -s dl/A.ZIP kept.zip || fail "A.ZIP was changed"
+
+finish
