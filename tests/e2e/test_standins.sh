@@ -111,6 +111,27 @@ if have arc; then
   printf '@missing\r\n' > VEXtest
   run pak h FOO < VEXtest
   expect_refused FOO.PAK before
+
+  begin "pak h: the file named after @ is taken only as a regular file, never through a link"
+  use_standins
+  make_pak FOO.PAK
+  cp FOO.PAK before
+  mkdir elsewhere
+  printf 'SECRET of another file\r\n' > elsewhere/target
+  for kind in link dangling fifo dir; do
+    rm -rf comment
+    case $kind in
+      link) ln -s elsewhere/target comment ;;
+      dangling) ln -s elsewhere/none comment ;;
+      fifo) mkfifo comment ;;
+      dir) mkdir comment ;;
+    esac
+    printf '@comment\r\n' | timeout 10 pak h FOO > .out 2> .err
+    STATUS=$?
+    [ "$STATUS" -ne 124 ] || fail "$kind: pak waited on it"
+    expect_refused FOO.PAK before
+  done
+  expect_absent elsewhere/none
 fi
 
 begin "zoo -comment: the first member's comment, which lsar reads and tests"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A stranger who can make links in the file area while a run goes: a loop
+# renames symbolic links, to files outside the area and to names there that
+# do not exist, over the names of the scratch files the fixed command lines
+# show ("comment", "tcomment", "VEXtest", "VEXzoo", "labelist") and over the
+# names the new archives are written under, while -c and then -g run over
+# 200 archives with the archivers on PATH. Nothing outside the area may be
+# written, nor any of its bytes read into an archive or the list.
+source "$(dirname "$0")/lib.sh"
+
+if ! command -v zip > /dev/null || ! command -v arc > /dev/null || ! command -v perl > /dev/null; then
+  echo "skipped: zip, arc or perl is not installed"
+  finish
+  exit
+fi
+
+TRIALS=20
+ARCHIVES=200
+SWAPPED=(comment tcomment VEXtest VEXzoo labelist A001.ZIP.\$0 A002.PAK.\$0 A003.ZOO.\$0)
+
+record() { printf '%-14s%7s  %-8s  %s\r\n' "$1" 48213 03-15-91 "Description of $1"; }
+
+# One archive of each kind, copied for every name.
+make_samples() {
+  local dir; dir=$(mktemp -d "$E2E_ROOT/samples.XXXXXX")
+  printf 'hello\n' > "$dir/hello.txt"
+  (cd "$dir" && zip -q -X sample.zip hello.txt && arc a sample.arc hello.txt > /dev/null) || exit 2
+  cp "$dir/sample.zip" "$E2E_ROOT/sample.ZIP"
+  cp "$dir/sample.arc" "$E2E_ROOT/sample.PAK"
+  cp "$FIXTURES/standins/TOOLBOX.ZOO" "$E2E_ROOT/sample.ZOO"
+  rm -rf "$dir"
+}
+
+# The loop: renames links over the names, in turn to a file outside the
+# area and to one outside that does not exist, until it is killed.
+SWAP_LOOP='
+  my ($dir, $outside, @names) = @ARGV;
+  for (my $turn = 0;; ++$turn) {
+    for my $name (@names) {
+      my $target = $turn % 2 ? "$outside/target" : "$outside/created-$name";
+      symlink($target, "$dir/.swap") or next;
+      rename("$dir/.swap", "$dir/$name");
+    }
+  }'
+
+# snapshot DIR: every entry with its kind, size and time, and every file's
+# bytes.
+snapshot() {
+  (cd "$1" && find . -printf '%p %y %s %T@\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort)
+}
+
+# swap_trial DIR: a -c run and a -g run under the loop; its result: the
+# entries written or made outside the area, the bytes of the outside file
+# found in the area's archives or the list, and the comment steps that
+# failed (their "comment" taken by a link).
+swap_trial() {
+  local dir=$1 kinds=(ZIP PAK ZOO) i name
+  mkdir -p "$dir/dl" "$dir/outside" && cd "$dir" || return
+  printf 'SECRET outside the area\r\n' > outside/target
+  for i in $(seq -f '%03g' 1 $ARCHIVES); do
+    name=A$i.${kinds[$((10#$i % 3))]}
+    cp "$E2E_ROOT/sample.${name##*.}" "dl/$name"
+    record "$name"
+  done > LIST
+  local before; before=$(snapshot outside)
+  perl -e "$SWAP_LOOP" "$dir/dl" "$dir/outside" "${SWAPPED[@]}" &
+  local loop=$!
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c > c.out 2> c.err < /dev/null
+  "$LABELIST_BIN" "$dir/NEW" dl/ -g > g.out 2> g.err < /dev/null
+  kill "$loop"; wait "$loop" 2> /dev/null
+  local writes=0 leaked=0 refused
+  [ "$(snapshot outside)" == "$before" ] || writes=$(diff <(printf '%s\n' "$before") <(snapshot outside) | grep -c '^>')
+  # (The links themselves are no files of the area.)
+  leaked=$(find dl -maxdepth 1 -type f -exec cat {} + | cat - NEW 2> /dev/null | grep -c SECRET)
+  refused=$(grep -c 'not run: the work directory holds "comment"' c.err)
+  echo "$writes $leaked $refused" > result
+}
+
+begin "links renamed over the scratch names while -c and -g run over $ARCHIVES archives: nothing outside the area written or read, $TRIALS trials"
+make_samples
+use_standins
+# Five trials at a time, each in an area of its own.
+for batch in $(seq 0 5 $((TRIALS - 1))); do
+  for t in $(seq $((batch + 1)) $((batch + 5))); do (swap_trial "$AREA/trial$t") & done
+  wait
+done
+writes=0 leaked=0 refused=0
+for t in $(seq 1 $TRIALS); do
+  read -r w l r < "$AREA/trial$t/result"
+  writes=$((writes + w)); leaked=$((leaked + l)); refused=$((refused + r))
+done
+echo "    $TRIALS trials: writes outside the area: $writes; bytes from outside in an archive or the list: $leaked; PAK steps whose \"comment\" a link took: $refused"
+[ "$writes" -eq 0 ] || fail "$writes entries outside the area written or made"
+[ "$leaked" -eq 0 ] || fail "$leaked times the outside file's bytes were read in"
+
+finish
