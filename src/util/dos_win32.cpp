@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +31,7 @@
 #include <iterator>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "util/descriptor_win32.h"
 #include "util/dir_walk.h"
@@ -626,6 +628,83 @@ std::optional<std::string> readRegularFile(const Exact& name) {
   return readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
 }
 
+namespace {
+
+// What the file of the handle is: its volume, its file index and the time
+// its entry last changed.
+std::optional<FileIdentity> identityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      basic.ChangeTime.QuadPart};
+}
+
+// The file as it is named: the moment in place of its change time (see
+// NewFileNote).
+std::optional<FileIdentity> namingIdentityOfHandle(HANDLE file) {
+  std::optional<FileIdentity> identity = identityOfHandle(file);
+  if (identity) {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    identity->changed = ticksOf(now);
+  }
+  return identity;
+}
+
+// Deletes the file of the handle, which was opened with DELETE access.
+bool deleteByHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                        const NewFileNote& note) {
+  if (!isEntryName(name.name))
+    return std::nullopt;
+  Handle file(openEntry(name.name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, CREATE_NEW));
+  if (!file.isOpen())
+    return std::nullopt;
+  if (const std::optional<FileIdentity> naming = namingIdentityOfHandle(file.get()); naming && note)
+    note(name.name, *naming, false);
+  std::optional<FileIdentity> made;
+  if (writeAll(bytes, writerOf(file.get())) && ::FlushFileBuffers(file.get()))
+    made = identityOfHandle(file.get());
+  if (!made) {
+    deleteByHandle(file.get());
+    return std::nullopt;
+  }
+  if (note)
+    note(name.name, *made, true);
+  return made;
+}
+
+std::optional<FileIdentity> identityOf(const Exact& name) {
+  if (!isEntryName(name.name))
+    return std::nullopt;
+  Handle file(regularOnly(openEntry(name.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING)));
+  return file.isOpen() ? identityOfHandle(file.get()) : std::nullopt;
+}
+
+bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+  if (!isEntryName(name.name))
+    return false;
+  if (entryKind(name) == EntryKind::Missing)
+    return true;
+  // The file found is the one deleted: by its handle, once it is known to
+  // be the file of that identity.
+  Handle file(regularOnly(openEntry(name.name, FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING)));
+  if (!file.isOpen() || identityOfHandle(file.get()) != identity)
+    return false;
+  return deleteByHandle(file.get());
+}
+
 bool removeFile(const Exact& name) {
   const EntryKind kind = entryKind(name);
   if (kind == EntryKind::Directory || !isEntryName(name.name))
@@ -654,6 +733,84 @@ Result<PrivateDirectory> PrivateDirectory::make() {
       break;
   }
   return failure("cannot make a private folder (error " + std::to_string(::GetLastError()) + ")");
+}
+
+namespace {
+
+// A handle on the folder itself, never through a reparse point.
+HANDLE openFolder(const std::string& path, DWORD access) {
+  return ::CreateFileW(
+      toWide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::optional<FileIdentity> identityOfFolder(HANDLE folder) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(folder, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      0};
+}
+
+}  // namespace
+
+FileIdentity PrivateDirectory::identity() const {
+  Handle folder(openFolder(path_, FILE_READ_ATTRIBUTES));
+  const std::optional<FileIdentity> identity =
+      folder.isOpen() ? identityOfFolder(folder.get()) : std::nullopt;
+  return identity.value_or(FileIdentity{});
+}
+
+Result<std::string> stateDirectory() {
+  const std::string base = getEnv("LOCALAPPDATA").value_or("");
+  if (base.empty())
+    return failure("LOCALAPPDATA names no folder");
+  const std::string path = withoutTrailingSeparator(base) + "\\labelist";
+  if (!::CreateDirectoryW(toWide(path).c_str(), nullptr) && !isDirectory(hostAttributes(path)))
+    return failure("cannot make " + path + " (error " + std::to_string(::GetLastError()) + ")");
+  return path;
+}
+
+bool removeHostFile(const std::string& path) {
+  return ::DeleteFileW(toWide(path).c_str()) || hostAttributes(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> currentDirectoryKey() {
+  Handle dir(openFolder(".", FILE_READ_ATTRIBUTES));
+  const std::optional<FileIdentity> identity =
+      dir.isOpen() ? identityOfFolder(dir.get()) : std::nullopt;
+  if (!identity)
+    return std::nullopt;
+  char key[64];
+  std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(identity->device),
+                static_cast<unsigned long long>(identity->file));
+  return std::string(key);
+}
+
+std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
+  Handle folder(openFolder(path, FILE_READ_ATTRIBUTES));
+  return folder.isOpen() ? identityOfFolder(folder.get()) : std::nullopt;
+}
+
+bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
+  if (hostAttributes(path) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  if (folderIdentityOf(path) != identity)
+    return false;
+  const std::wstring dir = toWide(path);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+  }
+  return ::RemoveDirectoryW(dir.c_str()) != 0;
 }
 
 std::string PrivateDirectory::pathOf(const std::string& name) const {
@@ -952,31 +1109,11 @@ std::optional<std::string> getEnv(const std::string& name) {
   return toOem(value);
 }
 
-// The line goes to the processor as "COMSPEC /c LINE". The program's lines
-// begin with the archiver's name, never with a quote, so cmd.exe takes the
-// rest of the line as it stands.
+// Windows has no command processor without COMSPEC. The line goes to it as
+// "COMSPEC /s /c "LINE"", the archiver's name replaced by the full name of
+// its file on PATH (see startCommandProcessor).
 std::string defaultCommandProcessor() {
   return "";
-}
-
-CommandResult runCommandProcessor(const std::string& comspec, const std::string& line) {
-  using Outcome = CommandResult::Outcome;
-  std::wstring commandLine = L"\"" + toWide(comspec) + L"\" /c " + toWide(line);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
-    return {Outcome::NotStarted, 0};
-  Handle thread(process.hThread);
-  Handle child(process.hProcess);
-  DWORD exitCode = 0;
-  if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
-      !::GetExitCodeProcess(child.get(), &exitCode))
-    return {Outcome::Lost, 0};
-  // Exit codes are DWORDs; NTSTATUS codes such as 0xC000013A (ended by
-  // Ctrl+C) come through as negative numbers.
-  return {Outcome::Exited, static_cast<int>(exitCode)};
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
@@ -1018,48 +1155,256 @@ bool isOrdinaryHostFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
 }
 
+// A folder of PATH that leads from a drive's root or a share: a relative one
+// would lead from the current directory, which may be a file area.
+bool isAbsoluteFolder(const std::wstring& folder) {
+  return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
+         (folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
+}
+
+std::vector<std::wstring> pathFolders() {
+  std::vector<std::wstring> folders;
+  const std::wstring path = toWide(getEnv("PATH").value_or(""));
+  for (std::wstring::size_type start = 0; start <= path.size();) {
+    std::wstring::size_type end = path.find(L';', start);
+    if (end == std::wstring::npos)
+      end = path.size();
+    std::wstring folder = path.substr(start, end - start);
+    folder.erase(std::remove(folder.begin(), folder.end(), L'"'), folder.end());
+    if (isAbsoluteFolder(folder))
+      folders.push_back(folder);
+    start = end + 1;
+  }
+  return folders;
+}
+
 // The program's file: a name with a directory part as it is, else the first
-// one found in the directories of PATH (never the current directory, which
-// may be a file area). ".exe" is tried where the name has no extension.
-std::wstring findProgram(const std::string& name) {
+// one found in the folders of PATH that lead from a root (never the current
+// directory, which may be a file area), tried with each of the extensions.
+std::wstring findProgram(const std::string& name, const std::vector<std::wstring>& extensions) {
   const std::wstring wide = toWide(name);
+  std::vector<std::wstring> candidates;
   if (name.find_first_of("\\/:") != std::string::npos) {
-    for (const std::wstring& candidate : {wide, wide + L".exe"})
-      if (isOrdinaryHostFile(candidate))
-        return candidate;
-    return {};
-  }
-  const std::optional<std::string> path = getEnv("PATH");
-  if (!path || path->empty())
-    return {};
-  const std::wstring directories = toWide(*path);
-  std::wstring found(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::SearchPathW(directories.c_str(), wide.c_str(), L".exe",
-                                       static_cast<DWORD>(found.size()), found.data(), nullptr);
-    if (length == 0)
-      return {};
-    if (length < found.size()) {
-      found.resize(length);
-      return isOrdinaryHostFile(found) ? found : std::wstring();
+    candidates.push_back(wide);
+    for (const std::wstring& extension : extensions)
+      candidates.push_back(wide + extension);
+  } else {
+    for (std::wstring folder : pathFolders()) {
+      if (folder.back() != L'\\' && folder.back() != L'/')
+        folder += L'\\';
+      for (const std::wstring& extension : extensions)
+        candidates.push_back(folder + wide + extension);
     }
-    found.resize(length);
   }
+  for (const std::wstring& candidate : candidates)
+    if (isOrdinaryHostFile(candidate))
+      return candidate;
+  return {};
+}
+
+// The extensions that cmd.exe tries, as PATHEXT lists them.
+std::vector<std::wstring> commandExtensions() {
+  std::vector<std::wstring> extensions;
+  const std::wstring list = toWide(getEnv("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD"));
+  for (std::wstring::size_type start = 0; start < list.size();) {
+    std::wstring::size_type end = list.find(L';', start);
+    if (end == std::wstring::npos)
+      end = list.size();
+    if (end > start && list[start] == L'.')
+      extensions.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return extensions;
+}
+
+// The run's environment with NoDefaultCurrentDirectoryInExePath set, so that
+// the command processor, and what it starts, never runs a program of the
+// current directory; as a block for CreateProcessW, sorted by name.
+std::wstring environmentBlock() {
+  constexpr std::wstring_view setting = L"NoDefaultCurrentDirectoryInExePath";
+  std::vector<std::wstring> entries;
+  if (LPWCH block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      const std::wstring text = entry;
+      const std::wstring name = text.substr(0, text.find(L'=', 1));
+      if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), setting.data(),
+                                 static_cast<int>(setting.size()), TRUE) != CSTR_EQUAL)
+        entries.push_back(text);
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  entries.push_back(std::wstring(setting) + L"=1");
+  std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+    const std::wstring nameA = a.substr(0, a.find(L'=', 1)), nameB = b.substr(0, b.find(L'=', 1));
+    return ::CompareStringOrdinal(nameA.c_str(), static_cast<int>(nameA.size()), nameB.c_str(),
+                                  static_cast<int>(nameB.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring joined;
+  for (const std::wstring& entry : entries)
+    joined += entry + L'\0';
+  return joined + L'\0';
+}
+
+// A file without a place in the file area that holds the bytes, read from
+// its start, for the child's standard input: made in the user's temporary
+// folder under a name of the run's own, and gone once closed.
+HANDLE unnamedFileHolding(const std::string& bytes) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH)
+    return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::wstring path =
+        std::wstring(temp, length) + toWide(privateName("labelist-input-")) + L".tmp";
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                      CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS)
+        continue;
+      return INVALID_HANDLE_VALUE;
+    }
+    LARGE_INTEGER start{};
+    if (!writeAll(bytes, writerOf(file)) || !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+      ::CloseHandle(file);
+      return INVALID_HANDLE_VALUE;
+    }
+    return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+enum class ErrorsGo { Dropped, WithOutput, Apart };
+
+// What a child is started with besides its command line.
+struct ChildStart {
+  std::wstring application;  // the program's file, or empty: the line's first word
+  std::wstring commandLine;
+  Handle input;  // its standard input, or none: the null device
+  ErrorsGo errors = ErrorsGo::Dropped;
+  const std::wstring* environment = nullptr;
+  DWORD flags = 0;
+};
+
+}  // namespace
+
+struct HostChild {
+  Handle process;
+  Handle thread;
+  Handle job;  // the process and everything it starts
+  Handle output;
+  Handle errors;
+};
+
+void HostChildEnd::operator()(HostChild* child) const {
+  if (child != nullptr && child->process.isOpen() &&
+      ::WaitForSingleObject(child->process.get(), 0) != WAIT_OBJECT_0) {
+    stopChild(*child);
+    ::WaitForSingleObject(child->process.get(), 5000);
+  }
+  delete child;
+}
+
+namespace {
+
+// Starts the child suspended, puts it in a job of its own, and lets it run:
+// the job is what the time limit stops, with whatever the child started.
+StartedChild spawnChild(ChildStart start) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  auto child = StartedChild(new HostChild);
+  HANDLE outputRead = nullptr, outputWrite = nullptr, errorsRead = nullptr, errorsWrite = nullptr;
+  if (!::CreatePipe(&outputRead, &outputWrite, &inherited, 0))
+    return nullptr;
+  child->output.reset(outputRead);
+  Handle outputEnd(outputWrite);
+  Handle errorsEnd;
+  if (start.errors == ErrorsGo::Apart) {
+    if (!::CreatePipe(&errorsRead, &errorsWrite, &inherited, 0))
+      return nullptr;
+    child->errors.reset(errorsRead);
+    errorsEnd.reset(errorsWrite);
+    ::SetHandleInformation(errorsRead, HANDLE_FLAG_INHERIT, 0);
+  }
+  ::SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+  Handle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                  nullptr));
+  if (!nullDevice.isOpen())
+    return nullptr;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = start.input.isOpen() ? start.input.get() : nullDevice.get();
+  startup.hStdOutput = outputEnd.get();
+  switch (start.errors) {
+    case ErrorsGo::Dropped:
+      startup.hStdError = nullDevice.get();
+      break;
+    case ErrorsGo::WithOutput:
+      startup.hStdError = outputEnd.get();
+      break;
+    case ErrorsGo::Apart:
+      startup.hStdError = errorsEnd.get();
+      break;
+  }
+  std::wstring environment = start.environment ? *start.environment : std::wstring();
+  PROCESS_INFORMATION process{};
+  const DWORD flags =
+      start.flags | CREATE_SUSPENDED | (start.environment ? CREATE_UNICODE_ENVIRONMENT : DWORD{0});
+  if (!::CreateProcessW(start.application.empty() ? nullptr : start.application.c_str(),
+                        start.commandLine.data(), nullptr, nullptr, TRUE, flags,
+                        start.environment ? environment.data() : nullptr, nullptr, &startup,
+                        &process))
+    return nullptr;
+  child->process.reset(process.hProcess);
+  child->thread.reset(process.hThread);
+  child->job.reset(::CreateJobObjectW(nullptr, nullptr));
+  if (child->job.isOpen() && !::AssignProcessToJobObject(child->job.get(), process.hProcess))
+    child->job.close();
+  ::ResumeThread(process.hThread);
+  // The child holds the only writing ends now, so that its output ends when
+  // it does.
+  return child;
 }
 
 }  // namespace
 
-struct HostProgram {
-  Handle output;
-  Handle thread;
-  Handle process;
-};
-
-void HostProgramEnd::operator()(HostProgram* program) const {
-  delete program;
+StartedChild startCommandProcessor(const std::string& comspec, const CommandCall& call,
+                                   CommandResult::Outcome& failure) {
+  failure = CommandResult::Outcome::NotStarted;
+  const std::wstring processor = findProgram(comspec, {L"", L".exe"});
+  if (processor.empty())
+    return nullptr;
+  // The program of the line is found here, on PATH as cmd.exe would find
+  // it but never in the current directory: an upload named PKZIP.BAT in the
+  // file area is never run in place of the archiver.
+  const std::string::size_type blank = call.line.find(' ');
+  const std::string program = call.line.substr(0, blank);
+  const std::wstring found = findProgram(program, commandExtensions());
+  const std::optional<std::string> quoted = quoteForCommandLine(toOem(found));
+  if (found.empty() || !quoted) {
+    failure = CommandResult::Outcome::NotFound;
+    return nullptr;
+  }
+  const std::string line = *quoted + (blank == std::string::npos ? "" : call.line.substr(blank));
+  ChildStart start;
+  start.application = processor;
+  // With /s, cmd.exe takes what stands between the outer quotes as it is.
+  start.commandLine = L"\"" + processor + L"\" /s /c \"" + toWide(line) + L"\"";
+  if (call.input) {
+    start.input.reset(unnamedFileHolding(*call.input));
+    if (!start.input.isOpen())
+      return nullptr;
+  }
+  start.errors = call.errorsApart ? ErrorsGo::Apart : ErrorsGo::WithOutput;
+  const std::wstring environment = environmentBlock();
+  start.environment = &environment;
+  return spawnChild(std::move(start));
 }
 
-StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
+StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
   std::vector<std::string> words = call.words;
   if (!call.file.empty()) {
     // The host hands no descriptor on by a name, so the program gets the
@@ -1072,62 +1417,93 @@ StartedProgram startProgram(const ProgramCall& call, ProgramResult& result) {
       return nullptr;
     words[call.fileWord] = path;
   }
-  const std::wstring program = findProgram(words[0]);
+  const std::wstring program = findProgram(words[0], {L".exe", L""});
   if (program.empty()) {
     result.outcome = ProgramResult::Outcome::NotFound;
     return nullptr;
   }
-  std::wstring commandLine = L"\"" + program + L"\"";
+  ChildStart start;
+  start.application = program;
+  start.commandLine = L"\"" + program + L"\"";
   for (std::size_t i = 1; i < words.size(); ++i)
-    commandLine += L" " + quotedForArgv(toWide(words[i]));
+    start.commandLine += L" " + quotedForArgv(toWide(words[i]));
+  start.errors = call.errorsToo ? ErrorsGo::WithOutput : ErrorsGo::Dropped;
+  start.flags = CREATE_NO_WINDOW;
+  return spawnChild(std::move(start));
+}
 
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE readHandle = nullptr;
-  HANDLE writeHandle = nullptr;
-  if (!::CreatePipe(&readHandle, &writeHandle, &inherited, 0))
-    return nullptr;
-  StartedProgram started(new HostProgram{Handle(readHandle), Handle(), Handle()});
-  ::SetHandleInformation(readHandle, HANDLE_FLAG_INHERIT, 0);
-  PROCESS_INFORMATION process{};
-  {
-    // Once the program runs it holds the only writing end, so that the pipe
-    // ends when the program does.
-    Handle writeEnd(writeHandle);
-    Handle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                    0, nullptr));
-    if (!nullDevice.isOpen())
-      return nullptr;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullDevice.get();
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = call.errorsToo ? writeEnd.get() : nullDevice.get();
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-      return nullptr;
+namespace {
+
+// Milliseconds to the deadline, at most `most`.
+DWORD millisecondsLeft(const std::optional<Deadline>& deadline, DWORD most) {
+  if (!deadline)
+    return most;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return static_cast<DWORD>(std::clamp<long long>(left.count(), 0, most));
+}
+
+bool pastDeadline(const std::optional<Deadline>& deadline) {
+  return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
+}  // namespace
+
+ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
+                    const std::optional<Deadline>& deadline) {
+  // Anonymous pipes cannot be waited on: they are looked at in turn, and
+  // while they are empty the process is waited for a moment.
+  for (;;) {
+    bool open = false;
+    for (const ChildStream stream : {ChildStream::Output, ChildStream::Errors}) {
+      Handle& pipe = stream == ChildStream::Output ? child.output : child.errors;
+      if (!pipe.isOpen())
+        continue;
+      DWORD available = 0;
+      if (!::PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) {
+        pipe.close();
+        continue;
+      }
+      open = true;
+      if (available > 0) {
+        const std::ptrdiff_t got =
+            readSome(pipe.get(), buffer, std::min<std::size_t>(size, available));
+        if (got > 0)
+          return {ChildRead::Kind::Bytes, stream, static_cast<std::size_t>(got)};
+        pipe.close();
+      }
+    }
+    if (!open)
+      return {ChildRead::Kind::Ended, ChildStream::Output, 0};
+    if (pastDeadline(deadline))
+      return {ChildRead::Kind::TimedOut, ChildStream::Output, 0};
+    const DWORD pause = millisecondsLeft(deadline, 10);
+    if (::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0)
+      ::Sleep(pause);
+    else
+      ::WaitForSingleObject(child.process.get(), pause);
   }
-  started->thread.reset(process.hThread);
-  started->process.reset(process.hProcess);
-  return started;
 }
 
-std::ptrdiff_t readProgramOutput(HostProgram& program, char* buffer, std::size_t size) {
-  return readSome(program.output.get(), buffer, size);
+void stopChild(HostChild& child) {
+  if (child.job.isOpen())
+    ::TerminateJobObject(child.job.get(), 1);
+  else
+    ::TerminateProcess(child.process.get(), 1);
 }
 
-void stopProgram(HostProgram& program) {
-  ::TerminateProcess(program.process.get(), 1);
-}
-
-std::optional<int> waitForProgram(HostProgram& program) {
-  program.output.close();
-  ::WaitForSingleObject(program.process.get(), INFINITE);
+ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline) {
+  child.output.close();
+  child.errors.close();
+  if (::WaitForSingleObject(child.process.get(), millisecondsLeft(deadline, INFINITE)) !=
+      WAIT_OBJECT_0)
+    return {ChildExit::Kind::TimedOut, 0};
   DWORD exitCode = 0;
-  if (!::GetExitCodeProcess(program.process.get(), &exitCode))
-    return std::nullopt;
-  return static_cast<int>(exitCode);
+  if (!::GetExitCodeProcess(child.process.get(), &exitCode))
+    return {ChildExit::Kind::Lost, 0};
+  // Exit codes are DWORDs; NTSTATUS codes such as 0xC000013A (ended by
+  // Ctrl+C) come through as negative numbers.
+  return {ChildExit::Kind::Exited, static_cast<int>(exitCode)};
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,8 +87,43 @@ bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 HANDLE createExclusively(const std::string& name) {
-  return ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+  return ::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::optional<FileIdentity> fileIdentityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      basic.ChangeTime.QuadPart};
+}
+
+// The new file has its name now: the note is told of it, with the moment
+// in place of its change time.
+void noteNaming(const NewFileNote& note, HANDLE file, const std::string& name) {
+  std::optional<FileIdentity> identity = fileIdentityOf(file);
+  if (!note || !identity)
+    return;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  identity->changed = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  note(name, *identity, false);
+}
+
+// The new file is complete: the note is told of it before it takes the
+// file's place.
+bool noteComplete(const NewFileNote& note, HANDLE file, const std::string& name) {
+  const std::optional<FileIdentity> identity = fileIdentityOf(file);
+  if (!identity)
+    return false;
+  if (note)
+    note(name, *identity, true);
+  return true;
 }
 
 // A new file beside `path` (`newName`, or the first free PATH.$N), made only
@@ -114,18 +151,50 @@ Failure replacedMeanwhile(const std::string& path) {
   return failure(path + " was replaced by something else meanwhile; left alone");
 }
 
+bool setEnd(HANDLE file, std::size_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// Room on the disk for the file at `size` bytes, so that writing it over in
+// place cannot run out of it: the allocation asked for, or else the new
+// end; the file as it was when there is no room.
+Status reserve(HANDLE file, std::size_t size, const std::string& path) {
+  LARGE_INTEGER current;
+  if (!::GetFileSizeEx(file, &current))
+    return withCode("cannot read " + path);
+  if (static_cast<LONGLONG>(size) <= current.QuadPart)
+    return success();
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation) ||
+      setEnd(file, size))
+    return success();
+  const Failure failed = withCode("no room to write " + path + " over in place; left as it was");
+  setEnd(file, static_cast<std::size_t>(current.QuadPart));
+  return failed;
+}
+
+// The new bytes written over the old ones, from the first byte that
+// differs; the file keeps everything else. Nothing is written without room
+// for all of it, and a write that fails after all has the old bytes put
+// back, so that the file is never left cut short.
 Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::string_view bytes,
                       const std::string& path) {
+  if (Status reserved = reserve(file, bytes.size(), path); !reserved)
+    return reserved;
   std::size_t same = 0;
   while (same < old.size() && same < bytes.size() &&
          old[same] == static_cast<unsigned char>(bytes[same]))
     ++same;
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(bytes.size());
-  if (!writeAllAt(file, bytes, same) || !::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) ||
-      !::SetEndOfFile(file) || !::FlushFileBuffers(file))
-    return withCode("cannot write " + path);
-  return success();
+  if (writeAllAt(file, bytes, same) && setEnd(file, bytes.size()) && ::FlushFileBuffers(file))
+    return success();
+  const Failure failed = withCode("cannot write " + path);
+  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+  if (writeAllAt(file, oldBytes, same) && setEnd(file, old.size()) && ::FlushFileBuffers(file))
+    return failure(failed.reason + "; it holds what it held before");
+  return failure(failed.reason + "; what it held before could not be written back either");
 }
 
 }  // namespace
@@ -142,6 +211,7 @@ ReplaceableFile::~ReplaceableFile() = default;
 Status ReplaceableFile::open(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
+  read_ = false;
   host_->file.close();
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -182,16 +252,23 @@ Status ReplaceableFile::read() {
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
   if (!readUpTo(host_->file.get(), size, contents_))
     return withCode("cannot read " + path_);
+  read_ = true;
   return success();
 }
 
-Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName) {
+Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
+                                const NewFileNote& note) {
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
   BY_HANDLE_FILE_INFORMATION now;
   if (!identityOf(path_, now) || !sameFile(now, host_->info))
     return replacedMeanwhile(path_);
   if (now.nNumberOfLinks > 1) {
+    // What the file holds is put back should writing over it fail.
+    if (!read_) {
+      if (Status readFirst = read(); !readFirst)
+        return readFirst;
+    }
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), contents_, bytes, path_);
     // Opened to be read, it lets no writer share it: it is closed first,
@@ -211,10 +288,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   const Result<std::string> temporary = createNewFileFor(path_, newName, created);
   if (!temporary)
     return failure(temporary.reason());
+  noteNaming(note, created.get(), *temporary);
   const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
-  created.close();
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
+    created.close();
     ::DeleteFileA(temporary->c_str());
     return failed;
   }
@@ -222,9 +300,19 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   // attribute word is given to the new file here.
   const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  if ((now.dwFileAttributes & kept) != 0 &&
-      !::SetFileAttributesA(temporary->c_str(), now.dwFileAttributes & kept)) {
+  FILE_BASIC_INFO attributes{};
+  attributes.FileAttributes = now.dwFileAttributes & kept;
+  if (attributes.FileAttributes != 0 &&
+      !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);
+    created.close();
+    ::DeleteFileA(temporary->c_str());
+    return failed;
+  }
+  const bool noted = noteComplete(note, created.get(), *temporary);
+  created.close();
+  if (!noted) {
+    const Failure failed = withCode("cannot read " + *temporary);
     ::DeleteFileA(temporary->c_str());
     return failed;
   }
@@ -245,20 +333,22 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   return success();
 }
 
-Status replaceContents(const std::string& path, std::string_view bytes,
-                       const std::string& newName) {
+Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
+                       const NewFileNote& note) {
   if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
       ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     ReplaceableFile file;
     if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
       return opened;
-    return file.replace(bytes, newName);
+    return file.replace(bytes, newName, note);
   }
   Handle created;
   const Result<std::string> made = createNewFileFor(path, newName, created);
   if (!made)
     return failure(made.reason());
-  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
+  noteNaming(note, created.get(), *made);
+  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get()) &&
+                       noteComplete(note, created.get(), *made);
   created.close();
   Status status;
   if (!written)

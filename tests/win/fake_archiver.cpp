@@ -7,6 +7,7 @@
 // "pkzip -z BASE" then rewrites BASE.ZIP (found in any letter case, as the
 // file system does) as "FAKE ZIP", CR LF, and the comment it was given;
 // "arj c ARCHIVE -zFILE" rewrites ARCHIVE as "FAKE ARJ", CR LF, and FILE.
+// With FAKE_SLEEP set, it first sleeps that many milliseconds.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "FAKE_LOG must name the log folder\n");
     return 2;
   }
+  if (const char* sleep = std::getenv("FAKE_SLEEP"))
+    ::Sleep(static_cast<DWORD>(std::atoi(sleep)));
   const std::string call = std::string(log) + "\\" + std::to_string(nextCallNumber(log));
   const std::string name = programName(argv[0]);
 

@@ -474,4 +474,32 @@ expect_status 0
 expect_lines "$J/BBS/UTILS/descript.ion" 'u1.zip Handy set of small disk utilities: direc'
 expect_absent "$J/BBS/GAMES/descript.ion"
 
+begin_win "an uploaded PKZIP.BAT (or PKZIP.COM) in the file area is never run in place of the archiver on PATH"
+make_example_area
+printf '@echo ran > C:\\PWNED\r\n' > "$J/DL/PKZIP.BAT"
+cp "$J/DL/PKZIP.BAT" "$J/DL/PKZIP.CMD"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 0
+expect_calls 1
+expect_argv 1 pkzip -z TOOLBOX
+expect_output "$J/DL/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+# With no pkzip on PATH, the archive is logged; the upload still never runs.
+export WINEPATH='C:\nothing'
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 1
+expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" was not run: its archiver is not on PATH'
+expect_absent "$DRIVE_C/PWNED"
+
+begin_win "an archiver that runs past LABELIST_TIMEOUT is stopped and logged; the run goes on"
+make_example_area
+export LABELIST_TIMEOUT=1 FAKE_SLEEP=60000
+started=$(date +%s)
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\T*.ZIP' -c
+expect_status 1
+[ $(($(date +%s) - started)) -lt 30 ] || fail "the run took $(($(date +%s) - started)) seconds"
+expect_stderr_has 'TERM.ZIP: "pkzip -z TERM <comment >tcomment" ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_file "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
+unset LABELIST_TIMEOUT FAKE_SLEEP
+
 finish
