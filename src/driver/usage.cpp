@@ -54,6 +54,8 @@ const char* const kHelp[] = {
     "            number counting two-second steps, 0-29 (23:59:29 stamps 23:59:58)",
     "  LABELIST_ARCHIVERS  unset: the comments are written by the program itself",
     "            (ARJ's by arj, started directly); path: by the archivers on PATH",
+    "  LABELIST_TIMEOUT  the seconds an archiver (or lsar, unar) may run before it",
+    "            is stopped with all it started and logged; unset: 600",
     "  COMSPEC   the command processor that runs the archivers on PATH",
     "",
     "Exit status: 0 when the run went through and nothing failed; 1 when anything",

@@ -29,7 +29,7 @@ run_labelist --help
 expect_status 0
 cp .stdout "$HELP"
 [ ! -s .stderr ] || fail "--help: stderr $(cat .stderr)"
-for option in -c -4 -t -tNAME -g -d -m -r -n --dry-run -q --quiet --help --version LABELIST LABELIST_ARCHIVERS COMSPEC; do
+for option in -c -4 -t -tNAME -g -d -m -r -n --dry-run -q --quiet --help --version LABELIST LABELIST_ARCHIVERS LABELIST_TIMEOUT COMSPEC; do
   grep -qF -- "$option" "$HELP" || fail "--help does not tell $option"
 done
 grep -q '/srv/bbs/' "$HELP" || fail "--help gives no POSIX example"
