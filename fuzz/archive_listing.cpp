@@ -1,13 +1,11 @@
 // An archive's listing as -g reads it. The input is the archive's file name
 // and what its archiver writes as the listing (see fuzz_input.h). The
-// commenter leaves the listing in "labelist" (the ZOO listing without its
-// first line and first two columns), the record search runs over it, the
-// record found is laid out, and no scratch file is left behind.
+// commenter gathers the listing in memory (the ZOO listing without its first
+// line and first two columns), the record search runs over it, the record
+// found is laid out, and no file is made for any of it.
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "archive/commenter.h"
@@ -73,23 +71,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& item : fs::directory_iterator("."))
     fs::remove_all(item.path());
 
-  ArchiveCommenter commenter([&parts](const std::string& line) {
-    // The archiver writes its listing where the command line sends it.
-    writeFile(line.substr(line.rfind('>') + 1), parts.rest);
-    return dos::CommandResult{dos::CommandResult::Outcome::Exited, 0};
+  std::string planned;
+  ArchiveCommenter commenter([&parts, &planned](const dos::CommandCall& call) {
+    // The line is the fixed one without its redirection: the listing is
+    // what the archiver writes to its standard output, gathered.
+    require(call.line == planned, "the command processor gets the line planned");
+    require(!call.input, "a listing reads no standard input");
+    dos::CommandResult result;
+    result.outcome = dos::CommandResult::Outcome::Exited;
+    result.output = parts.rest;
+    return result;
   });
-  const ArchiverStep step = commenter.listArchive(name).step;
-  if (!step.failed() && isArchiveName(name)) {
-    require(fs::exists(ArchiveCommenter::listingName), "a listing is left in labelist");
-    const std::string kept = cooked(readFile(ArchiveCommenter::listingName));
+  const CommandPlan plan = commenter.planListing(name);
+  planned = plan.command;
+  require(plan.kind != CommandPlan::Kind::Run ||
+              (plan.line.rfind(plan.command, 0) == 0 &&
+               (plan.line.substr(plan.command.size()) == " >labelist" ||
+                plan.line.substr(plan.command.size()) == " >comment")),
+          "the line shown is the line run and its redirection");
+  const ArchiveListing listing = commenter.listArchive(name);
+  require(fs::is_empty("."), "no file is made for the listing");
+  if (!listing.step.failed() && isArchiveName(name)) {
+    require(listing.text.has_value(), "the listing is kept");
+    std::string text;
+    dos::appendAsRead(text, *listing.text);
+    const std::string kept = cooked(*listing.text);
     if (isZooName(name))
       require(kept == convertedZooListing(cooked(parts.rest)),
               "the ZOO listing is converted line by line");
     else
       require(kept == cooked(parts.rest), "the listing is kept as the archiver wrote it");
-    const Result<dos::Text> listing = dos::readText(ArchiveCommenter::listingName);
-    require(listing.ok(), "the listing opens");
-    if (const std::optional<Record> record = findInListing(listing->bytes, name)) {
+    if (const std::optional<Record> record = findInListing(text, name)) {
       require(equalsIgnoringAsciiCase(record->name, name),
               "the record found is of the whole name, in any case of A-Z");
       require(!formatRecord(*record).lines.empty(), "the record is laid out");
