@@ -13,6 +13,7 @@
 
 #include "archive/archiver_step.h"
 #include "util/files.h"
+#include "util/private_directory.h"
 #include "util/process.h"
 #include "util/result.h"
 
