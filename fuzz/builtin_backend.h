@@ -119,8 +119,9 @@ void checkBuiltInArchiver(const std::string& name, const TwoParts& parts, bool b
   require(listing.text.has_value() == reads(toBytes(after)),
           "a listing is handed back exactly for an archive that reads");
   if (listing.text) {
-    dos::TextFile text = dos::memoryTextToRead(*listing.text);
-    const std::optional<Record> record = findInListing(*text, name);
+    std::string text;
+    dos::appendAsRead(text, *listing.text);
+    const std::optional<Record> record = findInListing(text, name);
     if (expected.ok() && findableFirstLine(lines, name))
       require(record && record->name == name, "the stored record is found in the listing");
   }

@@ -15,6 +15,7 @@
 #include "archive/archiver_step.h"
 #include "util/files.h"
 #include "util/journal.h"
+#include "util/private_directory.h"
 #include "util/process.h"
 #include "util/replace.h"
 #include "util/result.h"

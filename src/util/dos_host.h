@@ -183,16 +183,14 @@ using ReadSome = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
 using WriteSome = std::function<std::ptrdiff_t(const char* bytes, std::size_t size)>;
 
 // Writes all the bytes; false when a write fails.
-bool writeAll(const std::string& bytes, const WriteSome& writeSome);
+bool writeAll(std::string_view bytes, const WriteSome& writeSome);
 // The whole file of `size` bytes (its size when opened): fewer bytes where
 // it ends sooner, none when a read fails.
 std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 
-// The DOS time and date words of a local time; years outside 1980-2107 are
-// taken as the ends of that range.
+// The DOS words of a local time (years outside 1980-2107 taken as the ends of
+// that range), and the local time they name (false for no valid one).
 void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
-// The local time that DOS words name; false when they hold no valid time of
-// day or no valid date.
 bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
 
 // The stamp of a file last changed at `modified`; false when the host cannot

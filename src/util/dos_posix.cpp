@@ -37,6 +37,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
+#include "util/private_directory.h"
 #include "util/process.h"
 #include "util/session.h"
 #include "util/text.h"
@@ -629,15 +630,7 @@ Status PrivateDirectory::write(const std::string& name, std::string_view bytes) 
   const std::string path = pathOf(name);
   FileDescriptor file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  const WriteSome writer = writerOf(file.get());
-  std::size_t done = 0;
-  while (file.isOpen() && done < bytes.size()) {
-    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0)
-      break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (!file.isOpen() || done < bytes.size() || ::close(file.release()) != 0)
+  if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())) || ::close(file.release()) != 0)
     return failure("cannot write " + path + ": " + std::strerror(errno));
   return success();
 }

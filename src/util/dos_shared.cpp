@@ -11,6 +11,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
+#include "util/private_directory.h"
 #include "util/process.h"
 #include "util/session.h"
 
@@ -26,7 +27,7 @@ bool startsWithDrive(const std::string& path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-bool writeAll(const std::string& bytes, const WriteSome& writeSome) {
+bool writeAll(std::string_view bytes, const WriteSome& writeSome) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::ptrdiff_t wrote = writeSome(bytes.data() + done, bytes.size() - done);

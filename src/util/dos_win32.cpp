@@ -38,6 +38,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
+#include "util/private_directory.h"
 #include "util/process.h"
 #include "util/session.h"
 #include "util/text_stream.h"
@@ -821,15 +822,7 @@ Status PrivateDirectory::write(const std::string& name, std::string_view bytes) 
   const std::string path = pathOf(name);
   Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  const WriteSome writer = writerOf(file.get());
-  std::size_t done = 0;
-  while (file.isOpen() && done < bytes.size()) {
-    const std::ptrdiff_t wrote = writer(bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0)
-      break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (!file.isOpen() || done < bytes.size())
+  if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())))
     return failure("cannot write " + path + " (error " + std::to_string(::GetLastError()) + ")");
   return success();
 }

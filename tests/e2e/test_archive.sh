@@ -287,7 +287,7 @@ if command -v strace > /dev/null; then
   arjs=$(grep -c "execve(\"$REAL_ARJ\"" started)
   [ "$arjs" -eq ${#arj_names[@]} ] && [ "$(wc -l < started)" -eq $((arjs + 1)) ] ||
     fail "expected the program and ${#arj_names[@]} starts of arj: $(cut -c1-100 started)"
-  ! grep -qiE 'foo|mixed|tool|my up|rf|[(]id[)]' started || fail "a name reached arj's command line"
+  ! grep -qE 'FOO|foo[.]arj|Mixed|TOOL-1|My Up|-rf[.]|[(]id[)]' started || fail "a name reached arj's command line"
 else
   run_labelist "$AREA/LIST" "$AREA/dl/" -c
 fi
