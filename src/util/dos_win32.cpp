@@ -37,6 +37,7 @@
 #include "util/dir_walk.h"
 #include "util/dos_host.h"
 #include "util/files.h"
+#include "util/handle_identity_win32.h"
 #include "util/names.h"
 #include "util/private_directory.h"
 #include "util/process.h"
@@ -630,31 +631,6 @@ std::optional<std::string> readRegularFile(const Exact& name) {
 }
 
 namespace {
-
-// What the file of the handle is: its volume, its file index and the time
-// its entry last changed.
-std::optional<FileIdentity> identityOfHandle(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandle(file, &info) ||
-      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                      basic.ChangeTime.QuadPart};
-}
-
-// The file as it is named: the moment in place of its change time (see
-// NewFileNote).
-std::optional<FileIdentity> namingIdentityOfHandle(HANDLE file) {
-  std::optional<FileIdentity> identity = identityOfHandle(file);
-  if (identity) {
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    identity->changed = ticksOf(now);
-  }
-  return identity;
-}
 
 // Deletes the file of the handle, which was opened with DELETE access.
 bool deleteByHandle(HANDLE file) {

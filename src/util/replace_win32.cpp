@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "util/descriptor_win32.h"
+#include "util/handle_identity_win32.h"
 #include "util/replace.h"
 
 namespace dos {
@@ -91,34 +92,18 @@ HANDLE createExclusively(const std::string& name) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::optional<FileIdentity> fileIdentityOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandle(file, &info) ||
-      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                      basic.ChangeTime.QuadPart};
-}
-
 // The new file has its name now: the note is told of it, with the moment
 // in place of its change time.
 void noteNaming(const NewFileNote& note, HANDLE file, const std::string& name) {
-  std::optional<FileIdentity> identity = fileIdentityOf(file);
-  if (!note || !identity)
-    return;
-  FILETIME now;
-  ::GetSystemTimeAsFileTime(&now);
-  identity->changed = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-  note(name, *identity, false);
+  const std::optional<FileIdentity> identity = namingIdentityOfHandle(file);
+  if (note && identity)
+    note(name, *identity, false);
 }
 
 // The new file is complete: the note is told of it before it takes the
 // file's place.
 bool noteComplete(const NewFileNote& note, HANDLE file, const std::string& name) {
-  const std::optional<FileIdentity> identity = fileIdentityOf(file);
+  const std::optional<FileIdentity> identity = identityOfHandle(file);
   if (!identity)
     return false;
   if (note)
@@ -198,6 +183,28 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::s
 }
 
 }  // namespace
+
+std::optional<FileIdentity> identityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      basic.ChangeTime.QuadPart};
+}
+
+std::optional<FileIdentity> namingIdentityOfHandle(HANDLE file) {
+  std::optional<FileIdentity> identity = identityOfHandle(file);
+  if (identity) {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    identity->changed = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  }
+  return identity;
+}
 
 struct ReplaceableFile::Host {
   Handle file;

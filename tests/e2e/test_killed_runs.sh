@@ -74,15 +74,21 @@ if ! command -v arj > /dev/null || ! command -v arc > /dev/null || ! command -v 
   exit
 fi
 
+# A PAK and a ZIP archive, and a run of -c on the archivers on PATH killed
+# while pak sleeps on its comment.
+kill_while_pak_reads_its_comment() {
+  mkdir dl
+  make_pak dl/A.PAK
+  make_zip dl/B.ZIP
+  records A.PAK B.ZIP > LIST
+  use_standins
+  sleepy pak "$STANDINS/pak"
+  SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
+  kill_when_sleeping
+}
+
 begin "killed while PAK reads its comment: the next run removes \"comment\" and names it"
-mkdir dl
-make_pak dl/A.PAK
-make_zip dl/B.ZIP
-records A.PAK B.ZIP > LIST
-use_standins
-sleepy pak "$STANDINS/pak"
-SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
-kill_when_sleeping
+kill_while_pak_reads_its_comment
 [ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
@@ -96,14 +102,7 @@ expect_status 0
 ! grep -q 'removed what' .stderr || fail "a leftover named again: $(cat .stderr)"
 
 begin "killed, then an upload took the name \"comment\": it is left alone, and only ARJ and PAK fail"
-mkdir dl
-make_pak dl/A.PAK
-make_zip dl/B.ZIP
-records A.PAK B.ZIP > LIST
-use_standins
-sleepy pak "$STANDINS/pak"
-SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
-kill_when_sleeping
+kill_while_pak_reads_its_comment
 printf 'an upload\r\n' > dl/upload && mv dl/upload dl/comment
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
 expect_status 1
