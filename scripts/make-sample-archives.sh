@@ -15,5 +15,7 @@ printf 'The rules.\r\n' > RULES.TXT
 zip -q -X "$area/TOOLBOX.ZIP" SORTER.EXE
 arj a "$area/GAMES.ARJ" CARDS.EXE > /dev/null
 arc a "$area/DOCS.PAK" RULES.TXT > /dev/null
+# arc makes its archive readable by its owner only; the others are 644.
+chmod 644 "$area/DOCS.PAK"
 cp "$root/tests/e2e/fixtures/standins/TOOLBOX.ZOO" "$area/OLDIES.ZOO"
 touch -d '1991-06-01 12:00:00' "$area"/*
