@@ -23,7 +23,7 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::Direct,
      dosArchivers,
-     builtinZip},
+     builtinZip()},
     // ARJ opens the comment file it is named in its -z switch.
     {"ARJ",
      {"arj c ", " -zcomment", "", "tcomment"},
@@ -34,7 +34,7 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::Direct,
      dosArchivers,
-     arjStartedDirectly},
+     arjStartedDirectly()},
     // PAK reads the name of its comment file, behind an at sign.
     {"PAK",
      {"pak h ", "", "VEXtest", "tcomment"},
@@ -45,7 +45,7 @@ const std::array<ArchiveKind, 4> kinds{{
      "@comment\n",
      ListingRoute::Direct,
      dosArchivers,
-     builtinPak},
+     builtinPak()},
     // ZOO takes the record without the empty line in front, and lists two
     // columns of its own in front of every line.
     {"ZOO",
@@ -57,7 +57,7 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::ThroughComment,
      dosArchivers,
-     builtinZoo},
+     builtinZoo()},
 }};
 
 }  // namespace

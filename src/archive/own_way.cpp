@@ -32,13 +32,13 @@ std::string_view bytesOf(const Bytes& bytes) {
 const OwnBackend& builtInOf(ArchiveFormat format) {
   switch (format) {
     case ArchiveFormat::Zip:
-      return builtinZip;
+      return builtinZip();
     case ArchiveFormat::Pak:
-      return builtinPak;
+      return builtinPak();
     case ArchiveFormat::Zoo:
       break;
   }
-  return builtinZoo;
+  return builtinZoo();
 }
 
 template <ArchiveFormat format>
@@ -203,14 +203,32 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, const std::string& name) {
 
 }  // namespace
 
-const OwnBackend builtinZip{"the built-in ZIP archiver", installBuiltIn<ArchiveFormat::Zip>,
-                            listBuiltIn<ArchiveFormat::Zip>};
-const OwnBackend builtinPak{"the built-in PAK archiver", installBuiltIn<ArchiveFormat::Pak>,
-                            listBuiltIn<ArchiveFormat::Pak>};
-const OwnBackend builtinZoo{"the built-in ZOO archiver", installBuiltIn<ArchiveFormat::Zoo>,
-                            listBuiltIn<ArchiveFormat::Zoo>};
-const OwnBackend arjStartedDirectly{"arj, started directly on a private copy", installWithArj,
-                                    listWithArj};
+const OwnBackend& builtinZip() {
+  static constexpr OwnBackend backend{"the built-in ZIP archiver",
+                                      installBuiltIn<ArchiveFormat::Zip>,
+                                      listBuiltIn<ArchiveFormat::Zip>};
+  return backend;
+}
+
+const OwnBackend& builtinPak() {
+  static constexpr OwnBackend backend{"the built-in PAK archiver",
+                                      installBuiltIn<ArchiveFormat::Pak>,
+                                      listBuiltIn<ArchiveFormat::Pak>};
+  return backend;
+}
+
+const OwnBackend& builtinZoo() {
+  static constexpr OwnBackend backend{"the built-in ZOO archiver",
+                                      installBuiltIn<ArchiveFormat::Zoo>,
+                                      listBuiltIn<ArchiveFormat::Zoo>};
+  return backend;
+}
+
+const OwnBackend& arjStartedDirectly() {
+  static constexpr OwnBackend backend{"arj, started directly on a private copy", installWithArj,
+                                      listWithArj};
+  return backend;
+}
 
 OwnWorkspace::OwnWorkspace(ProgramRunner runner, std::chrono::seconds timeLimit)
     : runner_(std::move(runner)), timeLimit_(timeLimit) {

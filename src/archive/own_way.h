@@ -62,10 +62,11 @@ struct OwnBackend {
   ArchiveListing (*list)(OwnWorkspace& workspace, const std::string& name);
 };
 
-extern const OwnBackend builtinZip;
-extern const OwnBackend builtinPak;
-extern const OwnBackend builtinZoo;
-extern const OwnBackend arjStartedDirectly;
+// The backends of the own way, one for each row of the kinds table.
+const OwnBackend& builtinZip();
+const OwnBackend& builtinPak();
+const OwnBackend& builtinZoo();
+const OwnBackend& arjStartedDirectly();
 
 // arj keeps a comment of at most this many bytes, and cuts a longer one
 // without a word.
