@@ -248,7 +248,12 @@ TEST_F(StopSignalTest, SigintAndSigtermArePassedOnToTheRunningCommand) {
                 std::to_string(signal) + " $PPID; sleep 0.5; echo finished");
     EXPECT_EQ(stopped.outcome, dos::CommandResult::Outcome::Exited) << signal;
     EXPECT_EQ(stopped.status, 9) << signal;
-    EXPECT_EQ(stopped.output, "got\n") << signal;
+    // The shell's sleep is in the group too: when the signal reaches it
+    // before it ends, the shell says so ("Terminated" for SIGTERM) before
+    // its trap runs.
+    const std::string killedSleep = signal == SIGTERM ? "Terminated\n" : "";
+    EXPECT_TRUE(stopped.output == "got\n" || stopped.output == killedSleep + "got\n")
+        << signal << ": " << stopped.output;
     EXPECT_EQ(dos::pendingStopSignal(), signal);
   }
   dos::StopSignals caught;
