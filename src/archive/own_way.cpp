@@ -247,12 +247,11 @@ dos::NewFileNote OwnWorkspace::newFileNote() const {
 
 Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {
   if (!directory_) {
-    Result<dos::PrivateDirectory> made = dos::PrivateDirectory::make();
+    Result<dos::PrivateDirectory> made = dos::PrivateDirectory::make(
+        journal_ != nullptr ? journal_->folderNote() : dos::PrivateDirectory::Note());
     if (!made)
       return failure(made.reason());
     directory_.emplace(made.take());
-    if (journal_ != nullptr)
-      journal_->recordFolder(directory_->path(), directory_->identity());
   }
   directory_->clear();
   return &*directory_;

@@ -138,9 +138,17 @@ bool removeHostFile(const std::string& path);
 // The current directory's device and inode (volume and file index), as a
 // word for a file name; none when they cannot be read.
 std::optional<std::string> currentDirectoryKey();
-// What the folder is (its device and inode; the change time is not kept),
-// when it is a folder of the user's own.
+// What the folder is (its device, inode and change time), when it is a
+// folder of the user's own.
 std::optional<FileIdentity> folderIdentityOf(const std::string& path);
+// The folder private directories are made in, its separator at the end.
+Result<std::string> temporaryFolder();
+// Makes a folder that only the user may enter: true once made, false when
+// the name is taken; the reason when it cannot be made.
+Result<bool> makeOwnFolder(const std::string& path);
+// The moment now, by the clock that file times are taken from, as a change
+// time (see FileIdentity::changed).
+std::int64_t changeTimeNow();
 // Removes the folder and the files in it while it is the folder of that
 // device and inode, never following a link; true when it is gone.
 bool removeFolderIfSame(const std::string& path, const FileIdentity& identity);

@@ -500,9 +500,7 @@ namespace {
 // in place of its change time (see NewFileNote).
 FileIdentity namingIdentity(const struct stat& info) {
   FileIdentity identity = identityFrom(info);
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  identity.changed = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  identity.changed = changeTimeNow();
   return identity;
 }
 
@@ -605,21 +603,23 @@ bool replaceFile(const Exact& from, const Exact& to) {
          ::rename(from.name.c_str(), to.name.c_str()) == 0;
 }
 
-Result<PrivateDirectory> PrivateDirectory::make() {
+Result<std::string> temporaryFolder() {
   const std::optional<std::string> tmpdir = getEnv("TMPDIR");
-  std::string path =
-      (tmpdir && !tmpdir->empty() ? *tmpdir : std::string("/tmp")) + "/labelist-XXXXXX";
-  // Made with mode 0700.
-  if (::mkdtemp(path.data()) == nullptr)
-    return failure(std::string("cannot make a private directory: ") + std::strerror(errno));
-  return PrivateDirectory(path);
+  return (tmpdir && !tmpdir->empty() ? *tmpdir : std::string("/tmp")) + "/";
 }
 
-FileIdentity PrivateDirectory::identity() const {
-  struct stat info;
-  if (path_.empty() || ::lstat(path_.c_str(), &info) != 0)
-    return {};
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), 0};
+Result<bool> makeOwnFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  return failure(path + ": " + std::strerror(errno));
+}
+
+std::int64_t changeTimeNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 std::string PrivateDirectory::pathOf(const std::string& name) const {
@@ -723,8 +723,7 @@ std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
     return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                      static_cast<std::uint64_t>(info.st_ino), 0};
+  return identityFrom(info);
 }
 
 bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {

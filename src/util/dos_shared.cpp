@@ -205,6 +205,31 @@ ProgramResult runProgram(const ProgramCall& call) {
 // ---------------------------------------------------------------------------
 // The run's private directory
 
+Result<PrivateDirectory> PrivateDirectory::make(const Note& note) {
+  const Result<std::string> base = temporaryFolder();
+  if (!base)
+    return failure(base.reason());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = *base + privateName("labelist-");
+    if (note)
+      note(path, FileIdentity{0, 0, changeTimeNow()}, false);
+    const Result<bool> made = makeOwnFolder(path);
+    if (!made)
+      return failure("cannot make a private directory: " + made.reason());
+    if (*made) {
+      PrivateDirectory directory(path);
+      if (note)
+        note(path, directory.identity(), true);
+      return directory;
+    }
+  }
+  return failure("cannot make a private directory: every name tried was taken");
+}
+
+FileIdentity PrivateDirectory::identity() const {
+  return folderIdentityOf(path_).value_or(FileIdentity{});
+}
+
 PrivateDirectory::PrivateDirectory(PrivateDirectory&& other) noexcept
     : path_(std::exchange(other.path_, std::string())) {}
 

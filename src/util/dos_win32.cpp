@@ -694,22 +694,27 @@ bool replaceFile(const Exact& from, const Exact& to) {
          replaceByName(from.name, to.name);
 }
 
-Result<PrivateDirectory> PrivateDirectory::make() {
+Result<std::string> temporaryFolder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH)
     return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
                    ")");
-  const std::wstring base =
-      std::wstring(temp, length) + L"labelist-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
-  for (unsigned n = 0; n < 1000; ++n) {
-    const std::wstring path = base + std::to_wstring(::GetTickCount() + n);
-    if (::CreateDirectoryW(path.c_str(), nullptr))
-      return PrivateDirectory(toOem(path));
-    if (::GetLastError() != ERROR_ALREADY_EXISTS)
-      break;
-  }
-  return failure("cannot make a private folder (error " + std::to_string(::GetLastError()) + ")");
+  return toOem(std::wstring(temp, length));
+}
+
+Result<bool> makeOwnFolder(const std::string& path) {
+  if (::CreateDirectoryW(toWide(path).c_str(), nullptr))
+    return true;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS)
+    return false;
+  return failure(path + " (error " + std::to_string(::GetLastError()) + ")");
+}
+
+std::int64_t changeTimeNow() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return ticksOf(now);
 }
 
 namespace {
@@ -727,19 +732,10 @@ std::optional<FileIdentity> identityOfFolder(HANDLE folder) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                      0};
+  return identityOfHandle(folder);
 }
 
 }  // namespace
-
-FileIdentity PrivateDirectory::identity() const {
-  Handle folder(openFolder(path_, FILE_READ_ATTRIBUTES));
-  const std::optional<FileIdentity> identity =
-      folder.isOpen() ? identityOfFolder(folder.get()) : std::nullopt;
-  return identity.value_or(FileIdentity{});
-}
 
 Result<std::string> stateDirectory() {
   const std::string base = getEnv("LOCALAPPDATA").value_or("");
@@ -775,7 +771,8 @@ std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
 bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
   if (hostAttributes(path) == INVALID_FILE_ATTRIBUTES)
     return true;
-  if (folderIdentityOf(path) != identity)
+  const std::optional<FileIdentity> now = folderIdentityOf(path);
+  if (!now || now->device != identity.device || now->file != identity.file)
     return false;
   const std::wstring dir = toWide(path);
   WIN32_FIND_DATAW entry;

@@ -4,7 +4,8 @@
 //
 //   F DEVICE FILE CHANGED NAME    a file of the work directory
 //   P DEVICE FILE NAMED NAME      a file about to be given that name
-//   D DEVICE FILE 0 PATH          a private folder
+//   M 0 0 MOMENT PATH             a private folder about to be made
+//   D DEVICE FILE CHANGED PATH    a private folder
 //
 // the numbers in decimal, the name (bytes of any kind) in hexadecimal.
 #include "util/journal.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "util/dos_host.h"
@@ -85,7 +87,8 @@ std::optional<Number> numberOf(const std::string& word) {
 
 std::optional<Entry> entryOf(const std::string& line) {
   const std::vector<std::string> words = wordsOf(line);
-  if (words.size() != 5 || (words[0] != "F" && words[0] != "P" && words[0] != "D"))
+  if (words.size() != 5 || words[0].size() != 1 ||
+      std::string_view("FPMD").find(words[0][0]) == std::string_view::npos)
     return std::nullopt;
   const std::optional<std::uint64_t> device = numberOf<std::uint64_t>(words[1]);
   const std::optional<std::uint64_t> file = numberOf<std::uint64_t>(words[2]);
@@ -187,8 +190,10 @@ NewFileNote Journal::note() {
   };
 }
 
-void Journal::recordFolder(const std::string& path, const FileIdentity& identity) {
-  record('D', path, identity);
+PrivateDirectory::Note Journal::folderNote() {
+  return [this](const std::string& path, const FileIdentity& identity, bool made) {
+    record(made ? 'D' : 'M', path, identity);
+  };
 }
 
 namespace {
@@ -197,6 +202,12 @@ namespace {
 // record says (file times are taken from a coarse clock, and a run may be
 // held up for a moment between the record and the naming).
 constexpr std::int64_t kNamingSlack = std::int64_t{10} * 1000000000;
+
+// Whether what is there now changed last at the moment the record says.
+bool changedAsRecorded(const FileIdentity& now, const Entry& entry) {
+  const std::int64_t apart = now.changed - entry.identity.changed;
+  return apart >= -kNamingSlack && apart <= kNamingSlack;
+}
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.file == b.file;
@@ -217,8 +228,24 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
   for (const Entry& other : all)
     if (other.kind == 'F' && other.name == entry.name && sameFile(other.identity, entry.identity))
       return std::nullopt;
-  const std::int64_t apart = now->changed - entry.identity.changed;
-  return apart >= -kNamingSlack && apart <= kNamingSlack ? now : std::nullopt;
+  return changedAsRecorded(*now, entry) ? now : std::nullopt;
+}
+
+// What a folder's record stands for: the folder, as it is now, where that
+// is still the one recorded. A folder about to be made is the one at the
+// path only while no record of it made stands for it, and only when it is
+// the user's own and changed last as it was made (nothing was put in it
+// before its record as made).
+std::optional<FileIdentity> recordedFolderNow(const Entry& entry, const std::vector<Entry>& all) {
+  const std::optional<FileIdentity> now = folderIdentityOf(entry.name);
+  if (!now)
+    return std::nullopt;
+  if (entry.kind == 'D')
+    return sameFile(*now, entry.identity) ? now : std::nullopt;
+  for (const Entry& other : all)
+    if (other.kind == 'D' && other.name == entry.name)
+      return std::nullopt;
+  return changedAsRecorded(*now, entry) ? now : std::nullopt;
 }
 
 }  // namespace
@@ -227,9 +254,9 @@ std::vector<std::string> Journal::removeLeftovers() {
   std::vector<std::string> removed;
   const std::vector<Entry> entries = entriesIn(path_);
   for (const Entry& entry : entries) {
-    if (entry.kind == 'D') {
-      if (folderIdentityOf(entry.name) == entry.identity &&
-          removeFolderIfSame(entry.name, entry.identity))
+    if (entry.kind == 'D' || entry.kind == 'M') {
+      if (const std::optional<FileIdentity> now = recordedFolderNow(entry, entries);
+          now && removeFolderIfSame(entry.name, *now))
         removed.push_back(entry.name);
     } else if (const std::optional<FileIdentity> now = recordedFileNow(entry, entries)) {
       if (removeIfSame(Exact(entry.name), *now))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/file_identity.h"
+#include "util/private_directory.h"
 #include "util/replace.h"
 #include "util/result.h"
 
@@ -48,8 +49,9 @@ class Journal {
   void recordNaming(const std::string& name, const FileIdentity& identity);
   // Records, through these two, the new files of the replace routine.
   NewFileNote note();
-  // Records a folder of the run's own, by its full path.
-  void recordFolder(const std::string& path, const FileIdentity& identity);
+  // Records a folder of the run's own, by its full path, as it is about to
+  // be made and once it is.
+  PrivateDirectory::Note folderNote();
   // The run is done in the directory and has removed what it made: the
   // journal goes.
   void finish();

@@ -50,7 +50,7 @@ TEST_F(JournalTest, WhatAKilledRunLeftIsRemovedByTheNextAndNamedInTheOrderMade) 
     make(killed, "TOOL 1.ZIP.$0");
     fs::create_directory(folder);
     writeBytes(folder / "archive.arj", "copy");
-    killed.recordFolder(folder.string(), *dos::folderIdentityOf(folder.string()));
+    killed.folderNote()(folder.string(), *dos::folderIdentityOf(folder.string()), true);
     make(killed, "gone already");
     fs::remove("gone already");
   }
@@ -130,6 +130,36 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   dos::Journal next = open();
   EXPECT_EQ(next.removeLeftovers(), Names{"named"});
   EXPECT_EQ(namesInDir(), (Names{"completed", "named long ago"}));
+}
+
+// A run killed between the record of a private folder about to be made and
+// its record as made: the folder at the path is taken for it only while it
+// changed last as it was made, and only while no record of it made stands.
+TEST_F(JournalTest, AFolderRecordedAsAboutToBeMadeIsRemovedWhileItIsThatFolder) {
+  const auto folderAt = [this](const char* name) { return (state_.root() / name).string(); };
+  {
+    dos::Journal killed = open();
+    const dos::PrivateDirectory::Note note = killed.folderNote();
+    for (const char* name : {"made", "made long ago", "recorded made"}) {
+      dos::FileIdentity moment{0, 0, dos::changeTimeNow()};
+      if (std::string(name) == "made long ago")
+        moment.changed -= std::int64_t{60} * 1000000000;
+      note(folderAt(name), moment, false);
+      ASSERT_TRUE(fs::create_directory(folderAt(name)));
+    }
+    // Recorded as made, then another folder took the path.
+    note(folderAt("recorded made"), *dos::folderIdentityOf(folderAt("recorded made")), true);
+    fs::rename(folderAt("recorded made"), folderAt("moved away"));
+    ASSERT_TRUE(fs::create_directory(folderAt("recorded made")));
+    // Recorded as about to be made, and never made.
+    note(folderAt("never made"), dos::FileIdentity{0, 0, dos::changeTimeNow()}, false);
+  }
+  dos::Journal next = open();
+  EXPECT_EQ(next.removeLeftovers(), Names{folderAt("made")});
+  EXPECT_FALSE(fs::exists(folderAt("made")));
+  EXPECT_TRUE(fs::is_directory(folderAt("made long ago")));
+  EXPECT_TRUE(fs::is_directory(folderAt("recorded made")));
+  EXPECT_TRUE(fs::is_directory(folderAt("moved away")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A directory of the run's own, away from the file area.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,13 @@ namespace dos {
 // goes, with the files in it, when the object goes.
 class PrivateDirectory {
  public:
-  static Result<PrivateDirectory> make();
+  // Told of the directory as it is about to be made (`made` false; the
+  // identity holds only the moment, in place of a change time) and once it
+  // is made, so that a run killed in between leaves no folder unrecorded.
+  using Note =
+      std::function<void(const std::string& path, const FileIdentity& identity, bool made)>;
+
+  static Result<PrivateDirectory> make(const Note& note = {});
   PrivateDirectory(PrivateDirectory&& other) noexcept;
   PrivateDirectory& operator=(PrivateDirectory&& other) noexcept;
   PrivateDirectory(const PrivateDirectory&) = delete;
