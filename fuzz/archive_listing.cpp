@@ -3,7 +3,6 @@
 // commenter gathers the listing in memory (the ZOO listing without its first
 // line and first two columns), the record search runs over it, the record
 // found is laid out, and no file is made for any of it.
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -57,9 +56,7 @@ bool isZooName(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string dir = (fs::temp_directory_path() / "labelist-fuzz-listing.XXXXXX").string();
-  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
-  fs::current_path(dir);
+  enterScratchDirectory("listing");
   return 0;
 }
 

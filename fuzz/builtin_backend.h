@@ -9,9 +9,6 @@
 // change nothing when the comment is stored once more.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -28,26 +25,6 @@
 namespace builtin_fuzz {
 
 namespace fs = std::filesystem;
-
-inline std::string& scratchDirectory() {
-  static std::string dir;
-  return dir;
-}
-
-// Makes a scratch directory current, once; it goes when the target ends.
-inline void enterScratchDirectory() {
-  const fs::path base = fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
-                            ? fs::path("/dev/shm")
-                            : fs::temp_directory_path();
-  std::string& dir = scratchDirectory();
-  dir = (base / "labelist-fuzz-builtin.XXXXXX").string();
-  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
-  fs::current_path(dir);
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(scratchDirectory(), ignored);
-  });
-}
 
 // The record's lines that the first part of the input gives.
 inline std::vector<std::string> recordLinesOf(const std::string& text) {

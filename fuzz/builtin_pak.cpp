@@ -43,7 +43,7 @@ Bytes tailOf(const Bytes& archive, const PakLayout& layout) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  builtin_fuzz::enterScratchDirectory();
+  enterScratchDirectory("builtin");
   return 0;
 }
 

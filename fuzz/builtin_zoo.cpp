@@ -45,7 +45,7 @@ void checkCommentInput(const Bytes& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  builtin_fuzz::enterScratchDirectory();
+  enterScratchDirectory("builtin");
   return 0;
 }
 

@@ -9,7 +9,6 @@
 // order mark in front of the old file stays in front and is no part of its
 // first line; a Ctrl-Z and what follows it stay at the very end; nothing
 // else is left behind.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -220,9 +219,7 @@ void checkLines(std::string oldBytes, std::string newBytes,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string dir = (fs::temp_directory_path() / "labelist-fuzz-store.XXXXXX").string();
-  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
-  fs::current_path(dir);
+  enterScratchDirectory("store");
   return 0;
 }
 

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 // An input read as a 16-bit little-endian length N, N bytes of a first part
 // (fewer when the input ends first) and the rest as the second part.
@@ -37,6 +42,28 @@ inline void require(bool holds, const char* property) {
     return;
   std::fprintf(stderr, "property does not hold: %s\n", property);
   std::abort();
+}
+
+inline std::string& scratchDirectory() {
+  static std::string dir;
+  return dir;
+}
+
+// Makes a scratch directory of the target's own current, once (on a tmpfs
+// where there is one); it goes when the target ends.
+inline void enterScratchDirectory(const std::string& target) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
+                            ? fs::path("/dev/shm")
+                            : fs::temp_directory_path();
+  std::string& dir = scratchDirectory();
+  dir = (base / ("labelist-fuzz-" + target + ".XXXXXX")).string();
+  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
+  fs::current_path(dir);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(scratchDirectory(), ignored);
+  });
 }
 
 inline std::string readFile(const std::string& name) {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "util/replace.h"
+#include "archive_host.h"
 
 namespace fs = std::filesystem;
 
@@ -95,12 +95,9 @@ bool readStream(std::FILE* stream, size_t limit, Bytes& content) {
 std::string readFile(const std::string& path, Bytes& content) {
   // As the archives are taken: a regular file only, never through a link,
   // read up to the size it had when opened.
-  dos::ReplaceableFile file;
-  Status read = file.open(path, dos::ReplaceableFile::Access::Read);
-  if (read)
-    read = file.read();
-  if (!read)
-    return read.reason();
-  content = file.contents();
+  OpenArchive file;
+  if (std::string error = file.open(path, false); !error.empty())
+    return error;
+  content = file.content();
   return "";
 }

@@ -36,9 +36,8 @@ struct ArchiverStep {
   bool ran() const { return !line.empty(); }
 };
 
-// -g: the listing step and, where the archive went the program's own way,
-// the listing itself as it would stand in "labelist" (the outside way
-// leaves it in that file).
+// -g: the listing step and, when it went through, the listing itself,
+// gathered in memory either way.
 struct ArchiveListing {
   ArchiverStep step;
   std::optional<std::string> text;
@@ -46,6 +45,14 @@ struct ArchiveListing {
 
 // At most this many of the last lines of an archiver's output are kept.
 constexpr std::size_t kOutputLinesKept = 20;
+
+// The most of an archiver's output that is gathered while it stores a
+// comment, and of a listing.
+constexpr std::size_t kArchiverOutputLimit = std::size_t{1} << 20;
+constexpr std::size_t kListingLimit = std::size_t{16} << 20;
+
+// A step that failed before anything ran, and why.
+ArchiverStep failedWithout(ArchiverWay way, const std::string& reason);
 
 // The last lines of what a program wrote (CR LF or LF line ends), blank
 // lines left out.

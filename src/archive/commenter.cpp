@@ -17,10 +17,6 @@ namespace {
 // Listings and comments are copied in pieces of at most 199 characters.
 constexpr int lineLimit = 200;
 
-// The most of an archiver's output that is kept, and of a listing.
-constexpr std::size_t kOutputLimit = std::size_t{1} << 20;
-constexpr std::size_t kListingLimit = std::size_t{16} << 20;
-
 // A base that ends in the extension itself (X.ZIP of X.ZIP.ZIP) is the
 // whole name of another archive to the archiver, which adds the extension
 // only to a name without it.
@@ -123,14 +119,6 @@ std::string convertedZooListing(dos::TextStream& raw) {
     kept += piece;
   }
   return kept;
-}
-
-ArchiverStep failedWithout(ArchiverWay way, const std::string& reason) {
-  ArchiverStep step;
-  step.way = way;
-  step.outcome = ArchiverStep::Outcome::Failed;
-  step.reason = reason;
-  return step;
 }
 
 // The step once its command ran: done when the command ended with a status
@@ -256,7 +244,7 @@ ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const Com
   call.line = plan.command;
   if (!kind.commentLine.input.empty())
     call.input = kind.inputText.empty() ? comment : dosText(kind.inputText);
-  call.outputLimit = kOutputLimit;
+  call.outputLimit = kArchiverOutputLimit;
   call.timeLimit = setup_.timeLimit;
   return ranStep(kind, plan.line, setup_.runCommand(call), setup_.timeLimit);
 }

@@ -2,7 +2,7 @@
 // archive's listing read back, by the program's own way (the built-in
 // archivers, and arj started directly) or by the archivers on PATH, run by
 // the command processor in the current directory with the fixed command
-// lines, whose redirections the program opens itself (the record fed to the
+// lines, whose redirections the program stands in for (the record fed to the
 // archiver's standard input, what it writes gathered in memory). What each
 // kind needs is its row in the table of kinds.h.
 #pragma once
@@ -82,8 +82,7 @@ class ArchiveCommenter {
   // removed after it while it is still the file made.
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
   // The archive's listing, in memory either way, as the record search reads
-  // it (what "labelist" held). Also fails when the ZOO listing cannot be
-  // converted.
+  // it (what "labelist" held).
   ArchiveListing listArchive(const std::string& name);
   // Removes the private directory of the program's own way.
   void removeScratchFiles();

@@ -45,9 +45,8 @@ template <ArchiveFormat format>
 ArchiverStep installBuiltIn(OwnWorkspace& workspace, const std::string& name,
                             const std::string& comment) {
   const ArchiverStep step = ownStep(std::string(builtInOf(format).name));
-  const Bytes input(comment.begin(), comment.end());
-  const std::string error =
-      setCommentAt(format, name, commentFromInput(format, input), workspace.newFileNote());
+  const std::string error = setCommentAt(format, name, commentFromInput(format, toBytes(comment)),
+                                         workspace.newFileNote());
   return error.empty() ? step : failedWith(step, error);
 }
 
@@ -68,20 +67,23 @@ ArchiveListing listBuiltIn(OwnWorkspace&, const std::string& name) {
 
 constexpr const char* kCopyName = "archive.arj";
 constexpr const char* kCommentName = "comment";
-constexpr std::size_t kCommentOutputLimit = std::size_t{1} << 20;
-constexpr std::size_t kListingLimit = std::size_t{16} << 20;
 
 ArchiverStep notRun(const std::string& reason) {
-  ArchiverStep step;
-  step.way = ArchiverWay::Own;
-  step.outcome = ArchiverStep::Outcome::Failed;
-  step.reason = reason;
-  return step;
+  return failedWithout(ArchiverWay::Own, reason);
 }
 
 // The archive read whole, and its copy in the private directory, for arj to
-// work on: arj never sees the archive's own name, nor the file area.
+// work on: arj never sees the archive's own name, nor the file area. The
+// copy goes with this, however the step ended.
 struct ArjCopy {
+  ArjCopy() = default;
+  ArjCopy(const ArjCopy&) = delete;
+  ArjCopy& operator=(const ArjCopy&) = delete;
+  ~ArjCopy() {
+    if (directory != nullptr)
+      directory->clear();
+  }
+
   dos::ReplaceableFile archive;
   const dos::PrivateDirectory* directory = nullptr;
 };
@@ -162,7 +164,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
   ArchiverStep step =
       runArj(workspace, copy, name, "arj c (on a private copy)",
              {"c", copy.directory->pathOf(kCopyName), "-z" + copy.directory->pathOf(kCommentName)},
-             kCommentOutputLimit, output);
+             kArchiverOutputLimit, output);
   if (step.failed())
     return step;
   const Result<std::string> commented = copy.directory->read(kCopyName);
@@ -172,7 +174,6 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
   // the archive as it was.
   if (commented && *commented != bytesOf(copy.archive.contents()))
     placed = copy.archive.replace(*commented, {}, workspace.newFileNote());
-  copy.directory->clear();
   step.outcome = ArchiverStep::Outcome::Failed;
   if (!placed)
     step.reason = placed.reason();
@@ -195,7 +196,6 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, const std::string& name) {
   std::string output;
   listing.step = runArj(workspace, copy, name, "arj v (on a private copy)",
                         {"v", copy.directory->pathOf(kCopyName)}, kListingLimit, output);
-  copy.directory->clear();
   if (!listing.step.failed())
     listing.text = std::move(output);
   return listing;
@@ -253,29 +253,9 @@ Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {
       return failure(made.reason());
     directory_.emplace(made.take());
   }
-  directory_->clear();
   return &*directory_;
 }
 
 void OwnWorkspace::release() {
   directory_.reset();
-}
-
-std::vector<std::string> lastLinesOf(const std::string& output) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < output.size()) {
-    std::string::size_type end = output.find('\n', start);
-    if (end == std::string::npos)
-      end = output.size();
-    std::string line = output.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos)
-      lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  if (lines.size() > kOutputLinesKept)
-    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kOutputLinesKept));
-  return lines;
 }

@@ -34,7 +34,8 @@ class OwnWorkspace {
   // Runs the program, under the time limit.
   dos::ProgramResult run(dos::ProgramCall call) const;
   std::chrono::seconds timeLimit() const { return timeLimit_; }
-  // The private directory, emptied; its reason when it cannot be made.
+  // The private directory, made at its first use; its reason when it
+  // cannot be made. What a step puts in it goes when the step ends.
   Result<const dos::PrivateDirectory*> privateDirectory();
   void release();
 

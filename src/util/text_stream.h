@@ -61,9 +61,9 @@ bool appendAsRead(std::string& text, std::string_view rawBytes);
 // through it could not be written completely.
 bool closeText(TextFile& stream);
 
-// Streams in memory, for the tests of the routines that read and write
-// streams: one to read that holds `rawBytes` as a file would (CR dropped,
-// cut at Ctrl-Z), and one to write whose raw bytes memoryContents gives.
+// Streams in memory: one to read that holds `rawBytes` as a file would (CR
+// dropped, cut at Ctrl-Z), which the ZOO listing is read through, and one
+// to write whose raw bytes memoryContents gives (for the tests).
 TextFile memoryTextToRead(const std::string& rawBytes);
 TextFile memoryTextToWrite();
 std::string memoryContents(const TextStream& stream);
