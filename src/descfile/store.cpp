@@ -24,7 +24,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
 // A byte order mark that an editor of today may put in front of the text.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// How many names of its own the save tries when they are taken.
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
 std::string_view lineEndOf(std::string_view line) {

@@ -38,8 +38,11 @@ bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp
 // the file's record for the rest of the run.
 bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
                   const dos::FileStamp& stamp, Record& into, bool& failed) {
-  if (run.archiveReadersMissing)
+  // Without lsar and unar no description can be read: the file is not done.
+  if (run.archiveReadersMissing) {
+    failed = true;
     return false;
+  }
   Import import = importFor(name, stamp, run.archivers.timeLimit);
   switch (import.outcome) {
     case Import::Outcome::Made:
@@ -53,6 +56,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
       return false;
     case Import::Outcome::ReadersMissing:
       reportArchiveReadersMissing(run);
+      failed = true;
       return false;
     case Import::Outcome::Unfit:
       run.fail(import.reason);
@@ -112,6 +116,7 @@ bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::st
   const std::string text = shortDescription(record.lines.front(), record.textStart);
   if (runner.setEntry(run, area, name, text) != SetResult::Stored) {
     ++area.summary.entriesRefused;
+    run.failed = true;
     return false;
   }
   ++area.summary.entriesSet;
@@ -158,7 +163,6 @@ void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
     run.fail("lsar and unar (package unar) are not on PATH; -d is ignored");
   run.archiveReadersMissing = true;
-  run.failed = true;
 }
 
 void reportCutLines(Run& run, const Area& area) {
@@ -187,9 +191,12 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     if (!setShortDescription(run, area, runner, name, *formatted))
       steps.failed = true;
   }
-  // Once a stop signal came, no archiver is started any more.
-  if (run.stopSignal() != 0)
+  // Once a stop signal came, no archiver is started any more, and a file
+  // whose archiver step was left out is not done.
+  if (run.stopSignal() != 0) {
+    steps.failed = steps.failed || options.optComment || options.optGet;
     return steps;
+  }
   std::optional<ArchiverStep> step;
   if (options.optComment) {
     step = installComment(run, area, runner, name, *formatted);

@@ -12,7 +12,7 @@
 // What the steps did to the file itself.
 struct FileSteps {
   bool archiverRewrote = false;  // an archiver may have rewritten the file
-  bool failed = false;           // a step failed: the file keeps its old stamp
+  bool failed = false;  // a step failed or was left out: the file keeps its old stamp
 };
 
 // Runs the file's steps; `stamp` is the file's stamp as read, whose date a
@@ -25,7 +25,6 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);
 
-// The line said once when the list holds lines longer than the reader takes.
 // The line said once per list when it holds lines longer than the reader
 // takes.
 void reportCutLines(Run& run, const Area& area);

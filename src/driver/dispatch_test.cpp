@@ -34,6 +34,7 @@ class RunSteps : public scratch_test::ScratchDirTest {
     RunServices services;
     services.archiversSetting = "path";
     services.timeoutSetting = timeoutSetting_;
+    services.markSetting = markSetting_;
     services.runner = [this](const dos::CommandCall& call) {
       lines_.push_back(call.line);
       inputSeen_.push_back(call.input.value_or("<none>"));
@@ -68,6 +69,7 @@ class RunSteps : public scratch_test::ScratchDirTest {
   scratch_test::ScratchDir state_;
   dos::CommandResult runResult_ = ended(dos::CommandResult::Outcome::Exited, 0);
   std::optional<std::string> timeoutSetting_;
+  std::optional<std::string> markSetting_;
   std::function<int()> stopSignal_;
   std::vector<std::string> lines_;
   std::vector<std::string> inputSeen_;
@@ -292,6 +294,30 @@ TEST_F(RunSteps, NoArchiverStartsOnceAStopSignalCame) {
   EXPECT_TRUE(lines_.empty());
   EXPECT_EQ(readBytes("descript.ion"), asWritten("A.ZIP") + " first\r\n");
   EXPECT_NE(stderr_.find("stopped by signal 15 after 1 of 1 files"), std::string::npos) << stderr_;
+}
+
+// -m marks a file only for work that landed: a file whose archiver step was
+// left out after a stop signal, or whose -d description could not be read
+// for want of lsar and unar, keeps its old stamp; a file done is marked.
+TEST_F(RunSteps, AFileWhoseStepsWereLeftOutIsNotMarked) {
+  markSetting_ = "10:20:15";
+  const std::uint16_t marked = 10 << 11 | 20 << 5 | 15;
+  const auto timeWordOf = [](const char* name) {
+    dos::FileStamp stamp;
+    EXPECT_TRUE(dos::getFileTime(dos::Exact(name), stamp)) << name;
+    return stamp.time;
+  };
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  int asked = 0;
+  stopSignal_ = [&asked] { return ++asked > 1 ? 15 : 0; };
+  EXPECT_EQ(run({"list", "A.ZIP", "-c", "-4", "-m"}), dos::stoppedExitStatus(15));
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_NE(timeWordOf("A.ZIP"), marked);
+  // With no stop signal, the same run marks it.
+  stopSignal_ = [] { return 0; };
+  EXPECT_EQ(run({"list", "A.ZIP", "-c", "-4", "-m"}), 0) << stderr_;
+  EXPECT_EQ(timeWordOf("A.ZIP"), marked);
 }
 
 // LABELIST_TIMEOUT sets how long each archiver may run; a value that is no

@@ -13,7 +13,7 @@
 std::optional<Mark> readRunMark(const Options& options, Run& run) {
   if (!options.optMark)
     return std::nullopt;
-  const std::optional<std::string> value = dos::getEnv("LABELIST");
+  const std::optional<std::string>& value = run.markSetting;
   if (!value)
     return std::nullopt;
   Result<Mark> mark = parseMarkTime(*value);

@@ -33,6 +33,8 @@ struct RunServices {
   // How long an archiver (and lsar and unar) may run: LABELIST_TIMEOUT (see
   // archiverTimeLimitOf).
   std::optional<std::string> timeoutSetting = dos::getEnv("LABELIST_TIMEOUT");
+  // The mark of -m: LABELIST (see parseMarkTime).
+  std::optional<std::string> markSetting = dos::getEnv("LABELIST");
   // The first stop signal noted, or 0.
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
@@ -48,6 +50,7 @@ struct Run {
         archivers{way, services.runner, services.programRunner, timeLimit},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
+        markSetting(services.markSetting),
         startDir(startDir),
         text(text) {}
 
@@ -62,6 +65,7 @@ struct Run {
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
+  const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err

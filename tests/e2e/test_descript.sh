@@ -209,6 +209,10 @@ run_labelist "$AREA/LIST" dl/ -4
 expect_status 1
 expect_stderr_has "its name holds a character that an entry cannot carry"
 expect_lines dl/descript.ion 'old.zip kept' 'a.zip Plain name'
+# The dry run says the same, with the same status.
+run_labelist "$AREA/LIST" dl/ -4 -n
+expect_status 1
+grep -qF "descript.ion: no entry, its name holds a character that an entry cannot carry" .stdout || fail "the dry run does not say the entry is refused: $(cat .stdout)"
 
 # The new file cannot be written (no file may grow past 1 kB, as on a full
 # disk); the old one must survive as it was, and nothing is left beside it.

@@ -240,6 +240,16 @@ run_labelist "$AREA/FILES.LST" up/ -d
 export PATH=$BASE_PATH
 expect_status 1
 expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1)"
+# Under -m the file whose description could not be read is not done: it
+# keeps its old stamp, and the next run with lsar and unar imports it.
+stamp up/NEW.ZIP '1991-06-01 12:00:00'
+stamp up/OLD.ZIP '1991-06-01 12:00:00'
+path_with
+LABELIST=10:20:15 run_labelist "$AREA/FILES.LST" up/ -d -4 -m
+export PATH=$BASE_PATH
+expect_status 1
+[ "$(date -r up/NEW.ZIP '+%F %T')" == "1991-06-01 12:00:00" ] || fail "NEW.ZIP was marked"
+[ "$(date -r up/OLD.ZIP '+%F %T')" == "1991-06-01 10:20:30" ] || fail "OLD.ZIP is not marked"
 
 begin "a damaged archive is reported and the run goes on with the next file"
 archive zip up/A.ZIP "FILE_ID.DIZ=first one"
