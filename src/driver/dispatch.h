@@ -12,7 +12,7 @@
 // What the steps did to the file itself.
 struct FileSteps {
   bool archiverRewrote = false;  // an archiver may have rewritten the file
-  bool failed = false;  // a step failed or was left out: the file keeps its old stamp
+  bool failed = false;           // a step failed or was left out: the file keeps its old stamp
 };
 
 // Runs the file's steps; `stamp` is the file's stamp as read, whose date a

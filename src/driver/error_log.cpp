@@ -12,7 +12,7 @@ void logArchiveError(Run& run, const std::string& name) {
   // The log is addressed by its full name in the start directory, so the
   // work directory stays current throughout.
   const std::string logName = errorLogName(run);
-  dos::TextFile log = dos::openAppendTarget(logName, dos::OpenMode::Append);
+  dos::TextFile log = dos::openAppendTarget(logName, dos::OpenMode::Append, run.startDirInFileArea);
   if (!log) {
     if (!run.errorLogReported)
       run.fail("cannot open the error log " + logName);

@@ -20,6 +20,7 @@
 #include "driver/summary.h"
 #include "driver/usage.h"
 #include "driver/walk.h"
+#include "util/append_target.h"
 #include "util/dirs.h"
 #include "util/names.h"
 #include "util/session.h"
@@ -135,11 +136,21 @@ void finishRun(Run& run, StepRunner& runner) {
     run.out.error("the files are listed in " + errorLogName(run));
 }
 
-// Whether records can be appended to the -t file: it opens, or where it is
-// missing, it can be made. Nothing is written.
-Status canAppendTo(const std::string& path, bool dryRun) {
+// Whether the directory of the file `path` lies in the file area: the
+// FILEMASK's directory, current now, or below it.
+bool inFileArea(const std::string& path) {
+  std::string dir;
+  std::string name;
+  splitDirMask(path, dir, name, false);
+  return dos::liesWithin(dir, ".");
+}
+
+// Whether records can be appended to the -t file: it opens as the appends
+// open it, or where it is missing, it can be made. Nothing is written.
+Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
   if (dos::entryKind(path) != dos::EntryKind::Missing) {
-    const Result<dos::TextFile> opened = dos::tryOpenText(path, dos::OpenMode::Append);
+    const Result<dos::TextFile> opened =
+        dos::tryOpenAppendTarget(path, dos::OpenMode::Append, inArea);
     return opened ? success() : Status(failure(opened.reason()));
   }
   std::string dir;
@@ -235,8 +246,16 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
       return 1;
     }
   }
+  // The files the run appends to that lie in the file area (a strangers'
+  // place) are never written through a link, whichever area is current.
+  run.startDirInFileArea = dos::liesWithin(startDir, ".");
+  if (sharedList && inFileArea(sharedList->name()))
+    sharedList->keepOffLinks();
   if (options.optText && !options.optGet) {
-    if (const Status can = canAppendTo(run.text.name(), options.dryRun); !can)
+    const bool textInArea = inFileArea(run.text.name());
+    if (textInArea)
+      run.text.keepOffLinks();
+    if (const Status can = canAppendTo(run.text.name(), textInArea, options.dryRun); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))

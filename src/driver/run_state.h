@@ -76,6 +76,7 @@ struct Run {
   RunSummary totals;                   // of every area
   std::size_t filesFound = 0;          // files found in the areas taken so far
   std::size_t filesHandled = 0;        // of them, files handled
+  bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
   // The file in hand's record as read and as laid out, their strings used

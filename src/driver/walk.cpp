@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/paths.h"
+#include "util/dirs.h"
 #include "util/files.h"
 #include "util/names.h"
 
@@ -12,6 +13,15 @@ constexpr int kDeepestLevel = 64;
 
 bool holdsDirectory(const std::string& path) {
   return std::any_of(path.begin(), path.end(), [](char c) { return dos::isPathSeparator(c); });
+}
+
+// Whether the folder that holds the list `path` (relative to the area) lies
+// in the area, as the file system leads up from it.
+bool listFolderIsTheAreas(const std::string& path) {
+  std::string dir;
+  std::string name;
+  splitDirMask(path, dir, name, false);
+  return dos::liesWithin(dir, ".");
 }
 
 std::string joinNames(const std::vector<std::string>& names) {
@@ -110,11 +120,19 @@ std::optional<RecordList> Walk::ownListOf(const std::string& label) {
     ++counts.withoutList;
     return std::nullopt;
   }
-  // Named by its full path, so that the run's lines say which list it is.
+  // A list in a folder of the area: that folder must be the area's own, not
+  // a link a stranger put there to lead elsewhere.
+  if (holdsDirectory(listName_) && !listFolderIsTheAreas(listName_)) {
+    run.fail(label + listName_ + " lies outside the area (a link on its way); area skipped");
+    ++counts.withoutList;
+    return std::nullopt;
+  }
+  // Named by its full path, so that the run's lines say which list it is;
+  // never read or appended to through a link, as the area's files are not.
   const std::string path = dos::absolutePath(name);
   if (pass_.options.optGet)
-    return RecordList::forAppending(path);
-  Result<RecordList> read = RecordList::read(path);
+    return RecordList::forAppending(path, true);
+  Result<RecordList> read = RecordList::read(path, true);
   if (!read) {
     run.fail(label + name + " cannot be read: " + read.reason() + "; area skipped");
     ++counts.withoutList;

@@ -7,8 +7,8 @@
 namespace {
 
 // Whether the file ends in a line break (or is empty or missing).
-bool endsInLineBreak(const std::string& name) {
-  dos::TextFile stream = dos::openAppendTarget(name, dos::OpenMode::Read);
+bool endsInLineBreak(const std::string& name, bool inFileArea) {
+  dos::TextFile stream = dos::openAppendTarget(name, dos::OpenMode::Read, inFileArea);
   if (!stream)
     return true;
   std::string line, last;
@@ -21,10 +21,11 @@ bool endsInLineBreak(const std::string& name) {
 
 RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
   if (!stream_) {
-    const bool endsLine = endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(name_);
+    const bool endsLine =
+        endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(name_, inFileArea_);
     // From here on the file ends in a record's line end.
     endsInLineBreak_ = true;
-    stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append);
+    stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append, inFileArea_);
     if (!stream_)
       return Appended::CannotOpen;
     dos::keepRecordsWhole(*stream_);

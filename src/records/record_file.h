@@ -19,9 +19,15 @@ class RecordFile {
     std::size_t takenBack = 0;
   };
 
-  explicit RecordFile(std::string name) : name_(std::move(name)) {}
+  // `inFileArea`: the file lies in the file area, where strangers may put a
+  // link in its place: it is never opened through one.
+  explicit RecordFile(std::string name, bool inFileArea = false)
+      : name_(std::move(name)), inFileArea_(inFileArea) {}
 
   const std::string& name() const { return name_; }
+  // The file lies in the file area after all: from now on it is never
+  // opened through a link.
+  void keepOffLinks() { inFileArea_ = true; }
   // Appends the record's lines, opening the file first where it is closed.
   // A file whose last line has no line end gets one first, so that the
   // record starts a line of its own.
@@ -38,6 +44,7 @@ class RecordFile {
 
  private:
   std::string name_;
+  bool inFileArea_ = false;
   dos::TextFile stream_;
   std::optional<bool> endsInLineBreak_;  // known once checked or told
   std::size_t held_ = 0;                 // records given as written, not in the file yet

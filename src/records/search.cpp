@@ -13,26 +13,26 @@ bool endsInLineBreak(const std::string& text) {
 
 }  // namespace
 
-Result<RecordList> RecordList::read(const std::string& name) {
+Result<RecordList> RecordList::read(const std::string& name, bool inFileArea) {
   // A FIFO would block and a device never end: neither is opened.
   const dos::EntryKind kind = dos::entryKind(name);
   if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular)
     return failure("no regular file (a FIFO, a device or a directory is never read)");
-  Result<dos::Text> text = dos::readText(name);
+  Result<dos::Text> text = inFileArea ? dos::readText(dos::AreaPath(name)) : dos::readText(name);
   if (!text)
     return failure(text.reason());
-  return RecordList(name, text.take());
+  return RecordList(name, inFileArea, text.take());
 }
 
-RecordList::RecordList(const std::string& name, dos::Text text)
-    : name_(name), appended_(name), held_(true), text_(std::move(text)) {
+RecordList::RecordList(const std::string& name, bool inFileArea, dos::Text text)
+    : name_(name), appended_(name, inFileArea), held_(true), text_(std::move(text)) {
   start_ = afterByteOrderMark(text_.bytes);
   cutLines_ = index_.add(text_.bytes, start_);
   appended_.knowEnd(endsInLineBreak(text_.bytes));
 }
 
-RecordList RecordList::forAppending(const std::string& name) {
-  return RecordList(name);
+RecordList RecordList::forAppending(const std::string& name, bool inFileArea) {
+  return RecordList(name, inFileArea);
 }
 
 std::optional<Record> RecordList::findInList(const std::string& name) const {

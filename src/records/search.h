@@ -22,13 +22,17 @@ class RecordList {
  public:
   // Reads the list `name` (an absolute path, since the run changes its
   // current directory after the list is named); why not, when it is no
-  // regular file or cannot be read.
-  static Result<RecordList> read(const std::string& name);
+  // regular file or cannot be read. A list that lies in the file area
+  // (`inFileArea`) is never read or appended to through a link.
+  static Result<RecordList> read(const std::string& name, bool inFileArea = false);
   // A list that records are only appended to: it is never read but for
   // whether it ends in a line break, and no search finds anything in it.
-  static RecordList forAppending(const std::string& name);
+  static RecordList forAppending(const std::string& name, bool inFileArea = false);
 
   const std::string& name() const { return name_; }
+  // The list lies in the file area after all: from now on it is never
+  // appended to through a link.
+  void keepOffLinks() { appended_.keepOffLinks(); }
   // The list holds lines longer than the reader takes; only their first
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }
@@ -47,9 +51,9 @@ class RecordList {
   RecordFile::Appended append(const FormattedRecord& record) { return append(record.lines); }
 
  private:
-  explicit RecordList(const std::string& name) : name_(name), appended_(name) {}
+  RecordList(const std::string& name, bool inFileArea) : name_(name), appended_(name, inFileArea) {}
   // A list held as `text`, read from the file `name`.
-  RecordList(const std::string& name, dos::Text text);
+  RecordList(const std::string& name, bool inFileArea, dos::Text text);
   void takeIn(const std::vector<std::string>& lines);
 
   std::string name_;

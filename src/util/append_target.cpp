@@ -1,5 +1,8 @@
 #include "util/append_target.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "util/names.h"
 
 namespace dos {
@@ -16,12 +19,26 @@ std::size_t lastNameStart(const std::string& path) {
 
 }  // namespace
 
-TextFile openAppendTarget(const std::string& path, OpenMode mode) {
+TextFile openAppendTarget(const std::string& path, OpenMode mode, bool inFileArea) {
   const std::size_t start = lastNameStart(path);
   const std::string dir = start == 0 ? "." : path.substr(0, start);
   if (sameFile(dir, "."))
     return openText(Exact(path.substr(start)), mode);
+  if (inFileArea)
+    return openText(AreaPath(path), mode);
   return openText(path, mode);
+}
+
+Result<TextFile> tryOpenAppendTarget(const std::string& path, OpenMode mode, bool inFileArea) {
+  errno = 0;
+  TextFile stream = openAppendTarget(path, mode, inFileArea);
+  if (stream)
+    return stream;
+  if (errno == ELOOP)
+    return failure("it is a symbolic link, which the run never writes through");
+  if (errno != 0)
+    return failure(std::strerror(errno));
+  return failure("no regular file");
 }
 
 }  // namespace dos

@@ -37,6 +37,9 @@ std::FILE* openHostFile(const std::string& path, OpenMode mode);
 // symlink: Read opens a regular file, Write creates a new one exclusively,
 // Append appends to a regular file, created when missing.
 std::FILE* openExactFile(const std::string& name, OpenMode mode);
+// Read or Append as openExactFile, for a path: its last name is never taken
+// through a symlink.
+std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode);
 
 // The size of the file under a C stream, and the file cut back to a size.
 std::optional<std::uint64_t> hostFileSize(std::FILE* file);

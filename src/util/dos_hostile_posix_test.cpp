@@ -89,6 +89,36 @@ TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
     EXPECT_EQ(dos::openHostFile(path, dos::OpenMode::Read), nullptr) << path;
 }
 
+// A path of the file area (a file of the top area while -r works below it,
+// an area's list in a folder of its own) is never written or read through a
+// link in its last name, nor waited for on a FIFO; its folder lies in the
+// area only where the file system leads up from it into the area.
+TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
+  fs::create_directories("sub/deeper");
+  fs::create_directories("outside/area");
+  fs::create_directory_symlink("../outside", "sub/away");
+  for (const char* name : {"link", "dangling", "fifo"}) {
+    const std::string path = (fs::current_path() / name).string();
+    EXPECT_FALSE(dos::openText(dos::AreaPath(path), dos::OpenMode::Append)) << name;
+    EXPECT_FALSE(dos::readText(dos::AreaPath(path))) << name;
+  }
+  expectTargetUntouched();
+  EXPECT_TRUE(dos::openText(dos::AreaPath("sub/new"), dos::OpenMode::Append));
+  EXPECT_TRUE(dos::readText(dos::AreaPath("sub/new")));
+  ASSERT_TRUE(dos::changeDir("outside/area"));
+  for (const char* dir : {"..", "."})
+    EXPECT_TRUE(dos::liesWithin(dir, "..")) << dir;
+  for (const char* dir : {"../..", "../../sub"})
+    EXPECT_FALSE(dos::liesWithin(dir, "..")) << dir;
+  ASSERT_TRUE(dos::changeDir("../.."));
+  for (const char* dir : {".", "sub", "sub/deeper", ""})
+    EXPECT_TRUE(dos::liesWithin(dir, ".")) << dir;
+  for (const char* dir : {"sub/away", "sub/away/area", "..", "/"})
+    EXPECT_FALSE(dos::liesWithin(dir, "sub")) << dir;
+  EXPECT_FALSE(dos::liesWithin("sub/away/area", "sub"));
+  EXPECT_TRUE(dos::liesWithin("sub/deeper", "sub"));
+}
+
 TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
   dos::FileStamp stamp;
   ASSERT_TRUE(dos::getFileTime("target", stamp));

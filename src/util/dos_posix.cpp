@@ -812,15 +812,21 @@ std::FILE* openRegularForAppending(const std::string& name) {
   return file;
 }
 
-std::FILE* openExactFile(const std::string& name, OpenMode mode) {
+std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode) {
   switch (mode) {
     case OpenMode::Read:
-      return isEntryName(name) ? openRegularForReading(name, O_NOFOLLOW) : nullptr;
+      return openRegularForReading(path, O_NOFOLLOW);
     case OpenMode::Append:
-      return isEntryName(name) ? openRegularForAppending(name) : nullptr;
+      return openRegularForAppending(path);
     case OpenMode::Write:
       break;
   }
+  return nullptr;
+}
+
+std::FILE* openExactFile(const std::string& name, OpenMode mode) {
+  if (mode != OpenMode::Write)
+    return isEntryName(name) ? openPathWithoutLink(name, mode) : nullptr;
   FileDescriptor fd(createExclusively(Exact(name)));
   std::FILE* file = fd.isOpen() ? ::fdopen(fd.get(), "wb") : nullptr;
   if (file != nullptr)

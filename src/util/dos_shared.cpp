@@ -361,6 +361,21 @@ FileInAnyCase fileInAnyCase(const std::string& name) {
   return chosen;
 }
 
+bool liesWithin(const std::string& directory, const std::string& top) {
+  // Up through each ".." as the file system goes (a link on the way leads
+  // elsewhere), never by the letters of the path.
+  std::string at = directory.empty() ? "." : directory;
+  for (int level = 0; level < 256; ++level) {
+    if (sameFile(at, top))
+      return true;
+    std::string up = at + pathSeparator() + "..";
+    if (sameFile(up, at))
+      return false;  // the root
+    at = std::move(up);
+  }
+  return false;
+}
+
 std::string privateName(const std::string& prefix) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   constexpr std::size_t kRandomLetters = 6;

@@ -879,19 +879,25 @@ bool isTerminalNow(ConsoleStream stream) {
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
+std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return streamOver(regularOnly(openEntry(path, GENERIC_READ, OPEN_EXISTING)), _O_RDONLY, "rb");
+    case OpenMode::Append:
+      return streamOver(regularOnly(openEntry(path, GENERIC_WRITE, OPEN_ALWAYS)),
+                        _O_WRONLY | _O_APPEND, "ab");
+    case OpenMode::Write:
+      break;
+  }
+  return nullptr;
+}
+
 std::FILE* openExactFile(const std::string& name, OpenMode mode) {
   if (!isEntryName(name))
     return nullptr;
-  switch (mode) {
-    case OpenMode::Read:
-      return streamOver(regularOnly(openEntry(name, GENERIC_READ, OPEN_EXISTING)), _O_RDONLY, "rb");
-    case OpenMode::Write:
-      return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
-    case OpenMode::Append:
-      return streamOver(regularOnly(openEntry(name, GENERIC_WRITE, OPEN_ALWAYS)),
-                        _O_WRONLY | _O_APPEND, "ab");
-  }
-  return nullptr;
+  if (mode != OpenMode::Write)
+    return openPathWithoutLink(name, mode);
+  return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
 }
 
 std::string_view nameSplitters() {

@@ -235,6 +235,11 @@ Result<Text> readText(const Exact& name) {
   return readWhole(openExactFile(name.name, OpenMode::Read));
 }
 
+Result<Text> readText(const AreaPath& file) {
+  errno = 0;
+  return readWhole(openPathWithoutLink(hostPath(file.path), OpenMode::Read));
+}
+
 bool appendAsRead(std::string& text, std::string_view rawBytes) {
   const std::size_t from = text.size();
   text.append(rawBytes);
@@ -245,6 +250,10 @@ bool appendAsRead(std::string& text, std::string_view rawBytes) {
 
 TextFile openText(const Exact& name, OpenMode mode) {
   return streamOver(openExactFile(name.name, mode), mode);
+}
+
+TextFile openText(const AreaPath& file, OpenMode mode) {
+  return streamOver(openPathWithoutLink(hostPath(file.path), mode), mode);
 }
 
 bool closeText(TextFile& stream) {

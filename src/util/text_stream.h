@@ -15,6 +15,7 @@
 
 namespace dos {
 
+struct AreaPath;
 struct Exact;
 class TextStream;
 
@@ -43,6 +44,9 @@ Result<TextFile> tryOpenText(const std::string& name, OpenMode mode);
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
 TextFile openText(const Exact& name, OpenMode mode);
+// Read or Append for a path in the file area, its last name never taken
+// through a symlink, regular files only.
+TextFile openText(const AreaPath& file, OpenMode mode);
 // The whole text of a file as a stream reading it gives it, read at once.
 struct Text {
   std::string bytes;          // CR dropped, cut at the first Ctrl-Z
@@ -53,6 +57,7 @@ struct Text {
 Result<Text> readText(const std::string& name);
 // The same for an exact name, never through a symlink.
 Result<Text> readText(const Exact& name);
+Result<Text> readText(const AreaPath& file);
 // Appends bytes to a text as reading them from a file would give them: CR
 // dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
 bool appendAsRead(std::string& text, std::string_view rawBytes);

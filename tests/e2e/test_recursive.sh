@@ -156,6 +156,49 @@ expect_lines LABELIST.err 'Compression program reports errors in following files
   games/G1.ZIP games/G2.ZIP games/rpg/R1.ZIP
 expect_stderr_has 'games/G1.ZIP: "pkzip -z G1 <comment >tcomment" ended with exit status 3'
 
+begin "links a stranger put in the top area (the -t file, the error log) or in an area (its list's folder, its list) are never written or read through"
+# top/ is where the sysop starts: an area itself, whose files the run
+# appends to while it works in the areas below it.
+make_links_tree() {
+  rm -rf top victims
+  mkdir -p top/a top/b top/c victims/lists
+  put top/a/A1.ZIP a1
+  crlf 'A1.ZIP 1 01-01-93 Area a' > top/a/FILES.BBS
+  put victims/target 'kept'
+  crlf 'B1.ZIP 1 01-01-93 not the area'"'"'s list' > victims/lists/FILES.BBS
+}
+make_links_tree
+ln -s ../victims/target top/dir
+(cd top && run_labelist FILES.BBS '*.*' -r -t)
+expect_status 1
+expect_stderr_has "to append to it"
+expect_file victims/target kept
+make_links_tree
+ln -s ../victims/target top/LABELIST.err
+mkdir -p bin
+printf '#!/bin/sh\necho "pkzip: damaged" >&2\nexit 3\n' > bin/pkzip
+chmod +x bin/pkzip
+(cd top && PATH=$AREA/bin:$BASE_PATH LABELIST_ARCHIVERS=path run_labelist FILES.BBS '*.*' -r -c -q)
+expect_status 1
+expect_stderr_has "cannot open the error log"
+expect_file victims/target kept
+make_links_tree
+put top/b/B1.ZIP b1
+ln -s ../../victims/lists top/b/lists
+mkdir -p top/c/lists
+put top/c/C1.ZIP c1
+ln -s ../../../victims/lists/FILES.BBS top/c/lists/FILES.BBS
+cp victims/lists/FILES.BBS victims.before
+(cd top && run_labelist lists/FILES.BBS '*.*' -r -t)
+expect_status 1
+expect_stderr_has "top/b/lists/FILES.BBS lies outside the area (a link on its way); area skipped"
+expect_stderr_has "top/c/lists/FILES.BBS cannot be read"
+expect_same victims/lists/FILES.BBS victims.before
+! grep -q "not the area" top/dir 2> /dev/null || fail "an outside list was read: $(cat top/dir)"
+(cd top && run_labelist lists/FILES.BBS '*.*' -r -g)
+expect_status 1
+expect_same victims/lists/FILES.BBS victims.before
+
 begin "a directory that cannot be read is named and counted, and the walk goes on"
 if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
   # Root reads every directory: the run is made as nobody in a tree of its own.
