@@ -4,6 +4,7 @@
 
 #include "driver/dispatch.h"
 #include "driver/files.h"
+#include "driver/paths.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/session.h"
@@ -35,13 +36,6 @@ bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   return options.optComment && std::any_of(names.begin(), names.end(), isArchiveName);
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names)
-    text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 // The journal of what the run makes under a name in the area, opened before
 // the directory is searched: what a run that was killed left there is
 // removed first, and said. The reason when it cannot be kept.
@@ -53,7 +47,7 @@ std::optional<std::string> openJournal(const Pass& pass, Area& area) {
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
     pass.run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
-                       joined(removed));
+                       joinNames(removed));
   area.commenter.useJournal(&*area.journal);
   return std::nullopt;
 }

@@ -2,20 +2,15 @@
 
 #include <string>
 
-namespace {
+#include "driver/paths.h"
 
-std::string listed(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names)
-    list += (list.empty() ? "" : ", ") + name;
-  return list;
-}
+namespace {
 
 // One line: which files are left alone, and where the entries go.
 std::string leftAloneLine(const LoadResult& loaded) {
   const std::string destination =
       std::string(loaded.existed ? "" : "a new ") + DescriptionStore::fileName;
-  std::string line = listed(loaded.leftAlone);
+  std::string line = joinNames(loaded.leftAlone);
   if (loaded.leftAloneAsAnothersFile)
     line += " belongs to another user and is";
   else

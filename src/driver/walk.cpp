@@ -24,13 +24,6 @@ bool listFolderIsTheAreas(const std::string& path) {
   return dos::liesWithin(dir, ".");
 }
 
-std::string joinNames(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names)
-    joined += (joined.empty() ? "" : ", ") + name;
-  return joined;
-}
-
 std::string below(const std::string& shown, const std::string& name) {
   return shown.empty() ? name : joinPath(shown, name);
 }
