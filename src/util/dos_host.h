@@ -30,8 +30,9 @@ namespace dos {
 std::string hostPath(const std::string& path);
 
 // A C stream in binary mode over a host path, its name taken in the DOS code
-// page; Write empties an existing file. Reading takes regular files only (a
-// FIFO or a device is refused without waiting on it).
+// page; Write empties an existing file. Only regular files are taken, in
+// every mode (a FIFO or a device is refused without waiting on it), and the
+// file is not passed on to the processes the run starts.
 std::FILE* openHostFile(const std::string& path, OpenMode mode);
 // The same for an exact name of the current directory, never through a
 // symlink: Read opens a regular file, Write creates a new one exclusively,
