@@ -1,7 +1,8 @@
 // The seam inside the host layer. What is the same on every host lives in
-// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp and text_stream.cpp; each
-// host's file (dos_posix.cpp, dos_win32.cpp) gives them the system calls
-// declared first below, and uses the shared routines declared after them.
+// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
+// journal.cpp; each host's file (dos_posix.cpp, dos_win32.cpp) gives them the
+// system calls declared first below, and uses the shared routines declared
+// after them.
 #pragma once
 
 #include <chrono>

@@ -1115,9 +1115,9 @@ bool makePipe(Pipe& pipe) {
 int unnamedFileHolding(const std::string& bytes) {
   FileDescriptor file(::memfd_create("labelist-input", MFD_CLOEXEC));
   if (!file.isOpen()) {
-    const std::optional<std::string> tmpdir = getEnv("TMPDIR");
-    const std::string dir = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
-    file.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const Result<std::string> dir = temporaryFolder();
+    if (dir)
+      file.reset(::open(dir->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   }
   if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())) ||
       ::lseek(file.get(), 0, SEEK_SET) != 0)
