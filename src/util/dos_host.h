@@ -1,7 +1,8 @@
 // The seam inside the host layer. What is the same on every host lives in
-// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp and text_stream.cpp; each
-// host's file (dos_posix.cpp, dos_win32.cpp) gives them the system calls
-// declared first below, and uses the shared routines declared after them.
+// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
+// journal.cpp; each host's file (dos_posix.cpp, dos_win32.cpp) gives them the
+// system calls declared first below, and uses the shared routines declared
+// after them.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,9 @@ namespace dos {
 std::string hostPath(const std::string& path);
 
 // A C stream in binary mode over a host path, its name taken in the DOS code
-// page; Write empties an existing file. Reading takes regular files only (a
-// FIFO or a device is refused without waiting on it).
+// page; Write empties an existing file. Only regular files are taken, in
+// every mode (a FIFO or a device is refused without waiting on it), and the
+// file is not passed on to the processes the run starts.
 std::FILE* openHostFile(const std::string& path, OpenMode mode);
 // The same for an exact name of the current directory, never through a
 // symlink: Read opens a regular file, Write creates a new one exclusively,

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,73 @@ TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
     EXPECT_FALSE(dos::liesWithin(dir, "sub")) << dir;
   EXPECT_FALSE(dos::liesWithin("sub/away/area", "sub"));
   EXPECT_TRUE(dos::liesWithin("sub/deeper", "sub"));
+}
+
+// A FIFO or device is never opened to be written either: with a reader
+// waiting on the FIFO the open would go through, and without one it would
+// wait for good.
+TEST_F(PlantedArea, PathsAsTypedAreWrittenOnlyWhenRegularFiles) {
+  const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (const dos::OpenMode mode : {dos::OpenMode::Write, dos::OpenMode::Append}) {
+    for (const char* path : {"fifo", "/dev/null", "."}) {
+      std::FILE* opened = dos::openHostFile(path, mode);
+      EXPECT_EQ(opened, nullptr) << path;
+      if (opened != nullptr)
+        std::fclose(opened);
+    }
+    errno = 0;
+    const Result<dos::TextFile> text = dos::tryOpenText("fifo", mode);
+    ASSERT_FALSE(text);
+    EXPECT_FALSE(text.reason().empty());
+  }
+  ::close(reader);
+  // No reader at all: refused at once.
+  EXPECT_EQ(dos::openHostFile("fifo", dos::OpenMode::Append), nullptr);
+  EXPECT_EQ(dos::openHostFile("fifo", dos::OpenMode::Write), nullptr);
+  // Through a link to a regular file a path as typed is still written.
+  std::FILE* linked = dos::openHostFile("link", dos::OpenMode::Append);
+  ASSERT_NE(linked, nullptr);
+  EXPECT_GE(std::fputs(" more", linked), 0);
+  std::fclose(linked);
+  EXPECT_EQ(readBytes(file("target")), "target bytes more");
+}
+
+// The run's files stay its own: none passes into a program the run starts,
+// and a new one gets the mode the umask gives, as fopen made it.
+TEST_F(ScratchDirTest, FilesOpenedByPathAreNotInheritedAndNewOnesFollowTheUmask) {
+  writeBytes("old", "old bytes");
+  const mode_t umaskBefore = ::umask(027);
+  struct Case {
+    const char* path;
+    dos::OpenMode mode;
+  };
+  for (const Case& c : {Case{"old", dos::OpenMode::Read}, Case{"old", dos::OpenMode::Append},
+                        Case{"made-by-append", dos::OpenMode::Append},
+                        Case{"made-by-write", dos::OpenMode::Write}}) {
+    std::FILE* opened = dos::openHostFile(c.path, c.mode);
+    ASSERT_NE(opened, nullptr) << c.path;
+    const int flags = ::fcntl(::fileno(opened), F_GETFD);
+    EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0) << c.path;
+    std::fclose(opened);
+  }
+  ::umask(umaskBefore);
+  for (const char* made : {"made-by-append", "made-by-write"}) {
+    struct stat info;
+    ASSERT_EQ(::stat(made, &info), 0) << made;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << made;
+  }
+  // Write empties an existing file; Append keeps what it holds.
+  std::FILE* appended = dos::openHostFile("old", dos::OpenMode::Append);
+  ASSERT_NE(appended, nullptr);
+  std::fputs("+", appended);
+  std::fclose(appended);
+  EXPECT_EQ(readBytes(file("old")), "old bytes+");
+  std::FILE* written = dos::openHostFile("old", dos::OpenMode::Write);
+  ASSERT_NE(written, nullptr);
+  std::fputs("new", written);
+  std::fclose(written);
+  EXPECT_EQ(readBytes(file("old")), "new");
 }
 
 TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {

@@ -798,18 +798,31 @@ bool isTerminalNow(ConsoleStream stream) {
   return ::isatty(stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
-// A regular file of this exact name, created when missing; never a link,
-// and never a FIFO or device, whose open could wait or reach elsewhere.
-std::FILE* openRegularForAppending(const std::string& name) {
-  FileDescriptor fd(::open(
-      name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+// A regular file opened to be written, created when missing (as the umask
+// says); never a FIFO or device, whose open could wait or reach elsewhere
+// (EINVAL for those). The stream is not passed on to child processes.
+std::FILE* openRegularForWriting(const std::string& path, int extraFlags, const char* mode) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666));
   struct stat info;
-  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
     return nullptr;
-  std::FILE* file = ::fdopen(fd.get(), "ab");
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return nullptr;
+  std::FILE* file = ::fdopen(fd.get(), mode);
   if (file != nullptr)
     fd.release();
   return file;
+}
+
+// A regular file of this exact name, created when missing; never a link.
+std::FILE* openRegularForAppending(const std::string& name) {
+  return openRegularForWriting(name, O_APPEND | O_NOFOLLOW, "ab");
 }
 
 std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode) {
@@ -997,9 +1010,9 @@ std::FILE* openHostFile(const std::string& path, OpenMode mode) {
     case OpenMode::Read:
       return openRegularForReading(path, 0);
     case OpenMode::Write:
-      return std::fopen(path.c_str(), "wb");
+      return openRegularForWriting(path, O_TRUNC, "wb");
     case OpenMode::Append:
-      return std::fopen(path.c_str(), "ab");
+      return openRegularForWriting(path, O_APPEND, "ab");
   }
   return nullptr;
 }
@@ -1108,9 +1121,9 @@ bool makePipe(Pipe& pipe) {
 int unnamedFileHolding(const std::string& bytes) {
   FileDescriptor file(::memfd_create("labelist-input", MFD_CLOEXEC));
   if (!file.isOpen()) {
-    const std::optional<std::string> tmpdir = getEnv("TMPDIR");
-    const std::string dir = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
-    file.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const Result<std::string> dir = temporaryFolder();
+    if (dir)
+      file.reset(::open(dir->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   }
   if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())) ||
       ::lseek(file.get(), 0, SEEK_SET) != 0)

@@ -5,7 +5,9 @@
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
+#include "util/text_stream.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,26 @@ TEST_F(HostPaths, AKeptListingIsNeverTakenForAnotherStateOrDirectory) {
   fs::last_write_time("two", settled);
   EXPECT_EQ(dos::hostPath("one/alpha"), "one/Alpha");
   EXPECT_EQ(dos::hostPath("two/beta"), "two/Beta");
+}
+
+using PosixTextStreams = PosixScratch;
+
+// A regular file that takes no more bytes (the file size limit of the
+// process; a device such as /dev/full is never opened to be written).
+TEST_F(PosixTextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  dos::TextFile out = dos::openText("full", dos::OpenMode::Write);
+  ASSERT_NE(out, nullptr);
+  struct rlimit limit = before;
+  limit.rlim_cur = 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  dos::writeLine(*out, "lost");
+  EXPECT_FALSE(dos::closeText(out));
+  EXPECT_EQ(out, nullptr);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 using CaseSensitiveSearch = PosixScratch;

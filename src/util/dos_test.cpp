@@ -210,16 +210,6 @@ TEST_F(TextStreams, TryingToOpenGivesTheStreamOrTheHostsReason) {
   }
 }
 
-TEST_F(TextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
-  if (!fs::exists("/dev/full"))
-    GTEST_SKIP() << "no /dev/full on this host";
-  dos::TextFile out = dos::openText("/dev/full", dos::OpenMode::Write);
-  ASSERT_NE(out, nullptr);
-  dos::writeLine(*out, "lost");
-  EXPECT_FALSE(dos::closeText(out));
-  EXPECT_EQ(out, nullptr);
-}
-
 using CaseInsensitiveNames = ScratchDirTest;
 
 TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1035,18 +1036,73 @@ bool cutHostFile(std::FILE* file, std::uint64_t size) {
   return ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0;
 }
 
+namespace {
+
+// errno for what CreateFileW failed with, for the reason the callers give.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EINVAL;
+  }
+}
+
+// A handle on the file a path names, links followed, not inherited by child
+// processes; only files on a disk (no device, pipe or console), and Write
+// empties the file only once it is known to be one.
+HANDLE openPathHandle(const std::string& path, OpenMode mode) {
+  const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_WRITE;
+  const DWORD disposition = mode == OpenMode::Read ? OPEN_EXISTING : OPEN_ALWAYS;
+  HANDLE handle = ::CreateFileW(toWide(path).c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(::GetLastError());
+    return handle;
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    errno = EINVAL;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (mode == OpenMode::Write && !::SetEndOfFile(handle)) {
+    errno = errnoOf(::GetLastError());
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+}  // namespace
+
 // The name is converted here: not every C runtime's fopen follows the file
 // APIs to the OEM code page (Wine's converts with the ANSI one).
 std::FILE* openHostFile(const std::string& path, OpenMode mode) {
-  const wchar_t* const modes[] = {L"rb", L"wb", L"ab"};
-  std::FILE* file = ::_wfopen(toWide(path).c_str(), modes[static_cast<int>(mode)]);
-  if (file != nullptr && mode == OpenMode::Read &&
-      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
-          FILE_TYPE_DISK) {
-    std::fclose(file);
-    return nullptr;
+  switch (mode) {
+    case OpenMode::Read:
+      return streamOver(openPathHandle(path, mode), _O_RDONLY, "rb");
+    case OpenMode::Write:
+      return streamOver(openPathHandle(path, mode), _O_WRONLY, "wb");
+    case OpenMode::Append:
+      return streamOver(openPathHandle(path, mode), _O_WRONLY | _O_APPEND, "ab");
   }
-  return file;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,14 +10,17 @@
 #include "util/process.h"
 #include "util/text_stream.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "util/dirs.h"
+#include "util/dos_host.h"
 #include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
@@ -320,6 +323,31 @@ TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
   EXPECT_FALSE(dos::replaceFile(dos::Exact("missing.new"), dos::Exact("descript.ion")));
   EXPECT_EQ(readBytes("descript.ion"), "old");
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
+}
+
+// A file opened by path is the run's own: its handle passes into no child
+// process; only files on a disk are taken, and Write empties a hidden file.
+TEST_F(Attributes, FilesOpenedByPathAreDiskFilesNotInherited) {
+  writeBytes("old.txt", "old");
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("old.txt"), dos::attrHidden));
+  for (const dos::OpenMode mode :
+       {dos::OpenMode::Read, dos::OpenMode::Append, dos::OpenMode::Write}) {
+    std::FILE* opened = dos::openHostFile("old.txt", mode);
+    ASSERT_NE(opened, nullptr) << static_cast<int>(mode);
+    DWORD flags = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(opened)));
+    ASSERT_TRUE(::GetHandleInformation(handle, &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << static_cast<int>(mode);
+    std::fclose(opened);
+  }
+  EXPECT_EQ(readBytes("old.txt"), "");
+  EXPECT_EQ(attributesBesidesArchive("old.txt"), dos::attrHidden);
+  for (const dos::OpenMode mode :
+       {dos::OpenMode::Read, dos::OpenMode::Append, dos::OpenMode::Write})
+    EXPECT_EQ(dos::openHostFile("NUL", mode), nullptr) << static_cast<int>(mode);
+  const Result<dos::Text> missing = dos::readText("missing.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.reason(), "No such file or directory");
 }
 
 TEST_F(Attributes, RemovingFilesFollowsDos) {

@@ -6,7 +6,9 @@
 // for each work directory, named by the directory's device and inode. The
 // next run there, holding the directory's lock, removes what a run that was
 // killed left, where it still is the very file that was made (the same
-// device, inode and change time): never an upload that took its name since.
+// device, inode and change time; a folder by its device and inode, and one
+// recorded only as about to be made by its change time): never an upload
+// that took its name since.
 #pragma once
 
 #include <cstdio>
@@ -50,7 +52,7 @@ class Journal {
   // Records, through these two, the new files of the replace routine.
   NewFileNote note();
   // Records a folder of the run's own, by its full path, as it is about to
-  // be made and once it is.
+  // be made (the moment) and once it is (its device and inode).
   PrivateDirectory::Note folderNote();
   // The run is done in the directory and has removed what it made: the
   // journal goes.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -233,9 +234,30 @@ class NewFile {
   }
   const std::string& nameGiven() const { return name_; }
 
-  // Removes its name, when it has one.
+  // Moves the file from its name to `path`, which was missing: never over
+  // what took that name meanwhile (false, errno EEXIST, then).
+  bool moveToFreeName(const std::string& path) {
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      name_.clear();
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+      return false;
+    // A file system that cannot rename so: a second name, then the first
+    // one dropped.
+    if (::link(name_.c_str(), path.c_str()) != 0)
+      return false;
+    discard();
+    return true;
+  }
+
+  // Removes its name, when it has one and the name is still this file's:
+  // whatever a stranger put under it meanwhile is left alone.
   void discard() {
-    if (!name_.empty())
+    struct stat mine;
+    struct stat named;
+    if (!name_.empty() && ::fstat(fd_.get(), &mine) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+        sameFile(mine, named))
       ::unlink(name_.c_str());
     name_.clear();
   }
@@ -261,6 +283,10 @@ enum class Replaced { Done, Failed, NotFaithful, Unnamed };
 
 Failure replacedMeanwhile(const std::string& path) {
   return failure(path + " was replaced by something else meanwhile; left alone");
+}
+
+Failure appearedMeanwhile(const std::string& path) {
+  return failure(path + " appeared while it was written; left alone");
 }
 
 Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
@@ -472,8 +498,8 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
     Status status;
     if (!noteNewFile(note, created.fd(), created.nameGiven()))
       status = withReason("cannot read " + created.nameGiven());
-    else if (::rename(created.nameGiven().c_str(), path.c_str()) != 0)
-      status = withReason("cannot make " + path);
+    else if (!created.moveToFreeName(path))
+      status = errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
     if (!status)
       created.discard();
     return status;

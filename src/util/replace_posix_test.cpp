@@ -150,4 +150,31 @@ TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
   EXPECT_TRUE(noted.empty());
 }
 
+// A new file that goes again takes only its own name away: what a stranger
+// put under that name meanwhile stays.
+TEST_F(PosixReplacing, ANewFileThatGoesRemovesNoStrangersFile) {
+  writeBytes("original", "old");
+  struct Case {
+    const char* path;
+    const char* taken;  // what a stranger puts at the path meanwhile
+  };
+  for (const Case& c : {Case{"made", "made"}, Case{"original", "original"}}) {
+    const dos::NewFileNote swap = [&](const std::string& name, const dos::FileIdentity&,
+                                      bool complete) {
+      if (!complete)
+        return;
+      fs::rename(name, "ours");
+      writeBytes(name, "a stranger's file");
+      fs::remove(c.taken);
+      writeBytes(c.taken, "taken");
+    };
+    EXPECT_FALSE(dos::replaceContents(c.path, "new", std::string(c.path) + ".new", swap)) << c.path;
+    EXPECT_EQ(readBytes(file(std::string(c.path) + ".new")), "a stranger's file") << c.path;
+    EXPECT_EQ(readBytes(file("ours")), "new") << c.path;
+    EXPECT_EQ(readBytes(file(c.taken)), "taken") << c.path;
+    for (const std::string& name : {std::string(c.path) + ".new", std::string("ours")})
+      fs::remove(name);
+  }
+}
+
 }  // namespace

@@ -40,6 +40,24 @@ TEST_F(Replacing, AMissingFileIsMadeThroughTheNewName) {
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"made"});
 }
 
+// The name was free when the new file was begun; a file a stranger made
+// under it meanwhile is never replaced, and the new file goes again.
+TEST_F(Replacing, AFileThatAppearsWhileAMissingOneIsWrittenIsLeftAlone) {
+  const dos::NewFileNote stranger = [](const std::string&, const dos::FileIdentity&,
+                                       bool complete) {
+    if (complete)
+      writeBytes("made", "a stranger's file");
+  };
+  for (const char* newName : {"made.new", ""}) {
+    const Status made = dos::replaceContents("made", "bytes", newName, stranger);
+    ASSERT_FALSE(made) << newName;
+    EXPECT_EQ(made.reason(), "made appeared while it was written; left alone") << newName;
+    EXPECT_EQ(readBytes(file("made")), "a stranger's file") << newName;
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"made"}) << newName;
+    ASSERT_TRUE(fs::remove("made"));
+  }
+}
+
 TEST_F(Replacing, WhatIsNoRegularFileIsRefusedAndKept) {
   fs::create_directory("dir");
   ReplaceableFile opened;

@@ -88,8 +88,15 @@ bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 HANDLE createExclusively(const std::string& name) {
-  return ::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  return ::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The file of the handle goes once the handle is closed.
+void deleteByHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // The new file has its name now: the note is told of it, with the moment
@@ -130,6 +137,21 @@ Result<std::string> createNewFileFor(const std::string& path, const std::string&
       return withCode("cannot create " + temporary);
   }
   return failure("cannot find a free temporary name beside " + path);
+}
+
+// Deletes the new file under `name` only while the name is still that file's:
+// by a handle on what the name stands for, once it is known to be the file.
+void deleteIfStillOurs(const std::string& name, const BY_HANDLE_FILE_INFORMATION& made) {
+  Handle file(::CreateFileA(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION now;
+  if (file.isOpen() && ::GetFileInformationByHandle(file.get(), &now) && sameFile(now, made))
+    deleteByHandle(file.get());
+}
+
+Failure appearedMeanwhile(const std::string& path) {
+  return failure(path + " appeared while it was written; left alone");
 }
 
 Failure replacedMeanwhile(const std::string& path) {
@@ -295,12 +317,18 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   const Result<std::string> temporary = createNewFileFor(path_, newName, created);
   if (!temporary)
     return failure(temporary.reason());
+  BY_HANDLE_FILE_INFORMATION made;
+  if (!::GetFileInformationByHandle(created.get(), &made)) {
+    const Failure failed = withCode("cannot read " + *temporary);
+    deleteByHandle(created.get());
+    return failed;
+  }
   noteNaming(note, created.get(), *temporary);
   const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();
-    ::DeleteFileA(temporary->c_str());
+    deleteIfStillOurs(*temporary, made);
     return failed;
   }
   // ReplaceFile keeps the security descriptor and the streams; the
@@ -313,14 +341,14 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);
     created.close();
-    ::DeleteFileA(temporary->c_str());
+    deleteIfStillOurs(*temporary, made);
     return failed;
   }
   const bool noted = noteComplete(note, created.get(), *temporary);
   created.close();
   if (!noted) {
     const Failure failed = withCode("cannot read " + *temporary);
-    ::DeleteFileA(temporary->c_str());
+    deleteIfStillOurs(*temporary, made);
     return failed;
   }
   host_->file.close();  // ReplaceFile needs the old file closed
@@ -334,7 +362,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     const Failure failed = withCode("cannot replace " + path_);
     if (cleared)
       ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
-    ::DeleteFileA(temporary->c_str());
+    deleteIfStillOurs(*temporary, made);
     return failed;
   }
   return success();
@@ -353,18 +381,26 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
   const Result<std::string> made = createNewFileFor(path, newName, created);
   if (!made)
     return failure(made.reason());
+  BY_HANDLE_FILE_INFORMATION identity{};
   noteNaming(note, created.get(), *made);
-  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get()) &&
+  const bool written = ::GetFileInformationByHandle(created.get(), &identity) &&
+                       writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get()) &&
                        noteComplete(note, created.get(), *made);
+  if (!written) {
+    const Failure failed = withCode("cannot write " + *made);
+    deleteByHandle(created.get());
+    return failed;
+  }
   created.close();
-  Status status;
-  if (!written)
-    status = withCode("cannot write " + *made);
-  else if (!::MoveFileExA(made->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    status = withCode("cannot make " + path);
-  if (!status)
-    ::DeleteFileA(made->c_str());
-  return status;
+  // The name was free: the new file is moved there only while it still is.
+  if (::MoveFileExA(made->c_str(), path.c_str(), 0))
+    return success();
+  const DWORD error = ::GetLastError();
+  const Failure failed = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                             ? appearedMeanwhile(path)
+                             : withCode("cannot make " + path);
+  deleteIfStillOurs(*made, identity);
+  return failed;
 }
 
 }  // namespace dos

@@ -4,8 +4,10 @@
 // Ctrl-Z), and a position is an offset into those cooked bytes.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -67,12 +69,10 @@ std::size_t cookRange(std::string& text, std::size_t from, std::size_t end, bool
 // The size of the regular file when it was opened; reading stops there, so
 // that a file that keeps growing cannot make the run read forever.
 std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0)
+  const std::optional<std::uint64_t> size = hostFileSize(file);
+  if (!size || *size > std::numeric_limits<std::size_t>::max())
     return std::nullopt;
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-    return std::nullopt;
-  return static_cast<std::size_t>(size);
+  return static_cast<std::size_t>(*size);
 }
 
 // Reads the file in large blocks straight into the text, each block cooked

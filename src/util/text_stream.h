@@ -11,8 +11,6 @@
 
 #include "util/result.h"
 
-#include "util/result.h"
-
 namespace dos {
 
 struct AreaPath;

@@ -275,6 +275,24 @@ STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/fifo-list" dl/ -g > .stdout 2> .stde
 expect_status 1
 expect_one_error_line "fifo-list"
 
+begin "-tNAME that is a FIFO or a device: one line, status 1, never waited on"
+area A.ZIP
+mkfifo dl/OUT.TXT
+# No reader: the open would wait for one for good.
+STATUS=0; (cd dl && timeout 30 "$LABELIST_BIN" "$AREA/LIST" '*.ZIP' -tOUT.TXT > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null) || STATUS=$?
+expect_status 1
+expect_one_error_line "cannot open OUT.TXT to append to it: "
+# A reader waiting: the open would go through, and the list would go to it.
+cat dl/OUT.TXT > fifo-read &
+reader=$!
+for target in "$AREA/dl/OUT.TXT" /dev/null; do
+  STATUS=0; (cd dl && timeout 30 "$LABELIST_BIN" "$AREA/LIST" '*.ZIP' "-t$target" > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null) || STATUS=$?
+  expect_status 1
+  expect_one_error_line "cannot open $target to append to it: "
+done
+kill "$reader" 2> /dev/null; wait "$reader" 2> /dev/null
+[ ! -s fifo-read ] || fail "the FIFO was written: $(cat fifo-read)"
+
 begin "a 50 MB line in DIRN is read in linear time and bounded memory"
 area A.ZIP
 # long_line_run BYTES: a run over a list whose first line is that long; sets
