@@ -71,12 +71,15 @@ seed builtin_pak cut record cut.arc
 seed builtin_pak own own-PAK plain.arc
 
 # ZOO: the fixture (long entries with their CRC), the same with short
-# entries, and short entries whose first member is deleted.
+# entries, short entries whose first member is deleted, and short entries
+# whose first member is named Ctrl-Z (listed before the comment).
 cp "$zoo_fixture" long.zoo
 cp long.zoo short.zoo
 for type_at in 46 133 208; do patch short.zoo "$type_at" '\001'; done
 cp short.zoo deleted.zoo
 patch deleted.zoo 72 '\001'
+cp short.zoo ctrl-z-name.zoo
+patch ctrl-z-name.zoo 80 '\032\000'
 text zoo-input 'first line\r\n\r\nthird line\r\n/end\r\nnot stored\r\n'
 text ctrl-z 'text\032 ignored'
 seed builtin_zoo long record long.zoo
@@ -85,6 +88,7 @@ seed builtin_zoo short zoo-input short.zoo
 seed builtin_zoo deleted record deleted.zoo
 seed builtin_zoo ctrl-z ctrl-z short.zoo
 seed builtin_zoo own own-ZOO long.zoo
+seed builtin_zoo ctrl-z-name own-ZOO ctrl-z-name.zoo
 
 # Description lists: the name searched, then the list.
 list_seed() { text name "$2"; text list "$3"; seed list_layout "$1" name list; }

@@ -369,6 +369,47 @@ TEST(ZooListing, ConversionGivesBackTheRecord) {
 
 // ---------------------------------------------------------------- all kinds
 
+// Member names are chosen by whoever made the archive. A control byte in one
+// shows as '?': a Ctrl-Z cannot end the listing before the record (the
+// program reads it as DOS text), and a line end cannot split a name.
+TEST(Listings, ShowControlBytesOfMemberNamesAsQuestionMarks) {
+  const std::vector<Member> members = {{"\x1a", "z"}, {"A\r\nB\x7f\x1b", "x"}};
+  std::string record = kRecord.substr(2);
+  auto withKind = [&](const std::string& extension) {
+    std::string text = record;
+    text.replace(text.find(".ZIP"), 4, extension);
+    return text;
+  };
+  struct Case {
+    const char* kind;
+    Outcome listing;
+    std::string recordName;
+  };
+  const Case cases[] = {
+      {"ZIP", listZip(setZipComment(makeZip(members), toBytes(record)).data, "T.ZIP"),
+       "TOOLBOX.ZIP "},
+      {"PAK", listPak(setPakRemark(makeArc(members), toBytes(withKind(".PAK"))).data, "T.PAK"),
+       "TOOLBOX.PAK "},
+      {"ZOO",
+       listZoo(setZooComment(makeZoo(members), zooCommentFromInput(toBytes(withKind(".ZOO")))).data,
+               "T.ZOO"),
+       "TOOLBOX.ZOO "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_TRUE(c.listing.ok()) << c.listing.error;
+    const std::string text = toString(c.listing.data);
+    EXPECT_NE(text.find(" ?\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" A??B??\n"), std::string::npos) << text;
+    for (const char byte : text)
+      EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F))
+          << static_cast<int>(byte);
+    const Bytes shown =
+        std::string(c.kind) == "ZOO" ? convertZooListing(c.listing.data) : c.listing.data;
+    EXPECT_EQ(withoutCr(recordAt(shown, c.recordName)).size(), 2u);
+  }
+}
+
 // Damaged copies of each kind, and random bytes: every operation must give
 // an answer, and an edit that succeeds must read back.
 TEST(Robustness, DamagedAndRandomInputNeverBreaksTheReaders) {

@@ -54,15 +54,20 @@ struct Kind {
   std::string input;  // what the stand-in is given on the outside way
 };
 
-std::vector<Kind> builtInKinds() {
+std::vector<Kind> builtInKinds(
+    const std::vector<sample_archives::Member>& members = sample_archives::kMembers) {
   using namespace sample_archives;
   return {
-      {"TOOLBOX.ZIP", ArchiveFormat::Zip, makeZip(kMembers, "old comment"), commentFile},
-      {"TOOLBOX.PAK", ArchiveFormat::Pak, makeArc(kMembers), commentFile},
+      {"TOOLBOX.ZIP", ArchiveFormat::Zip, makeZip(members, "old comment"), commentFile},
+      {"TOOLBOX.PAK", ArchiveFormat::Pak, makeArc(members), commentFile},
       // ZOO is given the record without the empty line in front.
-      {"TOOLBOX.ZOO", ArchiveFormat::Zoo, makeZoo(kMembers), commentFile.substr(2)},
+      {"TOOLBOX.ZOO", ArchiveFormat::Zoo, makeZoo(members), commentFile.substr(2)},
   };
 }
+
+// Members named with a Ctrl-Z (which ends DOS text) and a line end: the
+// record must still be found in the listing (ZOO lists it after the name).
+const std::vector<sample_archives::Member> hostileMembers = {{"\x1a", "z"}, {"A\r\nB", "x"}};
 
 // The stand-in's own result for the kind.
 Bytes standInResult(const Kind& kind) {
@@ -95,7 +100,9 @@ TEST_F(OwnWay, BuiltInArchiversWriteWhatTheStandInsWriteAndNothingElse) {
 }
 
 TEST_F(OwnWay, TheListingIsHandedBackInMemoryAndHoldsTheRecord) {
-  for (const Kind& kind : builtInKinds()) {
+  std::vector<Kind> kinds = builtInKinds(), hostile = builtInKinds(hostileMembers);
+  kinds.insert(kinds.end(), hostile.begin(), hostile.end());
+  for (const Kind& kind : kinds) {
     writeBytes(kind.name, asText(kind.archive));
     ArchiveCommenter commenter;
     ASSERT_EQ(commenter.installComment(kind.name, recordLines).outcome, Step::Done);
