@@ -37,14 +37,6 @@ std::string zooTime(uint16_t time) {
   return format("%02u:%02u:%02u", (time >> 11) & 31u, (time >> 5) & 63u, (time & 31u) * 2);
 }
 
-std::string printableName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '?';
-  return shown;
-}
-
 int ratioPercent(uint64_t size, uint64_t packed) {
   if (size == 0 || packed >= size)
     return 0;

@@ -13,12 +13,6 @@ std::string dosTime(uint16_t time);
 std::string zooDate(uint16_t date);
 std::string zooTime(uint16_t time);
 
-// A member's name as listings and messages show it: each control byte
-// (0x00-0x1F and 0x7F) as '?', so that a name keeps to its own line and
-// cannot end a listing that is read as DOS text (Ctrl-Z) or move the
-// terminal's cursor. Every other byte stays as it is.
-std::string printableName(const std::string& name);
-
 // Saved space in percent of the original size, 0 for an empty file.
 int ratioPercent(uint64_t size, uint64_t packed);
 

@@ -1,6 +1,7 @@
 #include "pak_archive.h"
 
 #include "listing.h"
+#include "util/control_bytes.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
   m.crc = get16(a, pos + 23);
   m.size = headerSize == kHeaderSize ? get32(a, pos + 25) : m.packed;
   if (!fits(a.size(), pos + headerSize, m.packed))
-    return "truncated archive: member " + printableName(m.name) + " cut short";
+    return "truncated archive: member " + controlBytesAsQuestionMarks(m.name) + " cut short";
   next = pos + headerSize + m.packed;
   return "";
 }
@@ -171,7 +172,7 @@ Outcome listPak(const Bytes& archive, const std::string& shownName) {
     appendText(out, format("%10u  %-8s  %10u  %4d%%  %s  %s  %04X  ", m.size, methodName(m.method),
                            m.packed, ratioPercent(m.size, m.packed), dosDate(m.date).c_str(),
                            dosTime(m.time).c_str(), m.crc));
-    appendText(out, printableName(m.name) + "\n");
+    appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
     totalSize += m.size;
     totalPacked += m.packed;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "listing.h"
+#include "util/control_bytes.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ Outcome listZip(const Bytes& archive, const std::string& shownName) {
                       static_cast<unsigned long long>(m.size), methodName(m.method),
                       static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
                       dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
-    appendText(out, printableName(m.name) + "\n");
+    appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
     totalSize += m.size;
     totalPacked += m.packed;
   }

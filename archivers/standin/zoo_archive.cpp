@@ -4,6 +4,7 @@
 
 #include "crc16.h"
 #include "listing.h"
+#include "util/control_bytes.h"
 
 namespace {
 
@@ -84,11 +85,12 @@ std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
   e.commentSize = get16(a, pos + kCommentSizeField);
   e.name = entryName(a, pos, e.length);
   if (!fits(a.size(), e.dataPos, e.packed))
-    return "truncated archive: data of " + printableName(e.name) + " cut short";
+    return "truncated archive: data of " + controlBytesAsQuestionMarks(e.name) + " cut short";
   if (e.commentSize > 0 && !fits(a.size(), e.commentPos, e.commentSize))
-    return "truncated archive: comment of " + printableName(e.name) + " cut short";
+    return "truncated archive: comment of " + controlBytesAsQuestionMarks(e.name) + " cut short";
   if (e.type == 2 && get16(a, pos + kDirCrcField) != directoryCrc(a, e))
-    return "damaged archive: directory entry of " + printableName(e.name) + " fails its CRC check";
+    return "damaged archive: directory entry of " + controlBytesAsQuestionMarks(e.name) +
+           " fails its CRC check";
   return "";
 }
 
@@ -213,7 +215,7 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
       continue;
     appendText(out, format("%8u %3d%% %8u  %s %s   ", e.size, ratioPercent(e.size, e.packed),
                            e.packed, zooDate(e.date).c_str(), zooTime(e.time).c_str()));
-    appendText(out, printableName(e.name) + "\n");
+    appendText(out, controlBytesAsQuestionMarks(e.name) + "\n");
     ruleLast = false;
     if (e.commentSize > 0) {
       Bytes comment(archive.begin() + static_cast<long>(e.commentPos),

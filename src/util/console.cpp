@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
+#include "util/control_bytes.h"
 #include "util/session.h"
 
 namespace {
-
-bool isControlByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
 
 void writeText(std::FILE* stream, dos::ConsoleStream which, const std::string& text) {
   const std::string shown = dos::isTerminal(which) ? terminalSafe(text) : text;
@@ -19,11 +15,7 @@ void writeText(std::FILE* stream, dos::ConsoleStream which, const std::string& t
 }  // namespace
 
 std::string terminalSafe(const std::string& text) {
-  std::string safe = text;
-  for (char& c : safe)
-    if (isControlByte(c))
-      c = '?';
-  return safe;
+  return controlBytesAsQuestionMarks(text);
 }
 
 void printLine(const std::string& text) {
