@@ -136,15 +136,6 @@ void finishRun(Run& run, StepRunner& runner) {
     run.out.error("the files are listed in " + errorLogName(run));
 }
 
-// Whether the directory of the file `path` lies in the file area: the
-// FILEMASK's directory, current now, or below it.
-bool inFileArea(const std::string& path) {
-  std::string dir;
-  std::string name;
-  splitDirMask(path, dir, name, false);
-  return dos::liesWithin(dir, ".");
-}
-
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
 Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
@@ -192,9 +183,16 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   // area's own. The list is read here, once: the run searches it in memory.
   // Under -g it is only appended to.
   const std::string listPath = dos::absolutePath(listName);
+  const std::string fileMask = words.size() > 1 ? words[1] : "";
+  std::string topDir;
+  const std::string wildcard = splitFileMask(options, fileMask, topDir);
   std::optional<RecordList> sharedList;
   if (!options.optGet && !listPerArea) {
-    Result<RecordList> read = RecordList::read(listPath);
+    // A list in the file area is never read through a link a stranger put
+    // in its place.
+    const bool listInArea =
+        fileLiesWithin(listPath, dos::absolutePath(topDir.empty() ? "." : topDir));
+    Result<RecordList> read = RecordList::read(listPath, listInArea);
     if (!read) {
       out.line("No such file");
       out.error(listName + ": " + read.reason());
@@ -235,9 +233,6 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
       return refuse(run, "the description list " + listPath + " is no regular file");
     sharedList.emplace(RecordList::forAppending(listPath));
   }
-  const std::string fileMask = words.size() > 1 ? words[1] : "";
-  std::string topDir;
-  const std::string wildcard = splitFileMask(options, fileMask, topDir);
   if (const Status entered = changeDriveDir(topDir); !entered)
     return refuse(run, entered.reason());
   if (!options.recursive) {
@@ -249,10 +244,10 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   // The files the run appends to that lie in the file area (a strangers'
   // place) are never written through a link, whichever area is current.
   run.startDirInFileArea = dos::liesWithin(startDir, ".");
-  if (sharedList && inFileArea(sharedList->name()))
+  if (sharedList && fileLiesWithin(sharedList->name(), "."))
     sharedList->keepOffLinks();
   if (options.optText && !options.optGet) {
-    const bool textInArea = inFileArea(run.text.name());
+    const bool textInArea = fileLiesWithin(run.text.name(), ".");
     if (textInArea)
       run.text.keepOffLinks();
     if (const Status can = canAppendTo(run.text.name(), textInArea, options.dryRun); !can)

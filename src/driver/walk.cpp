@@ -15,15 +15,6 @@ bool holdsDirectory(const std::string& path) {
   return std::any_of(path.begin(), path.end(), [](char c) { return dos::isPathSeparator(c); });
 }
 
-// Whether the folder that holds the list `path` (relative to the area) lies
-// in the area, as the file system leads up from it.
-bool listFolderIsTheAreas(const std::string& path) {
-  std::string dir;
-  std::string name;
-  splitDirMask(path, dir, name, false);
-  return dos::liesWithin(dir, ".");
-}
-
 std::string below(const std::string& shown, const std::string& name) {
   return shown.empty() ? name : joinPath(shown, name);
 }
@@ -115,7 +106,7 @@ std::optional<RecordList> Walk::ownListOf(const std::string& label) {
   }
   // A list in a folder of the area: that folder must be the area's own, not
   // a link a stranger put there to lead elsewhere.
-  if (holdsDirectory(listName_) && !listFolderIsTheAreas(listName_)) {
+  if (holdsDirectory(listName_) && !fileLiesWithin(listName_, ".")) {
     run.fail(label + listName_ + " lies outside the area (a link on its way); area skipped");
     ++counts.withoutList;
     return std::nullopt;

@@ -257,6 +257,26 @@ run_labelist "$AREA/LIST" dl/A.ZIP -t
 expect_status 0
 expect_output elsewhere/target record A.ZIP
 
+begin "a list in the file area is never read through a link planted there; one outside is"
+# Each line: where the run starts, the DIRN, the FILEMASK.
+while read -r start list mask; do
+  rm -rf dl elsewhere dir LABELIST.err; area A.ZIP
+  mkdir -p elsewhere; record A.ZIP | sed 's/Description of/secret of/' > elsewhere/list
+  ln -s "$AREA/elsewhere/list" dl/FILES.BBS
+  STATUS=0; (cd "$start" && timeout 30 "$LABELIST_BIN" "$list" "$mask" -t > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null) || STATUS=$?
+  expect_status 1
+  expect_stderr_has "FILES.BBS"
+  ! grep -qs "secret" dl/dir dir || fail "the list was read through the link"
+done <<'CASES'
+dl FILES.BBS A.ZIP
+. dl/FILES.BBS dl/A.ZIP
+CASES
+# The caller's own link outside the area is taken as named.
+ln -s "$AREA/elsewhere/list" LINKED.LST
+run_labelist "$AREA/LINKED.LST" dl/A.ZIP -t
+expect_status 0
+grep -q "secret of A.ZIP" dir || fail "the list outside the area was not read: $(cat dir)"
+
 # ---------------------------------------------------------------------------
 # Input that is no regular file, or very large
 
