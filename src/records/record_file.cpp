@@ -23,21 +23,18 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
   if (!stream_) {
     const bool endsLine =
         endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(name_, inFileArea_);
-    // From here on the file ends in a record's line end.
+    // From here on the file ends in a record's line end, as long as the
+    // records reach it.
     endsInLineBreak_ = true;
     stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append, inFileArea_);
     if (!stream_)
-      return Appended::CannotOpen;
+      return failed(Appended::CannotOpen);
     dos::keepRecordsWhole(*stream_);
-    if (!endsLine && !dos::writeText(*stream_, "\n")) {
-      close();
-      return Appended::CannotWrite;
-    }
+    if (!endsLine && !dos::writeText(*stream_, "\n"))
+      return failed(Appended::CannotWrite);
   }
-  if (!writeLines(lines, *stream_)) {
-    close();
-    return Appended::CannotWrite;
-  }
+  if (!writeLines(lines, *stream_))
+    return failed(Appended::CannotWrite);
   switch (dos::endRecord(*stream_)) {
     case dos::RecordsHanded::Held:
       ++held_;
@@ -48,16 +45,24 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
     case dos::RecordsHanded::Lost:
       tally_.takenBack += held_;
       held_ = 0;
-      close();
-      return Appended::CannotWrite;
+      return failed(Appended::CannotWrite);
   }
   return Appended::Written;
 }
 
+RecordFile::Appended RecordFile::failed(Appended why) {
+  close();
+  endsInLineBreak_.reset();
+  return why;
+}
+
 bool RecordFile::close() {
   const bool closed = dos::closeText(stream_);
-  if (!closed)
+  if (!closed) {
     tally_.takenBack += held_;
+    // What was taken back may have held the line end the file lacked.
+    endsInLineBreak_.reset();
+  }
   held_ = 0;
   return closed;
 }

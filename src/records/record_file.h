@@ -43,10 +43,14 @@ class RecordFile {
   Tally takeTally();
 
  private:
+  // Closes the file after a record that did not reach it; its end is
+  // checked again before the next one.
+  Appended failed(Appended why);
+
   std::string name_;
   bool inFileArea_ = false;
   dos::TextFile stream_;
-  std::optional<bool> endsInLineBreak_;  // known once checked or told
+  std::optional<bool> endsInLineBreak_;  // known once checked or told, until a write fails
   std::size_t held_ = 0;                 // records given as written, not in the file yet
   Tally tally_;
 };

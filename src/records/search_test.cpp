@@ -221,6 +221,23 @@ TEST_F(RecordSearch, ARecordAppendedThroughTheListIsFoundByTheNextSearch) {
   }
 }
 
+// A record that did not reach the file leaves its end unknown: the next one
+// still starts a line of its own.
+TEST_F(RecordSearch, AFailedAppendLeavesTheLineEndToBeWrittenByTheNext) {
+  RecordList list = readList("A.ZIP 1 1-2-93 first");
+  std::filesystem::rename("list", "away");
+  std::filesystem::create_directory("list");
+  EXPECT_EQ(list.append(std::vector<std::string>{"B.ZIP 2 1-2-93 lost"}),
+            RecordFile::Appended::CannotOpen);
+  std::filesystem::remove("list");
+  std::filesystem::rename("away", "list");
+  ASSERT_EQ(list.append(std::vector<std::string>{"C.ZIP 3 1-2-93 third"}),
+            RecordFile::Appended::Written);
+  EXPECT_EQ(readBytes("list"),
+            "A.ZIP 1 1-2-93 first\r\n"
+            "C.ZIP 3 1-2-93 third\r\n");
+}
+
 // As a new reading of the file would: what stands after a Ctrl-Z is never
 // read.
 TEST_F(RecordSearch, ARecordAppendedBehindACtrlZIsNotFound) {
