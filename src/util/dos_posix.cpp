@@ -1399,13 +1399,23 @@ Status canMakeFilesIn(const std::string& dir, bool makeOne) {
       return success();
     return failure(std::strerror(errno));
   }
+  // A file without a name leaves nothing behind, even when the run is
+  // killed; where the file system has none, a probe of the run's own name
+  // goes again while the name is still the probe's.
+  if (FileDescriptor(::open(host.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)).isOpen())
+    return success();
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return failure(std::strerror(errno));
   for (int tries = 0; tries < 100; ++tries) {
     const std::string probe = host + "/" + privateName(".labelist-probe-");
-    const int fd =
-        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(probe.c_str());
+    FileDescriptor made(
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat madeInfo;
+    struct stat nowInfo;
+    if (made.isOpen()) {
+      if (::fstat(made.get(), &madeInfo) == 0 && ::lstat(probe.c_str(), &nowInfo) == 0 &&
+          madeInfo.st_dev == nowInfo.st_dev && madeInfo.st_ino == nowInfo.st_ino)
+        ::unlink(probe.c_str());
       return success();
     }
     if (errno != EEXIST)

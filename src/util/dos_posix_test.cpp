@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -146,6 +147,17 @@ TEST_F(PosixTextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
   EXPECT_EQ(out, nullptr);
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
+}
+
+// The check that a run may make files in a directory makes none that stays,
+// and says why it may not.
+TEST_F(PosixTextStreams, TheCheckForNewFilesLeavesTheDirectoryAsItWas) {
+  std::filesystem::create_directory("area");
+  EXPECT_TRUE(dos::canMakeFilesIn("area", true));
+  EXPECT_TRUE(std::filesystem::is_empty("area"));
+  const Status missing = dos::canMakeFilesIn("missing", true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.reason(), std::strerror(ENOENT));
 }
 
 using CaseSensitiveSearch = PosixScratch;

@@ -132,9 +132,11 @@ FileInAnyCase fileInAnyCase(const std::string& name);
 std::string privateName(const std::string& prefix);
 
 // Whether the run can make its files in the directory, with the host's
-// reason when not (Permission denied, Read-only file system): by making and
-// removing a file of a private name there, or, where nothing may change (a
-// dry run), by asking the host.
+// reason when not (Permission denied, Read-only file system): by making a
+// file there that leaves nothing behind (one without a name where the host
+// makes them, else one of a private name, gone when the check ends and
+// removed only while that name is still the file made), or, where nothing
+// may change (a dry run), by asking the host.
 Status canMakeFilesIn(const std::string& dir, bool makeOne);
 
 }  // namespace dos
