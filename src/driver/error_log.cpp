@@ -3,6 +3,7 @@
 #include "archive/commenter.h"
 #include "driver/paths.h"
 #include "util/append_target.h"
+#include "util/control_bytes.h"
 
 std::string errorLogName(const Run& run) {
   return joinPath(run.startDir, "LABELIST.err");
@@ -22,7 +23,9 @@ void logArchiveError(Run& run, const std::string& name) {
     bool written = true;
     if (!run.archiverErrors)
       written = dos::writeLine(*log, "Compression program reports errors in following files");
-    written = dos::writeLine(*log, name) && written;
+    // One line a file: a line end (or any control byte) in a stranger's
+    // name would make a line that names another file.
+    written = dos::writeLine(*log, controlBytesAsQuestionMarks(name)) && written;
     if (!dos::closeText(log) || !written)
       run.fail("cannot write the error log " + logName);
   }

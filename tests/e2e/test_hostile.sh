@@ -110,6 +110,13 @@ expect_status 1
 expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -v A'
 expect_lines LABELIST.err 'Compression program reports errors in following files' '*.ZIP'
 
+begin "a name holding a line end or other control bytes is logged on one line, each as '?'"
+area "$(printf 'X\nEVIL.ZIP')" "$(printf 'Y\033[2J\032.ZIP')"
+run_labelist NEW dl/ -g
+expect_status 1
+expect_lines LABELIST.err 'Compression program reports errors in following files' \
+  'X?EVIL.ZIP' 'Y?[2J?.ZIP'
+
 begin "a name holding backslashes is the file of the area, never a path elsewhere"
 mkdir -p outside
 put outside/victim.txt 'outside'
