@@ -37,6 +37,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/names.h"
+#include "util/new_file_posix.h"
 #include "util/private_directory.h"
 #include "util/process.h"
 #include "util/session.h"
@@ -472,96 +473,14 @@ bool writeNewFile(const Exact& name, const std::string& bytes) {
   return false;
 }
 
-namespace {
-
-FileIdentity identityFrom(const struct stat& info) {
-  constexpr std::int64_t nanosPerSecond = 1000000000;
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
-}
-
-bool sameInode(const struct stat& info, const FileIdentity& identity) {
-  return static_cast<std::uint64_t>(info.st_dev) == identity.device &&
-         static_cast<std::uint64_t>(info.st_ino) == identity.file;
-}
-
-// Removes the entry while it is the file of that device and inode.
-void removeIfSameInode(const Exact& name, const FileIdentity& identity) {
-  struct stat info;
-  if (lstatEntry(name, info) && sameInode(info, identity))
-    ::unlink(name.name.c_str());
-}
-
-}  // namespace
-
-namespace {
-
-// The moment a file is named, by the clock that file times are taken from,
-// in place of its change time (see NewFileNote).
-FileIdentity namingIdentity(const struct stat& info) {
-  FileIdentity identity = identityFrom(info);
-  identity.changed = changeTimeNow();
-  return identity;
-}
-
-// The bytes written into a file without a name in the current directory,
-// which then gets the name (only where it is free, never through a link);
-// -1 when the host has no such files, or it cannot be named so (errno
-// EEXIST when the name is taken).
-int madeUnnamed(const Exact& name, const std::string& bytes, const NewFileNote& note,
-                struct stat& info) {
-  FileDescriptor file(::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (!file.isOpen() || !writeAll(bytes, writerOf(file.get())) || ::fsync(file.get()) != 0 ||
-      ::fstat(file.get(), &info) != 0)
-    return -1;
-  if (note)
-    note(name.name, namingIdentity(info), false);
-  const std::string proc = "/proc/self/fd/" + std::to_string(file.get());
-  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-      (errno == EEXIST ||
-       ::linkat(file.get(), "", AT_FDCWD, name.name.c_str(), AT_EMPTY_PATH) != 0))
-    return -1;
-  return file.release();
-}
-
-}  // namespace
-
 std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                         const NewFileNote& note) {
   if (!isEntryName(name.name))
     return std::nullopt;
-  struct stat info;
-  FileDescriptor file(madeUnnamed(name, bytes, note, info));
-  if (file.isOpen()) {
-    const FileIdentity unnamed = identityFrom(info);
-    if (::fstat(file.get(), &info) != 0) {
-      removeIfSameInode(name, unnamed);
-      return std::nullopt;
-    }
-    if (note)
-      note(name.name, identityFrom(info), true);
-    return identityFrom(info);
-  }
-  if (errno == EEXIST)
+  Result<FileIdentity> made = makeNewFile(name.name, bytes, note);
+  if (!made)
     return std::nullopt;
-  // Made under its name first where the host has no files without one.
-  file.reset(createExclusively(name));
-  if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
-    return std::nullopt;
-  const FileIdentity made = identityFrom(info);
-  if (note)
-    note(name.name, namingIdentity(info), false);
-  // Synced, so that the time it changed is the one it keeps on every file
-  // system (NFS sets it as the data arrives).
-  const bool done = writeAll(bytes, writerOf(file.get())) && ::fsync(file.get()) == 0 &&
-                    ::fstat(file.get(), &info) == 0;
-  if (::close(file.release()) == 0 && done) {
-    if (note)
-      note(name.name, identityFrom(info), true);
-    return identityFrom(info);
-  }
-  removeIfSameInode(name, made);
-  return std::nullopt;
+  return made.take();
 }
 
 std::optional<FileIdentity> identityOf(const Exact& name) {

@@ -16,9 +16,16 @@
 #include <vector>
 
 #include "util/descriptor_posix.h"
+#include "util/new_file_posix.h"
 #include "util/replace.h"
 
 namespace dos {
+
+FileIdentity identityFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
 
 namespace {
 
@@ -145,12 +152,6 @@ std::string directoryOf(const std::string& path) {
   if (slash == std::string::npos)
     return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-FileIdentity identityFrom(const struct stat& info) {
-  constexpr std::int64_t nanosPerSecond = 1000000000;
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
 }
 
 // The file is about to get its name: its device and inode, and the moment,
@@ -287,6 +288,38 @@ Failure replacedMeanwhile(const std::string& path) {
 
 Failure appearedMeanwhile(const std::string& path) {
   return failure(path + " appeared while it was written; left alone");
+}
+
+// A complete new file of its own (made as the user's umask says) beside
+// `path`, under its free name, handed to `then`; removed again where it or
+// `then` fails.
+template <typename Then>
+Status withCompleteNewFile(const std::string& path, std::string_view bytes,
+                           const std::string& newName, const NewFileNote& note, Then then) {
+  for (const bool unnamed : {true, false}) {
+    NewFile created(path, newName, unnamed, note);
+    if (Status opened = created.open(0666); !opened)
+      return opened;
+    if (!writeAndSync(created.fd(), bytes)) {
+      const Failure failed = withReason("cannot write " + created.shownName());
+      created.discard();
+      return failed;
+    }
+    if (!created.name()) {
+      // A file written without a name that cannot be given one is made
+      // under its name instead.
+      if (errno != EEXIST && unnamed)
+        continue;
+      return withReason("cannot name " + created.shownName());
+    }
+    const Status status = noteNewFile(note, created.fd(), created.nameGiven())
+                              ? then(created)
+                              : Status(withReason("cannot read " + created.nameGiven()));
+    if (!status)
+      created.discard();
+    return status;
+  }
+  return failure("cannot make " + path);
 }
 
 Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
@@ -478,33 +511,26 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
       return opened;
     return file.replace(bytes, newName, note);
   }
-  // A file of its own, made as the user's umask says.
-  for (const bool unnamed : {true, false}) {
-    NewFile created(path, newName, unnamed, note);
-    if (Status opened = created.open(0666); !opened)
-      return opened;
-    if (!writeAndSync(created.fd(), bytes)) {
-      const Failure failed = withReason("cannot write " + created.shownName());
-      created.discard();
-      return failed;
-    }
-    if (!created.name()) {
-      // A file written without a name that cannot be given one is made
-      // under its name instead.
-      if (errno != EEXIST && unnamed)
-        continue;
-      return withReason("cannot name " + created.shownName());
-    }
-    Status status;
-    if (!noteNewFile(note, created.fd(), created.nameGiven()))
-      status = withReason("cannot read " + created.nameGiven());
-    else if (!created.moveToFreeName(path))
-      status = errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
-    if (!status)
-      created.discard();
-    return status;
-  }
-  return failure("cannot make " + path);
+  return withCompleteNewFile(path, bytes, newName, note, [&](NewFile& created) -> Status {
+    if (!created.moveToFreeName(path))
+      return errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
+    return success();
+  });
+}
+
+Result<FileIdentity> makeNewFile(const std::string& name, std::string_view bytes,
+                                 const NewFileNote& note) {
+  FileIdentity identity;
+  const Status made = withCompleteNewFile(name, bytes, name, note, [&](NewFile& created) -> Status {
+    struct stat info;
+    if (::fstat(created.fd(), &info) != 0)
+      return withReason("cannot read " + name);
+    identity = identityFrom(info);
+    return success();
+  });
+  if (!made)
+    return failure(made.reason());
+  return identity;
 }
 
 }  // namespace dos
