@@ -1,7 +1,8 @@
 // What a run does with each step it has worked out for a file: the real
 // runner does it, the dry runner prints what the real one would do and
 // changes nothing. Both give back what the step came to, for the run to
-// count and report in one place.
+// count in one place; what an archiver or descript.ion refused is reported
+// by the real runner.
 #pragma once
 
 #include <optional>

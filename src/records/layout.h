@@ -9,7 +9,7 @@
 #include "util/text_stream.h"
 
 // The columns of a formatted first line, for the name as it is written (in
-// quotes when it holds a blank). For a name of up to 13 characters
+// quotes when it holds a blank or a tab). For a name of up to 13 characters
 // and a size of up to 8 they are 14, 23 and 33; longer words move the later
 // fields right, so that every word stays whole and at least one blank
 // separates the fields.

@@ -37,8 +37,9 @@ class RecordList {
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }
 
-  // The record whose first line is the first line in file order that holds
-  // the name (see list_scan.h); no value when there is none. A line in the
+  // The record whose first line holds the name, the name's forms tried in
+  // the order list_scan.h gives and each form's first line in file order
+  // taken; no value when there is none. A line in the
   // FILES.BBS form gives a record whose size and date are left to the file.
   std::optional<Record> findInList(const std::string& name) const;
   // The same into a record found before, whose strings are used again;
