@@ -56,7 +56,7 @@ bool isZooName(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("listing");
+  enterScratchDirectory();
   return 0;
 }
 

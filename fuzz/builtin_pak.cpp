@@ -43,7 +43,7 @@ Bytes tailOf(const Bytes& archive, const PakLayout& layout) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("builtin");
+  enterScratchDirectory();
   return 0;
 }
 

@@ -24,7 +24,7 @@ bool sameMembers(const std::vector<ZipMember>& a, const std::vector<ZipMember>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("builtin");
+  enterScratchDirectory();
   return 0;
 }
 

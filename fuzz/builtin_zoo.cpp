@@ -45,7 +45,7 @@ void checkCommentInput(const Bytes& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("builtin");
+  enterScratchDirectory();
   return 0;
 }
 

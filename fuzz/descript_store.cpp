@@ -219,7 +219,7 @@ void checkLines(std::string oldBytes, std::string newBytes,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("store");
+  enterScratchDirectory();
   return 0;
 }
 

@@ -11,11 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
-#include <system_error>
 
-#include <stdlib.h>
-#include <unistd.h>
+#include "util/private_directory.h"
 
 // An input read as a 16-bit little-endian length N, N bytes of a first part
 // (fewer when the input ends first) and the rest as the second part.
@@ -44,26 +43,15 @@ inline void require(bool holds, const char* property) {
   std::abort();
 }
 
-inline std::string& scratchDirectory() {
-  static std::string dir;
-  return dir;
-}
-
-// Makes a scratch directory of the target's own current, once (on a tmpfs
-// where there is one); it goes when the target ends.
-inline void enterScratchDirectory(const std::string& target) {
-  namespace fs = std::filesystem;
-  const fs::path base = fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
-                            ? fs::path("/dev/shm")
-                            : fs::temp_directory_path();
-  std::string& dir = scratchDirectory();
-  dir = (base / ("labelist-fuzz-" + target + ".XXXXXX")).string();
-  require(::mkdtemp(dir.data()) != nullptr, "a scratch directory is made");
-  fs::current_path(dir);
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(scratchDirectory(), ignored);
-  });
+// Makes a directory of the target's own current, once: a private folder of
+// the temporary directory (fuzz/run.sh points TMPDIR at a tmpfs where there
+// is one, so that a run costs no disk flush). It goes when the target ends.
+inline void enterScratchDirectory() {
+  static std::optional<dos::PrivateDirectory> scratch;
+  Result<dos::PrivateDirectory> made = dos::PrivateDirectory::make();
+  require(static_cast<bool>(made), "a scratch directory is made");
+  scratch.emplace(made.take());
+  std::filesystem::current_path(scratch->path());
 }
 
 inline std::string readFile(const std::string& name) {

@@ -29,6 +29,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   for dir in "$root"/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 mkdir -p "$build/fuzz-failures" "$build/fuzz-logs"
+# The targets work in a folder of the temporary directory: on a tmpfs where
+# there is one, so that their file writes cost no disk flush.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 run_target() {
   local target=$1 kept=$build/fuzz-corpus/$1
