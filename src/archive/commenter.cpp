@@ -146,8 +146,7 @@ ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
 class CommentFile {
  public:
   CommentFile(const std::string& text, dos::Journal* journal) {
-    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text,
-                             journal != nullptr ? journal->note() : dos::NewFileNote());
+    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text, dos::noteOf(journal));
   }
   ~CommentFile() {
     if (made_)

@@ -242,13 +242,12 @@ dos::ProgramResult OwnWorkspace::run(dos::ProgramCall call) const {
 }
 
 dos::NewFileNote OwnWorkspace::newFileNote() const {
-  return journal_ != nullptr ? journal_->note() : dos::NewFileNote();
+  return dos::noteOf(journal_);
 }
 
 Result<const dos::PrivateDirectory*> OwnWorkspace::privateDirectory() {
   if (!directory_) {
-    Result<dos::PrivateDirectory> made = dos::PrivateDirectory::make(
-        journal_ != nullptr ? journal_->folderNote() : dos::PrivateDirectory::Note());
+    Result<dos::PrivateDirectory> made = dos::PrivateDirectory::make(dos::folderNoteOf(journal_));
     if (!made)
       return failure(made.reason());
     directory_.emplace(made.take());

@@ -19,7 +19,7 @@ bool closeText(Run& run) {
 // Notes descript.ion's new copy in the area's journal before it takes the
 // old one's place.
 dos::NewFileNote journalNote(Area& area) {
-  return area.journal ? area.journal->note() : dos::NewFileNote();
+  return dos::noteOf(area.journal ? &*area.journal : nullptr);
 }
 
 bool saveDescriptions(Run& run, Area& area) {

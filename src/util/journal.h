@@ -69,4 +69,13 @@ class Journal {
   std::FILE* file_ = nullptr;  // appended to, a record at a time
 };
 
+// The notes of a journal that may be missing (a dry run, or none could be
+// kept): without one they note nothing.
+inline NewFileNote noteOf(Journal* journal) {
+  return journal != nullptr ? journal->note() : NewFileNote();
+}
+inline PrivateDirectory::Note folderNoteOf(Journal* journal) {
+  return journal != nullptr ? journal->folderNote() : PrivateDirectory::Note();
+}
+
 }  // namespace dos
