@@ -70,6 +70,7 @@ CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
     return refused(*reason);
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Run;
+  plan.archive = kind;
   if (way == ArchiverWay::Own) {
     plan.shown =
         std::string(installing ? "comment: by " : "listing: by ") + std::string(kind->backend.name);
@@ -229,9 +230,9 @@ void ArchiveCommenter::useJournal(dos::Journal* journal) {
   workspace_.useJournal(journal);
 }
 
-ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const CommandPlan& plan,
+ArchiverStep ArchiveCommenter::installOutside(const CommandPlan& plan,
                                               const std::vector<std::string>& recordLines) {
-  const ArchiveKind& kind = *kindOf(name);
+  const ArchiveKind& kind = *plan.archive;
   const std::string comment = commentText(kind.commentInput, recordLines);
   std::optional<CommentFile> file;
   if (kind.opensCommentByName) {
@@ -256,13 +257,13 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(setup_.way, plan.reason);
   if (setup_.way == ArchiverWay::Path)
-    return installOutside(name, plan, recordLines);
-  const ArchiveKind& kind = *kindOf(name);
+    return installOutside(plan, recordLines);
+  const ArchiveKind& kind = *plan.archive;
   return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
 }
 
-ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const CommandPlan& plan) {
-  const ArchiveKind& kind = *kindOf(name);
+ArchiveListing ArchiveCommenter::listOutside(const CommandPlan& plan) {
+  const ArchiveKind& kind = *plan.archive;
   dos::CommandCall call;
   call.line = plan.command;
   call.errorsApart = true;
@@ -283,9 +284,9 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
     return ArchiveListing{};
   if (plan.kind == CommandPlan::Kind::Refused)
     return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
-  const ArchiveKind& kind = *kindOf(name);
-  ArchiveListing listing = setup_.way == ArchiverWay::Path ? listOutside(name, plan)
-                                                           : kind.backend.list(workspace_, name);
+  const ArchiveKind& kind = *plan.archive;
+  ArchiveListing listing =
+      setup_.way == ArchiverWay::Path ? listOutside(plan) : kind.backend.list(workspace_, name);
   if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
     dos::TextFile raw = dos::memoryTextToRead(*listing.text);
     listing.text = convertedZooListing(*raw);

@@ -19,6 +19,8 @@
 #include "util/process.h"
 #include "util/result.h"
 
+struct ArchiveKind;
+
 // How the commenter runs its command lines: dos::runCommand, unless a test
 // gives another runner.
 using CommandRunner = std::function<dos::CommandResult(const dos::CommandCall& call)>;
@@ -49,10 +51,11 @@ struct CommandPlan {
     Run,        // it would be run
   };
   Kind kind = Kind::NoArchive;
-  std::string line;     // the outside way: the fixed command line, as shown
-  std::string command;  // and as the command processor is given it
-  std::string shown;    // the dry run's line for it, the way named
-  std::string reason;   // why it is refused
+  const ArchiveKind* archive = nullptr;  // the row of the archive's kind, for Run
+  std::string line;                      // the outside way: the fixed command line, as shown
+  std::string command;                   // and as the command processor is given it
+  std::string shown;                     // the dry run's line for it, the way named
+  std::string reason;                    // why it is refused
 };
 
 // How a commenter runs the archivers: the way, and what it starts them with.
@@ -70,7 +73,6 @@ class ArchiveCommenter {
   // The archivers on PATH, their command lines run by `runner`.
   explicit ArchiveCommenter(CommandRunner runner);
 
-  ArchiverWay way() const { return setup_.way; }
   CommandPlan planComment(const std::string& name) const;
   CommandPlan planListing(const std::string& name) const;
 
@@ -91,9 +93,8 @@ class ArchiveCommenter {
   void useJournal(dos::Journal* journal);
 
  private:
-  ArchiverStep installOutside(const std::string& name, const CommandPlan& plan,
-                              const std::vector<std::string>& recordLines);
-  ArchiveListing listOutside(const std::string& name, const CommandPlan& plan);
+  ArchiverStep installOutside(const CommandPlan& plan, const std::vector<std::string>& recordLines);
+  ArchiveListing listOutside(const CommandPlan& plan);
 
   Setup setup_;
   OwnWorkspace workspace_;
