@@ -8,6 +8,7 @@
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
+#include "util/replace.h"
 #include "util/text_stream.h"
 
 #include <io.h>
@@ -251,7 +252,7 @@ TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), dos::attrHidden));
   EXPECT_EQ(attributesBesidesArchive(name), dos::attrHidden);
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), 0));
-  EXPECT_TRUE(dos::removeFile(dos::Exact(name)));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact(name), dos::identityOf(dos::Exact(name)).value()));
   EXPECT_FALSE(fs::exists(L"M\u00fcLL.ZIP"));
 
   ASSERT_TRUE(::SetEnvironmentVariableW(L"LABELIST_TEST_VALUE", L"gr\u00fcn"));
@@ -308,9 +309,7 @@ TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
                                     dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
     writeBytes("descript.ion", "old");
     ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), attributes));
-    writeBytes("descript.new", "new");
-    EXPECT_TRUE(dos::replaceFile(dos::Exact("descript.new"), dos::Exact("DESCRIPT.ION")))
-        << attributes;
+    EXPECT_TRUE(dos::replaceContents("DESCRIPT.ION", "new", "descript.new")) << attributes;
     EXPECT_EQ(readBytes("descript.ion"), "new") << attributes;
     EXPECT_FALSE(fs::exists("descript.new")) << attributes;
     ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), 0));
@@ -320,7 +319,10 @@ TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
 TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
   writeBytes("descript.ion", "old");
   ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrHidden));
-  EXPECT_FALSE(dos::replaceFile(dos::Exact("missing.new"), dos::Exact("descript.ion")));
+  // The new file's name is taken: nothing is replaced.
+  writeBytes("descript.new", "a caller's file");
+  EXPECT_FALSE(dos::replaceContents("descript.ion", "new", "descript.new"));
+  EXPECT_EQ(readBytes("descript.new"), "a caller's file");
   EXPECT_EQ(readBytes("descript.ion"), "old");
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
 }
@@ -523,7 +525,8 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
     ASSERT_TRUE(quoted.has_value()) << name;
     EXPECT_TRUE(runLine("cmd /c copy SOURCE " + *quoted).succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
-    EXPECT_TRUE(dos::removeFile(dos::Exact(name))) << name;
+    EXPECT_TRUE(dos::removeIfSame(dos::Exact(name), dos::identityOf(dos::Exact(name)).value()))
+        << name;
   }
 }
 
