@@ -414,13 +414,43 @@ bool isRegularEntry(const Exact& name) {
   return entryKind(name) == EntryKind::Regular;
 }
 
+// errno for what CreateFileW failed with, for the reason the callers give.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EINVAL;
+  }
+}
+
 // A handle on the entry itself, a link never followed; only files on a disk
-// (no device, pipe or console) are taken.
+// (no device, pipe or console) are taken. Where the system refuses it,
+// errno says why.
 HANDLE openEntry(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0) {
   HANDLE handle = ::CreateFileW(
       toWide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(::GetLastError());
+    return handle;
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     return INVALID_HANDLE_VALUE;
   }
@@ -992,31 +1022,6 @@ bool cutHostFile(std::FILE* file, std::uint64_t size) {
 }
 
 namespace {
-
-// errno for what CreateFileW failed with, for the reason the callers give.
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    default:
-      return EINVAL;
-  }
-}
 
 // A handle on the file a path names, links followed, not inherited by child
 // processes; only files on a disk (no device, pipe or console), and Write

@@ -16,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "util/append_target.h"
 #include "util/dirs.h"
 #include "util/dos_host.h"
 #include "util/scratch_dir_test.h"
@@ -352,11 +356,45 @@ TEST_F(Attributes, FilesOpenedByPathAreDiskFilesNotInherited) {
   EXPECT_EQ(missing.reason(), "No such file or directory");
 }
 
+// A file of the area that does not open is reported with the system's
+// reason, as a path as typed is: a file another program holds, a folder
+// (which Windows refuses as access denied).
+TEST_F(Attributes, AFileOfTheAreaThatIsRefusedSaysWhy) {
+  fs::create_directory("SUB");
+  fs::create_directory("FOLDER");
+  std::vector<HANDLE> held;
+  for (const char* name : {"HELD.TXT", "SUB\\HELD.TXT"}) {
+    writeBytes(name, "x");
+    held.push_back(::CreateFileW(wide(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+  }
+  struct Case {
+    const char* path;
+    bool inFileArea;
+    int error;
+  } const cases[] = {
+      {"HELD.TXT", false, EACCES},
+      {"SUB\\HELD.TXT", true, EACCES},
+      {"FOLDER", false, EACCES},
+  };
+  for (const Case& c : cases) {
+    const Result<dos::TextFile> opened =
+        dos::tryOpenAppendTarget(c.path, dos::OpenMode::Append, c.inFileArea);
+    ASSERT_FALSE(opened) << c.path;
+    EXPECT_EQ(opened.reason(), std::strerror(c.error)) << c.path;
+  }
+  for (const HANDLE handle : held)
+    ::CloseHandle(handle);
+  EXPECT_EQ(readBytes("HELD.TXT"), "x");
+}
+
 TEST_F(Attributes, RemovingFilesFollowsDos) {
   writeBytes("GONE.TMP", "x");
-  EXPECT_TRUE(dos::removeFile(dos::Exact("gone.tmp")));
+  EXPECT_TRUE(
+      dos::removeIfSame(dos::Exact("gone.tmp"), dos::identityOf(dos::Exact("gone.tmp")).value()));
   EXPECT_FALSE(fs::exists("GONE.TMP"));
-  EXPECT_TRUE(dos::removeFile(dos::Exact("never.tmp")));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact("never.tmp"), dos::FileIdentity{}));
   EXPECT_EQ(dos::entryKind(dos::Exact("never.tmp")), dos::EntryKind::Missing);
   fs::create_directory("SUB");
   EXPECT_NE(dos::entryKind(dos::Exact("SUB")), dos::EntryKind::Regular);
