@@ -1,7 +1,6 @@
 #include "util/append_target.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "util/names.h"
 
@@ -36,9 +35,7 @@ Result<TextFile> tryOpenAppendTarget(const std::string& path, OpenMode mode, boo
     return stream;
   if (errno == ELOOP)
     return failure("it is a symbolic link, which the run never writes through");
-  if (errno != 0)
-    return failure(std::strerror(errno));
-  return failure("no regular file");
+  return failure(openFailureReason(errno, "no regular file"));
 }
 
 }  // namespace dos

@@ -23,7 +23,9 @@
 #include <optional>
 #include <string>
 
+#include "util/append_target.h"
 #include "util/dos_host.h"
+#include "util/replace.h"
 #include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
@@ -67,11 +69,14 @@ TEST_F(PlantedArea, ExactNamesSeeLinksAndFifosAsTheyAre) {
 
 TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
-    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
-    EXPECT_FALSE(dos::writeNewFile(Exact(name), "planted")) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "planted").has_value()) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
+  const Result<dos::TextFile> linked =
+      dos::tryOpenAppendTarget("link", dos::OpenMode::Append, false);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.reason(), "it is a symbolic link, which the run never writes through");
   expectTargetUntouched();
   EXPECT_EQ(dos::entryKind(Exact("dangling")), EntryKind::Other);
 }
@@ -124,8 +129,13 @@ TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
 // waiting on the FIFO the open would go through, and without one it would
 // wait for good.
 TEST_F(PlantedArea, PathsAsTypedAreWrittenOnlyWhenRegularFiles) {
+  // A FIFO outside the current directory, which is opened by its path.
+  fs::create_directory("sub");
+  ASSERT_EQ(::mkfifo("sub/fifo", 0600), 0);
   const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  const int subReader = ::open("sub/fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(subReader, 0);
   for (const dos::OpenMode mode : {dos::OpenMode::Write, dos::OpenMode::Append}) {
     for (const char* path : {"fifo", "/dev/null", "."}) {
       std::FILE* opened = dos::openHostFile(path, mode);
@@ -133,11 +143,11 @@ TEST_F(PlantedArea, PathsAsTypedAreWrittenOnlyWhenRegularFiles) {
       if (opened != nullptr)
         std::fclose(opened);
     }
-    errno = 0;
-    const Result<dos::TextFile> text = dos::tryOpenText("fifo", mode);
+    const Result<dos::TextFile> text = dos::tryOpenAppendTarget("sub/fifo", mode, false);
     ASSERT_FALSE(text);
     EXPECT_FALSE(text.reason().empty());
   }
+  ::close(subReader);
   ::close(reader);
   // No reader at all: refused at once.
   EXPECT_EQ(dos::openHostFile("fifo", dos::OpenMode::Append), nullptr);
@@ -209,15 +219,21 @@ TEST_F(PlantedArea, LinksAndFifosHaveNoSize) {
   EXPECT_EQ(dos::fileSize(Exact("target")), 12u);
 }
 
-TEST_F(PlantedArea, RemovingALinkLeavesItsTargetAndReplacingOneReplacesTheLink) {
-  EXPECT_TRUE(dos::removeFile(Exact("link")));
-  EXPECT_FALSE(fs::is_symlink(file("link")));
-  EXPECT_TRUE(dos::removeFile(Exact("fifo")));
+// The run removes and replaces only regular files: a link or a FIFO is left
+// as it is, and its target is never reached through it.
+TEST_F(PlantedArea, RemovingOrReplacingALinkLeavesItAndItsTarget) {
+  const std::optional<dos::FileIdentity> target = dos::identityOf(Exact("target"));
+  ASSERT_TRUE(target.has_value());
+  for (const char* name : {"link", "fifo"}) {
+    EXPECT_FALSE(dos::identityOf(Exact(name)).has_value()) << name;
+    EXPECT_FALSE(dos::removeIfSame(Exact(name), *target)) << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(file("link")));
+  EXPECT_TRUE(fs::is_fifo(file("fifo")));
   fs::create_symlink("target", "descript.ion");
-  ASSERT_TRUE(dos::writeNewFile(Exact("descript.ion.tmp"), "new"));
-  EXPECT_TRUE(dos::replaceFile(Exact("descript.ion.tmp"), Exact("descript.ion")));
-  EXPECT_FALSE(fs::is_symlink(file("descript.ion")));
-  EXPECT_EQ(readBytes(file("descript.ion")), "new");
+  EXPECT_FALSE(dos::replaceContents("descript.ion", "new", "descript.ion.tmp"));
+  EXPECT_TRUE(fs::is_symlink(file("descript.ion")));
+  EXPECT_FALSE(fs::exists(file("descript.ion.tmp")));
   expectTargetUntouched();
 }
 
@@ -244,9 +260,10 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   EXPECT_EQ(dos::readRegularFile(Exact("x\\victim.txt")), "inside");
 
   EXPECT_EQ(dos::entryKind(Exact("comment")), EntryKind::Missing);
-  EXPECT_TRUE(dos::removeFile(Exact("comment")));
-  EXPECT_TRUE(dos::createNewFile(Exact("comment")));
-  EXPECT_TRUE(dos::removeFile(Exact("comment")));
+  EXPECT_TRUE(dos::removeIfSame(Exact("comment"), dos::FileIdentity{}));
+  const std::optional<dos::FileIdentity> made = dos::makeOwnFile(Exact("comment"), "");
+  ASSERT_TRUE(made.has_value());
+  EXPECT_TRUE(dos::removeIfSame(Exact("comment"), *made));
   EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
   EXPECT_EQ(dos::readRegularFile(Exact("x/victim.txt")), std::nullopt);
 }

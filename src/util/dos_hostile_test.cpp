@@ -2,6 +2,7 @@
 // exact names, the run's own files and the directory lock.
 #include "util/files.h"
 #include "util/names.h"
+#include "util/replace.h"
 #include "util/session.h"
 #include "util/text_stream.h"
 
@@ -61,20 +62,19 @@ TEST_F(ExactNames, EntryKindsAreTold) {
 TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   writeBytes("taken", "kept");
   fs::create_directory("dir");
-  EXPECT_TRUE(dos::createNewFile(Exact("new")));
+  EXPECT_TRUE(dos::makeOwnFile(Exact("new"), "").has_value());
   EXPECT_EQ(readBytes(file("new")), "");
-  EXPECT_TRUE(dos::writeNewFile(Exact("written"), rawBytes));
+  EXPECT_TRUE(dos::makeOwnFile(Exact("written"), rawBytes).has_value());
   EXPECT_EQ(readBytes(file("written")), rawBytes);
 
-  for (const char* name : {"taken", "dir", "new", "written"}) {
-    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
-    EXPECT_FALSE(dos::writeNewFile(Exact(name), "other")) << name;
-  }
+  for (const char* name : {"taken", "dir", "new", "written"})
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "other").has_value()) << name;
   EXPECT_EQ(readBytes(file("taken")), "kept");
+  EXPECT_EQ(readBytes(file("new")), "");
   EXPECT_EQ(readBytes(file("written")), rawBytes);
   EXPECT_TRUE(fs::is_directory(file("dir")));
   for (const char* name : {"", "dir/inside", ".."})
-    EXPECT_FALSE(dos::createNewFile(Exact(name))) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "").has_value()) << name;
   EXPECT_FALSE(fs::exists(file("dir") / "inside"));
 }
 
@@ -104,24 +104,25 @@ TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
   EXPECT_EQ(dos::readRegularFile(Exact("missing")), std::nullopt);
 }
 
+// A file is removed only while it is still the file of that identity; a
+// directory never is.
 TEST_F(ExactNames, RemovingTakesFilesOnlyAndAMissingOneIsNoError) {
   writeBytes("file", "x");
   fs::create_directory("dir");
-  EXPECT_TRUE(dos::removeFile(Exact("file")));
+  const std::optional<dos::FileIdentity> identity = dos::identityOf(Exact("file"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_TRUE(dos::removeIfSame(Exact("file"), *identity));
   EXPECT_FALSE(fs::exists(file("file")));
-  EXPECT_TRUE(dos::removeFile(Exact("missing")));
-  EXPECT_FALSE(dos::removeFile(Exact("dir")));
+  EXPECT_TRUE(dos::removeIfSame(Exact("missing"), *identity));
+  EXPECT_FALSE(dos::removeIfSame(Exact("dir"), *identity));
   EXPECT_TRUE(fs::is_directory(file("dir")));
 }
 
 TEST_F(ExactNames, ReplacingMovesTheNewFileOverTheOld) {
   writeBytes("old", "old");
-  ASSERT_TRUE(dos::writeNewFile(Exact("old.new"), "new"));
-  EXPECT_TRUE(dos::replaceFile(Exact("old.new"), Exact("old")));
+  ASSERT_TRUE(dos::replaceContents("old", "new", "old.new"));
   EXPECT_EQ(readBytes(file("old")), "new");
   EXPECT_FALSE(fs::exists(file("old.new")));
-  EXPECT_FALSE(dos::replaceFile(Exact("missing"), Exact("old")));
-  EXPECT_EQ(readBytes(file("old")), "new");
 }
 
 TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {

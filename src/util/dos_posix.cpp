@@ -324,10 +324,11 @@ bool isRegularEntry(const Exact& name) {
   return lstatEntry(name, info) && S_ISREG(info.st_mode);
 }
 
-// Opens a regular file for reading without waiting on a FIFO or a device;
-// -1 for anything else.
-int openRegularDescriptor(const std::string& path, int extraFlags) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
+// Opens a regular file (`flags` as open takes them, `mode` for one it
+// creates) without waiting on a FIFO or a device, not passed on to child
+// processes; -1 for anything else (EINVAL for what is no regular file).
+int openRegularDescriptor(const std::string& path, int flags, mode_t mode = 0) {
+  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   struct stat info;
   if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
     return -1;
@@ -335,20 +336,37 @@ int openRegularDescriptor(const std::string& path, int extraFlags) {
     errno = EINVAL;
     return -1;
   }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
     return -1;
   return fd.release();
 }
 
-std::FILE* openRegularForReading(const std::string& path, int extraFlags) {
-  FileDescriptor fd(openRegularDescriptor(path, extraFlags));
+// A C stream over the descriptor, which belongs to the stream afterwards, or
+// is closed when there is none.
+std::FILE* streamOver(int descriptor, const char* mode) {
+  FileDescriptor fd(descriptor);
   if (!fd.isOpen())
     return nullptr;
-  std::FILE* file = ::fdopen(fd.get(), "rb");
+  std::FILE* file = ::fdopen(fd.get(), mode);
   if (file != nullptr)
     fd.release();
   return file;
+}
+
+std::FILE* openRegularForReading(const std::string& path, int extraFlags) {
+  return streamOver(openRegularDescriptor(path, O_RDONLY | extraFlags), "rb");
+}
+
+// A regular file opened to be written, created when missing (as the umask
+// says); never a FIFO or device, whose open could wait or reach elsewhere.
+std::FILE* openRegularForWriting(const std::string& path, int extraFlags, const char* mode) {
+  return streamOver(openRegularDescriptor(path, O_WRONLY | O_CREAT | extraFlags, 0666), mode);
+}
+
+// A regular file of this exact name, created when missing; never a link.
+std::FILE* openRegularForAppending(const std::string& name) {
+  return openRegularForWriting(name, O_APPEND | O_NOFOLLOW, "ab");
 }
 
 int createExclusively(const Exact& name) {
@@ -457,22 +475,6 @@ bool setAttributes(const Exact& name, unsigned attributes) {
   return file.isOpen() && writeAttributes(file.get(), attributes);
 }
 
-bool createNewFile(const Exact& name) {
-  FileDescriptor file(createExclusively(name));
-  return file.isOpen();
-}
-
-bool writeNewFile(const Exact& name, const std::string& bytes) {
-  FileDescriptor file(createExclusively(name));
-  if (!file.isOpen())
-    return false;
-  const bool written = writeAll(bytes, writerOf(file.get())) && ::fsync(file.get()) == 0;
-  if (::close(file.release()) == 0 && written)
-    return true;
-  ::unlink(name.name.c_str());
-  return false;
-}
-
 std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                         const NewFileNote& note) {
   if (!isEntryName(name.name))
@@ -504,22 +506,11 @@ bool removeIfSame(const Exact& name, const FileIdentity& identity) {
 std::optional<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
     return std::nullopt;
-  FileDescriptor file(openRegularDescriptor(name.name, O_NOFOLLOW));
+  FileDescriptor file(openRegularDescriptor(name.name, O_RDONLY | O_NOFOLLOW));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
     return std::nullopt;
   return readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
-}
-
-bool removeFile(const Exact& name) {
-  if (!isEntryName(name.name))
-    return false;
-  return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
-}
-
-bool replaceFile(const Exact& from, const Exact& to) {
-  return isEntryName(from.name) && isEntryName(to.name) &&
-         ::rename(from.name.c_str(), to.name.c_str()) == 0;
 }
 
 Result<std::string> temporaryFolder() {
@@ -638,11 +629,22 @@ std::optional<std::string> currentDirectoryKey() {
   return std::string(key);
 }
 
-std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+namespace {
+
+// What the folder of that status is, when it is a folder of the user's own.
+std::optional<FileIdentity> ownFolderIdentity(const struct stat& info) {
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
     return std::nullopt;
   return identityFrom(info);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> folderIdentityOf(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  return ownFolderIdentity(info);
 }
 
 bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
@@ -650,9 +652,10 @@ bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
   struct stat info;
   if (!folder.isOpen())
     return errno == ENOENT;
-  if (::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid() ||
-      static_cast<std::uint64_t>(info.st_dev) != identity.device ||
-      static_cast<std::uint64_t>(info.st_ino) != identity.file)
+  if (::fstat(folder.get(), &info) != 0)
+    return false;
+  const std::optional<FileIdentity> now = ownFolderIdentity(info);
+  if (!now || !sameInode(*now, identity))
     return false;
   const int listed = ::dup(folder.get());
   DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -717,33 +720,6 @@ bool isTerminalNow(ConsoleStream stream) {
   return ::isatty(stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
-// A regular file opened to be written, created when missing (as the umask
-// says); never a FIFO or device, whose open could wait or reach elsewhere
-// (EINVAL for those). The stream is not passed on to child processes.
-std::FILE* openRegularForWriting(const std::string& path, int extraFlags, const char* mode) {
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666));
-  struct stat info;
-  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
-    return nullptr;
-  if (!S_ISREG(info.st_mode)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return nullptr;
-  std::FILE* file = ::fdopen(fd.get(), mode);
-  if (file != nullptr)
-    fd.release();
-  return file;
-}
-
-// A regular file of this exact name, created when missing; never a link.
-std::FILE* openRegularForAppending(const std::string& name) {
-  return openRegularForWriting(name, O_APPEND | O_NOFOLLOW, "ab");
-}
-
 std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode) {
   switch (mode) {
     case OpenMode::Read:
@@ -759,11 +735,7 @@ std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode) {
 std::FILE* openExactFile(const std::string& name, OpenMode mode) {
   if (mode != OpenMode::Write)
     return isEntryName(name) ? openPathWithoutLink(name, mode) : nullptr;
-  FileDescriptor fd(createExclusively(Exact(name)));
-  std::FILE* file = fd.isOpen() ? ::fdopen(fd.get(), "wb") : nullptr;
-  if (file != nullptr)
-    fd.release();
-  return file;
+  return streamOver(createExclusively(Exact(name)), "wb");
 }
 
 std::string_view nameSplitters() {
@@ -819,6 +791,8 @@ std::optional<std::uint64_t> fileSize(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Directory search
 
+namespace {
+
 // A regular file, not a link: told by the entry itself where the file
 // system says, else by lstat.
 bool isRegularEntry(const dirent& entry) {
@@ -827,6 +801,8 @@ bool isRegularEntry(const dirent& entry) {
   struct stat info;
   return ::lstat(entry.d_name, &info) == 0 && S_ISREG(info.st_mode);
 }
+
+}  // namespace
 
 std::vector<std::string> findFiles(const std::string& wildcard) {
   std::vector<std::string> names;
@@ -1183,7 +1159,7 @@ StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
   std::vector<std::string> words = call.words;
   ChildStreams streams;
   if (!call.file.empty()) {
-    streams.file.reset(movedHigh(openRegularDescriptor(call.file, O_NOFOLLOW)));
+    streams.file.reset(movedHigh(openRegularDescriptor(call.file, O_RDONLY | O_NOFOLLOW)));
     if (!streams.file.isOpen())
       return nullptr;
     words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);

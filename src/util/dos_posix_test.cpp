@@ -85,7 +85,7 @@ TEST_F(HostPaths, TheExactNameWinsOverOtherCase) {
   EXPECT_EQ(dos::hostPath("FOO"), "FOO");
   // Without an exact match the choice does not depend on directory order.
   EXPECT_EQ(dos::hostPath("foo"), "FOO");
-  EXPECT_TRUE(dos::removeFile(dos::Exact("Foo")));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact("Foo"), dos::identityOf(dos::Exact("Foo")).value()));
   EXPECT_EQ(readBytes("FOO"), "upper");
 }
 
@@ -102,7 +102,8 @@ TEST_F(HostPaths, AKeptListingFollowsChangesToTheDirectory) {
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
   fs::last_write_time(".", settled - std::chrono::minutes(1));
   EXPECT_EQ(dos::hostPath("comment"), "COMMENT");
-  ASSERT_TRUE(dos::removeFile(dos::Exact("COMMENT")));
+  ASSERT_TRUE(
+      dos::removeIfSame(dos::Exact("COMMENT"), dos::identityOf(dos::Exact("COMMENT")).value()));
   EXPECT_FALSE(fs::exists("COMMENT"));
   EXPECT_EQ(dos::hostPath("comment"), "comment");
 }

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
+#include "util/append_target.h"
 #include "util/file_times_test.h"
+#include "util/replace.h"
 #include "util/scratch_dir_test.h"
 
 namespace fs = std::filesystem;
@@ -195,7 +198,7 @@ TEST_F(TextStreams, OpeningAMissingFileForReadingFails) {
 
 TEST_F(TextStreams, TryingToOpenGivesTheStreamOrTheHostsReason) {
   writeBytes("list", "line\r\n");
-  Result<dos::TextFile> opened = dos::tryOpenText("list", dos::OpenMode::Read);
+  Result<dos::TextFile> opened = dos::tryOpenAppendTarget("list", dos::OpenMode::Read, false);
   ASSERT_TRUE(opened);
   EXPECT_EQ(readAllLines(**opened, 80), std::vector<std::string>{"line\n"});
 
@@ -204,7 +207,7 @@ TEST_F(TextStreams, TryingToOpenGivesTheStreamOrTheHostsReason) {
     dos::OpenMode mode;
   } const cases[] = {{"missing", dos::OpenMode::Read}, {"nodir/new", dos::OpenMode::Write}};
   for (const Case& c : cases) {
-    const Result<dos::TextFile> failed = dos::tryOpenText(c.name, c.mode);
+    const Result<dos::TextFile> failed = dos::tryOpenAppendTarget(c.name, c.mode, false);
     EXPECT_FALSE(failed) << c.name;
     EXPECT_EQ(failed.reason(), std::strerror(ENOENT)) << c.name;
   }
@@ -222,7 +225,9 @@ TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "new\r\n");
 
   EXPECT_EQ(dos::entryKind("Descript.Ion"), dos::EntryKind::Regular);
-  EXPECT_TRUE(dos::removeFile(dos::Exact("DESCRIPT.ION")));
+  const std::optional<dos::FileIdentity> identity = dos::identityOf(dos::Exact("DESCRIPT.ION"));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact("DESCRIPT.ION"), *identity));
   EXPECT_TRUE(namesInDir().empty());
 }
 
@@ -239,7 +244,7 @@ TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
 }
 
 TEST_F(CaseInsensitiveNames, RemovingAMissingFileIsNoError) {
-  EXPECT_TRUE(dos::removeFile(dos::Exact("never-there")));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact("never-there"), dos::FileIdentity{}));
   EXPECT_EQ(dos::entryKind(dos::Exact("never-there")), dos::EntryKind::Missing);
   fs::create_directory("adir");
   EXPECT_NE(dos::entryKind(dos::Exact("adir")), dos::EntryKind::Regular);
@@ -247,8 +252,7 @@ TEST_F(CaseInsensitiveNames, RemovingAMissingFileIsNoError) {
 
 TEST_F(CaseInsensitiveNames, ReplaceMovesTheNewFileOverTheOld) {
   writeBytes("DESCRIPT.ION", "old");
-  writeBytes("descript.new", "fresh");
-  ASSERT_TRUE(dos::replaceFile(dos::Exact("descript.new"), dos::Exact("DESCRIPT.ION")));
+  ASSERT_TRUE(dos::replaceContents("DESCRIPT.ION", "fresh", "descript.new"));
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "fresh");
 }

@@ -414,13 +414,43 @@ bool isRegularEntry(const Exact& name) {
   return entryKind(name) == EntryKind::Regular;
 }
 
+// errno for what CreateFileW failed with, for the reason the callers give.
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EINVAL;
+  }
+}
+
 // A handle on the entry itself, a link never followed; only files on a disk
-// (no device, pipe or console) are taken.
+// (no device, pipe or console) are taken. Where the system refuses it,
+// errno says why.
 HANDLE openEntry(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0) {
   HANDLE handle = ::CreateFileW(
       toWide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(::GetLastError());
+    return handle;
+  }
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     return INVALID_HANDLE_VALUE;
   }
@@ -533,30 +563,6 @@ bool setAttributesByName(const std::string& name, unsigned attributes) {
   return ::SetFileAttributesW(toWide(name).c_str(), value == 0 ? FILE_ATTRIBUTE_NORMAL : value);
 }
 
-bool removeByName(const std::string& name) {
-  if (::DeleteFileW(toWide(name).c_str()))
-    return true;
-  return hostAttributes(name) == INVALID_FILE_ATTRIBUTES;
-}
-
-// A hidden, system or read-only target cannot be replaced as it is; its
-// attributes are cleared first and put back if the move fails.
-bool replaceByName(const std::string& from, const std::string& to) {
-  const std::wstring source = toWide(from), target = toWide(to);
-  const DWORD previous = ::GetFileAttributesW(target.c_str());
-  constexpr DWORD blocking =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  const bool cleared = previous != INVALID_FILE_ATTRIBUTES && !isDirectory(previous) &&
-                       (previous & blocking) != 0 &&
-                       ::SetFileAttributesW(target.c_str(), previous & ~blocking);
-  if (::MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  if (cleared)
-    ::SetFileAttributesW(target.c_str(), previous);
-  return false;
-}
-
 }  // namespace
 
 EntryKind entryKind(const Exact& name) {
@@ -601,24 +607,6 @@ bool isReadOnly(const Exact& name) {
 
 bool setAttributes(const Exact& name, unsigned attributes) {
   return isRegularEntry(name) && setAttributesByName(name.name, attributes);
-}
-
-bool createNewFile(const Exact& name) {
-  Handle file(createExclusively(name));
-  return file.isOpen();
-}
-
-bool writeNewFile(const Exact& name, const std::string& bytes) {
-  bool written = false;
-  {
-    Handle file(createExclusively(name));
-    if (!file.isOpen())
-      return false;
-    written = writeAll(bytes, writerOf(file.get())) && ::FlushFileBuffers(file.get());
-  }
-  if (!written)
-    ::DeleteFileW(toWide(name.name).c_str());
-  return written;
 }
 
 std::optional<std::string> readRegularFile(const Exact& name) {
@@ -683,25 +671,26 @@ bool removeIfSame(const Exact& name, const FileIdentity& identity) {
   return deleteByHandle(file.get());
 }
 
-bool removeFile(const Exact& name) {
-  const EntryKind kind = entryKind(name);
-  if (kind == EntryKind::Directory || !isEntryName(name.name))
-    return false;
-  return kind == EntryKind::Missing || removeByName(name.name);
-}
+namespace {
 
-bool replaceFile(const Exact& from, const Exact& to) {
-  return isEntryName(from.name) && isEntryName(to.name) && entryKind(to) != EntryKind::Other &&
-         replaceByName(from.name, to.name);
-}
-
-Result<std::string> temporaryFolder() {
+// The user's temporary folder as the system names it, its separator at the
+// end; none when it names none.
+std::optional<std::wstring> temporaryFolderWide() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH)
+    return std::nullopt;
+  return std::wstring(temp, length);
+}
+
+}  // namespace
+
+Result<std::string> temporaryFolder() {
+  const std::optional<std::wstring> temp = temporaryFolderWide();
+  if (!temp)
     return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
                    ")");
-  return toOem(std::wstring(temp, length));
+  return toOem(*temp);
 }
 
 Result<bool> makeOwnFolder(const std::string& path) {
@@ -725,6 +714,19 @@ HANDLE openFolder(const std::string& path, DWORD access) {
   return ::CreateFileW(
       toWide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Deletes every file in the folder (not the folders in it).
+void deleteFilesIn(const std::wstring& dir) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
 }
 
 std::optional<FileIdentity> identityOfFolder(HANDLE folder) {
@@ -773,18 +775,10 @@ bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
   if (hostAttributes(path) == INVALID_FILE_ATTRIBUTES)
     return true;
   const std::optional<FileIdentity> now = folderIdentityOf(path);
-  if (!now || now->device != identity.device || now->file != identity.file)
+  if (!now || !sameInode(*now, identity))
     return false;
   const std::wstring dir = toWide(path);
-  WIN32_FIND_DATAW entry;
-  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-  }
+  deleteFilesIn(dir);
   return ::RemoveDirectoryW(dir.c_str()) != 0;
 }
 
@@ -817,16 +811,7 @@ Result<std::string> PrivateDirectory::read(const std::string& name) const {
 void PrivateDirectory::clear() const {
   if (path_.empty())
     return;
-  const std::wstring dir = toWide(path_);
-  WIN32_FIND_DATAW entry;
-  HANDLE search = ::FindFirstFileW((dir + L"\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE)
-    return;
-  do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      ::DeleteFileW((dir + L"\\" + entry.cFileName).c_str());
-  } while (::FindNextFileW(search, &entry));
-  ::FindClose(search);
+  deleteFilesIn(toWide(path_));
 }
 
 void PrivateDirectory::remove() {
@@ -1037,31 +1022,6 @@ bool cutHostFile(std::FILE* file, std::uint64_t size) {
 }
 
 namespace {
-
-// errno for what CreateFileW failed with, for the reason the callers give.
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    default:
-      return EINVAL;
-  }
-}
 
 // A handle on the file a path names, links followed, not inherited by child
 // processes; only files on a disk (no device, pipe or console), and Write
@@ -1277,14 +1237,12 @@ std::wstring environmentBlock() {
 // its start, for the child's standard input: made in the user's temporary
 // folder under a name of the run's own, and gone once closed.
 HANDLE unnamedFileHolding(const std::string& bytes) {
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH)
+  const std::optional<std::wstring> temp = temporaryFolderWide();
+  if (!temp)
     return INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   for (int tries = 0; tries < 100; ++tries) {
-    const std::wstring path =
-        std::wstring(temp, length) + toWide(privateName("labelist-input-")) + L".tmp";
+    const std::wstring path = *temp + toWide(privateName("labelist-input-")) + L".tmp";
     HANDLE file =
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,

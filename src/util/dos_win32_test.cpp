@@ -8,6 +8,7 @@
 #include "util/files.h"
 #include "util/names.h"
 #include "util/process.h"
+#include "util/replace.h"
 #include "util/text_stream.h"
 
 #include <io.h>
@@ -15,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "util/append_target.h"
 #include "util/dirs.h"
 #include "util/dos_host.h"
 #include "util/scratch_dir_test.h"
@@ -251,7 +256,7 @@ TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), dos::attrHidden));
   EXPECT_EQ(attributesBesidesArchive(name), dos::attrHidden);
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), 0));
-  EXPECT_TRUE(dos::removeFile(dos::Exact(name)));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact(name), dos::identityOf(dos::Exact(name)).value()));
   EXPECT_FALSE(fs::exists(L"M\u00fcLL.ZIP"));
 
   ASSERT_TRUE(::SetEnvironmentVariableW(L"LABELIST_TEST_VALUE", L"gr\u00fcn"));
@@ -308,9 +313,7 @@ TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
                                     dos::attrHidden | dos::attrReadOnly | dos::attrSystem}) {
     writeBytes("descript.ion", "old");
     ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), attributes));
-    writeBytes("descript.new", "new");
-    EXPECT_TRUE(dos::replaceFile(dos::Exact("descript.new"), dos::Exact("DESCRIPT.ION")))
-        << attributes;
+    EXPECT_TRUE(dos::replaceContents("DESCRIPT.ION", "new", "descript.new")) << attributes;
     EXPECT_EQ(readBytes("descript.ion"), "new") << attributes;
     EXPECT_FALSE(fs::exists("descript.new")) << attributes;
     ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), 0));
@@ -320,7 +323,10 @@ TEST_F(Attributes, AHiddenOrReadOnlyFileIsStillReplaced) {
 TEST_F(Attributes, AFailedReplaceLeavesTheOldFileAsItWas) {
   writeBytes("descript.ion", "old");
   ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrHidden));
-  EXPECT_FALSE(dos::replaceFile(dos::Exact("missing.new"), dos::Exact("descript.ion")));
+  // The new file's name is taken: nothing is replaced.
+  writeBytes("descript.new", "a caller's file");
+  EXPECT_FALSE(dos::replaceContents("descript.ion", "new", "descript.new"));
+  EXPECT_EQ(readBytes("descript.new"), "a caller's file");
   EXPECT_EQ(readBytes("descript.ion"), "old");
   EXPECT_EQ(attributesBesidesArchive("descript.ion"), dos::attrHidden);
 }
@@ -350,11 +356,45 @@ TEST_F(Attributes, FilesOpenedByPathAreDiskFilesNotInherited) {
   EXPECT_EQ(missing.reason(), "No such file or directory");
 }
 
+// A file of the area that does not open is reported with the system's
+// reason, as a path as typed is: a file another program holds, a folder
+// (which Windows refuses as access denied).
+TEST_F(Attributes, AFileOfTheAreaThatIsRefusedSaysWhy) {
+  fs::create_directory("SUB");
+  fs::create_directory("FOLDER");
+  std::vector<HANDLE> held;
+  for (const char* name : {"HELD.TXT", "SUB\\HELD.TXT"}) {
+    writeBytes(name, "x");
+    held.push_back(::CreateFileW(wide(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << name;
+  }
+  struct Case {
+    const char* path;
+    bool inFileArea;
+    int error;
+  } const cases[] = {
+      {"HELD.TXT", false, EACCES},
+      {"SUB\\HELD.TXT", true, EACCES},
+      {"FOLDER", false, EACCES},
+  };
+  for (const Case& c : cases) {
+    const Result<dos::TextFile> opened =
+        dos::tryOpenAppendTarget(c.path, dos::OpenMode::Append, c.inFileArea);
+    ASSERT_FALSE(opened) << c.path;
+    EXPECT_EQ(opened.reason(), std::strerror(c.error)) << c.path;
+  }
+  for (const HANDLE handle : held)
+    ::CloseHandle(handle);
+  EXPECT_EQ(readBytes("HELD.TXT"), "x");
+}
+
 TEST_F(Attributes, RemovingFilesFollowsDos) {
   writeBytes("GONE.TMP", "x");
-  EXPECT_TRUE(dos::removeFile(dos::Exact("gone.tmp")));
+  EXPECT_TRUE(
+      dos::removeIfSame(dos::Exact("gone.tmp"), dos::identityOf(dos::Exact("gone.tmp")).value()));
   EXPECT_FALSE(fs::exists("GONE.TMP"));
-  EXPECT_TRUE(dos::removeFile(dos::Exact("never.tmp")));
+  EXPECT_TRUE(dos::removeIfSame(dos::Exact("never.tmp"), dos::FileIdentity{}));
   EXPECT_EQ(dos::entryKind(dos::Exact("never.tmp")), dos::EntryKind::Missing);
   fs::create_directory("SUB");
   EXPECT_NE(dos::entryKind(dos::Exact("SUB")), dos::EntryKind::Regular);
@@ -523,7 +563,8 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
     ASSERT_TRUE(quoted.has_value()) << name;
     EXPECT_TRUE(runLine("cmd /c copy SOURCE " + *quoted).succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
-    EXPECT_TRUE(dos::removeFile(dos::Exact(name))) << name;
+    EXPECT_TRUE(dos::removeIfSame(dos::Exact(name), dos::identityOf(dos::Exact(name)).value()))
+        << name;
   }
 }
 

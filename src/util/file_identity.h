@@ -17,4 +17,10 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The same file, whatever became of it since: how a folder is told, whose
+// change time moves with every name made in it.
+inline bool sameInode(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.file == b.file;
+}
+
 }  // namespace dos

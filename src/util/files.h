@@ -1,6 +1,8 @@
 // What a file is and holds: its DOS time stamp, attributes and size, and the
-// run's own files, made exclusively and never through a link. Every service
-// for an exact name (names.h) refuses what is no regular file.
+// run's own files, made exclusively and never through a link, and removed
+// only while they are still the file made. Every service below that reads,
+// changes or removes a file of an exact name (names.h) takes a regular file
+// only.
 #pragma once
 
 #include <cstdint>
@@ -70,32 +72,14 @@ bool isReadOnly(const Exact& name);
 bool setAttributes(const Exact& name, unsigned attributes);
 
 // ---------------------------------------------------------------------------
-// Removing and replacing
-
-// Deletes the entry (never a directory); a missing one is no error. True
-// when it is gone afterwards.
-bool removeFile(const Exact& name);
-
-// Moves a completely written file over another one, as one step where the
-// host allows it, so that readers see either the old or the new file.
-bool replaceFile(const Exact& from, const Exact& to);
-
-// ---------------------------------------------------------------------------
 // The run's own files
 
-// Creates an empty file of exactly that name, for the run: false when the
-// name is taken by anything at all (file, link, FIFO, directory), or the file
-// cannot be made.
-bool createNewFile(const Exact& name);
-// Creates the file as createNewFile does and writes the bytes into it, as
-// they are and completely on the disk; false (and no file left behind) when
-// that fails.
-bool writeNewFile(const Exact& name, const std::string& bytes);
-// Makes the file as createNewFile does, the bytes in it, and gives what the
-// file is once written (see identityOf); none (and no file left behind) when
-// that fails. Where the host can, it is written before it gets its name, so
-// that it is there whole or not at all. `note` is told of it as the replace
-// routine tells of its new files (replace.h).
+// Makes a file of exactly that name, for the run, with the bytes in it, and
+// gives what the file is once written (see identityOf); none (and no file
+// left behind) when the name is taken by anything at all (file, link, FIFO,
+// directory) or the file cannot be made. Where the host can, it is written
+// before it gets its name, so that it is there whole or not at all. `note`
+// is told of it as the replace routine tells of its new files (replace.h).
 std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                         const NewFileNote& note = {});
 // What the regular file of that exact name is; none for anything else.

@@ -209,24 +209,20 @@ bool changedAsRecorded(const FileIdentity& now, const Entry& entry) {
   return apart >= -kNamingSlack && apart <= kNamingSlack;
 }
 
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.file == b.file;
-}
-
 // What a record stands for: its file, as it is now, where that is still the
 // one recorded.
 std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vector<Entry>& all) {
   if (!isEntryName(entry.name))
     return std::nullopt;
   const std::optional<FileIdentity> now = identityOf(Exact(entry.name));
-  if (!now || !sameFile(*now, entry.identity))
+  if (!now || !sameInode(*now, entry.identity))
     return std::nullopt;
   if (entry.kind == 'F')
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
   // for it, and only when it changed last as it was named.
   for (const Entry& other : all)
-    if (other.kind == 'F' && other.name == entry.name && sameFile(other.identity, entry.identity))
+    if (other.kind == 'F' && other.name == entry.name && sameInode(other.identity, entry.identity))
       return std::nullopt;
   return changedAsRecorded(*now, entry) ? now : std::nullopt;
 }
@@ -241,7 +237,7 @@ std::optional<FileIdentity> recordedFolderNow(const Entry& entry, const std::vec
   if (!now)
     return std::nullopt;
   if (entry.kind == 'D')
-    return sameFile(*now, entry.identity) ? now : std::nullopt;
+    return sameInode(*now, entry.identity) ? now : std::nullopt;
   for (const Entry& other : all)
     if (other.kind == 'D' && other.name == entry.name)
       return std::nullopt;

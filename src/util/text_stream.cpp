@@ -111,20 +111,16 @@ TextFile readStream(std::FILE* file) {
   return stream;
 }
 
-std::string openFailure(int error) {
-  return error != 0 ? std::strerror(error) : "cannot be read";
-}
-
 Result<Text> readWhole(std::FILE* file) {
   if (file == nullptr)
-    return failure(openFailure(errno));
+    return failure(openFailureReason(errno, "cannot be read"));
   Text text;
   errno = 0;
   const bool loaded = loadCooked(file, text.bytes, text.endedByCtrlZ);
   const int error = errno;
   std::fclose(file);
   if (!loaded)
-    return failure(openFailure(error));
+    return failure(openFailureReason(error, "cannot be read"));
   return text;
 }
 
@@ -214,15 +210,8 @@ TextFile openText(const std::string& name, OpenMode mode) {
   return streamOver(openHostFile(hostPath(name), mode), mode);
 }
 
-Result<TextFile> tryOpenText(const std::string& name, OpenMode mode) {
-  errno = 0;
-  TextFile stream = openText(name, mode);
-  if (stream)
-    return stream;
-  const int reason = errno;
-  if (reason != 0)
-    return failure(std::strerror(reason));
-  return failure(mode == OpenMode::Read ? "cannot be read" : "cannot be written");
+std::string openFailureReason(int error, std::string_view otherwise) {
+  return error != 0 ? std::string(std::strerror(error)) : std::string(otherwise);
 }
 
 Result<Text> readText(const std::string& name) {

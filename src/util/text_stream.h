@@ -36,8 +36,6 @@ using TextFile = std::unique_ptr<TextStream, TextStreamCloser>;
 // Empty when the file cannot be opened. Reading takes regular files only,
 // up to the size they had when opened.
 TextFile openText(const std::string& name, OpenMode mode);
-// The same, with the host's reason (strerror) when the file cannot be opened.
-Result<TextFile> tryOpenText(const std::string& name, OpenMode mode);
 // The same for an exact name (see names.h), never through a symlink: Write
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
@@ -56,6 +54,9 @@ Result<Text> readText(const std::string& name);
 // The same for an exact name, never through a symlink.
 Result<Text> readText(const Exact& name);
 Result<Text> readText(const AreaPath& file);
+// Why a file did not open: the host's reason (strerror) for errno `error`,
+// else `otherwise` where the host gave none.
+std::string openFailureReason(int error, std::string_view otherwise);
 // Appends bytes to a text as reading them from a file would give them: CR
 // dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
 bool appendAsRead(std::string& text, std::string_view rawBytes);
