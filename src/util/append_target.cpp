@@ -2,18 +2,18 @@
 
 #include <cerrno>
 
+#include "util/dos_host.h"
 #include "util/names.h"
 
 namespace dos {
 
 namespace {
 
-// Where the last name of the path begins (after a separator or a drive).
+// Where the last name of the path begins: after whatever the host takes as
+// ending a name (a separator, or on Windows a '/' or a drive's colon too).
 std::size_t lastNameStart(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i)
-    if (isPathSeparator(path[i - 1]) || path[i - 1] == ':')
-      return i;
-  return 0;
+  const std::size_t split = path.find_last_of(nameSplitters());
+  return split == std::string::npos ? 0 : split + 1;
 }
 
 }  // namespace

@@ -257,6 +257,20 @@ TEST_F(CaseInsensitiveNames, ReplaceMovesTheNewFileOverTheOld) {
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "fresh");
 }
 
+// Folders are told apart as files are, and a folder lies within the folders
+// that the file system leads up to from it.
+TEST_F(CaseInsensitiveNames, FoldersAreComparedAndLieWithinTheirParents) {
+  std::filesystem::create_directories("sub/deeper");
+  EXPECT_TRUE(dos::sameFile("sub", "sub"));
+  EXPECT_TRUE(dos::sameFile("sub/deeper/..", "sub"));
+  EXPECT_FALSE(dos::sameFile("sub", "."));
+  for (const char* dir : {".", "", "sub", "sub/deeper"})
+    EXPECT_TRUE(dos::liesWithin(dir, ".")) << dir;
+  EXPECT_TRUE(dos::liesWithin("sub/deeper", "sub"));
+  EXPECT_FALSE(dos::liesWithin(".", "sub"));
+  EXPECT_FALSE(dos::liesWithin("..", "."));
+}
+
 TEST(MatchWildcard, FollowsDosFindFirst) {
   struct Case {
     const char* pattern;

@@ -918,8 +918,14 @@ bool namesIgnoreCase() {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-  Handle first(openForAttributes(a, 0));
-  Handle second(openForAttributes(b, 0));
+  // Backup semantics, so that a folder opens too; links are followed.
+  const auto openAny = [](const std::string& name) {
+    return ::CreateFileW(toWide(name).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  Handle first(openAny(a));
+  Handle second(openAny(b));
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION other;
   return first.isOpen() && second.isOpen() && ::GetFileInformationByHandle(first.get(), &one) &&

@@ -474,6 +474,17 @@ expect_status 0
 expect_lines "$J/BBS/UTILS/descript.ion" 'u1.zip Handy set of small disk utilities: direc'
 expect_absent "$J/BBS/GAMES/descript.ion"
 
+begin_win "-r with a list in a folder of each area (LISTS\\FILES.BBS): each area's own is read"
+mkdir -p "$J/BBS/GAMES/LISTS" "$J/BBS/UTILS/LISTS"
+put "$J/BBS/GAMES/G1.ZIP" g1
+record G1.ZIP > "$J/BBS/GAMES/LISTS/FILES.BBS"
+put "$J/BBS/UTILS/U1.ZIP" u1
+record U1.ZIP > "$J/BBS/UTILS/LISTS/FILES.BBS"
+run_in "$C_BBS" 'lists\files.bbs' 'j:\bbs\*.zip' -r -4 -q
+expect_status 0
+expect_lines "$J/BBS/GAMES/descript.ion" 'g1.zip Handy set of small disk utilities: direc'
+expect_lines "$J/BBS/UTILS/descript.ion" 'u1.zip Handy set of small disk utilities: direc'
+
 begin_win "an uploaded PKZIP.BAT (or PKZIP.COM) in the file area is never run in place of the archiver on PATH"
 make_example_area
 printf '@echo ran > C:\\PWNED\r\n' > "$J/DL/PKZIP.BAT"
