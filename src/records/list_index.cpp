@@ -43,11 +43,7 @@ std::uint32_t hashOf(std::string_view key, bool ignoreCase) {
 }
 
 bool sameKey(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (!ignoreCase)
-    return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
+  return ignoreCase ? equalsIgnoringAsciiCase(a, b) : a == b;
 }
 
 constexpr std::size_t firstCapacity = 64;

@@ -50,12 +50,6 @@ void takeWordEndingAt(std::string_view& line, std::size_t end, std::string_view&
   line = restAfter(line, end == std::string_view::npos ? line.size() : end + 1);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
-}
-
 // True when `at` is where a name may end: a blank, a tab, a line end or the
 // end of the line.
 bool nameMayEndAt(std::string_view line, std::size_t at) {
@@ -66,7 +60,7 @@ bool nameMayEndAt(std::string_view line, std::size_t at) {
 // ignored, and the name may end behind it; 0 when not.
 std::size_t fieldAtStart(std::string_view line, std::string_view field) {
   const std::size_t n = field.size();
-  if (n == 0 || line.size() < n || !equalsIgnoringCase(line.substr(0, n), field))
+  if (n == 0 || !startsWithIgnoringAsciiCase(line, field))
     return 0;
   return nameMayEndAt(line, n) ? n : 0;
 }

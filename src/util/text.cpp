@@ -5,26 +5,9 @@ bool keptByTrim(char c) {
   return byte > ' ' && byte != 0x7F && byte != '|';
 }
 
-char asciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void lowercaseStr(std::string& s) {
   for (char& c : s)
     c = asciiLower(c);
-}
-
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::string::size_type i = 0; i < a.size(); ++i)
-    if (asciiUpper(a[i]) != asciiUpper(b[i]))
-      return false;
-  return true;
 }
 
 int hexDigitValue(char c) {

@@ -116,3 +116,16 @@ TEST(SplitBaseExt, SplitsAtLastDot) {
     EXPECT_EQ(ext, c.ext) << c.name;
   }
 }
+
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equalsIgnoringAsciiCase("Foo.ZIP", "fOO.zip"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("foo.zip", "foo.zi"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("@", "`"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("\xc4", "\xe4"));
+  EXPECT_TRUE(equalsIgnoringAsciiCase("", ""));
+  EXPECT_TRUE(startsWithIgnoringAsciiCase("README.txt 1", "readme.TXT"));
+  EXPECT_TRUE(startsWithIgnoringAsciiCase("abc", ""));
+  EXPECT_FALSE(startsWithIgnoringAsciiCase("read", "readme"));
+  EXPECT_FALSE(startsWithIgnoringAsciiCase("\xc4x", "\xe4"));
+}
