@@ -17,14 +17,9 @@ std::optional<std::size_t> keyLength(const ListLine& line) {
   const std::string_view text = line.text;
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
     return std::nullopt;
-  const auto nameEndsAt = [&](std::size_t at) {
-    return at < text.size() ? endsName(text[at]) : line.whole;
-  };
   if (text[0] == '"') {
-    for (std::size_t at = text.find('"', 1); at != std::string_view::npos;
-         at = text.find('"', at + 1))
-      if (nameEndsAt(at + 1))
-        return at + 1;
+    if (const std::size_t length = quotedNameAtStart(text, line.whole))
+      return length;
     return std::nullopt;
   }
   for (std::size_t end = 1; end < text.size(); ++end)

@@ -3,11 +3,7 @@
 #include "util/text.h"
 
 bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase) {
-  const std::string_view text = line.text;
-  const std::size_t n = form.size();
-  if (n == 0 || !(ignoreCase ? startsWithIgnoringAsciiCase(text, form) : text.starts_with(form)))
-    return false;
-  return text.size() == n ? line.whole : endsName(text[n]);
+  return formAtStart(line.text, form, ignoreCase, line.whole) != 0;
 }
 
 std::size_t afterByteOrderMark(std::string_view text) {
