@@ -22,8 +22,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 // What no name in an entry can hold: a line end, a CR, a double quote,
 // Ctrl-D, Ctrl-Z.
 constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
-// A byte order mark that an editor of today may put in front of the text.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
 std::string_view lineEndOf(std::string_view line) {
@@ -78,14 +76,9 @@ bool holdsAnyOf(std::string_view s, std::string_view set) {
   return false;
 }
 
-// A name with blanks stands in double quotes, as descript.ion readers expect.
-std::string entryName(const std::string& name) {
-  if (!holdsAnyOf(name, " \t"))
-    return name;
-  return '"' + name + '"';
-}
-
-bool endsName(char c) {
+// A blank, a tab, a line end (LF or CR) or Ctrl-D: what ends a bare name at
+// the start of an entry.
+bool endsNameInEntry(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == kTailMark;
 }
 
@@ -100,7 +93,7 @@ std::string_view nameInEntry(std::string_view line) {
       return line.substr(0, close + 1);
   }
   std::size_t end = 0;
-  while (end < line.size() && !endsName(line[end]))
+  while (end < line.size() && !endsNameInEntry(line[end]))
     ++end;
   return line.substr(0, end);
 }
@@ -200,7 +193,7 @@ LoadResult DescriptionStore::load() {
   }
   text_ = std::move(*bytes);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
-  bodyStart_ = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  bodyStart_ = afterByteOrderMark(text_);
   if (!holdLines()) {
     // A line or a count of lines too large to hold (past 4 GiB and 2^31):
     // the file is kept as it is.
@@ -318,7 +311,9 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     return SetResult::NameUnfit;
   if (text.size() > kShortLength)
     text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
-  const std::string key = entryName(name);
+  // A name with blanks stands in double quotes, as descript.ion readers
+  // expect.
+  const std::string key = nameAsWritten(name);
   const std::int32_t found = findLine(key);
   if (found != NameIndex::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
@@ -330,7 +325,7 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
 std::string DescriptionStore::entryOf(const std::string& name) const {
   if (isUnfitName(name))
     return "";
-  const std::int32_t line = findLine(entryName(name));
+  const std::int32_t line = findLine(nameAsWritten(name));
   if (line == NameIndex::kNone)
     return "";
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));

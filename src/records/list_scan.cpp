@@ -6,10 +6,6 @@ bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase)
   return formAtStart(line.text, form, ignoreCase, line.whole) != 0;
 }
 
-std::size_t afterByteOrderMark(std::string_view text) {
-  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-}
-
 bool bareFormCanBeFound(std::string_view name) {
   return !name.empty() && static_cast<unsigned char>(name[0]) >= 0x21 && name[0] != '"';
 }

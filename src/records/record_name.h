@@ -1,6 +1,7 @@
 // A file's name as a record holds it. A blank or a tab ends a name for the
-// search, so a name that holds one is written in double quotes: it cannot
-// pose as the shorter name in front of it.
+// search, so a name that holds one is written in double quotes (util/text.h:
+// holdsBlankOrTab, quotedName, nameAsWritten): it cannot pose as the shorter
+// name in front of it.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 // True for the bytes that end a name on a record's first line.
 inline bool endsName(char c) {
-  return c == ' ' || c == '\t';
+  return isBlankOrTab(c);
 }
 
 // Whether a name may end at `at` of a line's bytes: before a blank, a tab or
@@ -38,12 +39,3 @@ inline std::size_t formAtStart(std::string_view bytes, std::string_view form, bo
 // double quote, then every byte up to the first double quote behind which
 // the name may end. 0 when they begin with none.
 std::size_t quotedNameAtStart(std::string_view bytes, bool endEndsName);
-
-// True when the name holds a blank or a tab.
-bool holdsBlank(std::string_view name);
-
-// The name in double quotes.
-std::string quotedName(std::string_view name);
-
-// The name as the layout writes it: quoted when it holds a blank or a tab.
-std::string nameAsWritten(const std::string& name);

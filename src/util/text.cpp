@@ -10,6 +10,41 @@ void lowercaseStr(std::string& s) {
     c = asciiLower(c);
 }
 
+bool holdsBlankOrTab(std::string_view name) {
+  for (const char c : name)
+    if (isBlankOrTab(c))
+      return true;
+  return false;
+}
+
+std::string quotedName(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+void appendNameAsWritten(std::string& to, std::string_view name) {
+  const bool quoted = holdsBlankOrTab(name);
+  if (quoted)
+    to += '"';
+  to += name;
+  if (quoted)
+    to += '"';
+}
+
+std::string nameAsWritten(std::string_view name) {
+  std::string written;
+  appendNameAsWritten(written, name);
+  return written;
+}
+
+std::size_t afterByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 int hexDigitValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';

@@ -37,6 +37,25 @@ inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view 
          equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+// A name as a record or a descript.ion entry holds it: a blank or a tab
+// ends a name for whoever reads it back, so a name that holds one is written
+// in double quotes, and cannot pose as the shorter name in front of it.
+inline bool isBlankOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+// True when the name holds a blank or a tab.
+bool holdsBlankOrTab(std::string_view name);
+// The name in double quotes.
+std::string quotedName(std::string_view name);
+// The name as it is written: quoted when it holds a blank or a tab.
+std::string nameAsWritten(std::string_view name);
+// Appends the name as it is written.
+void appendNameAsWritten(std::string& to, std::string_view name);
+
+// Where a UTF-8 byte order mark, which an editor of today may put in front
+// of a text, ends at the text's start; 0 without one.
+std::size_t afterByteOrderMark(std::string_view text);
+
 // The value of a hex digit (0-9, a-f, A-F), or -1 for any other byte.
 int hexDigitValue(char c);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 TEST(IndexOfChar, FindsFirstPositionAndNeverTheTerminator) {
   EXPECT_EQ(indexOfChar("a.b.c", '.'), 1);
@@ -128,4 +130,30 @@ TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(startsWithIgnoringAsciiCase("abc", ""));
   EXPECT_FALSE(startsWithIgnoringAsciiCase("read", "readme"));
   EXPECT_FALSE(startsWithIgnoringAsciiCase("\xc4x", "\xe4"));
+}
+
+// A blank or a tab ends a name for whoever reads it back: such a name is
+// written quoted.
+TEST(NameAsWritten, QuotedWhenItHoldsABlankOrATab) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"FOO.ZIP", "FOO.ZIP"},
+      {"my file.zip", "\"my file.zip\""},
+      {"tab\tname", "\"tab\tname\""},
+      {"", ""},
+  };
+  for (const auto& [name, written] : cases) {
+    EXPECT_EQ(nameAsWritten(name), written) << name;
+    std::string appended = "x ";
+    appendNameAsWritten(appended, name);
+    EXPECT_EQ(appended, "x " + written) << name;
+  }
+}
+
+TEST(AfterByteOrderMark, OnlyAWholeMarkAtTheStart) {
+  EXPECT_EQ(afterByteOrderMark("\xEF\xBB\xBF"
+                               "A.ZIP"),
+            3u);
+  EXPECT_EQ(afterByteOrderMark("\xEF\xBB"), 0u);
+  EXPECT_EQ(afterByteOrderMark("A\xEF\xBB\xBF"), 0u);
+  EXPECT_EQ(afterByteOrderMark(""), 0u);
 }
