@@ -331,22 +331,21 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
 
-// The file's bytes as they are to be written, in the parts that lie
-// together in memory: the byte order mark, the lines in their order, the
-// Ctrl-Z and what follows it.
-std::vector<std::string_view> DescriptionStore::contents() const {
-  std::vector<std::string_view> parts;
-  const auto add = [&parts](std::string_view bytes) {
-    if (!parts.empty() && parts.back().data() + parts.back().size() == bytes.data())
-      parts.back() = std::string_view(parts.back().data(), parts.back().size() + bytes.size());
-    else
-      parts.push_back(bytes);
-  };
-  add(std::string_view(text_).substr(0, bodyStart_));
+// The file's bytes as they are to be written: the byte order mark, the
+// lines in their order, the Ctrl-Z and what follows it.
+std::string DescriptionStore::contents() const {
+  const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
+  const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
+  std::size_t size = head.size() + tail.size();
+  for (const Line& line : lines_)
+    size += line.length;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes.append(head);
   for (std::size_t line = 0; line < lines_.size(); ++line)
-    add(lineAt(line));
-  add(std::string_view(text_).substr(bodyEnd_));
-  return parts;
+    bytes.append(lineAt(line));
+  bytes.append(tail);
+  return bytes;
 }
 
 Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
@@ -361,10 +360,7 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   // never through a link, and takes the old one's place as it was (mode,
   // owner, group, attributes). Where it cannot (a file of another owner, or
   // one with more names), the old file is written over in place instead.
-  std::string bytes;
-  for (const std::string_view part : contents())
-    bytes.append(part);
-  if (const Status replaced = writeFile(bytes, note); !replaced)
+  if (const Status replaced = writeFile(contents(), note); !replaced)
     return failure("it could not be written: " + replaced.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
   return lines_.size();
