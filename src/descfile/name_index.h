@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// True when the names are equal once A-Z are taken as a-z.
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+#include "util/text.h"
 
 class NameIndex {
  public:
@@ -52,7 +51,8 @@ std::size_t NameIndex::slotFor(std::uint32_t hash, std::string_view name,
                                const NameOf& nameOf) const {
   for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
     const Slot& slot = slots_[at];
-    if (slot.head == kNone || (slot.hash == hash && sameNameIgnoringCase(nameOf(slot.head), name)))
+    if (slot.head == kNone ||
+        (slot.hash == hash && equalsIgnoringAsciiCase(nameOf(slot.head), name)))
       return at;
   }
 }

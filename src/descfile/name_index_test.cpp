@@ -73,12 +73,4 @@ TEST(NameIndex, HoldsManyNames) {
   EXPECT_TRUE(indexed.linesOf("file10000.zip").empty());
 }
 
-TEST(SameNameIgnoringCase, FoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(sameNameIgnoringCase("Foo.ZIP", "fOO.zip"));
-  EXPECT_FALSE(sameNameIgnoringCase("foo.zip", "foo.zi"));
-  EXPECT_FALSE(sameNameIgnoringCase("[", "{"));
-  EXPECT_FALSE(sameNameIgnoringCase("\xc4", "\xe4"));
-  EXPECT_TRUE(sameNameIgnoringCase("", ""));
-}
-
 }  // namespace

@@ -22,8 +22,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 // What no name in an entry can hold: a line end, a CR, a double quote,
 // Ctrl-D, Ctrl-Z.
 constexpr std::string_view kUnfitInName = "\n\r\"\x04\x1a";
-// A byte order mark that an editor of today may put in front of the text.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line ends in CR LF, LF or a lone CR; each line keeps its own.
 std::string_view lineEndOf(std::string_view line) {
@@ -78,14 +76,9 @@ bool holdsAnyOf(std::string_view s, std::string_view set) {
   return false;
 }
 
-// A name with blanks stands in double quotes, as descript.ion readers expect.
-std::string entryName(const std::string& name) {
-  if (!holdsAnyOf(name, " \t"))
-    return name;
-  return '"' + name + '"';
-}
-
-bool endsName(char c) {
+// A blank, a tab, a line end (LF or CR) or Ctrl-D: what ends a bare name at
+// the start of an entry.
+bool endsNameInEntry(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == kTailMark;
 }
 
@@ -100,7 +93,7 @@ std::string_view nameInEntry(std::string_view line) {
       return line.substr(0, close + 1);
   }
   std::size_t end = 0;
-  while (end < line.size() && !endsName(line[end]))
+  while (end < line.size() && !endsNameInEntry(line[end]))
     ++end;
   return line.substr(0, end);
 }
@@ -200,7 +193,7 @@ LoadResult DescriptionStore::load() {
   }
   text_ = std::move(*bytes);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
-  bodyStart_ = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  bodyStart_ = afterByteOrderMark(text_);
   if (!holdLines()) {
     // A line or a count of lines too large to hold (past 4 GiB and 2^31):
     // the file is kept as it is.
@@ -318,7 +311,9 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     return SetResult::NameUnfit;
   if (text.size() > kShortLength)
     text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
-  const std::string key = entryName(name);
+  // A name with blanks stands in double quotes, as descript.ion readers
+  // expect.
+  const std::string key = nameAsWritten(name);
   const std::int32_t found = findLine(key);
   if (found != NameIndex::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
@@ -330,28 +325,27 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
 std::string DescriptionStore::entryOf(const std::string& name) const {
   if (isUnfitName(name))
     return "";
-  const std::int32_t line = findLine(entryName(name));
+  const std::int32_t line = findLine(nameAsWritten(name));
   if (line == NameIndex::kNone)
     return "";
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
 
-// The file's bytes as they are to be written, in the parts that lie
-// together in memory: the byte order mark, the lines in their order, the
-// Ctrl-Z and what follows it.
-std::vector<std::string_view> DescriptionStore::contents() const {
-  std::vector<std::string_view> parts;
-  const auto add = [&parts](std::string_view bytes) {
-    if (!parts.empty() && parts.back().data() + parts.back().size() == bytes.data())
-      parts.back() = std::string_view(parts.back().data(), parts.back().size() + bytes.size());
-    else
-      parts.push_back(bytes);
-  };
-  add(std::string_view(text_).substr(0, bodyStart_));
+// The file's bytes as they are to be written: the byte order mark, the
+// lines in their order, the Ctrl-Z and what follows it.
+std::string DescriptionStore::contents() const {
+  const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
+  const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
+  std::size_t size = head.size() + tail.size();
+  for (const Line& line : lines_)
+    size += line.length;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes.append(head);
   for (std::size_t line = 0; line < lines_.size(); ++line)
-    add(lineAt(line));
-  add(std::string_view(text_).substr(bodyEnd_));
-  return parts;
+    bytes.append(lineAt(line));
+  bytes.append(tail);
+  return bytes;
 }
 
 Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
@@ -366,10 +360,7 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   // never through a link, and takes the old one's place as it was (mode,
   // owner, group, attributes). Where it cannot (a file of another owner, or
   // one with more names), the old file is written over in place instead.
-  std::string bytes;
-  for (const std::string_view part : contents())
-    bytes.append(part);
-  if (const Status replaced = writeFile(bytes, note); !replaced)
+  if (const Status replaced = writeFile(contents(), note); !replaced)
     return failure("it could not be written: " + replaced.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
   return lines_.size();

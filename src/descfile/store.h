@@ -90,7 +90,7 @@ class DescriptionStore {
   void putLine(std::size_t line, std::string_view entry);
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
-  std::vector<std::string_view> contents() const;
+  std::string contents() const;
   Status writeFile(std::string_view bytes, const dos::NewFileNote& note);
 
   std::function<std::string()> scratchNames_;

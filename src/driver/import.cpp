@@ -7,8 +7,8 @@
 #include "archive/member_description.h"
 #include "records/list_scan.h"
 #include "records/reader.h"
-#include "records/record_name.h"
 #include "util/names.h"
+#include "util/text.h"
 #include "util/text_stream.h"
 
 namespace {

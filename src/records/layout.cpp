@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "records/record_name.h"
 #include "util/text.h"
 #include "util/text_stream.h"
 
@@ -79,7 +78,7 @@ int endOfFields(const std::string& first, int textStart) {
 
 FirstLineColumns firstLineColumns(const std::string& name, const std::string& size) {
   FirstLineColumns columns{};
-  const int nameWidth = static_cast<int>(name.size()) + (holdsBlank(name) ? 2 : 0);
+  const int nameWidth = static_cast<int>(name.size()) + (holdsBlankOrTab(name) ? 2 : 0);
   columns.sizeStart = std::max(normalSizeStart, nameWidth + 1);
   columns.dateStart = columns.sizeStart + std::max(sizeGap, static_cast<int>(size.size()) + 1);
   columns.textStart = columns.dateStart + dateGap;
@@ -150,13 +149,7 @@ Cut cutContinuationLine(const std::string& cont) {
 void buildFirstLine(const Record& record, const FirstLineColumns& columns, std::string& line) {
   line.clear();
   line.reserve(static_cast<std::size_t>(columns.textStart) + record.text.size() + 4);
-  if (holdsBlank(record.name)) {
-    line += '"';
-    line += record.name;
-    line += '"';
-  } else {
-    line = record.name;
-  }
+  appendNameAsWritten(line, record.name);
   insertAtColumn(line, record.size, columns.sizeStart);
   insertAtColumn(line, record.date, columns.dateStart);
   insertAtColumn(line, record.text, columns.textStart);

@@ -17,14 +17,9 @@ std::optional<std::size_t> keyLength(const ListLine& line) {
   const std::string_view text = line.text;
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
     return std::nullopt;
-  const auto nameEndsAt = [&](std::size_t at) {
-    return at < text.size() ? endsName(text[at]) : line.whole;
-  };
   if (text[0] == '"') {
-    for (std::size_t at = text.find('"', 1); at != std::string_view::npos;
-         at = text.find('"', at + 1))
-      if (nameEndsAt(at + 1))
-        return at + 1;
+    if (const std::size_t length = quotedNameAtStart(text, line.whole))
+      return length;
     return std::nullopt;
   }
   for (std::size_t end = 1; end < text.size(); ++end)
@@ -43,11 +38,7 @@ std::uint32_t hashOf(std::string_view key, bool ignoreCase) {
 }
 
 bool sameKey(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (!ignoreCase)
-    return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
+  return ignoreCase ? equalsIgnoringAsciiCase(a, b) : a == b;
 }
 
 constexpr std::size_t firstCapacity = 64;

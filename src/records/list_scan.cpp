@@ -1,31 +1,9 @@
 #include "records/list_scan.h"
 
-#include <algorithm>
-
 #include "util/text.h"
 
-namespace {
-
-bool equalBytes(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (!ignoreCase)
-    return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
-}
-
-}  // namespace
-
 bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase) {
-  const std::string_view text = line.text;
-  const std::size_t n = form.size();
-  if (n == 0 || text.size() < n || !equalBytes(text.substr(0, n), form, ignoreCase))
-    return false;
-  return text.size() == n ? line.whole : endsName(text[n]);
-}
-
-std::size_t afterByteOrderMark(std::string_view text) {
-  return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  return formAtStart(line.text, form, ignoreCase, line.whole) != 0;
 }
 
 bool bareFormCanBeFound(std::string_view name) {

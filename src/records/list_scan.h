@@ -23,9 +23,6 @@
 // `ignoreCase`) and the name may end behind it.
 bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase);
 
-// Where a UTF-8 byte order mark at the start of a list ends; 0 without one.
-std::size_t afterByteOrderMark(std::string_view text);
-
 // A bare name that begins with a blank, a control character or a double
 // quote can begin no line that is its record.
 bool bareFormCanBeFound(std::string_view name);
@@ -35,7 +32,7 @@ bool bareFormCanBeFound(std::string_view name);
 // that it finds.
 template <typename Find>
 std::optional<std::size_t> findByForms(const std::string& name, Find find) {
-  if (holdsBlank(name)) {
+  if (holdsBlankOrTab(name)) {
     const std::string quoted = quotedName(name);
     for (const bool ignoreCase : {false, true})
       if (const std::optional<std::size_t> at = find(std::string_view(quoted), ignoreCase))

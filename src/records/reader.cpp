@@ -50,37 +50,15 @@ void takeWordEndingAt(std::string_view& line, std::size_t end, std::string_view&
   line = restAfter(line, end == std::string_view::npos ? line.size() : end + 1);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
-}
-
-// True when `at` is where a name may end: a blank, a tab, a line end or the
-// end of the line.
-bool nameMayEndAt(std::string_view line, std::size_t at) {
-  return at == line.size() || endsName(line[at]) || line[at] == '\n';
-}
+// The reader takes the bytes it is given as the whole line: a name may end
+// where they end, also where a line longer than the reader takes was cut
+// (the search, which knows of the cut, finds no name that ends there).
+constexpr bool bytesEndName = true;
 
 // The length of `field` when the line begins with it, letter case of A-Z
 // ignored, and the name may end behind it; 0 when not.
 std::size_t fieldAtStart(std::string_view line, std::string_view field) {
-  const std::size_t n = field.size();
-  if (n == 0 || line.size() < n || !equalsIgnoringCase(line.substr(0, n), field))
-    return 0;
-  return nameMayEndAt(line, n) ? n : 0;
-}
-
-// A quoted name: a double quote, then every byte up to the first double
-// quote behind which the name may end. 0 when the line holds none.
-std::size_t quotedFieldAtStart(std::string_view line) {
-  if (line.empty() || line[0] != '"')
-    return 0;
-  for (std::size_t at = line.find('"', 1); at != std::string_view::npos;
-       at = line.find('"', at + 1))
-    if (nameMayEndAt(line, at + 1))
-      return at + 1;
-  return 0;
+  return formAtStart(line, field, true, bytesEndName);
 }
 
 // The field of `length` bytes at the line's start is the name, without its
@@ -242,7 +220,7 @@ void takeNameField(std::string_view& line, std::string_view fileName, std::strin
     if (const std::size_t length = fieldAtStart(line, fileName))
       return takeField(line, length, false, word);
   }
-  if (const std::size_t length = quotedFieldAtStart(line))
+  if (const std::size_t length = quotedNameAtStart(line, bytesEndName))
     return takeField(line, length, true, word);
   takeFirstWord(line, word);
 }

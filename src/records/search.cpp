@@ -3,6 +3,7 @@
 #include "records/list_scan.h"
 #include "records/reader.h"
 #include "util/names.h"
+#include "util/text.h"
 #include "util/text_stream.h"
 
 namespace {

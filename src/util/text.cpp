@@ -5,26 +5,44 @@ bool keptByTrim(char c) {
   return byte > ' ' && byte != 0x7F && byte != '|';
 }
 
-char asciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void lowercaseStr(std::string& s) {
   for (char& c : s)
     c = asciiLower(c);
 }
 
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::string::size_type i = 0; i < a.size(); ++i)
-    if (asciiUpper(a[i]) != asciiUpper(b[i]))
-      return false;
-  return true;
+bool holdsBlankOrTab(std::string_view name) {
+  for (const char c : name)
+    if (isBlankOrTab(c))
+      return true;
+  return false;
+}
+
+std::string quotedName(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+void appendNameAsWritten(std::string& to, std::string_view name) {
+  const bool quoted = holdsBlankOrTab(name);
+  if (quoted)
+    to += '"';
+  to += name;
+  if (quoted)
+    to += '"';
+}
+
+std::string nameAsWritten(std::string_view name) {
+  std::string written;
+  appendNameAsWritten(written, name);
+  return written;
+}
+
+std::size_t afterByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
 
 int hexDigitValue(char c) {

@@ -7,16 +7,54 @@
 // DOS code page, or parts of UTF-8 characters.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // ASCII letter case, the only case the program folds: 'A'..'Z' and 'a'..'z'
 // change, every other byte (the DOS code page's letters included) stays.
-char asciiUpper(char c);
-char asciiLower(char c);
+// Inline, as the list's index and descript.ion's fold every name they hash.
+inline char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Lowers the ASCII capitals in place.
 void lowercaseStr(std::string& s);
 // True when the strings are equal once ASCII letter case is folded.
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b);
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i]))
+      return false;
+  return true;
+}
+// True when `text` begins with `prefix` once ASCII letter case is folded.
+inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// A name as a record or a descript.ion entry holds it: a blank or a tab
+// ends a name for whoever reads it back, so a name that holds one is written
+// in double quotes, and cannot pose as the shorter name in front of it.
+inline bool isBlankOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+// True when the name holds a blank or a tab.
+bool holdsBlankOrTab(std::string_view name);
+// The name in double quotes.
+std::string quotedName(std::string_view name);
+// The name as it is written: quoted when it holds a blank or a tab.
+std::string nameAsWritten(std::string_view name);
+// Appends the name as it is written.
+void appendNameAsWritten(std::string& to, std::string_view name);
+
+// Where a UTF-8 byte order mark, which an editor of today may put in front
+// of a text, ends at the text's start; 0 without one.
+std::size_t afterByteOrderMark(std::string_view text);
 
 // The value of a hex digit (0-9, a-f, A-F), or -1 for any other byte.
 int hexDigitValue(char c);

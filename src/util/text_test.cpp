@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 TEST(IndexOfChar, FindsFirstPositionAndNeverTheTerminator) {
   EXPECT_EQ(indexOfChar("a.b.c", '.'), 1);
@@ -115,4 +117,43 @@ TEST(SplitBaseExt, SplitsAtLastDot) {
     EXPECT_EQ(base, c.base) << c.name;
     EXPECT_EQ(ext, c.ext) << c.name;
   }
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equalsIgnoringAsciiCase("Foo.ZIP", "fOO.zip"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("foo.zip", "foo.zi"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("@", "`"));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("\xc4", "\xe4"));
+  EXPECT_TRUE(equalsIgnoringAsciiCase("", ""));
+  EXPECT_TRUE(startsWithIgnoringAsciiCase("README.txt 1", "readme.TXT"));
+  EXPECT_TRUE(startsWithIgnoringAsciiCase("abc", ""));
+  EXPECT_FALSE(startsWithIgnoringAsciiCase("read", "readme"));
+  EXPECT_FALSE(startsWithIgnoringAsciiCase("\xc4x", "\xe4"));
+}
+
+// A blank or a tab ends a name for whoever reads it back: such a name is
+// written quoted.
+TEST(NameAsWritten, QuotedWhenItHoldsABlankOrATab) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"FOO.ZIP", "FOO.ZIP"},
+      {"my file.zip", "\"my file.zip\""},
+      {"tab\tname", "\"tab\tname\""},
+      {"", ""},
+  };
+  for (const auto& [name, written] : cases) {
+    EXPECT_EQ(nameAsWritten(name), written) << name;
+    std::string appended = "x ";
+    appendNameAsWritten(appended, name);
+    EXPECT_EQ(appended, "x " + written) << name;
+  }
+}
+
+TEST(AfterByteOrderMark, OnlyAWholeMarkAtTheStart) {
+  EXPECT_EQ(afterByteOrderMark("\xEF\xBB\xBF"
+                               "A.ZIP"),
+            3u);
+  EXPECT_EQ(afterByteOrderMark("\xEF\xBB"), 0u);
+  EXPECT_EQ(afterByteOrderMark("A\xEF\xBB\xBF"), 0u);
+  EXPECT_EQ(afterByteOrderMark(""), 0u);
 }
