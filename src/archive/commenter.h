@@ -86,6 +86,9 @@ class ArchiveCommenter {
   // The archive's listing, in memory either way, as the record search reads
   // it (what "labelist" held).
   ArchiveListing listArchive(const std::string& name);
+  // The program's own way's workspace, whose private directory -d's
+  // readers work in too.
+  OwnWorkspace& workspace() { return workspace_; }
   // Removes the private directory of the program's own way.
   void removeScratchFiles();
   // Records what the commenter makes under a name from now on in the

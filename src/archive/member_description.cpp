@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "archive/member_readers.h"
 #include "util/files.h"
+#include "util/replace.h"
 #include "util/json.h"
 #include "util/process.h"
 #include "util/text.h"
@@ -17,7 +19,6 @@ namespace {
 // small; what is more than this is no listing to trust.
 constexpr std::size_t maxListingBytes = 1024 * 1024;
 
-const char* const descriptionNames[] = {"FILE_ID.DIZ", "DESC.SDI"};
 
 // The lister's wildcard (letter case counts there) that lets the name
 // through in any case: "[Ff][Ii]...".
@@ -86,7 +87,7 @@ struct Listing {
 Listing listCandidates(const std::string& archive, std::chrono::seconds timeLimit) {
   Listing listing;
   std::vector<std::string> words = {"lsar", "-ja", "-nr", "--", archiveWord};
-  for (const char* name : descriptionNames)
+  for (const char* name : kDescriptionNames)
     words.push_back(anyCasePattern(name));
   const dos::ProgramResult run = runOnArchive(words, archive, maxListingBytes, timeLimit);
   if (run.outcome == dos::ProgramResult::Outcome::NotFound) {
@@ -113,7 +114,7 @@ Listing listCandidates(const std::string& archive, std::chrono::seconds timeLimi
   if (run.exitStatus != 0 || isTrue(error) || corrupted || contents == nullptr ||
       contents->kind != json::Value::Kind::Array)
     return listing;
-  for (const char* name : descriptionNames)
+  for (const char* name : kDescriptionNames)
     for (const json::Value& entry : contents->items)
       if (const std::optional<Candidate> candidate = candidateIfNamed(entry, name))
         listing.candidates.push_back(*candidate);
@@ -184,21 +185,31 @@ bool archiveReadersInstalled(std::chrono::seconds timeLimit) {
   return true;
 }
 
-MemberDescription readMemberDescription(const std::string& name, std::chrono::seconds timeLimit) {
+namespace {
+
+// lsar and unar: the listing names the candidates, each tested and then
+// unpacked.
+MemberDescription readWithLsar(const std::string& name, std::chrono::seconds timeLimit) {
   MemberDescription description;
   const Listing listing = listCandidates(name, timeLimit);
   description.result = listing.result;
   description.program = "lsar";
+  if (listing.result == MemberDescription::Result::Unreadable)
+    description.reason = "lsar could not list it";
   if (listing.result != MemberDescription::Result::Found)
     return description;
   for (const Candidate& candidate : listing.candidates) {
     description.program = "lsar";
     description.result = testMember(name, candidate, timeLimit);
+    if (description.result == MemberDescription::Result::Unreadable)
+      description.reason = "lsar found a description member damaged";
     if (description.result != MemberDescription::Result::Found)
       return description;
     const Extraction extraction = extractMember(name, candidate, timeLimit);
     description.result = extraction.result;
     description.program = "unar";
+    if (extraction.result == MemberDescription::Result::Unreadable)
+      description.reason = "unar could not unpack a description member";
     if (extraction.result != MemberDescription::Result::Found)
       return description;
     description.lines = descriptionLines(extraction.bytes);
@@ -207,6 +218,86 @@ MemberDescription readMemberDescription(const std::string& name, std::chrono::se
   }
   description.result = MemberDescription::Result::NoDescription;
   return description;
+}
+
+using Reader = MemberRead (*)(OwnWorkspace&, std::string_view, std::size_t);
+
+// The readers of the kind, best first; lsar and unar come after them all.
+std::vector<std::pair<const char*, Reader>> readersOf(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::Zip:
+      return {};
+    case MemberKind::Arj:
+      return {{"arj", readWithArj}};
+    case MemberKind::ArcOrPak:
+      return {{"nomarch", readWithNomarch}, {"arc", readWithArc}};
+    case MemberKind::Other:
+      break;
+  }
+  return {};
+}
+
+MemberDescription fromMembers(const MemberRead& read) {
+  MemberDescription description;
+  description.result = MemberDescription::Result::NoDescription;
+  for (const std::string& member : read.members) {
+    description.lines = descriptionLines(member);
+    if (!description.lines.empty()) {
+      description.result = MemberDescription::Result::Found;
+      break;
+    }
+  }
+  return description;
+}
+
+}  // namespace
+
+MemberDescription readMemberDescription(const std::string& name, OwnWorkspace& workspace,
+                                        bool lsarAvailable) {
+  MemberDescription failed;
+  failed.result = MemberDescription::Result::NotAnArchive;
+  dos::ReplaceableFile file;
+  Status opened = file.open(name, dos::ReplaceableFile::Access::Read);
+  if (opened)
+    opened = file.read();
+  if (!opened) {
+    failed.result = MemberDescription::Result::Unreadable;
+    failed.reason = opened.reason();
+    return failed;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(file.contents().data()),
+                               file.contents().size());
+  for (const auto& [program, reader] : readersOf(memberKindOf(bytes))) {
+    const MemberRead read = reader(workspace, bytes, maxDescriptionBytes);
+    switch (read.result) {
+      case MemberRead::Result::Read:
+        return fromMembers(read);
+      case MemberRead::Result::NotAnArchive:
+      case MemberRead::Result::ReaderMissing:
+        continue;
+      case MemberRead::Result::Unreadable:
+        failed.result = MemberDescription::Result::Unreadable;
+        break;
+      case MemberRead::Result::TimedOut:
+        failed.result = MemberDescription::Result::TimedOut;
+        break;
+    }
+    failed.reason = read.reason;
+    failed.program = program;
+  }
+  if (!lsarAvailable) {
+    if (failed.result == MemberDescription::Result::NotAnArchive)
+      failed.result = MemberDescription::Result::ReaderMissing;
+    return failed;
+  }
+  MemberDescription description = readWithLsar(name, workspace.timeLimit());
+  const bool lsarTried = description.result != MemberDescription::Result::ReaderMissing &&
+                         description.result != MemberDescription::Result::NotAnArchive;
+  // A reader that refused the archive before lsar had its say: its reason
+  // stands where lsar did not try.
+  if (lsarTried || failed.result == MemberDescription::Result::NotAnArchive)
+    return description;
+  return failed;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,24 +326,171 @@ std::size_t ansiSequenceLength(std::string_view line, std::size_t pos) {
   return 0;
 }
 
-std::string cleanLine(std::string_view raw) {
+// The length of a pipe colour code "|00" to "|23" at `pos`; 0 when none
+// starts there.
+std::size_t pipeCodeLength(std::string_view line, std::size_t pos) {
+  if (line[pos] != '|' || pos + 2 >= line.size())
+    return 0;
+  const char tens = line[pos + 1];
+  const char ones = line[pos + 2];
+  if (tens < '0' || tens > '2' || ones < '0' || ones > '9' || (tens == '2' && ones > '3'))
+    return 0;
+  return 3;
+}
+
+// The line with its ANSI sequences and pipe codes dropped, its other control
+// bytes but tab made blanks.
+std::string withoutCodes(std::string_view raw) {
   std::string line;
   for (std::size_t pos = 0; pos < raw.size(); ++pos) {
-    if (const std::size_t length = ansiSequenceLength(raw, pos)) {
+    std::size_t length = ansiSequenceLength(raw, pos);
+    if (length == 0)
+      length = pipeCodeLength(raw, pos);
+    if (length != 0) {
       pos += length - 1;
       continue;
     }
     const unsigned char byte = static_cast<unsigned char>(raw[pos]);
     line += byte < 0x20 && byte != '\t' ? ' ' : raw[pos];
   }
-  while (!line.empty() && isBlank(line.back()))
-    line.pop_back();
   return line;
+}
+
+// The length of the UTF-8 sequence of two to four bytes at `pos` (its code
+// point in `codePoint`); 0 when none starts there.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos, char32_t& codePoint) {
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + length > text.size())
+    return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80)
+      return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  codePoint = value;
+  return length;
+}
+
+// A text is taken for UTF-8 when it holds bytes from 0x80 up and all of them
+// are in whole UTF-8 sequences; any other is code page 437.
+bool isUtf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80)
+      continue;
+    char32_t codePoint = 0;
+    const std::size_t length = utf8SequenceLength(text, pos, codePoint);
+    if (length == 0)
+      return false;
+    multibyte = true;
+    pos += length - 1;
+  }
+  return multibyte;
+}
+
+// The box-drawing characters of code page 437, 0xB0 to 0xDF, as Unicode
+// has them.
+constexpr char16_t boxDrawingCodePoints[] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+
+// The length of the box-drawing character at `pos`, in the text's encoding;
+// 0 when there is none.
+std::size_t boxCharacterLength(std::string_view line, std::size_t pos, bool utf8) {
+  const unsigned char byte = static_cast<unsigned char>(line[pos]);
+  if (!utf8)
+    return byte >= 0xB0 && byte <= 0xDF ? 1 : 0;
+  char32_t codePoint = 0;
+  const std::size_t length = utf8SequenceLength(line, pos, codePoint);
+  if (length == 0)
+    return 0;
+  for (const char16_t box : boxDrawingCodePoints)
+    if (codePoint == box)
+      return length;
+  return 0;
+}
+
+// Where the run of blanks and box-drawing characters at the line's start
+// ends, when it holds any box-drawing character; 0 otherwise.
+std::size_t leadingFrameEnd(std::string_view line, bool utf8) {
+  bool framed = false;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    if (isBlank(line[pos])) {
+      ++pos;
+    } else if (const std::size_t length = boxCharacterLength(line, pos, utf8)) {
+      framed = true;
+      pos += length;
+    } else {
+      break;
+    }
+  }
+  return framed ? pos : 0;
+}
+
+// Where the run of blanks and box-drawing characters at the line's end
+// begins (blanks alone included).
+std::size_t trailingFrameStart(std::string_view line, bool utf8) {
+  // The characters are found from the front, so that a UTF-8 sequence is
+  // never taken apart.
+  std::size_t frameStart = 0;
+  bool inFrame = true;
+  for (std::size_t pos = 0; pos < line.size();) {
+    std::size_t length = isBlank(line[pos]) ? 1 : boxCharacterLength(line, pos, utf8);
+    const bool frames = length != 0;
+    if (!frames) {
+      char32_t codePoint = 0;
+      length = utf8 ? std::max<std::size_t>(utf8SequenceLength(line, pos, codePoint), 1) : 1;
+    }
+    if (frames && !inFrame)
+      frameStart = pos;
+    else if (!frames)
+      frameStart = pos + length;
+    inFrame = frames;
+    pos += length;
+  }
+  return frameStart;
+}
+
+// A line as a record takes it: codes dropped, the frame of box-drawing
+// characters around it taken off, trailing blanks cut.
+std::string cleanLine(std::string_view raw, bool utf8) {
+  std::string line = withoutCodes(raw);
+  line.resize(trailingFrameStart(line, utf8));
+  line.erase(0, leadingFrameEnd(line, utf8));
+  return line;
+}
+
+// The text up to a Ctrl-Z, which ends a DOS text and stands before a SAUCE
+// record; and without a SAUCE record that ends the text with no Ctrl-Z
+// before it.
+std::string_view textBeforeEnd(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  constexpr std::size_t sauceSize = 128;
+  if (bytes.size() >= sauceSize && bytes.substr(bytes.size() - sauceSize, 7) == "SAUCE00")
+    bytes.remove_suffix(sauceSize);
+  return bytes;
 }
 
 // The list is read in lines of at most this many bytes.
 constexpr std::size_t maxListLine = 198;
-const std::string continuationIndent = "     ";
 
 // Takes from `text` what fits in `room` bytes, cut at its last blank there
 // when it has one; the blanks at the cut go.
@@ -280,12 +518,14 @@ std::string takePiece(std::string& text, std::size_t room) {
 
 std::vector<std::string> descriptionLines(std::string_view bytes) {
   std::vector<std::string> lines;
+  bytes = textBeforeEnd(bytes);
+  const bool utf8 = isUtf8(bytes);
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos)
       end = bytes.size();
-    std::string line = cleanLine(bytes.substr(start, end - start));
+    std::string line = cleanLine(bytes.substr(start, end - start), utf8);
     if (line.find_first_not_of(" \t") != std::string::npos)
       lines.push_back(std::move(line));
     if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
@@ -298,18 +538,22 @@ std::vector<std::string> descriptionLines(std::string_view bytes) {
 
 std::vector<std::string> importedRecord(const std::string& name, std::uint64_t size,
                                         std::uint16_t dosDate,
-                                        const std::vector<std::string>& lines) {
+                                        const std::vector<std::string>& lines,
+                                        const RecordShape& shape) {
   std::vector<std::string> record;
   if (lines.empty())
     return record;
   const std::string head =
-      name + " " + std::to_string(size) + " " + dos::dosDateText(dosDate) + " ";
+      shape.sizeAndDate ? name + " " + std::to_string(size) + " " + dos::dosDateText(dosDate) + " "
+                        : name + " ";
+  const std::string& continuationIndent = shape.continuationIndent;
   std::string first = lines[0];
   first.erase(0, first.find_first_not_of(" \t"));
   const std::size_t room = head.size() < maxListLine ? maxListLine - head.size() : 0;
   std::string firstPiece = room > 0 ? takePiece(first, room) : std::string();
   record.push_back(firstPiece.empty() ? head.substr(0, head.size() - 1) : head + firstPiece);
-  const std::size_t continuationRoom = maxListLine - continuationIndent.size();
+  const std::size_t continuationRoom =
+      maxListLine - std::min(continuationIndent.size(), maxListLine - 1);
   auto addContinuation = [&](std::string text) {
     while (!text.empty())
       record.push_back(continuationIndent + takePiece(text, continuationRoom));

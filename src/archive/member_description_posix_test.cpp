@@ -23,6 +23,14 @@ using Result = MemberDescription::Result;
 using scratch_test::readBytes;
 using scratch_test::writeBytes;
 
+// The description read with a workspace of its own.
+MemberDescription readDescriptionOf(const std::string& name, std::chrono::seconds timeLimit) {
+  OwnWorkspace workspace(nullptr, timeLimit);
+  MemberDescription description = readMemberDescription(name, workspace);
+  workspace.release();
+  return description;
+}
+
 class ArchiveMembers : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
@@ -103,7 +111,7 @@ TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
   };
   for (const Case& c : cases) {
     makeZip("UPLOAD.ZIP", c.members);
-    const MemberDescription description = readMemberDescription("UPLOAD.ZIP", kTimeLimit);
+    const MemberDescription description = readDescriptionOf("UPLOAD.ZIP", kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.what;
     EXPECT_EQ(description.lines, c.lines) << c.what;
     fs::remove("UPLOAD.ZIP");
@@ -118,7 +126,7 @@ TEST_F(ArchiveMembers, TheArchiveIsOnlyReadWhateverItsName) {
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
   const fs::file_time_type modified = fs::last_write_time(name);
   const std::string bytes = readBytes(name);
-  const MemberDescription description = readMemberDescription(name, kTimeLimit);
+  const MemberDescription description = readDescriptionOf(name, kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1"
                                      "e"});
@@ -132,7 +140,7 @@ TEST_F(ArchiveMembers, AtMost64KBOfTheDescriptionAreRead) {
   for (int i = 0; big.size() < 70000; ++i)
     big += "line " + std::to_string(i) + "\r\n";
   makeZip("BIG.ZIP", {{"FILE_ID.DIZ", big}});
-  const MemberDescription description = readMemberDescription("BIG.ZIP", kTimeLimit);
+  const MemberDescription description = readDescriptionOf("BIG.ZIP", kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, descriptionLines(big.substr(0, maxDescriptionBytes)));
 }
@@ -155,7 +163,7 @@ TEST_F(ArchiveMembers, FilesThatAreNoArchivesOrCannotBeRead) {
       {"MISSING.ZIP", Result::Unreadable}, {"GOOD.ZIP", Result::Found},
   };
   for (const Case& c : cases) {
-    const MemberDescription description = readMemberDescription(c.name, kTimeLimit);
+    const MemberDescription description = readDescriptionOf(c.name, kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.name;
     EXPECT_EQ(description.lines.empty(), c.result != Result::Found) << c.name;
   }
@@ -165,14 +173,14 @@ TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
   makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
   for (const Lines& installed : {Lines{}, Lines{"unar"}, Lines{"lsar"}}) {
     onlyOnPath(installed);
-    EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::ReaderMissing)
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).result, Result::ReaderMissing)
         << installed.size();
     EXPECT_FALSE(archiveReadersInstalled(kTimeLimit)) << installed.size();
     fs::remove_all(scratchDir() / "bin");
   }
   onlyOnPath({"lsar", "unar"});
   EXPECT_TRUE(archiveReadersInstalled(kTimeLimit));
-  EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::Found);
+  EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).result, Result::Found);
 }
 
 TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
@@ -182,7 +190,7 @@ TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
   fs::permissions(scratchDir() / "bin" / "lsar", fs::perms::owner_all);
   const auto began = std::chrono::steady_clock::now();
   const MemberDescription description =
-      readMemberDescription("UPLOAD.ZIP", std::chrono::seconds(1));
+      readDescriptionOf("UPLOAD.ZIP", std::chrono::seconds(1));
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
   EXPECT_EQ(description.result, Result::TimedOut);
   EXPECT_EQ(description.program, "lsar");

@@ -1,5 +1,7 @@
 #include "driver/dispatch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,16 +36,50 @@ bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp
   return true;
 }
 
-// -d: the record made of the archive's description, appended to the list;
-// the file's record for the rest of the run.
-bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                  const dos::FileStamp& stamp, Record& into, bool& failed) {
-  // Without lsar and unar no description can be read: the file is not done.
-  if (run.archiveReadersMissing) {
-    failed = true;
-    return false;
+// The archive's size once it holds its comment, where it changed from
+// `size`.
+std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t size) {
+  const std::optional<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+  if (!now || *now == size)
+    return std::nullopt;
+  return now;
+}
+
+// -d -c: the comment goes in before the record is appended; where that
+// changed the archive's size, the record is made again with the new size
+// and the comment stored again, until the size stands, so that the list,
+// the comment and the -t file all give the size the archive has in the end.
+std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
+                                                 const std::string& name,
+                                                 const dos::FileStamp& stamp, Import& import) {
+  std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  std::optional<ArchiverStep> step;
+  // A size's digits change its record's length, and so the size again, at
+  // most a few times.
+  for (int round = 0; size && round < 4; ++round) {
+    formatRecord(import.made.record, run.laidOut);
+    step = runner.installCommentFirst(run, area, name, run.laidOut);
+    if (!step || step->failed() || !step->ran())
+      break;
+    size = changedSize(name, *size);
+    if (!size)
+      break;
+    Import again = remadeFor(name, *size, stamp, import.made.description, area.list.form());
+    if (again.outcome != Import::Outcome::Made)
+      break;
+    import = std::move(again);
   }
-  Import import = importFor(name, stamp, run.archivers.timeLimit);
+  return step;
+}
+
+// -d: the record made of the archive's description, appended to the list;
+// the file's record for the rest of the run. Under -c its comment is
+// installed first (`commentStep`).
+bool importRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
+                  const std::string& name, const dos::FileStamp& stamp, Record& into, bool& failed,
+                  std::optional<ArchiverStep>& commentStep) {
+  Import import = importFor(name, stamp, area.commenter.workspace(), !run.archiveReadersMissing,
+                            area.list.form());
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -63,6 +99,8 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
       failed = true;
       return false;
   }
+  if (options.optComment && run.stopSignal() == 0)
+    commentStep = commentWithFinalSize(run, area, runner, name, stamp, import);
   const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
   reportCutLines(run, area);
   if (!appended) {
@@ -79,10 +117,10 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
 // `failed` becomes true when -d could not make or append the record.
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
                const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
-               bool& failed) {
+               bool& failed, std::optional<ArchiverStep>& commentStep) {
   bool found = findRecord(area, name, stamp, run.found);
   if (!found && options.optDescribe)
-    found = importRecord(run, area, runner, name, stamp, run.found, failed);
+    found = importRecord(options, run, area, runner, name, stamp, run.found, failed, commentStep);
   if (!found) {
     ++area.summary.withoutRecord;
     return false;
@@ -102,6 +140,28 @@ bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecor
   if (area.textIsList)
     reportCutLines(run, area);
   return appended;
+}
+
+// A record laid out, as a list in the FILES.BBS form holds it: the name and
+// the description, its continuation lines behind the list's indent in
+// place of the bar; as it was where its description would read as a size
+// and a date.
+void intoFilesBbsForm(FormattedRecord& laidOut, const Record& record, const std::string& indent) {
+  std::vector<std::string> lines;
+  const std::string& first = laidOut.lines.front();
+  lines.push_back(nameAsWritten(record.name) + " " +
+                  first.substr(std::min(first.size(), static_cast<std::size_t>(laidOut.textStart))));
+  if (!inFilesBbsForm(lines.front()))
+    return;
+  for (std::size_t i = 1; i < laidOut.lines.size(); ++i) {
+    std::string_view line = laidOut.lines[i];
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    if (!line.empty() && line[0] == '|')
+      line.remove_prefix(line.size() > 1 && line[1] == ' ' ? 2 : 1);
+    lines.push_back(indent + std::string(line));
+  }
+  laidOut.lines = std::move(lines);
+  laidOut.textStart = static_cast<int>(nameAsWritten(record.name).size() + 1);
 }
 
 // Where names ignore case, descript.ion holds them in lower case; where they
@@ -124,8 +184,10 @@ bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::st
 }
 
 ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                            const FormattedRecord& record) {
-  const ArchiverStep step = runner.installComment(run, area, name, record);
+                            const FormattedRecord& record,
+                            const std::optional<ArchiverStep>& installedFirst) {
+  const ArchiverStep step =
+      installedFirst ? *installedFirst : runner.installComment(run, area, name, record);
   if (step.failed())
     ++area.summary.commentsFailed;
   else if (step.ran())
@@ -149,6 +211,8 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
   }
   ++area.summary.withRecord;
   formatRecord(*retrieval.record, run.laidOut);
+  if (area.list.form().filesBbs)
+    intoFilesBbsForm(run.laidOut, *retrieval.record, area.list.form().continuationIndent);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
   else
@@ -161,7 +225,9 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
 
 void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
-    run.fail("lsar and unar (package unar) are not on PATH; -d is ignored");
+    run.fail(
+        "lsar and unar (package unar) are not on PATH; -d takes no description from archives that"
+        " only they read");
   run.archiveReadersMissing = true;
 }
 
@@ -176,8 +242,10 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
                       std::string& name, const dos::FileStamp& stamp) {
   FileSteps steps;
   const FormattedRecord* formatted = nullptr;
+  std::optional<ArchiverStep> commentedFirst;
   if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed))
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed,
+                  commentedFirst))
       formatted = &run.laidOut;
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
@@ -193,13 +261,13 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   }
   // Once a stop signal came, no archiver is started any more, and a file
   // whose archiver step was left out is not done.
-  if (run.stopSignal() != 0) {
+  if (run.stopSignal() != 0 && !commentedFirst) {
     steps.failed = steps.failed || options.optComment || options.optGet;
     return steps;
   }
   std::optional<ArchiverStep> step;
   if (options.optComment) {
-    step = installComment(run, area, runner, name, *formatted);
+    step = installComment(run, area, runner, name, *formatted, commentedFirst);
     steps.archiverRewrote = step->ran();
   }
   if (options.optGet)

@@ -55,6 +55,11 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
   return RecordFile::Appended::Written;
 }
 
+std::optional<ArchiverStep> DryRunner::installCommentFirst(Run&, Area&, const std::string&,
+                                                          const FormattedRecord&) {
+  return std::nullopt;
+}
+
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
   show(run, "append to: " + run.text.name());
   return RecordFile::Appended::Written;

@@ -56,9 +56,52 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
 
 }  // namespace
 
-Import importFor(const std::string& name, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit) {
-  const MemberDescription description = readMemberDescription(name, timeLimit);
+namespace {
+
+// The lines of the record in the list's form; a FILES.BBS record whose
+// description would read as a size and a date is written in the full form.
+std::vector<std::string> recordLines(const std::string& name, std::uint64_t size,
+                                     std::uint16_t date,
+                                     const std::vector<std::string>& description,
+                                     const ListForm& form) {
+  RecordShape shape;
+  shape.continuationIndent = form.continuationIndent;
+  if (form.filesBbs) {
+    shape.sizeAndDate = false;
+    std::vector<std::string> lines = importedRecord(name, size, date, description, shape);
+    if (!lines.empty() && inFilesBbsForm(lines.front()))
+      return lines;
+    shape.sizeAndDate = true;
+  }
+  return importedRecord(name, size, date, description, shape);
+}
+
+}  // namespace
+
+Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileStamp& stamp,
+                 const std::vector<std::string>& description, const ListForm& form) {
+  Import import;
+  import.outcome = Import::Outcome::Made;
+  import.made.description = description;
+  import.made.lines = recordLines(nameAsWritten(name), size, stamp.date, description, form);
+  const std::string text = asListText(import.made.lines);
+  if (!foundAgain(text, name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + name +
+                       " is too long for a line of the list, where its record could not be found"
+                       " again; no description taken from it");
+  FirstLineRule rule;
+  rule.fileName = name;
+  rule.filesBbsForm = true;
+  import.made.record = readRecord(text, 0, rule);
+  if (import.made.record.sizeAndDateFromFile)
+    takeFileSizeAndDate(import.made.record, size, stamp.date);
+  return import;
+}
+
+Import importFor(const std::string& name, const dos::FileStamp& stamp, OwnWorkspace& workspace,
+                 bool lsarAvailable, const ListForm& form) {
+  const MemberDescription description = readMemberDescription(name, workspace, lsarAvailable);
   switch (description.result) {
     case MemberDescription::Result::Found:
       break;
@@ -66,14 +109,15 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp,
     case MemberDescription::Result::NotAnArchive:
       return notMade(Import::Outcome::NoDescription);
     case MemberDescription::Result::Unreadable:
-      return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + name + "; no description taken from it");
+      return notMade(Import::Outcome::Unreadable, "cannot read the description in " + name + ": " +
+                                                      description.reason +
+                                                      "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
       return notMade(Import::Outcome::ReadersMissing);
     case MemberDescription::Result::TimedOut:
       return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + name + ": " + description.program +
-                         " ran longer than " + secondsText(timeLimit) +
+                     "cannot read the description in " + name + ": " + description.program +
+                         " ran longer than " + secondsText(workspace.timeLimit()) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
   if (!canStandInList(name))
@@ -92,17 +136,5 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp,
   if (!size)
     return notMade(Import::Outcome::Unfit,
                    "cannot read the size of " + name + "; no description taken from it");
-  Import import;
-  import.outcome = Import::Outcome::Made;
-  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, description.lines);
-  const std::string text = asListText(import.made.lines);
-  if (!foundAgain(text, name))
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
-                       " is too long for a line of the list, where its record could not be found"
-                       " again; no description taken from it");
-  FirstLineRule rule;
-  rule.fileName = name;
-  import.made.record = readRecord(text, 0, rule);
-  return import;
+  return remadeFor(name, *size, stamp, description.lines, form);
 }

@@ -5,15 +5,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/own_way.h"
 #include "records/record.h"
+#include "records/search.h"
 #include "util/files.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;  // as they are appended to DIRN
   Record record;                   // as a search of the list reads them back
+  std::vector<std::string> description;  // the description's lines it holds
 };
 
 // What reading an archive's description gave. Nothing is written.
@@ -30,8 +34,13 @@ struct Import {
   std::string reason;  // why not, for Unreadable and Unfit, as one line
 };
 
-// Reads the archive's description and makes the record of it, with the
-// file's size and the date word of its `stamp`; lsar and unar run under the
-// time limit.
-Import importFor(const std::string& name, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit);
+// Reads the archive's description and makes the record of it, in the form
+// the list's records have, with the file's size and the date word of its
+// `stamp`; the readers run under the workspace's time limit, lsar and unar
+// only where `lsarAvailable`.
+Import importFor(const std::string& name, const dos::FileStamp& stamp, OwnWorkspace& workspace,
+                 bool lsarAvailable, const ListForm& form);
+// The same record made again for the size the file has now (its comment
+// installed).
+Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileStamp& stamp,
+                 const std::vector<std::string>& description, const ListForm& form);

@@ -44,6 +44,12 @@ RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRe
   return area.list.append(imported.lines);
 }
 
+std::optional<ArchiverStep> RealRunner::installCommentFirst(Run& run, Area& area,
+                                                           const std::string& name,
+                                                           const FormattedRecord& record) {
+  return installComment(run, area, name, record);
+}
+
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
   return area.textIsList ? area.list.append(record) : run.text.append(record);
 }

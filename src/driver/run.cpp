@@ -65,11 +65,8 @@ void reportWords(const Options& options, Output& out) {
     out.error("ignored \"" + word + "\": not an option");
 }
 
-// -d counts nothing when lsar or unar is missing: it was ignored.
-Options countedOptions(const Options& options, const Run& run) {
-  Options counted = options;
-  counted.optDescribe = options.optDescribe && !run.archiveReadersMissing;
-  return counted;
+Options countedOptions(const Options& options, const Run&) {
+  return options;
 }
 
 // Under -r one line per area, then the walk's counts and the totals.

@@ -36,6 +36,8 @@ class RecordFile {
   // Whether the file ends in a line break, from one who holds its text: the
   // file is not read to find out.
   void knowEnd(bool endsInLineBreak) { endsInLineBreak_ = endsInLineBreak; }
+  // The file's lines end in a bare LF: the records appended end theirs so.
+  void useBareLineEnds(bool bare) { bareLineEnds_ = bare; }
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
   bool close();
@@ -49,6 +51,7 @@ class RecordFile {
 
   std::string name_;
   bool inFileArea_ = false;
+  bool bareLineEnds_ = false;
   dos::TextFile stream_;
   std::optional<bool> endsInLineBreak_;  // known once checked or told, until a write fails
   std::size_t held_ = 0;                 // records given as written, not in the file yet

@@ -14,6 +14,18 @@
 #include "util/result.h"
 #include "util/text_stream.h"
 
+// How the records appended to a list are written: in the form most of its
+// records have (the full form where it holds none), with the indent its
+// continuation lines have most often (five blanks where it has none), and
+// with the line ends most of its lines have (CR LF where it has none).
+struct ListForm {
+  bool filesBbs = false;  // a name, then the description: no size and no date
+  std::string continuationIndent = "     ";
+  bool bareLineEnds = false;
+};
+// The form of a list held as `text` (CR dropped) whose line ends are `ends`.
+ListForm listFormOf(std::string_view text, const dos::LineEnds& ends);
+
 // The description list of a run. Its text is read once, when the run
 // begins, and searched in memory from then on; the records the run appends
 // to it go to the file and into the text held, so that later searches see
@@ -46,13 +58,18 @@ class RecordList {
   // false, with `into` as it was, when there is none.
   bool findInList(const std::string& name, Record& into) const;
 
+  // The form of the records appended to it: of the text held, or for a list
+  // only appended to, of the file as it is when first asked.
+  const ListForm& form();
+
   // Appends the record's lines to the list on disk, closed at once so that
   // the list is whole for whoever reads it next, and to the text held.
   RecordFile::Appended append(const std::vector<std::string>& lines);
   RecordFile::Appended append(const FormattedRecord& record) { return append(record.lines); }
 
  private:
-  RecordList(const std::string& name, bool inFileArea) : name_(name), appended_(name, inFileArea) {}
+  RecordList(const std::string& name, bool inFileArea)
+      : name_(name), appended_(name, inFileArea), inFileArea_(inFileArea) {}
   // A list held as `text`, read from the file `name`.
   RecordList(const std::string& name, bool inFileArea, dos::Text text);
   void takeIn(const std::vector<std::string>& lines);
@@ -64,6 +81,8 @@ class RecordList {
   std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
   bool cutLines_ = false;
+  std::optional<ListForm> form_;
+  bool inFileArea_ = false;
 };
 
 // Searches an archive listing the same way; its records are in the layout,
