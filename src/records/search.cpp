@@ -36,9 +36,13 @@ ListForm listFormOf(std::string_view text, const dos::LineEnds& ends) {
         ++(inFilesBbsForm(line.text) ? filesBbsLines : fullLines);
       continue;
     }
+    // The indent, and a bar the list puts in front of the text.
     std::size_t indent = 0;
     while (indent < line.text.size() && isIndentByte(line.text[indent]))
       ++indent;
+    if (indent < line.text.size() && line.text[indent] == '|')
+      for (++indent; indent < line.text.size() && isIndentByte(line.text[indent]);)
+        ++indent;
     if (indent < line.text.size())
       ++indents[line.text.substr(0, indent)];
   }

@@ -16,7 +16,8 @@
 
 // How the records appended to a list are written: in the form most of its
 // records have (the full form where it holds none), with the indent its
-// continuation lines have most often (five blanks where it has none), and
+// continuation lines have most often, a bar in front of their text with it
+// (five blanks where it has none), and
 // with the line ends most of its lines have (CR LF where it has none).
 struct ListForm {
   bool filesBbs = false;  // a name, then the description: no size and no date
