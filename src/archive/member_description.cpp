@@ -5,9 +5,9 @@
 
 #include "archive/member_readers.h"
 #include "util/files.h"
-#include "util/replace.h"
 #include "util/json.h"
 #include "util/process.h"
+#include "util/replace.h"
 #include "util/text.h"
 
 namespace {
@@ -18,7 +18,6 @@ namespace {
 // The listing names only the members that may be a description, so it stays
 // small; what is more than this is no listing to trust.
 constexpr std::size_t maxListingBytes = 1024 * 1024;
-
 
 // The lister's wildcard (letter case counts there) that lets the name
 // through in any case: "[Ff][Ii]...".

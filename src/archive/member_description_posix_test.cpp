@@ -189,8 +189,7 @@ TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
   writeBytes(scratchDir() / "bin" / "lsar", "#!/bin/sh\nexec /bin/sleep 30\n");
   fs::permissions(scratchDir() / "bin" / "lsar", fs::perms::owner_all);
   const auto began = std::chrono::steady_clock::now();
-  const MemberDescription description =
-      readDescriptionOf("UPLOAD.ZIP", std::chrono::seconds(1));
+  const MemberDescription description = readDescriptionOf("UPLOAD.ZIP", std::chrono::seconds(1));
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
   EXPECT_EQ(description.result, Result::TimedOut);
   EXPECT_EQ(description.program, "lsar");

@@ -70,7 +70,9 @@ TEST(DescriptionLines, BoxArtPipeCodesAndSauceRecordsGo) {
        "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n\xe2\x95\x91 Caf\xc3\xa9 \xe2\x95\x91\n",
        {"Caf\xc3\xa9"}},
       // In UTF-8, 0xC3 is no box character: the letter stays whole.
-      {"a UTF-8 letter in the box range of code page 437", "\xc3\x89t\xc3\xa9", {"\xc3\x89t\xc3\xa9"}},
+      {"a UTF-8 letter in the box range of code page 437",
+       "\xc3\x89t\xc3\xa9",
+       {"\xc3\x89t\xc3\xa9"}},
       {"UTF-8 that is no box character", "\xe2\x96\xa0 item", {"\xe2\x96\xa0 item"}},
       {"pipe codes |00 to |23 dropped", "|07Grey |15white|23|00 text", {"Grey white text"}},
       {"other pipes kept", "a|24 b|7 c||01d|", {"a|24 b|7 c|d|"}},

@@ -190,7 +190,9 @@ MemberRead readWithArj(OwnWorkspace& workspace, std::string_view archive,
     // switch and no wildcard.
     const std::string& name = names[index];
     const ProgramRun unpacked =
-        runReader(workspace, {"arj", "e", "-y", copyPath, copy.directory().path() + std::string(1, dos::pathSeparator()), name},
+        runReader(workspace,
+                  {"arj", "e", "-y", copyPath,
+                   copy.directory().path() + std::string(1, dos::pathSeparator()), name},
                   kListingOutput, true);
     if (unpacked.result != MemberRead::Result::Read)
       return fromRun(unpacked);
@@ -244,8 +246,8 @@ std::vector<std::string> arcMemberNames(const std::string& listing) {
   std::vector<std::string> names;
   int rulers = 0;
   for (const std::string& line : linesOf(listing)) {
-    const std::string_view trimmed = std::string_view(line).substr(
-        std::min(line.size(), line.find_first_not_of(' ')));
+    const std::string_view trimmed =
+        std::string_view(line).substr(std::min(line.size(), line.find_first_not_of(' ')));
     if (!trimmed.empty() && trimmed[0] == '=') {
       ++rulers;
       continue;
@@ -301,6 +303,6 @@ MemberRead readWithNomarch(OwnWorkspace& workspace, std::string_view archive,
 
 MemberRead readWithArc(OwnWorkspace& workspace, std::string_view archive,
                        std::size_t maxDescription) {
-  return readArcWith(workspace, archive, maxDescription, {"arc", "l"}, {"arc", "p"},
-                     arcMemberNames, true);
+  return readArcWith(workspace, archive, maxDescription, {"arc", "l"}, {"arc", "p"}, arcMemberNames,
+                     true);
 }

@@ -149,8 +149,9 @@ bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecor
 void intoFilesBbsForm(FormattedRecord& laidOut, const Record& record, const std::string& indent) {
   std::vector<std::string> lines;
   const std::string& first = laidOut.lines.front();
-  lines.push_back(nameAsWritten(record.name) + " " +
-                  first.substr(std::min(first.size(), static_cast<std::size_t>(laidOut.textStart))));
+  lines.push_back(
+      nameAsWritten(record.name) + " " +
+      first.substr(std::min(first.size(), static_cast<std::size_t>(laidOut.textStart))));
   if (!inFilesBbsForm(lines.front()))
     return;
   for (std::size_t i = 1; i < laidOut.lines.size(); ++i) {

@@ -56,7 +56,7 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
 }
 
 std::optional<ArchiverStep> DryRunner::installCommentFirst(Run&, Area&, const std::string&,
-                                                          const FormattedRecord&) {
+                                                           const FormattedRecord&) {
   return std::nullopt;
 }
 

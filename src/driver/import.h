@@ -15,8 +15,8 @@
 #include "util/files.h"
 
 struct ImportedRecord {
-  std::vector<std::string> lines;  // as they are appended to DIRN
-  Record record;                   // as a search of the list reads them back
+  std::vector<std::string> lines;        // as they are appended to DIRN
+  Record record;                         // as a search of the list reads them back
   std::vector<std::string> description;  // the description's lines it holds
 };
 

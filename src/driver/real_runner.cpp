@@ -45,8 +45,8 @@ RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRe
 }
 
 std::optional<ArchiverStep> RealRunner::installCommentFirst(Run& run, Area& area,
-                                                           const std::string& name,
-                                                           const FormattedRecord& record) {
+                                                            const std::string& name,
+                                                            const FormattedRecord& record) {
   return installComment(run, area, name, record);
 }
 

@@ -86,9 +86,10 @@ const ListForm& RecordList::form() {
     } else {
       const Result<dos::Text> text =
           inFileArea_ ? dos::readText(dos::AreaPath(name_)) : dos::readText(name_);
-      form_ = text ? listFormOf(std::string_view(text->bytes).substr(afterByteOrderMark(text->bytes)),
-                                text->lineEnds)
-                   : ListForm{};
+      form_ =
+          text ? listFormOf(std::string_view(text->bytes).substr(afterByteOrderMark(text->bytes)),
+                            text->lineEnds)
+               : ListForm{};
       appended_.useBareLineEnds(form_->bareLineEnds);
     }
   }

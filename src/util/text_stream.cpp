@@ -113,9 +113,9 @@ bool loadCooked(std::FILE* file, std::string& cooked, bool& ended, LineEnds* end
     if (ends != nullptr && got > 0) {
       const void* ctrlZAt = std::memchr(cooked.data() + have, ctrlZ, got);
       const std::size_t rawEnd =
-          ctrlZAt == nullptr ? have + got
-                             : static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) -
-                                                        cooked.data());
+          ctrlZAt == nullptr
+              ? have + got
+              : static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) - cooked.data());
       countLineEnds(cooked, have, rawEnd, lastRaw, *ends);
       if (rawEnd > have)
         lastRaw = cooked[rawEnd - 1];
