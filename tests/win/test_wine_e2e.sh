@@ -423,7 +423,7 @@ expect_status 0
 [ "$(date -r "$J/DL/TOOLBOX.ZIP" '+%T')" = "10:20:30" ] || fail "TOOLBOX.ZIP is not marked: $(date -r "$J/DL/TOOLBOX.ZIP" '+%T')"
 unset LABELIST
 
-begin_win "-d without lsar and unar on PATH: one line, the run goes on without it; programs in the file area are never run"
+begin_win "-d without lsar and unar on PATH: one line, the run goes on; programs in the file area are never run"
 mkdir -p "$J/DL"
 put "$J/DL/NEW.ZIP" "not read"
 put "$J/DL/OLD.ZIP" "original"
@@ -436,7 +436,7 @@ Working on...
 NEW.ZIP
 OLD.ZIP
 EOT
-[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (package unar) are not on PATH; -d is ignored" ] ||
+[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (package unar) are not on PATH; -d takes no description from archives that only they read" ] ||
   fail "stderr: $(cat "$AREA/.stderr")"
 expect_calls 0
 expect_output "$C_BBS/dir4" record OLD.ZIP
