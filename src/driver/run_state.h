@@ -61,12 +61,20 @@ struct Run {
     failed = true;
   }
 
+  // Says on standard error what the user may want to know that is no
+  // failure; left out under -q, where a run that ends well prints nothing.
+  void notice(const std::string& message) {
+    if (!quiet)
+      out.error(message);
+  }
+
   Output& out;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
+  bool quiet = false;          // -q: notices are left out
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)

@@ -197,7 +197,7 @@ EOT
 expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 expect_mtime dl/FOO.ZIP "$marked"
 
-begin "-m: a file whose archiver step failed keeps its old stamp and is taken again"
+begin "-m: a file whose archiver step failed, or that has no record, keeps its old stamp and is taken again"
 make_area
 use_fakes
 export FAKE_LOG=$AREA/log
@@ -213,8 +213,12 @@ export LABELIST=10:20:15
 for option in -c -g; do
   run_labelist "$AREA/LIST" 'dl/*.ZIP' "$option" -m
   expect_status 1
-  [ "$(date -r dl/-X.ZIP '+%F %T')" == "2001-02-03 04:05:06" ] || fail "$option: -X.ZIP was marked"
-  for name in FOO.ZIP NOREC.ZIP DONE.ZIP; do
+  # No work was done for a file without a record: a mark would hide it from
+  # the run after its record is added.
+  for name in -X.ZIP NOREC.ZIP; do
+    [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 04:05:06" ] || fail "$option: $name was marked"
+  done
+  for name in FOO.ZIP DONE.ZIP; do
     [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 10:20:30" ] || fail "$option: $name is not marked"
   done
 done

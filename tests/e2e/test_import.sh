@@ -314,7 +314,7 @@ expect_status 0
 expect_lines FILES.LST "\"$forger\" $(size_of "up/$forger") 06-01-91 the forger's own words"
 run_labelist "$AREA/FILES.LST" up/ -c -4
 expect_status 0
-expect_stderr <<< "$(summary 3 0 1 2
+expect_stderr <<< "$(summary 2 0 1 1
   steps 'descript.ion entries set 1, refused 0; archive comments installed 1, failed 0')"
 # The quoted name moves the description on; its first line's part is the
 # entry.
@@ -334,7 +334,7 @@ victim_bytes=$(md5sum < up/victim.zip)
 run_labelist "$AREA/FILES.LST" up/ -d -c -4
 expect_status 1
 expect_stderr <<< "$(echo "labelist: the name $long is too long for a line of the list, where its record could not be found again; no description taken from it"
-  summary 3 0 0 3; steps 'records imported 0, archives unreadable 0; descript.ion entries set 0, refused 0; archive comments installed 0, failed 0')"
+  summary 2 0 0 2; steps 'records imported 0, archives unreadable 0; descript.ion entries set 0, refused 0; archive comments installed 0, failed 0')"
 expect_file FILES.LST ""
 expect_lines up/descript.ion 'victim.zip The real victim'
 [ "$(md5sum < up/victim.zip)" == "$victim_bytes" ] || fail "victim.zip got a comment"

@@ -509,14 +509,13 @@ FOO.ZIP
 NEW.ZIP
 NOTE.TXT
 OLD.ZOO
-descript.ion
 There are errors in one or more files
 Check LABELIST.ERR
 EOF
 expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
 tail -n 2 "$AREA/.stderr" > "$AREA/.summary"
 cmp -s "$AREA/.summary" <(printf '%s\n' \
-  'labelist: files taken 7, skipped as marked 1, with a record 4, without 2' \
+  'labelist: files taken 6, skipped as marked 1, with a record 4, without 1' \
   'labelist: descript.ion entries set 4, refused 0; archive comments installed 2, failed 1; records appended 4') ||
   fail "summary: $(cat "$AREA/.summary")"
 expect_lines LABELIST.err "$ERRLOG_HEADER" EARLIER.ZIP "$ERRLOG_HEADER" BAZ.PAK
@@ -561,11 +560,9 @@ NOTE.TXT
     descript.ion: $(entry_of NOTE.TXT)
 OLD.ZOO
     skipped: bears the mark
-descript.ion
-    no record
 EOF
 expect_stderr <<EOF
-labelist: dry run: files taken 7, skipped as marked 1, with a record 4, without 2
+labelist: dry run: files taken 6, skipped as marked 1, with a record 4, without 1
 labelist: dry run: descript.ion entries set 4, refused 0; archive comments installed 3, failed 0; records appended 4
 EOF
 # The lines it would run are those the real run then runs, which the
