@@ -43,7 +43,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
     failed = true;
     return false;
   }
-  Import import = importFor(name, stamp, run.archivers.timeLimit);
+  Import import = importFor(name, area.logName(name), stamp, run.archivers.timeLimit);
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -51,7 +51,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
       return false;
     case Import::Outcome::Unreadable:
       ++area.summary.archivesUnreadable;
-      run.fail(import.reason);
+      runner.archiveUnreadable(run, area, name, import.reason);
       failed = true;
       return false;
     case Import::Outcome::ReadersMissing:

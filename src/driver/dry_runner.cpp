@@ -55,6 +55,11 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
   return RecordFile::Appended::Written;
 }
 
+// Said as the real run says it; a dry run writes no log.
+void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std::string& reason) {
+  run.fail(reason);
+}
+
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
   show(run, "append to: " + run.text.name());
   return RecordFile::Appended::Written;

@@ -251,7 +251,7 @@ expect_status 1
 [ "$(date -r up/NEW.ZIP '+%F %T')" == "1991-06-01 12:00:00" ] || fail "NEW.ZIP was marked"
 [ "$(date -r up/OLD.ZIP '+%F %T')" == "1991-06-01 10:20:30" ] || fail "OLD.ZIP is not marked"
 
-begin "a damaged archive is reported and the run goes on with the next file"
+begin "a damaged archive is reported and logged, and the run goes on with the next file"
 archive zip up/A.ZIP "FILE_ID.DIZ=first one"
 archive zip up/C.ZIP "FILE_ID.DIZ=$(printf 'good %.0s' {1..100})"
 cp up/C.ZIP up/B.ZIP
@@ -262,9 +262,13 @@ put up/D.ZIP 'not an archive at all'
 before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
+# Logged as an archiver that failed is, with the closing lines.
 expect_stderr <<< "$(echo "labelist: cannot read the archive B.ZIP; no description taken from it"
+  echo "labelist: the files are listed in $AREA/LABELIST.err"
   summary 4 0 2 2; steps 'records imported 2, archives unreadable 1')"
-expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP)"
+expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP \
+  'There are errors in one or more files' 'Check LABELIST.ERR')"
+expect_lines LABELIST.err 'Compression program reports errors in following files' B.ZIP
 expect_lines FILES.LST "A.ZIP $(size_of up/A.ZIP) 06-01-91 first one" \
   "C.ZIP $(size_of up/C.ZIP) 06-01-91 $(printf 'good %.0s' {1..35})good" \
   "     $(printf 'good %.0s' {1..37})good" "     $(printf 'good %.0s' {1..25})good"

@@ -155,6 +155,25 @@ expect_lines LABELIST.err 'Compression program reports errors in following files
   games/G1.ZIP games/G2.ZIP games/rpg/R1.ZIP
 expect_stderr_has 'games/G1.ZIP: "pkzip -z G1 <comment >tcomment" ended with exit status 3'
 
+begin "-d: an archive that cannot be read is named by its path and logged, in each area"
+make_tree
+mkdir -p diz
+printf 'good %.0s' {1..100} > diz/FILE_ID.DIZ
+(cd diz && zip -q -X ../CUT4.ZIP FILE_ID.DIZ)
+printf '\x55' | dd of=CUT4.ZIP bs=1 seek=45 conv=notrunc status=none  # inside the description
+cp CUT4.ZIP bbs/games/CUT4.ZIP
+cp CUT4.ZIP bbs/games/rpg/CUT4.ZIP
+run_labelist FILES.BBS bbs -r -d -q
+expect_status 1
+expect_stderr_has 'cannot read the archive games/CUT4.ZIP; no description taken from it'
+expect_stderr_has 'cannot read the archive games/rpg/CUT4.ZIP; no description taken from it'
+expect_lines LABELIST.err 'Compression program reports errors in following files' \
+  games/CUT4.ZIP games/rpg/CUT4.ZIP
+expect_stdout <<'EOT'
+There are errors in one or more files
+Check LABELIST.ERR
+EOT
+
 begin "links a stranger put in the top area (the -t file, the error log) or in an area (its list's folder, its list) are never written or read through"
 # top/ is where the sysop starts: an area itself, whose files the run
 # appends to while it works in the areas below it.
