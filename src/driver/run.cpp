@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -100,7 +101,10 @@ std::string textFileName(const Options& options, const std::string& startDir) {
     return "";
   if (options.textName.empty())
     return joinPath(startDir, "dir");
-  return options.recursive ? dos::absolutePath(options.textName) : options.textName;
+  // Either separator parts its names, as in DIRN and FILEMASK.
+  std::string name = options.textName;
+  std::replace_if(name.begin(), name.end(), dos::isPathSeparator, dos::pathSeparator());
+  return options.recursive ? dos::absolutePath(name) : name;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
