@@ -5,6 +5,7 @@
 
 #include "records/layout.h"
 #include "records/reader.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -163,9 +164,18 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
 
 }  // namespace
 
+// Where to get lsar and unar, in the host's terms (a host with DOS paths is
+// Windows, as --help's examples tell them apart).
+const char* archiveReadersSource() {
+  return dos::pathSeparator() == '\\'
+             ? "unar's command-line tools for Windows, lsar.exe and unar.exe"
+             : "package unar";
+}
+
 void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
-    run.fail("lsar and unar (package unar) are not on PATH; -d is ignored");
+    run.fail(std::string("lsar and unar (") + archiveReadersSource() +
+             ") are not on PATH; -d is ignored");
   run.archiveReadersMissing = true;
 }
 
