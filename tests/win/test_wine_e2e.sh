@@ -354,10 +354,10 @@ for way in path own; do
   expect_status 0
   [ "$(ls "$J/DL" | tr '\n' ' ')" = "MYFILE.ZIP Mixed_Case.zip descript.ion " ] ||
     fail "names changed: $(ls "$J/DL")"
-  expect_lines "$J/DL/descript.ion" 'mixed_case.zip Mixed' 'myfile.zip My file'
+  expect_lines "$J/DL/descript.ion" 'myfile.zip My file' 'mixed_case.zip Mixed'
   if [ "$way" = path ]; then
-    expect_argv 1 pkzip -z Mixed_Case
-    expect_argv 2 pkzip -z MYFILE
+    expect_argv 1 pkzip -z MYFILE
+    expect_argv 2 pkzip -z Mixed_Case
   else
     unzip -z "$J/DL/MYFILE.ZIP" | grep -q 'My file' || fail "no comment in MYFILE.ZIP"
   fi
