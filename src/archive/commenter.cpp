@@ -225,6 +225,22 @@ CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
   return planOf(setup_.way, name, false);
 }
 
+CommandPlan ArchiveCommenter::whereProgramsAre(CommandPlan plan) const {
+  if (plan.kind != CommandPlan::Kind::Run)
+    return plan;
+  if (setup_.way == ArchiverWay::Own) {
+    if (&plan.archive->backend == &arjStartedDirectly() && !setup_.findProgram("arj"))
+      return refused("arj is not installed (no arj on PATH)");
+    return plan;
+  }
+  if (!dos::findCommandProcessor())
+    return refused("the command processor (COMSPEC) cannot be found");
+  const std::string program = plan.line.substr(0, plan.line.find(' '));
+  if (!setup_.findProgram(program))
+    return refused(program + " is not on PATH");
+  return plan;
+}
+
 void ArchiveCommenter::useJournal(dos::Journal* journal) {
   journal_ = journal;
   workspace_.useJournal(journal);

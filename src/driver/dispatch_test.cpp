@@ -47,6 +47,11 @@ class RunSteps : public scratch_test::ScratchDirTest {
     };
     if (stopSignal_)
       services.stopSignal = stopSignal_;
+    services.findProgram = [this](const std::string& program) -> std::optional<std::string> {
+      if (!archiversOnPath_)
+        return std::nullopt;
+      return "/bin/" + program;
+    };
     return services;
   }
 
@@ -71,6 +76,7 @@ class RunSteps : public scratch_test::ScratchDirTest {
   std::optional<std::string> timeoutSetting_;
   std::optional<std::string> markSetting_;
   std::function<int()> stopSignal_;
+  bool archiversOnPath_ = true;  // what the dry run finds on PATH
   std::vector<std::string> lines_;
   std::vector<std::string> inputSeen_;
   std::vector<dos::TimeLimit> timeLimits_;
@@ -275,6 +281,21 @@ TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
             "archive comments installed 1, failed 1\n");
   EXPECT_TRUE(lines_.empty());
   EXPECT_EQ(namesInDir(), before);
+}
+
+// The dry run asks whether the archiver it would start is on PATH: one that
+// is not is planned as the failure the real run would have.
+TEST_F(RunSteps, ADryRunPlansAnArchiverMissingFromPathAsFailed) {
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  archiversOnPath_ = false;
+  EXPECT_EQ(run({"list", "A.ZIP", "-c", "-n"}), 1);
+  EXPECT_EQ(stdout_,
+            "Working on...\nA.ZIP\n    " + firstLineA + "\n    not run: pkzip is not on PATH\n");
+  EXPECT_EQ(stderr_,
+            "labelist: dry run: files taken 1, skipped as marked 0, with a record 1, without 0\n"
+            "labelist: dry run: archive comments installed 0, failed 1\n");
+  EXPECT_TRUE(lines_.empty());
 }
 
 // A stop signal that comes while a file is in hand: its steps before the

@@ -615,4 +615,27 @@ expect_status 1
 grep -qF "$AREA/no-such-dir" .stderr || fail "the work directory is not named: $(cat .stderr)"
 expect_absent LABELIST.err
 
+begin "the dry run asks whether the program it would start is there: one that is not is planned as failed, as the real run fails"
+# way, archive, COMSPEC, the plan's line
+missing_rows=(
+  "own   FOO.ARJ /bin/sh         not run: arj is not installed (no arj on PATH)"
+  "path  FOO.ZIP /bin/sh         not run: pkzip is not on PATH"
+  "path  FOO.ZIP /no/such/shell  not run: the command processor (COMSPEC) cannot be found"
+)
+for row in "${missing_rows[@]}"; do
+  read -r way archive comspec shown <<< "$row"
+  rm -rf dl LABELIST.err
+  mkdir -p dl empty
+  put "dl/$archive" 'an archive'
+  record "$archive" > LIST
+  [ "$way" = path ] && use_outside_archivers || unset LABELIST_ARCHIVERS
+  for dry in -n ""; do
+    PATH=$AREA/empty COMSPEC=$comspec run_labelist "$AREA/LIST" dl/ -c $dry
+    expect_status 1
+  done
+  PATH=$AREA/empty COMSPEC=$comspec run_labelist "$AREA/LIST" dl/ -c -n
+  grep -qxF "    $shown" .stdout || fail "$way $archive $comspec: the plan lacks '$shown': $(cat .stdout)"
+  expect_stderr_has "dry run: archive comments installed 0, failed 1"
+done
+
 finish
