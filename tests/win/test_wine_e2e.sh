@@ -534,6 +534,19 @@ run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
 expect_status 1
 expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" was not run: its archiver is not on PATH'
 expect_absent "$DRIVE_C/PWNED"
+# The dry run asks the same: the archiver is not on PATH (the upload is no
+# archiver), and on the own way neither is arj.
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c -n
+expect_status 1
+grep -qx '    not run: pkzip is not on PATH' "$AREA/.stdout" || fail "plan: $(cat "$AREA/.stdout")"
+expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+unset LABELIST_ARCHIVERS
+put "$J/DL/TOOLBOX.ARJ" "an archive"
+record TOOLBOX.ARJ > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ARJ' -c -n
+expect_status 1
+grep -qx '    not run: arj is not installed (no arj on PATH)' "$AREA/.stdout" || fail "plan: $(cat "$AREA/.stdout")"
+expect_absent "$DRIVE_C/PWNED"
 
 begin_win "an archiver that runs past LABELIST_TIMEOUT is stopped and logged; the run goes on"
 make_example_area
