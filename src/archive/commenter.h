@@ -80,10 +80,12 @@ class ArchiveCommenter {
 
   CommandPlan planComment(const std::string& name) const;
   CommandPlan planListing(const std::string& name) const;
-  // The plan, refused where the program it would start is not there (arj on
-  // the own way; the command processor and the archiver on the outside
-  // way). Asked without starting anything, for the dry run.
-  CommandPlan whereProgramsAre(CommandPlan plan) const;
+  // The plan for the archive `name`, refused where the step would fail
+  // before it began: the program it would start is not there (arj on the
+  // own way; the command processor and the archiver on the outside way), or
+  // the built-in archiver would not take the archive, which is read, never
+  // changed. Nothing is started, for the dry run.
+  CommandPlan checkedPlan(CommandPlan plan, const std::string& name);
 
   // Has the archiver store the record's lines as the archive's comment. Fails
   // too where the archive is refused before (a name its archiver would

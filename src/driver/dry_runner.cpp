@@ -82,7 +82,7 @@ SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
 
 ArchiverStep DryRunner::installComment(Run& run, Area& area, const std::string& name,
                                        const FormattedRecord&) {
-  return showCommand(run, area.commenter.whereProgramsAre(area.commenter.planComment(name)));
+  return showCommand(run, area.commenter.checkedPlan(area.commenter.planComment(name), name));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
@@ -90,7 +90,7 @@ Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
   retrieval.listing =
-      showCommand(run, area.commenter.whereProgramsAre(area.commenter.planListing(name)));
+      showCommand(run, area.commenter.checkedPlan(area.commenter.planListing(name), name));
   if (retrieval.listing.ran())
     show(run, "append to: " + area.list.name());
   return retrieval;

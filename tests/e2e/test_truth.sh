@@ -638,4 +638,27 @@ for row in "${missing_rows[@]}"; do
   expect_stderr_has "dry run: archive comments installed 0, failed 1"
 done
 
+begin "the dry run asks the built-in archiver whether it takes the archive: a damaged one is planned as failed, and left as it was"
+mkdir -p dl src
+printf 'hello\n' > src/HELLO.TXT
+(cd src && zip -q -X ../GOOD.ZIP HELLO.TXT)
+cp GOOD.ZIP dl/GOOD.ZIP
+head -c 40 GOOD.ZIP > dl/CUT.ZIP
+printf '<html><body>Not found</body></html>\n' > dl/PAGE.ZIP
+records CUT.ZIP GOOD.ZIP PAGE.ZIP > LIST
+take_snapshot damaged
+run_labelist "$AREA/LIST" dl/ -c -n
+expect_status 1
+expect_snapshot_unchanged damaged
+for name in CUT.ZIP PAGE.ZIP; do
+  grep -A2 -x "$name" .stdout | grep -q '^    not run: the built-in ZIP archiver would refuse it: ' ||
+    fail "$name is not planned as refused: $(cat .stdout)"
+done
+grep -A2 -x GOOD.ZIP .stdout | grep -qx '    comment: by the built-in ZIP archiver' || fail "GOOD.ZIP: $(cat .stdout)"
+expect_stderr_has "dry run: archive comments installed 1, failed 2"
+# The real run fails the same two.
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+expect_stderr_has "archive comments installed 1, failed 2"
+
 finish
