@@ -363,6 +363,18 @@ for way in path own; do
   fi
 done
 
+begin_win "the dry run on the own way: an archive the built-in archiver would not take is planned as failed"
+unset LABELIST_ARCHIVERS
+mkdir -p "$J/DL"
+printf '<html>Not found</html>\r\n' > "$J/DL/PAGE.ZIP"
+record PAGE.ZIP > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -n
+expect_status 1
+grep -q '^    not run: the built-in ZIP archiver would refuse it: ' "$AREA/.stdout" ||
+  fail "plan: $(cat "$AREA/.stdout")"
+expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+expect_lines "$J/DL/PAGE.ZIP" '<html>Not found</html>'
+
 begin_win "-m without LABELIST: one line, under -q and -n too, and no file is marked"
 mkdir -p "$J/DL"
 put "$J/DL/TOOLBOX.ZIP" "original"
