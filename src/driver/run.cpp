@@ -262,8 +262,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   if (options.optGet && !listPerArea) {
     const Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
     if (!listFile)
-      return refuse(run, "the description list " + listPath + " cannot be reached: " +
-                             listFile.reason());
+      return refuse(
+          run, "the description list " + listPath + " cannot be reached: " + listFile.reason());
     if (isOtherThanAFile(*listFile))
       return refuse(run, "the description list " + listPath + " is no regular file");
     sharedList.emplace(RecordList::forAppending(listPath, *listFile, false));

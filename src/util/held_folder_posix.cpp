@@ -43,9 +43,8 @@ EntryKind kindOf(const struct stat& info) {
 }
 
 bool statIn(const FileInFolder& file, struct stat& info, bool withoutLinks) {
-  return isEntryName(file.name) &&
-         ::fstatat(folderOf(file.folder), file.name.c_str(), &info,
-                   withoutLinks ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+  return isEntryName(file.name) && ::fstatat(folderOf(file.folder), file.name.c_str(), &info,
+                                             withoutLinks ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
 
 // A regular file of the folder, opened without waiting on a FIFO or a
