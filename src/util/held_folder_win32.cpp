@@ -36,8 +36,8 @@ Failure lastError() {
 Handle openFolder(const std::wstring& path, bool withoutLinks) {
   Handle folder(::CreateFileW(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (withoutLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (withoutLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+      nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!folder.isOpen() || !::GetFileInformationByHandle(folder.get(), &info))
     return Handle();
@@ -52,8 +52,8 @@ Handle openFolder(const std::wstring& path, bool withoutLinks) {
 std::wstring finalPath(HANDLE folder) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetFinalPathNameByHandleW(folder, buffer.data(),
-                                                     static_cast<DWORD>(buffer.size()), 0);
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(folder, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     if (length == 0)
       return {};
     if (length < buffer.size()) {
@@ -177,9 +177,9 @@ bool liesWithin(const HeldFolder& folder, const HeldFolder& top) {
   const std::wstring outer = finalPath(handleOf(top));
   if (inner.empty() || outer.empty() || inner.size() < outer.size())
     return false;
-  const bool prefix = ::CompareStringOrdinal(inner.data(), static_cast<int>(outer.size()),
-                                             outer.data(), static_cast<int>(outer.size()),
-                                             TRUE) == CSTR_EQUAL;
+  const bool prefix =
+      ::CompareStringOrdinal(inner.data(), static_cast<int>(outer.size()), outer.data(),
+                             static_cast<int>(outer.size()), TRUE) == CSTR_EQUAL;
   return prefix && (inner.size() == outer.size() || inner[outer.size()] == L'\\');
 }
 
