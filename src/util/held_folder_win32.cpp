@@ -30,30 +30,30 @@ Failure lastError() {
   return failure(openFailureReason(errnoOf(::GetLastError()), "it cannot be opened"));
 }
 
-// A folder's handle: others may read and write in it, but not rename or
-// remove it while it is held. `withoutLinks`: a junction or a link is
-// refused, not followed.
-Handle openFolder(const std::wstring& path, bool withoutLinks) {
+}  // namespace
+
+HANDLE openHeldFolder(const std::wstring& path, bool withoutLinks) {
   Handle folder(::CreateFileW(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (withoutLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
       nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!folder.isOpen() || !::GetFileInformationByHandle(folder.get(), &info))
-    return Handle();
-  if (kindOfAttributes(info.dwFileAttributes) != EntryKind::Directory) {
+    return INVALID_HANDLE_VALUE;
+  const DWORD attributes =
+      withoutLinks ? info.dwFileAttributes : info.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT;
+  if (kindOfAttributes(attributes) != EntryKind::Directory) {
     ::SetLastError(ERROR_DIRECTORY);
-    return Handle();
+    return INVALID_HANDLE_VALUE;
   }
-  return folder;
+  return folder.release();
 }
 
-// The folder as the system names it now, without a separator at the end.
-std::wstring finalPath(HANDLE folder) {
+std::wstring finalPathOf(HANDLE handle) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
-        ::GetFinalPathNameByHandleW(folder, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     if (length == 0)
       return {};
     if (length < buffer.size()) {
@@ -64,6 +64,31 @@ std::wstring finalPath(HANDLE folder) {
     }
     buffer.resize(length + 1);
   }
+}
+
+std::string usualPathOf(HANDLE handle) {
+  std::wstring path = finalPathOf(handle);
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    path = L"\\\\" + path.substr(8);
+  else if (path.compare(0, 4, L"\\\\?\\") == 0)
+    path = path.substr(4);
+  if (path.empty())
+    return {};
+  if (path.back() == L':')
+    path += L'\\';
+  bool exact = true;
+  std::string oem = toOem(path, &exact);
+  return exact ? oem : std::string();
+}
+
+namespace {
+
+Handle openFolder(const std::wstring& path, bool withoutLinks) {
+  return Handle(openHeldFolder(path, withoutLinks));
+}
+
+std::wstring finalPath(HANDLE folder) {
+  return finalPathOf(folder);
 }
 
 std::wstring pathIn(const HeldFolder& folder, const std::string& name) {
