@@ -163,6 +163,8 @@ void placeText(const Options& options, Run& run, bool inWorkDir) {
       run.text.place(dos::FileInFolder{run.startFolder, "dir"});
     return;
   }
+  // A name under -r is placed before the work directory is entered, one
+  // without -r once it is.
   if (inWorkDir == options.recursive)
     return;
   if (Result<dos::FileInFolder> file = dos::placeTyped(options.textName))
