@@ -100,7 +100,7 @@ TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
 // an area's list in a folder of its own) is never written or read through a
 // link in its last name, nor waited for on a FIFO; its folder lies in the
 // area only where the file system leads up from it into the area.
-TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
+TEST_F(PlantedArea, PathsOfTheAreaAreNeverTakenThroughALink) {
   fs::create_directories("sub/deeper");
   fs::create_directories("outside/area");
   fs::create_directory_symlink("../outside", "sub/away");
