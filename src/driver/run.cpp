@@ -146,6 +146,8 @@ Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
         dos::tryOpenAppendTarget(*file, dos::OpenMode::Append, inArea);
     return opened ? success() : Status(failure(opened.reason()));
   }
+  if (file)
+    return dos::canMakeFilesIn(file->folder, !dryRun);
   std::string dir;
   std::string name;
   splitDirMask(text.name(), dir, name, false);

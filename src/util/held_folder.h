@@ -51,6 +51,10 @@ struct FileInFolder {
 // from it.
 bool liesWithin(const HeldFolder& folder, const HeldFolder& top);
 
+// Whether the run can make files in the folder, as canMakeFilesIn (files.h)
+// asks it of a directory by its path.
+Status canMakeFilesIn(const HeldFolder& folder, bool makeOne);
+
 // The file a path as the user typed it names, from the current directory:
 // its folder, held from now on, and its last name; why not, when the folder
 // does not open.

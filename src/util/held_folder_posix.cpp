@@ -7,6 +7,7 @@
 
 #include "util/descriptor_posix.h"
 #include "util/dos_host.h"
+#include "util/files.h"
 #include "util/held_folder.h"
 
 namespace dos {
@@ -134,6 +135,39 @@ bool liesWithin(const HeldFolder& folder, const HeldFolder& top) {
     at = std::move(up);
   }
   return false;
+}
+
+Status canMakeFilesIn(const HeldFolder& folder, bool makeOne) {
+  const int at = folderOf(folder);
+  if (!makeOne) {
+    if (::faccessat(at, ".", W_OK | X_OK, 0) == 0)
+      return success();
+    return lastError();
+  }
+  // A file without a name leaves nothing behind; where the file system has
+  // none, a probe of the run's own name goes again while the name is still
+  // the probe's.
+  if (FileDescriptor(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)).isOpen())
+    return success();
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return lastError();
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string probe = privateName(".labelist-probe-");
+    FileDescriptor made(
+        ::openat(at, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (made.isOpen()) {
+      struct stat madeInfo;
+      struct stat nowInfo;
+      if (::fstat(made.get(), &madeInfo) == 0 &&
+          ::fstatat(at, probe.c_str(), &nowInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+          madeInfo.st_dev == nowInfo.st_dev && madeInfo.st_ino == nowInfo.st_ino)
+        ::unlinkat(at, probe.c_str(), 0);
+      return success();
+    }
+    if (errno != EEXIST)
+      return lastError();
+  }
+  return failure("no name of the run's own is free there");
 }
 
 std::intptr_t HeldFolder::handle() const {

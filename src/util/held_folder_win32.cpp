@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "util/descriptor_win32.h"
+#include "util/files.h"
 #include "util/held_folder.h"
 #include "util/host_win32.h"
 
@@ -195,6 +196,13 @@ bool HeldFolder::isCurrent() const {
 
 std::intptr_t HeldFolder::handle() const {
   return reinterpret_cast<std::intptr_t>(held_->handle.get());
+}
+
+Status canMakeFilesIn(const HeldFolder& folder, bool makeOne) {
+  const std::string path = usualPathOf(handleOf(folder));
+  if (path.empty())
+    return failure("the folder's path cannot be spelt");
+  return canMakeFilesIn(path, makeOne);
 }
 
 bool liesWithin(const HeldFolder& folder, const HeldFolder& top) {
