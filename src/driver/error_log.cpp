@@ -19,7 +19,7 @@ void logArchiveError(Run& run, const std::string& name) {
   // The log is opened in the start directory, held since the run began, so
   // the work directory stays current throughout.
   const std::string logName = errorLogName(run);
-  dos::TextFile log = dos::openAppendTarget(dos::FileInFolder{run.startFolder, kErrorLogName},
+  dos::TextFile log = dos::openAppendTarget(dos::FileInFolder(run.startFolder, kErrorLogName),
                                             dos::OpenMode::Append, run.startDirInFileArea);
   if (!log) {
     if (!run.errorLogReported)

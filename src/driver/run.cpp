@@ -162,7 +162,7 @@ void placeText(const Options& options, Run& run, bool inWorkDir) {
     return;
   if (options.textName.empty()) {
     if (!inWorkDir)
-      run.text.place(dos::FileInFolder{run.startFolder, "dir"});
+      run.text.place(dos::FileInFolder(run.startFolder, "dir"));
     return;
   }
   // A name under -r is placed before the work directory is entered, one

@@ -8,7 +8,9 @@
 namespace dos {
 
 TextFile openAppendTarget(const FileInFolder& file, OpenMode mode, bool inFileArea) {
-  return openText(file, mode, inFileArea || file.folder.isCurrent());
+  const bool current = file.folder.isCurrent();
+  const FileInFolder exact(file.folder, file.nameIn(current));
+  return openText(exact, mode, inFileArea || current);
 }
 
 Result<TextFile> tryOpenAppendTarget(const FileInFolder& file, OpenMode mode, bool inFileArea) {

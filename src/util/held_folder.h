@@ -43,8 +43,20 @@ class HeldFolder {
 // A file by the folder that holds it and its name there (an entry name, no
 // path).
 struct FileInFolder {
+  FileInFolder(HeldFolder in, std::string entry, std::string typed = {})
+      : folder(std::move(in)), name(std::move(entry)), asTyped(std::move(typed)) {}
+
   HeldFolder folder;
   std::string name;
+  // For a file placed by a path as typed: its last name exactly as typed,
+  // where `name` is the one that exists in other letter case. A file of the
+  // current directory is taken by its exact name (names.h), so this one is
+  // opened while the folder is the current directory.
+  std::string asTyped;
+
+  const std::string& nameIn(bool folderIsCurrent) const {
+    return folderIsCurrent && !asTyped.empty() ? asTyped : name;
+  }
 };
 
 // Whether the folder is `top` or lies below it, as the file system leads up
