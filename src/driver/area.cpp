@@ -135,7 +135,7 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   }
   if (journalProblem && makes)
     reportJournalProblem(pass, *journalProblem);
-  area.textIsList = pass.options.optText && dos::sameFile(pass.run.text.name(), area.list.name());
+  area.textIsList = pass.options.optText && pass.run.text.isSameFileAs(area.list.file());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=

@@ -62,7 +62,7 @@ SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
   const SetResult result = area.store.setEntry(name, text);
   area.storeChanged = true;
   if (result == SetResult::NameUnfit)
-    run.fail(std::string("cannot enter this file in descript.ion: ") + kUnfitName);
+    run.fail("cannot enter " + area.logName(name) + " in descript.ion: " + kUnfitName);
   return result;
 }
 

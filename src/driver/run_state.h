@@ -18,6 +18,7 @@
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -47,13 +48,15 @@ struct Run {
   // `text` is the -t file; `way` the way the archives go, `timeLimit` how
   // long each archiver may run.
   Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& text, ArchiverWay way, std::chrono::seconds timeLimit)
+      const dos::HeldFolder& startFolder, const std::string& text, ArchiverWay way,
+      std::chrono::seconds timeLimit)
       : out(output),
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
         markSetting(services.markSetting),
         startDir(startDir),
+        startFolder(startFolder),
         text(text) {}
 
   // Says what went wrong in one line on standard error; the run ends with
@@ -76,7 +79,9 @@ struct Run {
   const std::function<Result<dos::Journal>()> openJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
-  bool quiet = false;          // -q: notices are left out
+  // The same folder, held: LABELIST.err and "dir" are opened in it.
+  const dos::HeldFolder startFolder;
+  bool quiet = false;  // -q: notices are left out
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)
