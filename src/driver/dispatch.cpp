@@ -7,6 +7,7 @@
 
 #include "records/layout.h"
 #include "records/reader.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -64,7 +65,8 @@ std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunne
     size = changedSize(name, *size);
     if (!size)
       break;
-    Import again = remadeFor(name, *size, stamp, import.made.description, area.list.form());
+    Import again = remadeFor(name, area.logName(name), *size, stamp, import.made.description,
+                              area.list.form());
     if (again.outcome != Import::Outcome::Made)
       break;
     import = std::move(again);
@@ -78,8 +80,8 @@ std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunne
 bool importRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
                   const std::string& name, const dos::FileStamp& stamp, Record& into, bool& failed,
                   std::optional<ArchiverStep>& commentStep) {
-  Import import = importFor(name, stamp, area.commenter.workspace(), !run.archiveReadersMissing,
-                            area.list.form());
+  Import import = importFor(name, area.logName(name), stamp, area.commenter.workspace(),
+                            !run.archiveReadersMissing, area.list.form());
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -87,7 +89,7 @@ bool importRecord(const Options& options, Run& run, Area& area, StepRunner& runn
       return false;
     case Import::Outcome::Unreadable:
       ++area.summary.archivesUnreadable;
-      run.fail(import.reason);
+      runner.archiveUnreadable(run, area, name, import.reason);
       failed = true;
       return false;
     case Import::Outcome::ReadersMissing:
@@ -167,9 +169,12 @@ void intoFilesBbsForm(FormattedRecord& laidOut, const Record& record, const std:
 
 // Where names ignore case, descript.ion holds them in lower case; where they
 // do not, readers compare them byte for byte and must find them as stored.
-void nameForDescriptions(std::string& name) {
+// Only the entry takes the lowered name: the file keeps its own.
+std::string nameForDescriptions(const std::string& name) {
+  std::string entryName = name;
   if (dos::namesIgnoreCase())
-    lowercaseStr(name);
+    lowercaseStr(entryName);
+  return entryName;
 }
 
 bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
@@ -211,6 +216,7 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
     return retrieval.listing;
   }
   ++area.summary.withRecord;
+  steps.hadRecord = true;
   formatRecord(*retrieval.record, run.laidOut);
   if (area.list.form().filesBbs)
     intoFilesBbsForm(run.laidOut, *retrieval.record, area.list.form().continuationIndent);
@@ -224,23 +230,30 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
 
 }  // namespace
 
+// Where to get lsar and unar, in the host's terms (a host with DOS paths is
+// Windows, as --help's examples tell them apart).
+const char* archiveReadersSource() {
+  return dos::pathSeparator() == '\\'
+             ? "unar's command-line tools for Windows, lsar.exe and unar.exe"
+             : "package unar";
+}
+
 void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
-    run.fail(
-        "lsar and unar (package unar) are not on PATH; -d takes no description from archives that"
-        " only they read");
+    run.fail(std::string("lsar and unar (") + archiveReadersSource() +
+             ") are not on PATH; -d takes no description from archives that only they read");
   run.archiveReadersMissing = true;
 }
 
 void reportCutLines(Run& run, const Area& area) {
   if (!area.list.hasCutLines() || !run.cutListsReported.insert(area.list.name()).second)
     return;
-  run.out.error(area.list.name() +
-                ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
+  run.notice(area.list.name() +
+             ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
 }
 
 FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
-                      std::string& name, const dos::FileStamp& stamp) {
+                      const std::string& name, const dos::FileStamp& stamp) {
   FileSteps steps;
   const FormattedRecord* formatted = nullptr;
   std::optional<ArchiverStep> commentedFirst;
@@ -251,13 +264,13 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
       return steps;
+    steps.hadRecord = true;
     if (options.optText && !appendRecord(run, area, runner, *formatted))
       steps.failed = true;
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
-    nameForDescriptions(name);
-    if (!setShortDescription(run, area, runner, name, *formatted))
+    if (!setShortDescription(run, area, runner, nameForDescriptions(name), *formatted))
       steps.failed = true;
   }
   // Once a stop signal came, no archiver is started any more, and a file

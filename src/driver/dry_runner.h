@@ -15,6 +15,8 @@ class DryRunner : public StepRunner {
   RecordFile::Appended importRecord(Run& run, Area& area, const ImportedRecord& imported) override;
   std::optional<ArchiverStep> installCommentFirst(Run& run, Area& area, const std::string& name,
                                                   const FormattedRecord& record) override;
+  void archiveUnreadable(Run& run, Area& area, const std::string& name,
+                         const std::string& reason) override;
   RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;
   SetResult setEntry(Run& run, Area& area, const std::string& name,
                      const std::string& text) override;

@@ -78,8 +78,9 @@ std::vector<std::string> recordLines(const std::string& name, std::uint64_t size
 
 }  // namespace
 
-Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileStamp& stamp,
-                 const std::vector<std::string>& description, const ListForm& form) {
+Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
+                 const dos::FileStamp& stamp, const std::vector<std::string>& description,
+                 const ListForm& form) {
   Import import;
   import.outcome = Import::Outcome::Made;
   import.made.description = description;
@@ -87,7 +88,7 @@ Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileSta
   const std::string text = asListText(import.made.lines);
   if (!foundAgain(text, name))
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " is too long for a line of the list, where its record could not be found"
                        " again; no description taken from it");
   FirstLineRule rule;
@@ -99,8 +100,8 @@ Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileSta
   return import;
 }
 
-Import importFor(const std::string& name, const dos::FileStamp& stamp, OwnWorkspace& workspace,
-                 bool lsarAvailable, const ListForm& form) {
+Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
+                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form) {
   const MemberDescription description = readMemberDescription(name, workspace, lsarAvailable);
   switch (description.result) {
     case MemberDescription::Result::Found:
@@ -109,32 +110,32 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp, OwnWorksp
     case MemberDescription::Result::NotAnArchive:
       return notMade(Import::Outcome::NoDescription);
     case MemberDescription::Result::Unreadable:
-      return notMade(Import::Outcome::Unreadable, "cannot read the description in " + name + ": " +
+      return notMade(Import::Outcome::Unreadable, "cannot read the description in " + shown + ": " +
                                                       description.reason +
                                                       "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
       return notMade(Import::Outcome::ReadersMissing);
     case MemberDescription::Result::TimedOut:
       return notMade(Import::Outcome::Unreadable,
-                     "cannot read the description in " + name + ": " + description.program +
+                     "cannot read the description in " + shown + ": " + description.program +
                          " ran longer than " + secondsText(workspace.timeLimit()) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
   if (!canStandInList(name))
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " begins with a blank or holds control characters and cannot stand in the"
                        " list; no description taken from it");
   // A quoted name would end at the quote, and a bare one that begins with
   // it would read as quoted.
   if (name.find('"') != std::string::npos)
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " holds a double quote and could not be found in the list again; no"
                        " description taken from it");
   const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit,
-                   "cannot read the size of " + name + "; no description taken from it");
-  return remadeFor(name, *size, stamp, description.lines, form);
+                   "cannot read the size of " + shown + "; no description taken from it");
+  return remadeFor(name, shown, *size, stamp, description.lines, form);
 }

@@ -37,10 +37,12 @@ struct Import {
 // Reads the archive's description and makes the record of it, in the form
 // the list's records have, with the file's size and the date word of its
 // `stamp`; the readers run under the workspace's time limit, lsar and unar
-// only where `lsarAvailable`.
-Import importFor(const std::string& name, const dos::FileStamp& stamp, OwnWorkspace& workspace,
-                 bool lsarAvailable, const ListForm& form);
+// only where `lsarAvailable`. The reasons name the file as `shown`, its
+// path from the FILEMASK's directory.
+Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
+                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form);
 // The same record made again for the size the file has now (its comment
 // installed).
-Import remadeFor(const std::string& name, std::uint64_t size, const dos::FileStamp& stamp,
-                 const std::vector<std::string>& description, const ListForm& form);
+Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
+                 const dos::FileStamp& stamp, const std::vector<std::string>& description,
+                 const ListForm& form);

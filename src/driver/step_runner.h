@@ -61,6 +61,9 @@ class StepRunner {
   virtual std::optional<ArchiverStep> installCommentFirst(Run& run, Area& area,
                                                           const std::string& name,
                                                           const FormattedRecord& record) = 0;
+  // -d: the archive's description could not be read (`reason`).
+  virtual void archiveUnreadable(Run& run, Area& area, const std::string& name,
+                                 const std::string& reason) = 0;
   // -t: the record appended to the -t file.
   virtual RecordFile::Appended appendRecord(Run& run, Area& area,
                                             const FormattedRecord& record) = 0;
