@@ -56,6 +56,7 @@ bool isTrue(const json::Value* value) {
 
 struct Candidate {
   long long index = 0;
+  std::string name;            // as listed
   std::optional<double> size;  // as listed
 };
 
@@ -72,6 +73,7 @@ std::optional<Candidate> candidateIfNamed(const json::Value& entry, const std::s
     return std::nullopt;
   Candidate candidate;
   candidate.index = static_cast<long long>(index->number);
+  candidate.name = fileName->string;
   if (const json::Value* size = entry.find("XADFileSize");
       size != nullptr && size->kind == json::Value::Kind::Number)
     candidate.size = size->number;
@@ -123,20 +125,48 @@ Listing listCandidates(const std::string& archive, std::chrono::seconds timeLimi
 
 // Whether the lister finds the member's stored checksum right, for a member
 // small enough to be read whole (of a longer one only the start is read).
-MemberDescription::Result testMember(const std::string& archive, const Candidate& candidate,
-                                     std::chrono::seconds timeLimit) {
+// What lsar's test found wrong with the member, in its words
+// ("wrong_checksum" as "wrong checksum"); empty where it says nothing.
+std::string testResultOf(const std::string& output) {
+  const std::optional<json::Value> document = json::parse(output);
+  const json::Value* contents = document && document->kind == json::Value::Kind::Object
+                                    ? document->find("lsarContents")
+                                    : nullptr;
+  if (contents == nullptr || contents->kind != json::Value::Kind::Array || contents->items.empty())
+    return "";
+  const json::Value* result = contents->items.front().find("lsarTestResult");
+  if (result == nullptr || result->kind != json::Value::Kind::String)
+    return "";
+  std::string words;
+  for (const char c : result->string)
+    words += c == '_' ? ' ' : static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return words;
+}
+
+struct Test {
+  MemberDescription::Result result = MemberDescription::Result::Found;
+  std::string reason;
+};
+
+Test testMember(const std::string& archive, const Candidate& candidate,
+                std::chrono::seconds timeLimit) {
+  Test test;
   if (!candidate.size || *candidate.size > static_cast<double>(maxDescriptionBytes))
-    return MemberDescription::Result::Found;
+    return test;
   const dos::ProgramResult run = runOnArchive(
       {"lsar", "-t", "-ja", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
       archive, maxListingBytes, timeLimit);
-  if (run.outcome == dos::ProgramResult::Outcome::NotFound)
-    return MemberDescription::Result::ReaderMissing;
-  if (run.outcome == dos::ProgramResult::Outcome::TimedOut)
-    return MemberDescription::Result::TimedOut;
-  if (run.outcome != dos::ProgramResult::Outcome::Exited || run.exitStatus != 0)
-    return MemberDescription::Result::Unreadable;
-  return MemberDescription::Result::Found;
+  if (run.outcome == dos::ProgramResult::Outcome::NotFound) {
+    test.result = MemberDescription::Result::ReaderMissing;
+  } else if (run.outcome == dos::ProgramResult::Outcome::TimedOut) {
+    test.result = MemberDescription::Result::TimedOut;
+  } else if (run.outcome != dos::ProgramResult::Outcome::Exited || run.exitStatus != 0) {
+    test.result = MemberDescription::Result::Unreadable;
+    const std::string found = testResultOf(run.output);
+    test.reason = "lsar finds " + nameAsWritten(candidate.name) + " damaged" +
+                  (found.empty() ? "" : " (" + found + ")");
+  }
+  return test;
 }
 
 struct Extraction {
@@ -199,16 +229,16 @@ MemberDescription readWithLsar(const std::string& name, std::chrono::seconds tim
     return description;
   for (const Candidate& candidate : listing.candidates) {
     description.program = "lsar";
-    description.result = testMember(name, candidate, timeLimit);
-    if (description.result == MemberDescription::Result::Unreadable)
-      description.reason = "lsar found a description member damaged";
+    const Test test = testMember(name, candidate, timeLimit);
+    description.result = test.result;
+    description.reason = test.reason;
     if (description.result != MemberDescription::Result::Found)
       return description;
     const Extraction extraction = extractMember(name, candidate, timeLimit);
     description.result = extraction.result;
     description.program = "unar";
     if (extraction.result == MemberDescription::Result::Unreadable)
-      description.reason = "unar could not unpack a description member";
+      description.reason = "unar could not unpack " + nameAsWritten(candidate.name);
     if (extraction.result != MemberDescription::Result::Found)
       return description;
     description.lines = descriptionLines(extraction.bytes);

@@ -66,7 +66,7 @@ std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunne
     if (!size)
       break;
     Import again = remadeFor(name, area.logName(name), *size, stamp, import.made.description,
-                              area.list.form());
+                             area.list.form());
     if (again.outcome != Import::Outcome::Made)
       break;
     import = std::move(again);

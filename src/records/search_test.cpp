@@ -344,7 +344,9 @@ TEST_F(RecordSearch, AppendedRecordsTakeTheListsFormAndLineEnds) {
   }
   // A list only appended to is read for its form when first asked.
   writeBytes("only", "A.ZIP a\nB.ZIP b\n");
-  RecordList appended = RecordList::forAppending("only");
+  const Result<dos::FileInFolder> file = dos::placeTyped("only");
+  ASSERT_TRUE(file) << file.reason();
+  RecordList appended = RecordList::forAppending("only", *file, false);
   EXPECT_TRUE(appended.form().filesBbs);
   ASSERT_EQ(appended.append(std::vector<std::string>{"C.ZIP c"}), RecordFile::Appended::Written);
   EXPECT_EQ(readBytes("only"), "A.ZIP a\nB.ZIP b\nC.ZIP c\n");

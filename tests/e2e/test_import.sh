@@ -266,7 +266,7 @@ OLD.ZIP
     descript.ion: OLD.ZIP Listed.
     run: pkzip -z OLD <comment >tcomment
 EOT
-expect_stderr <<< "$(echo "labelist: cannot read the archive DMG.ZIP; no description taken from it"
+expect_stderr <<< "$(echo "labelist: cannot read the description in DMG.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it"
   echo "labelist: dry run: files taken 4, skipped as marked 0, with a record 2, without 2"
   echo "labelist: dry run: records imported 1, archives unreadable 1; descript.ion entries set 2, refused 0; archive comments installed 2, failed 0; records appended 2")"
 expect_same FILES.LST before
@@ -336,7 +336,7 @@ before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
 # Logged as an archiver that failed is, with the closing lines.
-expect_stderr <<< "$(echo "labelist: cannot read the archive B.ZIP; no description taken from it"
+expect_stderr <<< "$(echo "labelist: cannot read the description in B.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it"
   echo "labelist: the files are listed in $AREA/LABELIST.err"
   summary 4 0 2 2; steps 'records imported 2, archives unreadable 1')"
 expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP \
