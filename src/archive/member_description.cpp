@@ -249,13 +249,13 @@ MemberDescription readWithLsar(const std::string& name, std::chrono::seconds tim
   return description;
 }
 
-using Reader = MemberRead (*)(OwnWorkspace&, std::string_view, std::size_t);
+using Reader = MemberRead (*)(OwnWorkspace&, const ArchiveBytes&, std::size_t);
 
 // The readers of the kind, best first; lsar and unar come after them all.
 std::vector<std::pair<const char*, Reader>> readersOf(MemberKind kind) {
   switch (kind) {
     case MemberKind::Zip:
-      return {};
+      return {{"the ZIP reader", readZipMembers}};
     case MemberKind::Arj:
       return {{"arj", readWithArj}};
     case MemberKind::ArcOrPak:
@@ -297,7 +297,7 @@ MemberDescription readMemberDescription(const std::string& name, OwnWorkspace& w
   const std::string_view bytes(reinterpret_cast<const char*>(file.contents().data()),
                                file.contents().size());
   for (const auto& [program, reader] : readersOf(memberKindOf(bytes))) {
-    const MemberRead read = reader(workspace, bytes, maxDescriptionBytes);
+    const MemberRead read = reader(workspace, file.contents(), maxDescriptionBytes);
     switch (read.result) {
       case MemberRead::Result::Read:
         return fromMembers(read);

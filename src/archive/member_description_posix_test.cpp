@@ -169,30 +169,49 @@ TEST_F(ArchiveMembers, FilesThatAreNoArchivesOrCannotBeRead) {
   }
 }
 
+// ZIP archives are read by the program itself; an ARC archive needs nomarch
+// or arc, else lsar and unar.
 TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
   makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
+  writeBytes("FILE_ID.DIZ", "arc text\r\n");
+  ASSERT_EQ(std::system("arc a UPLOAD.ARC FILE_ID.DIZ > /dev/null"), 0);
+  fs::remove("FILE_ID.DIZ");
   for (const Lines& installed : {Lines{}, Lines{"unar"}, Lines{"lsar"}}) {
     onlyOnPath(installed);
-    EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).result, Result::ReaderMissing)
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ARC", kTimeLimit).result, Result::ReaderMissing)
         << installed.size();
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).lines, Lines{"text"}) << installed.size();
     EXPECT_FALSE(archiveReadersInstalled(kTimeLimit)) << installed.size();
+    fs::remove_all(scratchDir() / "bin");
+  }
+  for (const Lines& installed : {Lines{"lsar", "unar"}, Lines{"nomarch"}, Lines{"arc"}}) {
+    onlyOnPath(installed);
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ARC", kTimeLimit).lines, Lines{"arc text"})
+        << installed.front();
     fs::remove_all(scratchDir() / "bin");
   }
   onlyOnPath({"lsar", "unar"});
   EXPECT_TRUE(archiveReadersInstalled(kTimeLimit));
-  EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).result, Result::Found);
+  EXPECT_EQ(namesInDir(), (Lines{"UPLOAD.ARC", "UPLOAD.ZIP", "bin"}));
 }
 
+// A reader that runs too long is stopped; where the next one is missing,
+// its reason stands.
 TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
-  makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
-  onlyOnPath({"unar"});
-  writeBytes(scratchDir() / "bin" / "lsar", "#!/bin/sh\nexec /bin/sleep 30\n");
-  fs::permissions(scratchDir() / "bin" / "lsar", fs::perms::owner_all);
-  const auto began = std::chrono::steady_clock::now();
-  const MemberDescription description = readDescriptionOf("UPLOAD.ZIP", std::chrono::seconds(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
-  EXPECT_EQ(description.result, Result::TimedOut);
-  EXPECT_EQ(description.program, "lsar");
+  writeBytes("UPLOAD.ARJ", "\x60\xea and the rest of a header");
+  writeBytes("UPLOAD.LZH", "an archive of a kind only lsar reads");
+  for (const char* program : {"arj", "lsar"}) {
+    onlyOnPath({"unar"});
+    writeBytes(scratchDir() / "bin" / program, "#!/bin/sh\nexec /bin/sleep 30\n");
+    fs::permissions(scratchDir() / "bin" / program, fs::perms::owner_all);
+    const auto began = std::chrono::steady_clock::now();
+    const MemberDescription description = readDescriptionOf(
+        std::string(program) == "arj" ? "UPLOAD.ARJ" : "UPLOAD.LZH", std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << program;
+    EXPECT_EQ(description.result, Result::TimedOut) << program;
+    EXPECT_EQ(description.program, program);
+    fs::remove_all(scratchDir() / "bin");
+  }
 }
 
 }  // namespace

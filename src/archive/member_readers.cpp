@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "archive/zip_member.h"
 #include "util/names.h"
 #include "util/text.h"
+#include "zip_archive.h"
 
 const char* const kDescriptionNames[3] = {"FILE_ID.DIZ", "DESC.SDI", "FILE_ID.ANS"};
 
@@ -144,6 +146,42 @@ bool atTopLevel(const std::string& name) {
   return name.find_first_of("/\\") == std::string::npos;
 }
 
+std::string_view viewOf(const ArchiveBytes& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+MemberRead readZipMembers(OwnWorkspace&, const ArchiveBytes& archive, std::size_t maxDescription) {
+  ZipLayout layout;
+  if (const std::string error = readZip(archive, layout); !error.empty())
+    return failedRead(MemberRead::Result::Unreadable, "the ZIP reader finds it " + error);
+  std::vector<std::string> names;
+  for (const ZipMember& member : layout.members)
+    names.push_back(atTopLevel(member.name) ? member.name : std::string());
+  MemberRead read;
+  read.result = MemberRead::Result::Read;
+  for (const std::size_t index : descriptionMembers(names)) {
+    const ZipMember& member = layout.members[index];
+    ZipEntry entry;
+    entry.localHeader = member.localHeader;
+    entry.packed = member.packed;
+    entry.size = member.size;
+    entry.method = member.method;
+    entry.flags = member.flags;
+    entry.crc = member.crc;
+    Result<std::string> bytes = zipMemberBytes(viewOf(archive), entry, maxDescription);
+    if (!bytes)
+      return failedRead(
+          MemberRead::Result::Unreadable,
+          "the ZIP reader cannot read " + nameAsWritten(member.name) + ": " + bytes.reason());
+    read.members.push_back(bytes.take());
+  }
+  return read;
+}
+
+namespace {
+
 // -------------------------------------------------------------------------
 // arj: "arj v" lists the members as "001) NAME", "arj e" unpacks one into
 // the private directory.
@@ -170,10 +208,10 @@ std::vector<std::string> arjMemberNames(const std::string& listing) {
 
 }  // namespace
 
-MemberRead readWithArj(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readWithArj(OwnWorkspace& workspace, const ArchiveBytes& archive,
                        std::size_t maxDescription) {
   PrivateCopy copy;
-  if (Status made = copy.make(workspace, kArjCopy, archive); !made)
+  if (Status made = copy.make(workspace, kArjCopy, viewOf(archive)); !made)
     return failedRead(MemberRead::Result::Unreadable, made.reason());
   const std::string copyPath = copy.directory().pathOf(kArjCopy);
   const ProgramRun listed = runReader(workspace, {"arj", "v", copyPath}, kListingOutput, true);
@@ -260,12 +298,12 @@ std::vector<std::string> arcMemberNames(const std::string& listing) {
 
 using NameReader = std::vector<std::string> (*)(const std::string& listing);
 
-MemberRead readArcWith(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readArcWith(OwnWorkspace& workspace, const ArchiveBytes& archive,
                        std::size_t maxDescription, const std::vector<std::string>& listWords,
                        const std::vector<std::string>& printWords, NameReader namesOf,
                        bool formFeedAfter) {
   PrivateCopy copy;
-  if (Status made = copy.make(workspace, kArcCopy, archive); !made)
+  if (Status made = copy.make(workspace, kArcCopy, viewOf(archive)); !made)
     return failedRead(MemberRead::Result::Unreadable, made.reason());
   const std::string copyPath = copy.directory().pathOf(kArcCopy);
   std::vector<std::string> words = listWords;
@@ -295,13 +333,13 @@ MemberRead readArcWith(OwnWorkspace& workspace, std::string_view archive,
 
 }  // namespace
 
-MemberRead readWithNomarch(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readWithNomarch(OwnWorkspace& workspace, const ArchiveBytes& archive,
                            std::size_t maxDescription) {
   return readArcWith(workspace, archive, maxDescription, {"nomarch", "-U", "-l"},
                      {"nomarch", "-U", "-p"}, nomarchMemberNames, false);
 }
 
-MemberRead readWithArc(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readWithArc(OwnWorkspace& workspace, const ArchiveBytes& archive,
                        std::size_t maxDescription) {
   return readArcWith(workspace, archive, maxDescription, {"arc", "l"}, {"arc", "p"}, arcMemberNames,
                      true);

@@ -40,9 +40,16 @@ extern const char* const kDescriptionNames[3];
 // the top level.
 std::vector<std::size_t> descriptionMembers(const std::vector<std::string>& names);
 
-MemberRead readWithArj(OwnWorkspace& workspace, std::string_view archive,
+// An archive's bytes as they were read.
+using ArchiveBytes = std::vector<unsigned char>;
+
+// The program's own ZIP reader: the central directory, and the members
+// where their local headers stand (zip_member.h).
+MemberRead readZipMembers(OwnWorkspace& workspace, const ArchiveBytes& archive,
+                          std::size_t maxDescription);
+MemberRead readWithArj(OwnWorkspace& workspace, const ArchiveBytes& archive,
                        std::size_t maxDescription);
-MemberRead readWithNomarch(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readWithNomarch(OwnWorkspace& workspace, const ArchiveBytes& archive,
                            std::size_t maxDescription);
-MemberRead readWithArc(OwnWorkspace& workspace, std::string_view archive,
+MemberRead readWithArc(OwnWorkspace& workspace, const ArchiveBytes& archive,
                        std::size_t maxDescription);
