@@ -202,18 +202,6 @@ Extraction extractMember(const std::string& archive, const Candidate& candidate,
 
 }  // namespace
 
-bool archiveReadersInstalled(std::chrono::seconds timeLimit) {
-  for (const char* program : {"lsar", "unar"}) {
-    dos::ProgramCall call;
-    call.words = {program, "-v"};
-    call.outputLimit = 256;
-    call.timeLimit = timeLimit;
-    if (dos::runProgram(call).outcome == dos::ProgramResult::Outcome::NotFound)
-      return false;
-  }
-  return true;
-}
-
 namespace {
 
 // lsar and unar: the listing names the candidates, each tested and then

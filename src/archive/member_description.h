@@ -32,9 +32,6 @@ struct MemberDescription {
   std::string reason;              // why the reader that tried last could not read it
 };
 
-// Whether lsar and unar are both on PATH.
-bool archiveReadersInstalled(std::chrono::seconds timeLimit);
-
 // Reads the description of the archive `name` (a file of the current
 // directory, by its exact name): the first member at the top level named
 // FILE_ID.DIZ, letter case ignored, whose first 64 KB hold any text, else

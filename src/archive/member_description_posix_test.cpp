@@ -181,7 +181,6 @@ TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
     EXPECT_EQ(readDescriptionOf("UPLOAD.ARC", kTimeLimit).result, Result::ReaderMissing)
         << installed.size();
     EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).lines, Lines{"text"}) << installed.size();
-    EXPECT_FALSE(archiveReadersInstalled(kTimeLimit)) << installed.size();
     fs::remove_all(scratchDir() / "bin");
   }
   for (const Lines& installed : {Lines{"lsar", "unar"}, Lines{"nomarch"}, Lines{"arc"}}) {
@@ -190,9 +189,8 @@ TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
         << installed.front();
     fs::remove_all(scratchDir() / "bin");
   }
-  onlyOnPath({"lsar", "unar"});
-  EXPECT_TRUE(archiveReadersInstalled(kTimeLimit));
-  EXPECT_EQ(namesInDir(), (Lines{"UPLOAD.ARC", "UPLOAD.ZIP", "bin"}));
+  // The readers left nothing beside the archives.
+  EXPECT_EQ(namesInDir(), (Lines{"UPLOAD.ARC", "UPLOAD.ZIP"}));
 }
 
 // A reader that runs too long is stopped; where the next one is missing,

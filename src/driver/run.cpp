@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/member_description.h"
 #include "driver/area.h"
 #include "driver/dispatch.h"
 #include "driver/dry_runner.h"
@@ -309,8 +308,6 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     if (const Status can = canAppendTo(run.text, textInArea, options.dryRun); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
-  if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
-    reportArchiveReadersMissing(run);
   RealRunner realRunner;
   DryRunner dryRunner;
   StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;

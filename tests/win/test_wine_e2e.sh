@@ -489,6 +489,15 @@ expect_calls 0
 expect_output "$C_BBS/dir4" record OLD.ZIP
 expect_lines "$J/DL/descript.ion" 'old.zip Handy set of small disk utilities: direc'
 
+begin_win "-d reads a ZIP upload's FILE_ID.DIZ itself, without lsar and unar, cleaned, into the list's own form"
+mkdir -p "$J/DL" "$AREA/zip"
+printf '\xc9\xcd\xcd\xcd\xbb\r\n\xba |14Cool Tool |07\xba\r\n\xba for DOS \xba\r\n\xc8\xcd\xcd\xcd\xbc\r\n\x1aSAUCE00' > "$AREA/zip/FILE_ID.DIZ"
+(cd "$AREA/zip" && zip -q -X -9 "$J/DL/NEW.ZIP" FILE_ID.DIZ) || fail "zip failed"
+crlf 'OLD.ZIP An old upload' '     | with a second line' > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -d
+expect_status 0
+expect_lines "$C_BBS/dir4" 'OLD.ZIP An old upload' '     | with a second line' 'NEW.ZIP Cool Tool' '     | for DOS'
+
 begin_win "-r over a tree of areas on J:: each area's own FILES.BBS, areas without one skipped, one list for all"
 mkdir -p "$J/BBS/GAMES/RPG" "$J/BBS/UTILS"
 put "$J/BBS/GAMES/G1.ZIP" g1
