@@ -65,6 +65,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   if (bearsMark) {
     ++area.summary.marked;
     runner.skippedAsMarked(run, area);
+    if (options.catalogue)
+      catalogueMarkedFile(run, area, runner, name, asRead);
     return;
   }
   std::string dispatched = name;  // the steps may lower its letters
