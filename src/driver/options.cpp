@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run", "--quiet",      "--update",
-                                    "--catalogue", "--help", "--version"};
+const char* const kLongOptions[] = {"--dry-run",   "--quiet", "--update",
+                                    "--catalogue", "--help",  "--version"};
 
 bool isLong(const std::string& word, const char* option) {
   return equalsIgnoringAsciiCase(word, option);

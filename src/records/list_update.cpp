@@ -155,7 +155,8 @@ std::optional<RecordUpdate> updateFor(std::string_view text, std::size_t at,
     update.edits.push_back(
         sizeEdit(line, at, offsetOf(sizeWord), sizeWord.size(), std::to_string(size)));
   if (!sameDate(*date, dosDate))
-    update.edits.push_back(FieldEdit{at + offsetOf(dateWord), dateWord.size(), dateLike(*date, dosDate)});
+    update.edits.push_back(
+        FieldEdit{at + offsetOf(dateWord), dateWord.size(), dateLike(*date, dosDate)});
   update.line = withEdits(line, at, update.edits);
   FirstLineRule rule;
   rule.fileName = fileName;
