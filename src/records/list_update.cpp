@@ -62,16 +62,17 @@ std::size_t blanksAfter(std::string_view line, std::size_t at) {
 // The size, right-aligned where the old one ended: a shorter number is
 // padded with blanks in front, a longer one takes the blanks in front of the
 // old one, and then those behind it, one blank left on either side, so that
-// the date keeps its column where it can.
-FieldEdit sizeEdit(std::string_view line, std::size_t lineAt, std::size_t at, std::size_t length,
-                   const std::string& size) {
+// the date keeps its column where it can. The name field ends at
+// `nameEnd`: blanks of a name that ends in some stay its own.
+FieldEdit sizeEdit(std::string_view line, std::size_t lineAt, std::size_t nameEnd, std::size_t at,
+                   std::size_t length, const std::string& size) {
   FieldEdit edit{lineAt + at, length, size};
   if (size.size() <= length) {
     edit.bytes.insert(0, length - size.size(), ' ');
     return edit;
   }
   std::size_t extra = size.size() - length;
-  const std::size_t before = blanksBefore(line, at);
+  const std::size_t before = std::min(blanksBefore(line, at), at - nameEnd);
   const std::size_t left = std::min(extra, before > 0 ? before - 1 : 0);
   extra -= left;
   const std::size_t after = blanksAfter(line, at + length);
@@ -149,11 +150,14 @@ std::optional<RecordUpdate> updateFor(std::string_view text, std::size_t at,
   const auto offsetOf = [&line](std::string_view part) {
     return static_cast<std::size_t>(part.data() - line.data());
   };
+  // A quoted name's field ends behind its closing quote.
+  const bool quoted = offsetOf(word) == 1 && line[0] == '"';
+  const std::size_t nameEnd = offsetOf(word) + word.size() + (quoted ? 1 : 0);
   RecordUpdate update;
   update.at = at;
   if (!sameSize(sizeWord, size))
     update.edits.push_back(
-        sizeEdit(line, at, offsetOf(sizeWord), sizeWord.size(), std::to_string(size)));
+        sizeEdit(line, at, nameEnd, offsetOf(sizeWord), sizeWord.size(), std::to_string(size)));
   if (!sameDate(*date, dosDate))
     update.edits.push_back(
         FieldEdit{at + offsetOf(dateWord), dateWord.size(), dateLike(*date, dosDate)});
