@@ -533,7 +533,7 @@ stale > "$C_BBS/dir4"
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -u -n
 expect_status 0
 expect_output "$C_BBS/dir4" stale
-grep -qF 'update in C:\bbs\dir4: D.ZIP 12345 05/06/2024 Four-digit year' "$AREA/.stdout" ||
+grep -qF 'update in c:\bbs\dir4: D.ZIP 12345 05/06/2024 Four-digit year' "$AREA/.stdout" ||
   fail "the dry run: $(cat "$AREA/.stdout")"
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' --update
 expect_status 0
