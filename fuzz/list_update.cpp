@@ -26,8 +26,7 @@ std::uint64_t sizeFrom(const std::string& name) {
 
 std::uint16_t dateFrom(const std::string& name) {
   const unsigned seed = name.empty() ? 0u : static_cast<unsigned char>(name[0]);
-  return static_cast<std::uint16_t>(((seed % 120) << 9) | ((seed % 12 + 1) << 5) |
-                                    (seed % 28 + 1));
+  return static_cast<std::uint16_t>(((seed % 120) << 9) | ((seed % 12 + 1) << 5) | (seed % 28 + 1));
 }
 
 }  // namespace
