@@ -6,6 +6,7 @@
 #include "driver/record_update.h"
 #include "records/layout.h"
 #include "records/reader.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
     failed = true;
     return false;
   }
-  Import import = importFor(name, stamp, run.archivers.timeLimit);
+  Import import = importFor(name, area.logName(name), stamp, run.archivers.timeLimit);
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -52,7 +53,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
       return false;
     case Import::Outcome::Unreadable:
       ++area.summary.archivesUnreadable;
-      run.fail(import.reason);
+      runner.archiveUnreadable(run, area, name, import.reason);
       failed = true;
       return false;
     case Import::Outcome::ReadersMissing:
@@ -113,9 +114,12 @@ bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecor
 
 // Where names ignore case, descript.ion holds them in lower case; where they
 // do not, readers compare them byte for byte and must find them as stored.
-void nameForDescriptions(std::string& name) {
+// Only the entry takes the lowered name: the file keeps its own.
+std::string nameForDescriptions(const std::string& name) {
+  std::string entryName = name;
   if (dos::namesIgnoreCase())
-    lowercaseStr(name);
+    lowercaseStr(entryName);
+  return entryName;
 }
 
 bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
@@ -160,6 +164,7 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
     return retrieval.listing;
   }
   ++area.summary.withRecord;
+  steps.hadRecord = true;
   formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
@@ -171,17 +176,26 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
 
 }  // namespace
 
+// Where to get lsar and unar, in the host's terms (a host with DOS paths is
+// Windows, as --help's examples tell them apart).
+const char* archiveReadersSource() {
+  return dos::pathSeparator() == '\\'
+             ? "unar's command-line tools for Windows, lsar.exe and unar.exe"
+             : "package unar";
+}
+
 void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
-    run.fail("lsar and unar (package unar) are not on PATH; -d is ignored");
+    run.fail(std::string("lsar and unar (") + archiveReadersSource() +
+             ") are not on PATH; -d is ignored");
   run.archiveReadersMissing = true;
 }
 
 void reportCutLines(Run& run, const Area& area) {
   if (!area.list.hasCutLines() || !run.cutListsReported.insert(area.list.name()).second)
     return;
-  run.out.error(area.list.name() +
-                ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
+  run.notice(area.list.name() +
+             ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
 }
 
 void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
@@ -196,7 +210,7 @@ namespace {
 
 // The steps after the record was found.
 void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
-                   std::string& name, FileSteps& steps, const FormattedRecord* formatted,
+                   const std::string& name, FileSteps& steps, const FormattedRecord* formatted,
                    bool sizeIsFiles) {
   // A record that shows the archive's size after its comment goes to the
   // -t file once the comment is in.
@@ -209,8 +223,7 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
     appendToText();
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
-    nameForDescriptions(name);
-    if (!setShortDescription(run, area, runner, name, *formatted))
+    if (!setShortDescription(run, area, runner, nameForDescriptions(name), *formatted))
       steps.failed = true;
   }
   // Once a stop signal came, no archiver is started any more, and a file
@@ -239,20 +252,21 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
 }  // namespace
 
 FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
-                      std::string& name, const dos::FileStamp& stamp) {
+                      const std::string& name, const dos::FileStamp& stamp) {
   FileSteps steps;
   const FormattedRecord* formatted = nullptr;
   bool sizeIsFiles = false;
   if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles))
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed,
+                  sizeIsFiles))
       formatted = &run.laidOut;
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
       return steps;
+    steps.hadRecord = true;
   }
-  const std::string asFound = name;  // -4 may lower its letters
   stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles);
   if (options.optUpdate)
-    updateRecordOf(run, area, runner, asFound, stamp);
+    updateRecordOf(run, area, runner, name, stamp);
   return steps;
 }

@@ -151,7 +151,8 @@ for pass in first second; do
   expect_status 0
   expect_same CAT WANT
 done
-expect_stderr_has "skipped as marked 4"
+# N.ZIP, which has no record, is never marked.
+expect_stderr_has "skipped as marked 3"
 unset LABELIST
 # Without it, -t appends.
 run_labelist LIST dl/ -t"$AREA/CAT"
