@@ -257,8 +257,7 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   const FormattedRecord* formatted = nullptr;
   bool sizeIsFiles = false;
   if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed,
-                  sizeIsFiles))
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles))
       formatted = &run.laidOut;
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
