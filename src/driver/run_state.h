@@ -83,6 +83,10 @@ struct Run {
   // again from file to file.
   Record found;
   FormattedRecord laidOut;
+  // --long: the record read again with all of its text; -t: the record
+  // laid out in the -t file's encoding where the list's differs.
+  Record wholeRecord;
+  FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
 };
 

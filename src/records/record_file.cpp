@@ -17,7 +17,27 @@ bool endsInLineBreak(const std::string& name, bool inFileArea) {
   return last.empty() || last.back() == '\n';
 }
 
+// The file's text as a reading gives it; empty when it is missing.
+std::string textOf(const std::string& name, bool inFileArea) {
+  dos::TextFile stream = dos::openAppendTarget(name, dos::OpenMode::Read, inFileArea);
+  std::string text;
+  if (!stream)
+    return text;
+  std::string line;
+  while (dos::readLine(*stream, line, 1 << 16))
+    text += line;
+  return text;
+}
+
 }  // namespace
+
+TextEncoding RecordFile::encoding(TextEncoding forNewFile) {
+  if (!encoding_) {
+    const std::string text = textOf(name_, inFileArea_);
+    encoding_ = text.empty() ? forNewFile : encodingOf(text);
+  }
+  return *encoding_;
+}
 
 RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
   if (!stream_) {
