@@ -126,6 +126,7 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
 // The closing lines name the log as DOS did; where names are
 // case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
+  run.progress.finish();
   runner.finish(run);
   static_cast<void>(changeDriveDir(run.startDir));
   if (!run.archiverErrors)
@@ -226,7 +227,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own,
-          timeLimit ? *timeLimit : kDefaultTimeLimit);
+          timeLimit ? *timeLimit : kDefaultTimeLimit, !options.quiet);
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
     if (isOtherThanAFile(listPath))

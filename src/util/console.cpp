@@ -23,6 +23,24 @@ void printLine(const std::string& text) {
   std::fputc('\n', stdout);
 }
 
+void printProgress(const std::string& text, std::size_t over) {
+  std::fflush(stdout);
+  std::string shown = "\r" + terminalSafe(text);
+  if (over > text.size()) {
+    shown.append(over - text.size(), ' ');
+    shown += "\r" + terminalSafe(text);
+  }
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+}
+
+void clearProgressLine(std::size_t width) {
+  std::fflush(stdout);
+  const std::string blank = "\r" + std::string(width, ' ') + "\r";
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fflush(stderr);
+}
+
 void printError(const std::string& text) {
   std::fflush(stdout);
   std::fputs("labelist: ", stderr);
