@@ -41,7 +41,7 @@ class RecordList {
 
   // The list's encoding (text_encoding.h), found once; a list that holds
   // nothing yet takes `forEmpty`, the encoding of what is written into it.
-  TextEncoding encoding(TextEncoding forEmpty = TextEncoding::Legacy) const;
+  TextEncoding encoding(TextEncoding forEmpty = TextEncoding::Legacy);
   bool holdsNothing() const { return text_.bytes.empty(); }
 
   // The record whose first line holds the name, the name's forms tried in
@@ -73,7 +73,7 @@ class RecordList {
   std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
   bool cutLines_ = false;
-  mutable std::optional<TextEncoding> encoding_;  // once the list holds anything
+  std::optional<TextEncoding> encoding_;  // once the list holds anything
 };
 
 // Searches an archive listing the same way; its records are in the layout,

@@ -25,10 +25,13 @@ void printLine(const std::string& text) {
 
 void printProgress(const std::string& text, std::size_t over) {
   std::fflush(stdout);
-  std::string shown = "\r" + terminalSafe(text);
-  if (over > text.size()) {
-    shown.append(over - text.size(), ' ');
-    shown += "\r" + terminalSafe(text);
+  const std::string safe = terminalSafe(text);
+  std::string shown(1, '\r');
+  shown.append(safe);
+  if (over > safe.size()) {
+    shown.append(over - safe.size(), ' ');
+    shown.push_back('\r');
+    shown.append(safe);
   }
   std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fflush(stderr);
@@ -36,7 +39,9 @@ void printProgress(const std::string& text, std::size_t over) {
 
 void clearProgressLine(std::size_t width) {
   std::fflush(stdout);
-  const std::string blank = "\r" + std::string(width, ' ') + "\r";
+  std::string blank(width + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
   std::fwrite(blank.data(), 1, blank.size(), stderr);
   std::fflush(stderr);
 }

@@ -136,4 +136,18 @@ expect_status 0
 expect_lines LIST "OLD.ZIP 100 01-01-91 $CAFE_UTF8" \
   "NEW.ZIP $(stat -c %s dl/NEW.ZIP) 06-01-91 $CAFE_UTF8 tool"
 
+begin "archive comments take the record's bytes; -g brings them into the list's encoding"
+crlf "FOO.ZIP 1234 03-15-91 $NAIVE_UTF8" > LIST
+mkdir -p .m dl
+printf 'x' > .m/X.TXT
+(cd .m && zip -q -X ../dl/FOO.ZIP X.TXT)
+run_labelist "$AREA/LIST" dl/ -c -q
+expect_status 0
+[ "$(unzip -z dl/FOO.ZIP | tail -1)" == "$(laid_out "$NAIVE_UTF8")" ] ||
+  fail "the comment is not the record's bytes: $(unzip -z dl/FOO.ZIP | od -c | head)"
+crlf $'OLD.ZIP 1 01-01-91 caf\x82' > BACK
+run_labelist "$AREA/BACK" dl/ -g -q
+expect_status 0
+expect_lines BACK $'OLD.ZIP 1 01-01-91 caf\x82' "$(laid_out "$NAIVE_437")"
+
 finish
