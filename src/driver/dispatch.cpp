@@ -153,8 +153,10 @@ bool setShortDescription(const Options& options, Run& run, Area& area, StepRunne
   // Text without a byte from 0x80 up reads the same in either encoding.
   if (holdsHighByte(entry.text))
     entry.encoding = area.list.encoding();
-  entry.forNewFile =
-      options.utf8Descriptions ? TextEncoding::Utf8 : area.list.encoding(TextEncoding::Legacy);
+  // Asked for only where descript.ion is yet to be read, at the area's first
+  // entry.
+  if (!area.store.isLoaded())
+    entry.forNewFile = options.utf8Descriptions ? TextEncoding::Utf8 : area.list.encoding();
   if (runner.setEntry(run, area, name, entry) != SetResult::Stored) {
     ++area.summary.entriesRefused;
     run.failed = true;

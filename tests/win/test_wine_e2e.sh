@@ -528,12 +528,13 @@ run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\cafe.zip' -4 -q
 expect_status 0
 run_in "$C_BBS" 'c:\bbs\utf8' 'j:\dl\naive.zip' -4 -t --long -q
 expect_status 0
-expect_output "$J/DL/descript.ion" printf '\xef\xbb\xbf%s\r\n' $'old.zip caf\xc3\xa9' \
+with_bom() { printf '\xef\xbb\xbf'; crlf "$@"; }
+expect_output "$J/DL/descript.ion" with_bom $'old.zip caf\xc3\xa9' \
   $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80' $'naive.zip na\xc3\xafve \xe2\x82\xac and more'
 expect_output "$C_BBS/dir" crlf $'OLD.ZIP 1 01-01-93 Caf\x82' \
   $'NAIVE.ZIP           2  01-01-93  na\x8bve ? and more'
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\new\cafe.zip' -4 --utf8 -q
 expect_status 0
-expect_output "$J/NEW/descript.ion" printf '\xef\xbb\xbf%s\r\n' $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80'
+expect_output "$J/NEW/descript.ion" with_bom $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80'
 
 finish
