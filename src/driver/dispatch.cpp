@@ -181,7 +181,7 @@ ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std:
 // run or failed) gets no record appended.
 ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::string& name,
                       FileSteps& steps) {
-  Retrieval retrieval = runner.retrieve(run, area, name);
+  const Retrieval retrieval = runner.retrieve(run, area, name);
   if (retrieval.listing.failed())
     ++area.summary.listingsFailed;
   if (retrieval.unknown)
@@ -191,14 +191,9 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
     return retrieval.listing;
   }
   ++area.summary.withRecord;
-  Record& record = *retrieval.record;
-  // A comment records no character set: its text is taken for what its
-  // bytes are, and goes into the list's encoding.
-  if (holdsHighByte(record.text)) {
-    const TextEncoding from = encodingOf(record.text);
-    record.text = recoded(record.text, from, area.list.encoding(from));
-  }
-  formatRecord(record, run.laidOut);
+  // A comment records no character set: it comes back with its bytes as
+  // they are, as it went.
+  formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
   else

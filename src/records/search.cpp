@@ -60,9 +60,6 @@ bool RecordList::findInList(const std::string& name, Record& into, std::size_t t
 TextEncoding RecordList::encoding(TextEncoding forEmpty) {
   if (encoding_)
     return *encoding_;
-  // A list only appended to is read for its encoding alone.
-  if (!held_)
-    return appended_.encoding(forEmpty);
   if (text_.bytes.empty())
     return forEmpty;
   encoding_ = encodingOf(text_.bytes);

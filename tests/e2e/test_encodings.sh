@@ -136,7 +136,7 @@ expect_status 0
 expect_lines LIST "OLD.ZIP 100 01-01-91 $CAFE_UTF8" \
   "NEW.ZIP $(stat -c %s dl/NEW.ZIP) 06-01-91 $CAFE_UTF8 tool"
 
-begin "archive comments take the record's bytes; -g brings them into the list's encoding"
+begin "archive comments take the record's bytes as they are, and -g brings them back so"
 crlf "FOO.ZIP 1234 03-15-91 $NAIVE_UTF8" > LIST
 mkdir -p .m dl
 printf 'x' > .m/X.TXT
@@ -148,6 +148,6 @@ expect_status 0
 crlf $'OLD.ZIP 1 01-01-91 caf\x82' > BACK
 run_labelist "$AREA/BACK" dl/ -g -q
 expect_status 0
-expect_lines BACK $'OLD.ZIP 1 01-01-91 caf\x82' "$(laid_out "$NAIVE_437")"
+expect_lines BACK $'OLD.ZIP 1 01-01-91 caf\x82' "$(laid_out "$NAIVE_UTF8")"
 
 finish
