@@ -25,5 +25,5 @@ void loadDescriptions(Run& run, Area& area, TextEncoding forNewFile) {
     return;
   const LoadResult loaded = area.store.load(forNewFile);
   if (!loaded.leftAlone.empty())
-    run.out.error(leftAloneLine(loaded));
+    run.notice(leftAloneLine(loaded));
 }

@@ -34,8 +34,9 @@ struct Import {
 
 // Reads the archive's description and makes the record of it, with the
 // file's size and the date word of its `stamp`; lsar and unar run under the
-// time limit.
-// The description is written in `listEncoding` where it is in the other
-// (none: the list holds nothing yet and takes it as it is).
-Import importFor(const std::string& name, const dos::FileStamp& stamp,
+// time limit. The reasons name the file as `shown`, its path from the
+// FILEMASK's directory. The description is written in `listEncoding` where
+// it is in the other (none: the list holds nothing yet and takes it as it
+// is).
+Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
                  std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding);

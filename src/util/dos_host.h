@@ -1,8 +1,8 @@
 // The seam inside the host layer. What is the same on every host lives in
 // dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
-// journal.cpp; each host's file (dos_posix.cpp, dos_win32.cpp) gives them the
-// system calls declared first below, and uses the shared routines declared
-// after them.
+// journal.cpp; each host's files (names_posix.cpp, process_win32.cpp and the
+// others of their concern) give them the system calls declared first below,
+// and use the shared routines declared after them.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,8 @@
 #include "util/text_stream.h"
 
 namespace dos {
+
+struct FileInFolder;
 
 // ===========================================================================
 // What each host gives
@@ -42,6 +44,10 @@ std::FILE* openExactFile(const std::string& name, OpenMode mode);
 // Read or Append as openExactFile, for a path: its last name is never taken
 // through a symlink.
 std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode);
+
+// Read or Append as openPathWithoutLink, for a name in a folder the run
+// holds (held_folder.h); a symlink followed unless `withoutLinks`.
+std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLinks);
 
 // The size of the file under a C stream, and the file cut back to a size.
 std::optional<std::uint64_t> hostFileSize(std::FILE* file);
