@@ -195,9 +195,9 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
     return retrieval.listing;
   }
   ++area.summary.withRecord;
+  steps.hadRecord = true;
   // A comment records no character set: it comes back with its bytes as
   // they are, as it went.
-  steps.hadRecord = true;
   formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
