@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run",   "--quiet", "--update",
-                                    "--catalogue", "--help",  "--version"};
+const char* const kLongOptions[] = {"--dry-run", "--quiet",     "--long", "--utf8",
+                                    "--update",  "--catalogue", "--help", "--version"};
 
 bool isLong(const std::string& word, const char* option) {
   return equalsIgnoringAsciiCase(word, option);
@@ -47,6 +47,10 @@ bool takeOption(const std::string& word, Options& options) {
     options.optUpdate = true;
   } else if (isLong(word, "--catalogue")) {
     options.catalogue = true;
+  } else if (isLong(word, "--long")) {
+    options.longEntries = true;
+  } else if (isLong(word, "--utf8")) {
+    options.utf8Descriptions = true;
   } else {
     return false;
   }
@@ -78,6 +82,14 @@ void dropCatalogueWithoutText(Options& options) {
   else
     return;
   options.catalogue = false;
+}
+
+// --long and --utf8 shape descript.ion's entries, which only -4 makes.
+void dropWhatNeedsShortEntries(Options& options) {
+  if (options.optShort || (!options.longEntries && !options.utf8Descriptions))
+    return;
+  options.dropped.push_back("--long and --utf8 are ignored without -4");
+  options.longEntries = options.utf8Descriptions = false;
 }
 
 // Edits (insertions, deletions, changes) between two words, letter case
@@ -119,6 +131,7 @@ Options readOptions(const std::vector<std::string>& words) {
   }
   dropCatalogueWithoutText(options);
   dropWhatGetLeavesWithoutEffect(options);
+  dropWhatNeedsShortEntries(options);
   return options;
 }
 
