@@ -72,8 +72,7 @@ CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
   plan.kind = CommandPlan::Kind::Run;
   plan.archive = kind;
   if (way == ArchiverWay::Own) {
-    plan.shown =
-        std::string(installing ? "comment: by " : "listing: by ") + std::string(kind->backend.name);
+    plan.shown = std::string(installing ? "comment: by " : "listing: by ") + ownWayName(*kind);
     return plan;
   }
   const Result<std::string> word = commandWordOf(*kind, base);
@@ -259,7 +258,7 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (setup_.way == ArchiverWay::Path)
     return installOutside(plan, recordLines);
   const ArchiveKind& kind = *plan.archive;
-  return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
+  return installOwnWay(workspace_, kind, name, commentText(kind.commentInput, recordLines));
 }
 
 ArchiveListing ArchiveCommenter::listOutside(const CommandPlan& plan) {
@@ -286,7 +285,7 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
     return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
   const ArchiveKind& kind = *plan.archive;
   ArchiveListing listing =
-      setup_.way == ArchiverWay::Path ? listOutside(plan) : kind.backend.list(workspace_, name);
+      setup_.way == ArchiverWay::Path ? listOutside(plan) : listOwnWay(workspace_, kind, name);
   if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
     dos::TextFile raw = dos::memoryTextToRead(*listing.text);
     listing.text = convertedZooListing(*raw);
