@@ -32,6 +32,22 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
+bool DryRunner::lockArea(Run&, Area&) {
+  return true;
+}
+
+Status DryRunner::openJournal(Run&, Area&) {
+  return success();
+}
+
+void DryRunner::removeLeftovers(Run&, Area&) {}
+
+Status DryRunner::canMakeFiles(Run&, Area&) {
+  return dos::canMakeFilesIn(".", false);
+}
+
+void DryRunner::leaveArea(Run&, Area&) {}
+
 void DryRunner::areaList(Run& run, Area& area) {
   show(run, "list: " + area.list.name());
 }

@@ -2,7 +2,10 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "driver/paths.h"
+#include "util/names.h"
 #include "util/result.h"
+#include "util/session.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -31,6 +34,38 @@ bool saveDescriptions(Run& run, Area& area) {
 }
 
 }  // namespace
+
+bool RealRunner::lockArea(Run&, Area& area) {
+  return area.lock.emplace().state() != dos::DirectoryLock::State::Busy;
+}
+
+Status RealRunner::openJournal(Run& run, Area& area) {
+  Result<dos::Journal> journal = run.openJournal();
+  if (!journal)
+    return failure(journal.reason());
+  area.journal.emplace(journal.take());
+  area.commenter.useJournal(&*area.journal);
+  return success();
+}
+
+void RealRunner::removeLeftovers(Run& run, Area& area) {
+  if (!area.journal)
+    return;
+  const std::vector<std::string> removed = area.journal->removeLeftovers();
+  if (!removed.empty())
+    run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
+                  joinNames(removed));
+}
+
+Status RealRunner::canMakeFiles(Run&, Area&) {
+  return dos::canMakeFilesIn(".", true);
+}
+
+void RealRunner::leaveArea(Run&, Area& area) {
+  if (area.journal)
+    area.journal->finish();
+  area.lock.reset();
+}
 
 void RealRunner::areaList(Run&, Area&) {}
 

@@ -5,6 +5,11 @@
 
 class RealRunner : public StepRunner {
  public:
+  bool lockArea(Run& run, Area& area) override;
+  Status openJournal(Run& run, Area& area) override;
+  void removeLeftovers(Run& run, Area& area) override;
+  Status canMakeFiles(Run& run, Area& area) override;
+  void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run, Area& area) override;
