@@ -53,8 +53,7 @@ void RealRunner::removeLeftovers(Run& run, Area& area) {
     return;
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
-    run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
-                  joinNames(removed));
+    run.out.error("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
 }
 
 Status RealRunner::canMakeFiles(Run&, Area&) {
