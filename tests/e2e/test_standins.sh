@@ -134,6 +134,21 @@ if have arc; then
   expect_absent elsewhere/none
 fi
 
+if have zip && have arc; then
+  begin "pkzip -v and pak /v show each member's size, date, time and CRC as zip and arc stored them"
+  use_standins
+  printf 'hello\n' > hello.txt
+  stamp hello.txt '1991-03-15 10:20:30'
+  zip -q A.ZIP hello.txt
+  arc a made.arc hello.txt > /dev/null && mv made.arc A.PAK
+  run pkzip -v A
+  grep -qxF '         6  Stored            6     0%  03-15-91  10:20  363a3020  hello.txt' .out ||
+    fail "pkzip -v: $(cat .out)"
+  run pak /v A
+  grep -qxF '         6  Stored             6     0%  03-15-91  10:20  5A34  hello.txt' .out ||
+    fail "pak /v: $(cat .out)"
+fi
+
 begin "zoo -comment: the first member's comment, which lsar reads and tests"
 use_standins
 make_zoo OLDIES.ZOO

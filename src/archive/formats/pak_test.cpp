@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 namespace {
 
 using namespace sample_archives;
+
+std::string printedCrc(uint16_t crc) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04X", crc);
+  return text;
+}
 
 TEST(PakRemark, SetAfterTheEndMarker) {
   Bytes archive = makeArc(kMembers);
@@ -82,6 +89,15 @@ TEST(PakListing, RemarkStandsAsLinesFollowedByAPrintableLine) {
   std::vector<std::string> expected = kRecordLines;
   expected[0].replace(expected[0].find(".ZIP"), 4, ".PAK");
   EXPECT_EQ(recordAt(*listing, "TOOLBOX.PAK "), expected);
+}
+
+TEST(PakListing, ShowsEachMembersSizesDateTimeAndCrc) {
+  const Result<Bytes> listing = listPak(makeArc(kMembers), "TOOLBOX.PAK");
+  ASSERT_TRUE(listing) << listing.reason();
+  const std::vector<std::string> all = lines(*listing);
+  ASSERT_GE(all.size(), 5u);
+  EXPECT_EQ(all[3], "        16  Stored            16     0%  03-15-91  12:30  " +
+                        std::string(printedCrc(crc16Of(kMembers[0].data))) + "  README.TXT");
 }
 
 }  // namespace
