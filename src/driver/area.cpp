@@ -79,7 +79,7 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
   if (!problem && makes) {
-    if (const Status can = pass.runner.canMakeFiles(pass.run, area); !can)
+    if (const Status can = pass.runner.canMakeFilesIn("."); !can)
       problem = "cannot make files in " + dos::getCwd() + ": " + can.reason();
   }
   if (problem) {

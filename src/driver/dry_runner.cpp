@@ -42,8 +42,8 @@ Status DryRunner::openJournal(Run&, Area&) {
 
 void DryRunner::removeLeftovers(Run&, Area&) {}
 
-Status DryRunner::canMakeFiles(Run&, Area&) {
-  return dos::canMakeFilesIn(".", false);
+Status DryRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, false);
 }
 
 void DryRunner::leaveArea(Run&, Area&) {}

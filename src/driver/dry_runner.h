@@ -13,7 +13,7 @@ class DryRunner : public StepRunner {
   bool lockArea(Run& run, Area& area) override;
   Status openJournal(Run& run, Area& area) override;
   void removeLeftovers(Run& run, Area& area) override;
-  Status canMakeFiles(Run& run, Area& area) override;
+  Status canMakeFilesIn(const std::string& dir) override;
   void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;

@@ -56,8 +56,8 @@ void RealRunner::removeLeftovers(Run& run, Area& area) {
     run.out.error("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
 }
 
-Status RealRunner::canMakeFiles(Run&, Area&) {
-  return dos::canMakeFilesIn(".", true);
+Status RealRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, true);
 }
 
 void RealRunner::leaveArea(Run&, Area& area) {

@@ -138,7 +138,7 @@ void finishRun(Run& run, StepRunner& runner) {
 
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
-Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
+Status canAppendTo(const std::string& path, bool inArea, StepRunner& runner) {
   if (dos::entryKind(path) != dos::EntryKind::Missing) {
     const Result<dos::TextFile> opened =
         dos::tryOpenAppendTarget(path, dos::OpenMode::Append, inArea);
@@ -147,7 +147,7 @@ Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
   std::string dir;
   std::string name;
   splitDirMask(path, dir, name, false);
-  return dos::canMakeFilesIn(dir, !dryRun);
+  return runner.canMakeFilesIn(dir);
 }
 
 // A FILEMASK that names a directory without its separator is the name of
@@ -246,18 +246,18 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   run.startDirInFileArea = dos::liesWithin(startDir, ".");
   if (sharedList && fileLiesWithin(sharedList->name(), "."))
     sharedList->keepOffLinks();
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   if (options.optText && !options.optGet) {
     const bool textInArea = fileLiesWithin(run.text.name(), ".");
     if (textInArea)
       run.text.keepOffLinks();
-    if (const Status can = canAppendTo(run.text.name(), textInArea, options.dryRun); !can)
+    if (const Status can = canAppendTo(run.text.name(), textInArea, runner); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
-  RealRunner realRunner;
-  DryRunner dryRunner;
-  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   const std::optional<Mark> mark = readRunMark(options, run);
   if (mark)
     runner.marking(run, stampedTimeOf(*mark));

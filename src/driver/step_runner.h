@@ -51,9 +51,9 @@ class StepRunner {
   virtual Status openJournal(Run& run, Area& area) = 0;
   // What a run that was killed left there removed, and said.
   virtual void removeLeftovers(Run& run, Area& area) = 0;
-  // Whether the run can make its files there, with the host's reason when
-  // not.
-  virtual Status canMakeFiles(Run& run, Area& area) = 0;
+  // Whether the run can make its files in `dir` (the area's, ".", or the -t
+  // file's), with the host's reason when not.
+  virtual Status canMakeFilesIn(const std::string& dir) = 0;
   // The area left: its journal finished and its lock given up.
   virtual void leaveArea(Run& run, Area& area) = 0;
 
