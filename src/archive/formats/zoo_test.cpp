@@ -79,7 +79,8 @@ TEST(ZooComment, RefusedArchives) {
   Bytes noMembers = makeZoo({});
   Bytes allDeleted = makeZoo({kMembers[0]}, true);
   Bytes loop = good;
-  put32(loop, 42 + 6, 42);  // first entry's next points to itself
+  put32(loop, 42 + 6, 42);  // first entry's next points to itself, its CRC left wrong
+  // (test_standins.sh holds the loop whose CRC is right, under a time limit)
   // An archive comment behind the end, which a comment appended to the
   // file would turn into one.
   Bytes archiveCommentOutside = good;
