@@ -51,6 +51,13 @@ Result<std::string> commandWordOf(const ArchiveKind& kind, const std::string& ba
   return std::move(*quoted);
 }
 
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines)
+    joined += (joined.empty() ? "" : "; ") + line;
+  return joined;
+}
+
 CommandPlan refused(const std::string& reason) {
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Refused;
@@ -222,6 +229,32 @@ CommandPlan ArchiveCommenter::planComment(const std::string& name) const {
 
 CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
   return planOf(setup_.way, name, false);
+}
+
+CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
+  if (plan.kind != CommandPlan::Kind::Run)
+    return plan;
+  const ArchiveKind& kind = *plan.archive;
+  if (setup_.way == ArchiverWay::Own && kind.format == nullptr) {
+    const std::string program(kind.program);
+    if (!setup_.findProgram(program))
+      return refused(program + " is not installed (no " + program + " on PATH)");
+    return plan;
+  }
+  if (setup_.way == ArchiverWay::Own) {
+    // The built-in archivers read the archive whole to list it: a damaged
+    // one is refused as it would be by the step itself.
+    const ArchiveListing listed = listOwnWay(workspace_, kind, name);
+    if (listed.step.failed())
+      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(listed.step.output));
+    return plan;
+  }
+  if (!dos::findCommandProcessor())
+    return refused("the command processor (COMSPEC) cannot be found");
+  const std::string program = plan.line.substr(0, plan.line.find(' '));
+  if (!setup_.findProgram(program))
+    return refused(program + " is not on PATH");
+  return plan;
 }
 
 void ArchiveCommenter::useJournal(dos::Journal* journal) {

@@ -24,7 +24,7 @@
 // How programs are started: dos::runProgram, unless a test gives another.
 using ProgramRunner = std::function<dos::ProgramResult(const dos::ProgramCall&)>;
 
-// What the backends keep from archive to archive of a work directory: the
+// What the own way keeps from archive to archive of a work directory: the
 // program runner and its time limit, the journal of what they make under a
 // name, and the private directory arj works in, made at its first use and
 // removed by release().

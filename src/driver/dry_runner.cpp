@@ -46,6 +46,10 @@ Status DryRunner::canMakeFilesIn(const std::string& dir) {
   return dos::canMakeFilesIn(dir, false);
 }
 
+Status DryRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, false);
+}
+
 void DryRunner::leaveArea(Run&, Area&) {}
 
 void DryRunner::areaList(Run& run, Area& area) {
@@ -71,6 +75,11 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
   return RecordFile::Appended::Written;
 }
 
+// Said as the real run says it; a dry run writes no log.
+void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std::string& reason) {
+  run.fail(reason);
+}
+
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
   show(run, "append to: " + run.text.name());
   return RecordFile::Appended::Written;
@@ -93,14 +102,15 @@ SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
 
 ArchiverStep DryRunner::installComment(Run& run, Area& area, const std::string& name,
                                        const FormattedRecord&) {
-  return showCommand(run, area.commenter.planComment(name));
+  return showCommand(run, area.commenter.checkedPlan(area.commenter.planComment(name), name));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
 Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
-  retrieval.listing = showCommand(run, area.commenter.planListing(name));
+  retrieval.listing =
+      showCommand(run, area.commenter.checkedPlan(area.commenter.planListing(name), name));
   if (retrieval.listing.ran())
     show(run, "append to: " + area.list.name());
   return retrieval;

@@ -53,11 +53,15 @@ void RealRunner::removeLeftovers(Run& run, Area& area) {
     return;
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
-    run.out.error("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
+    run.notice("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
 }
 
 Status RealRunner::canMakeFilesIn(const std::string& dir) {
   return dos::canMakeFilesIn(dir, true);
+}
+
+Status RealRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, true);
 }
 
 void RealRunner::leaveArea(Run&, Area& area) {
@@ -78,6 +82,14 @@ RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRe
   return area.list.append(imported.lines);
 }
 
+// Logged as an archiver that failed is: the log names every file whose
+// archive needs the sysop.
+void RealRunner::archiveUnreadable(Run& run, Area& area, const std::string& name,
+                                   const std::string& reason) {
+  run.out.error(reason);
+  logArchiveError(run, area.logName(name));
+}
+
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
   return area.textIsList ? area.list.append(record) : run.text.append(record);
 }
@@ -88,7 +100,7 @@ SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
   const SetResult result = area.store.setEntry(name, text);
   area.storeChanged = true;
   if (result == SetResult::NameUnfit)
-    run.fail(std::string("cannot enter this file in descript.ion: ") + kUnfitName);
+    run.fail("cannot enter " + area.logName(name) + " in descript.ion: " + kUnfitName);
   return result;
 }
 

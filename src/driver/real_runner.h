@@ -9,12 +9,15 @@ class RealRunner : public StepRunner {
   Status openJournal(Run& run, Area& area) override;
   void removeLeftovers(Run& run, Area& area) override;
   Status canMakeFilesIn(const std::string& dir) override;
+  Status canMakeFilesIn(const dos::HeldFolder& folder) override;
   void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run, Area& area) override;
   void recordFound(Run& run, Area& area, const FormattedRecord* record) override;
   RecordFile::Appended importRecord(Run& run, Area& area, const ImportedRecord& imported) override;
+  void archiveUnreadable(Run& run, Area& area, const std::string& name,
+                         const std::string& reason) override;
   RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;
   SetResult setEntry(Run& run, Area& area, const std::string& name,
                      const std::string& text) override;

@@ -16,6 +16,7 @@
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 
 // Why a file gets no descript.ion entry (SetResult::NameUnfit).
@@ -54,6 +55,7 @@ class StepRunner {
   // Whether the run can make its files in `dir` (the area's, ".", or the -t
   // file's), with the host's reason when not.
   virtual Status canMakeFilesIn(const std::string& dir) = 0;
+  virtual Status canMakeFilesIn(const dos::HeldFolder& folder) = 0;
   // The area left: its journal finished and its lock given up.
   virtual void leaveArea(Run& run, Area& area) = 0;
 
@@ -68,6 +70,9 @@ class StepRunner {
   // -d: the record made of the archive's description, appended to the list.
   virtual RecordFile::Appended importRecord(Run& run, Area& area,
                                             const ImportedRecord& imported) = 0;
+  // -d: the archive's description could not be read (`reason`).
+  virtual void archiveUnreadable(Run& run, Area& area, const std::string& name,
+                                 const std::string& reason) = 0;
   // -t: the record appended to the -t file.
   virtual RecordFile::Appended appendRecord(Run& run, Area& area,
                                             const FormattedRecord& record) = 0;
