@@ -77,7 +77,7 @@ for level in $(seq 0 66); do
   crlf "F.ZIP 1 01-01-93 level $level" > "$dir/LIST"
   dir=$dir/d
 done
-run_labelist LIST tree/ -r -t -q
+run_labelist LIST tree/ -r -t
 expect_status 0
 mapfile -t taken < <(for level in $(seq 0 64); do printf 'F.ZIP               1  01-01-93  level %s\n' "$level"; done)
 expect_lines dir "${taken[@]}"
