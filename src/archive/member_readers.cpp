@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "archive/formats/zip.h"
 #include "archive/zip_member.h"
 #include "util/names.h"
 #include "util/text.h"
-#include "zip_archive.h"
 
 const char* const kDescriptionNames[3] = {"FILE_ID.DIZ", "DESC.SDI", "FILE_ID.ANS"};
 
@@ -153,14 +153,15 @@ std::string_view viewOf(const ArchiveBytes& bytes) {
 }  // namespace
 
 MemberRead readZipMembers(OwnWorkspace&, const ArchiveBytes& archive, std::size_t maxDescription) {
-  ZipLayout layout;
-  if (const std::string error = readZip(archive, layout); !error.empty())
-    return failedRead(MemberRead::Result::Unreadable, "the ZIP reader finds it " + error);
+  const Result<ZipLayout> read = readZip(archive);
+  if (!read)
+    return failedRead(MemberRead::Result::Unreadable, "the ZIP reader finds it " + read.reason());
+  const ZipLayout& layout = *read;
   std::vector<std::string> names;
   for (const ZipMember& member : layout.members)
     names.push_back(atTopLevel(member.name) ? member.name : std::string());
-  MemberRead read;
-  read.result = MemberRead::Result::Read;
+  MemberRead members;
+  members.result = MemberRead::Result::Read;
   for (const std::size_t index : descriptionMembers(names)) {
     const ZipMember& member = layout.members[index];
     ZipEntry entry;
@@ -175,9 +176,9 @@ MemberRead readZipMembers(OwnWorkspace&, const ArchiveBytes& archive, std::size_
       return failedRead(
           MemberRead::Result::Unreadable,
           "the ZIP reader cannot read " + nameAsWritten(member.name) + ": " + bytes.reason());
-    read.members.push_back(bytes.take());
+    members.members.push_back(bytes.take());
   }
-  return read;
+  return members;
 }
 
 namespace {

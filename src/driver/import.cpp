@@ -47,6 +47,22 @@ bool foundAgain(const std::string& text, const std::string& name) {
   return findFirstRecordOf(text, 0, name) == std::optional<std::size_t>(0);
 }
 
+// The description's lines in the list's encoding; a byte order mark in
+// front of the first says it is UTF-8 and goes.
+std::vector<std::string> inListEncoding(std::vector<std::string> lines,
+                                        std::optional<TextEncoding> listEncoding) {
+  std::string whole;
+  for (const std::string& line : lines)
+    whole += line + '\n';
+  const TextEncoding encoding = encodingOf(whole);
+  if (!lines.empty())
+    lines.front().erase(0, afterByteOrderMark(lines.front()));
+  if (listEncoding && needsRecoding(whole, encoding, *listEncoding))
+    for (std::string& line : lines)
+      line = recoded(line, encoding, *listEncoding);
+  return lines;
+}
+
 Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   Import import;
   import.outcome = outcome;
@@ -101,7 +117,8 @@ Import remadeFor(const std::string& name, const std::string& shown, std::uint64_
 }
 
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form) {
+                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form,
+                 std::optional<TextEncoding> listEncoding) {
   const MemberDescription description = readMemberDescription(name, workspace, lsarAvailable);
   switch (description.result) {
     case MemberDescription::Result::Found:
@@ -137,5 +154,6 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
   if (!size)
     return notMade(Import::Outcome::Unfit,
                    "cannot read the size of " + shown + "; no description taken from it");
-  return remadeFor(name, shown, *size, stamp, description.lines, form);
+  return remadeFor(name, shown, *size, stamp, inListEncoding(description.lines, listEncoding),
+                   form);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "records/record.h"
 #include "records/search.h"
 #include "util/files.h"
+#include "util/text_encoding.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;        // as they are appended to DIRN
@@ -38,11 +40,14 @@ struct Import {
 // the list's records have, with the file's size and the date word of its
 // `stamp`; the readers run under the workspace's time limit, lsar and unar
 // only where `lsarAvailable`. The reasons name the file as `shown`, its
-// path from the FILEMASK's directory.
+// path from the FILEMASK's directory. The description is written in
+// `listEncoding` where it is in the other (none: the list holds nothing yet
+// and takes it as it is).
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form);
-// The same record made again for the size the file has now (its comment
-// installed).
+                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form,
+                 std::optional<TextEncoding> listEncoding);
+// The same record made again, of the description's lines as they were
+// written, for the size the file has now (its comment installed).
 Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
                  const dos::FileStamp& stamp, const std::vector<std::string>& description,
                  const ListForm& form);

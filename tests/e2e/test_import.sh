@@ -23,17 +23,6 @@ size_of() { stat -c %s -- "$1"; }
 
 # make_zoo ARCHIVE FILE...: a ZOO archive holding the files stored
 # uncompressed, with the CRC-16 ZOO keeps for each member.
-le() { local i; for ((i = 0; i < $2; i++)); do printf "\\x$(printf %02x $((($1 >> (8 * i)) & 255)))"; done; }
-crc16() {
-  local crc=0 byte bit
-  for byte in $(od -An -v -tu1 "$1"); do
-    crc=$((crc ^ byte))
-    for bit in 1 2 3 4 5 6 7 8; do
-      if ((crc & 1)); then crc=$(((crc >> 1) ^ 0xA001)); else crc=$((crc >> 1)); fi
-    done
-  done
-  echo "$crc"
-}
 zoo_entry() {  # NEXT DATA-POS CRC SIZE NAME
   le $((0xFDC4A7DC)) 4; le 1 1; le 0 1; le "$1" 4; le "$2" 4
   le $((((1991 - 1980) << 9) | (6 << 5) | 1)) 2; le $((12 << 11)) 2
@@ -171,7 +160,7 @@ run_labelist "$AREA/BACK.LST" up/ -g
 expect_status 0
 expect_same BACK.LST dir
 
-begin "a FILE_ID.DIZ framed in box art, with pipe codes and a SAUCE record, gives its words alone"
+begin "a FILE_ID.DIZ framed in box art, with pipe codes and a SAUCE record, gives its words alone; UTF-8 box art too (its text then in the list's code page)"
 sauce="SAUCE00$(printf 'x%.0s' {1..121})"
 art=$'\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb DebugPascal\r\n\xba |14Pascal debugger|07 \xba\r\n\xba  for DOS \xb3 386+ \xba\r\n\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc\r\n\x1a'"$sauce"
 utf8=$'\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n\xe2\x95\x91 |11Caf\xc3\xa9 tools \xe2\x95\x91\n\xe2\x95\x9a\xe2\x95\x90\xe2\x95\x9d\n'
@@ -181,7 +170,7 @@ archive arj up/UTF.ARJ "FILE_ID.DIZ=$utf8"
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 0
 expect_lines FILES.LST "ART.ZIP $(size_of up/ART.ZIP) 06-01-91 DebugPascal" "     Pascal debugger" \
-  "     for DOS "$'\xb3'" 386+" "UTF.ARJ $(size_of up/UTF.ARJ) 06-01-91 Caf"$'\xc3\xa9'" tools"
+  "     for DOS "$'\xb3'" 386+" "UTF.ARJ $(size_of up/UTF.ARJ) 06-01-91 Caf"$'\x82'" tools"
 
 begin "a list in the FILES.BBS form with LF line ends gets records in its own form, from -d and from -g"
 use_standins
