@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -94,6 +95,11 @@ class ArchiveCommenter {
   // taken); nothing runs then. That file is made for the one command, and
   // removed after it while it is still the file made.
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
+  // The size the archive would have with the record as its comment, where
+  // that is known before the comment is stored: on the own way, for a kind
+  // whose format the program writes itself. Nothing is written.
+  std::optional<std::uint64_t> sizeWithComment(const std::string& name,
+                                               const std::vector<std::string>& recordLines) const;
   // The archive's listing, in memory either way, as the record search reads
   // it (what "labelist" held).
   ArchiveListing listArchive(const std::string& name);

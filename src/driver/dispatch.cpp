@@ -52,10 +52,27 @@ std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t 
 // changed the archive's size, the record is made again with the new size
 // and the comment stored again, until the size stands, so that the list,
 // the comment and the -t file all give the size the archive has in the end.
+// Where the comment's bytes are known before they are written (the own
+// way's formats), the record takes the size the archive will have with it
+// first, so that the comment is stored once; the sizes are found again
+// after it all the same.
 std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
                                                  const std::string& name,
                                                  const dos::FileStamp& stamp, Import& import) {
   std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  for (int round = 0; size && round < 4; ++round) {
+    formatRecord(import.made.record, run.laidOut);
+    const std::optional<std::uint64_t> known =
+        area.commenter.sizeWithComment(name, run.laidOut.lines);
+    if (!known || *known == *size)
+      break;
+    Import again = remadeFor(name, area.logName(name), *known, stamp, import.made.description,
+                             area.list.form());
+    if (again.outcome != Import::Outcome::Made)
+      break;
+    import = std::move(again);
+    size = known;
+  }
   std::optional<ArchiverStep> step;
   // A size's digits change its record's length, and so the size again, at
   // most a few times.
