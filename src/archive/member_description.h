@@ -1,8 +1,10 @@
 // Descriptions that uploaders pack into their archives: FILE_ID.DIZ, else
-// DESC.SDI, read through the archive lister and unpacker `lsar` and `unar`,
-// which are started directly (no command processor) and handed the archive
-// to read. Nothing is written: the archive and its time stamp stay as they
-// are, and no file is made anywhere.
+// DESC.SDI, else FILE_ID.ANS, read by the reader best at the archive's kind
+// (member_readers.h: the program's own ZIP reader, arj, nomarch or arc on a
+// private copy), and through the archive lister and unpacker `lsar` and
+// `unar` for the other kinds and where the first reader refuses; all are
+// started directly (no command processor). Nothing is written to the file
+// area: the archive and its time stamp stay as they are.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // -d: a record made for a file that the list holds none for, from the
 // description its uploader packed into the archive (FILE_ID.DIZ, else
-// DESC.SDI). The record is appended to DIRN and is the file's record for the
-// rest of the run.
+// DESC.SDI, else FILE_ID.ANS), in the form the list's records have. The
+// record is appended to DIRN and is the file's record for the rest of the
+// run.
 #pragma once
 
 #include <chrono>
