@@ -26,8 +26,7 @@ std::optional<std::string> workDirProblem(const Options& options,
 }
 
 // Whether the steps of these files make files in the work directory:
-// descript.ion under -4, and the new archives (and "comment" for some
-// archivers on PATH) under -c.
+// descript.ion under -4, and the new archives under -c.
 bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   if (names.empty())
     return false;
@@ -112,6 +111,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  if (area.journal && area.journal->lost())
+    reportJournalProblem(pass, *area.journal->lost());
   // What the run made there is gone: so are its records.
   if (area.journal)
     area.journal->finish();

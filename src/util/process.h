@@ -33,6 +33,9 @@ using TimeLimit = std::chrono::milliseconds;
 struct CommandCall {
   // The line: the program's name first, then its words, no redirection.
   std::string line;
+  // The folder it runs in (a private one of the run's own, where the
+  // archiver finds what the line names); empty: the current directory.
+  std::string directory;
   // The bytes of its standard input; none for the null device.
   std::optional<std::string> input;
   // Its standard error gathered apart, in `errors`, rather than with its
