@@ -17,6 +17,29 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 std::optional<std::string> getEnv(const std::string& name);
 
 // ---------------------------------------------------------------------------
+// Programs on PATH
+
+// How a program is to be started: by the run itself, or by the command
+// processor from a command line (on Windows the two try other extensions).
+enum class StartedBy { Run, CommandProcessor };
+
+// The host path of the program's file, looked up by the program itself in
+// the folders of PATH that lead from the root (on Windows from a drive's
+// root or a share), in their order: an empty entry, "." and every other
+// relative one are passed over, since they lead from the current directory,
+// which may be a file area. A name with a folder part is taken as it is
+// where it leads from the root, and never otherwise. Nothing when no such
+// program is found. The programs the run starts (arj, lsar, unar and the
+// command processor) are all found here.
+std::optional<std::string> findProgramOnPath(const std::string& name,
+                                             StartedBy by = StartedBy::Run);
+
+// PATH as the programs the run starts are given it: its entries that lead
+// from the root alone, so that the command processor finds the archiver
+// that the run would.
+std::string cleanedPath();
+
+// ---------------------------------------------------------------------------
 // Limits of what the run starts
 
 // The longest a program the run starts may take; zero for no limit. One that

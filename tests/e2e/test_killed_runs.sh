@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs that end badly: killed with SIGKILL, which leaves what the run made
-# under a name ("comment" for ARJ and PAK on the outside way, arj's private
-# folder, a new archive or descript.ion before it took the old one's place)
+# under a name (the private folder the archivers work in, a new archive or
+# descript.ion before it took the old one's place)
 # for the next run to remove and name; and archivers that never end, which
 # LABELIST_TIMEOUT stops with everything they started.
 source "$(dirname "$0")/lib.sh"
@@ -75,41 +75,46 @@ if ! command -v arj > /dev/null || ! command -v arc > /dev/null || ! command -v 
 fi
 
 # A PAK and a ZIP archive, and a run of -c on the archivers on PATH killed
-# while pak sleeps on its comment.
+# while pak sleeps on its comment, its private folder under $AREA/tmp.
 kill_while_pak_reads_its_comment() {
-  mkdir dl
+  mkdir dl tmp
   make_pak dl/A.PAK
   make_zip dl/B.ZIP
   records A.PAK B.ZIP > LIST
   use_standins
   sleepy pak "$STANDINS/pak"
+  export TMPDIR=$AREA/tmp
   SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
   kill_when_sleeping
 }
 
-begin "killed while PAK reads its comment: the next run removes \"comment\" and names it"
+begin "killed while PAK reads its comment: nothing is left in the area; the next run removes the private folder and names it"
 kill_while_pak_reads_its_comment
-[ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
+ls -A dl > in-area; expect_output in-area printf '%s\n' A.PAK B.ZIP
+left=$(ls -A tmp)
+ls -A "tmp/$left" > in-private; expect_output in-private printf '%s\n' A.PAK comment
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
-expect_stderr_has "removed what a killed run left in $AREA/dl: comment"
-expect_absent dl/comment
+expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
+[ -z "$(ls -A tmp)" ] || fail "left in the temporary folder: $(ls -A tmp)"
 (cd dl && pak /v A) | grep -q '^A.PAK ' || fail "A.PAK got no comment"
 unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
 # A second run finds nothing of the kind.
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
 ! grep -q 'removed what' .stderr || fail "a leftover named again: $(cat .stderr)"
+unset TMPDIR
 
-begin "killed, then an upload took the name \"comment\": it is left alone, and only ARJ and PAK fail"
+begin "killed, then an upload took the name \"comment\": it is left alone, and nothing fails"
 kill_while_pak_reads_its_comment
 printf 'an upload\r\n' > dl/upload && mv dl/upload dl/comment
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
-expect_status 1
-! grep -q 'removed what' .stderr || fail "the upload was taken for a leftover: $(cat .stderr)"
+expect_status 0
 expect_file dl/comment $'an upload\r\n'
-expect_lines LABELIST.err 'Compression program reports errors in following files' A.PAK
+expect_absent LABELIST.err
+(cd dl && pak /v A) | grep -q '^A.PAK ' || fail "A.PAK got no comment"
 unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
+unset TMPDIR
 
 begin "killed while arj works on its private copy: the next run removes the folder and names it"
 mkdir dl tmp

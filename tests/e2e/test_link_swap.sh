@@ -52,7 +52,8 @@ snapshot() {
 # swap_trial DIR: a -c run and a -g run under the loop; its result: the
 # entries written or made outside the area, the bytes of the outside file
 # found in the area's archives or the list, and the comment steps that
-# failed (their "comment" taken by a link).
+# failed for their "comment" (none may: the archivers open it in the run's
+# private folder, where no link reaches).
 swap_trial() {
   local dir=$1 kinds=(ZIP PAK ZOO) i name
   mkdir -p "$dir/dl" "$dir/outside" && cd "$dir" || return
@@ -72,7 +73,7 @@ swap_trial() {
   [ "$(snapshot outside)" == "$before" ] || writes=$(diff <(printf '%s\n' "$before") <(snapshot outside) | grep -c '^>')
   # (The links themselves are no files of the area.)
   leaked=$(find dl -maxdepth 1 -type f -exec cat {} + | cat - NEW 2> /dev/null | grep -c SECRET)
-  refused=$(grep -c 'not run: the work directory holds "comment"' c.err)
+  refused=$(grep -c '"comment"' c.err)
   echo "$writes $leaked $refused" > result
 }
 
@@ -89,8 +90,9 @@ for t in $(seq 1 $TRIALS); do
   read -r w l r < "$AREA/trial$t/result"
   writes=$((writes + w)); leaked=$((leaked + l)); refused=$((refused + r))
 done
-echo "    $TRIALS trials: writes outside the area: $writes; bytes from outside in an archive or the list: $leaked; PAK steps whose \"comment\" a link took: $refused"
+echo "    $TRIALS trials: writes outside the area: $writes; bytes from outside in an archive or the list: $leaked; PAK steps failed for their \"comment\": $refused"
 [ "$writes" -eq 0 ] || fail "$writes entries outside the area written or made"
 [ "$leaked" -eq 0 ] || fail "$leaked times the outside file's bytes were read in"
+[ "$refused" -eq 0 ] || fail "$refused comment steps failed for a link over \"comment\""
 
 finish
