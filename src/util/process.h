@@ -95,17 +95,21 @@ struct CommandResult {
 };
 
 // system(), with the program in the place of the redirections: starts the
-// command processor named by COMSPEC with the line, feeds its standard input
-// and gathers what it writes, and waits for it to end; where COMSPEC is not
-// set, the host's own processor (/bin/sh on POSIX; Windows has none without
-// COMSPEC). The processor runs in a process group of its own (a job on
+// command processor named by COMSPEC (found by findProgramOnPath) with the
+// line, in the call's folder, feeds its standard input and gathers what it
+// writes, and waits for it to end; where COMSPEC is not set, the host's own
+// processor (/bin/sh on POSIX; Windows has none without COMSPEC). It is
+// given PATH as cleanedPath() has it, so that it finds the programs the run
+// would find. The processor runs in a process group of its own (a job on
 // Windows), which the stop signals SIGINT and SIGTERM are passed on to, and
-// which is stopped whole when the time limit passes. On Windows the program
-// on the line is looked for on PATH by the program itself and never in the
-// current directory, and the processor is started with
-// NoDefaultCurrentDirectoryInExePath set, so that it never runs a program
-// of the current directory either. Unlike system() on DOS, it tells how the
-// processor ended, and so how the command it ran ended.
+// which is stopped whole when the time limit passes, and once the processor
+// ended: the run waits for the processor, not for its output to close, and
+// what it left running in its group goes then (what left the group is not
+// the run's, and is not waited for). On Windows the program on the line is
+// looked for on PATH by the program itself too, and the processor is
+// started with NoDefaultCurrentDirectoryInExePath set, so that it never
+// runs a program of the current directory. Unlike system() on DOS, it tells
+// how the processor ended, and so how the command it ran ended.
 CommandResult runCommand(const CommandCall& call);
 
 // A word as it must stand in a command line so that the command processor
@@ -119,12 +123,14 @@ std::optional<std::string> quoteForCommandLine(const std::string& word);
 // ---------------------------------------------------------------------------
 // Programs started directly
 //
-// A program run without the command processor: it is looked up on PATH, its
+// A program run without the command processor: it is looked up on PATH
+// (findProgramOnPath) and gets the cleaned PATH, its
 // arguments reach it as they are given, none of them interpreted, its
 // standard input is the null device, its standard error is dropped (or
 // gathered with its output) and its standard output is gathered in memory.
 // It runs in a process group (a job) of its own, as the command processor
-// does: the stop signals reach it, and the time limit stops it whole.
+// does: the stop signals reach it, the time limit stops it whole, and what
+// it left in its group is stopped once it ended.
 
 struct ProgramCall {
   // The program's name, then its arguments.
