@@ -236,10 +236,13 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(setup_.way, plan.reason);
+  // The archive keeps its own name, in whatever letter case the name was
+  // given to its archiver.
+  const std::string file = dos::nameAsHeld(name);
   if (setup_.way == ArchiverWay::Path)
-    return installOutside(name, plan, recordLines);
+    return installOutside(file, plan, recordLines);
   const ArchiveKind& kind = *plan.archive;
-  return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
+  return kind.backend.install(workspace_, file, commentText(kind.commentInput, recordLines));
 }
 
 ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const CommandPlan& plan) {

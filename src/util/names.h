@@ -90,6 +90,12 @@ EntryKind entryKind(const std::string& path);
 // the one file.
 std::vector<std::string> namesInOtherCase(const std::string& name);
 
+// The name of the current directory's entry that the exact name `name`
+// opens, spelt as the directory holds it: where names ignore case (Windows)
+// another letter case opens it too. The name itself where it opens none, or
+// where names do not ignore case.
+std::string nameAsHeld(const std::string& name);
+
 // ---------------------------------------------------------------------------
 // Drives and the current directory
 

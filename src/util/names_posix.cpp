@@ -281,4 +281,8 @@ std::vector<std::string> namesInOtherCase(const std::string& name) {
   return found;
 }
 
+std::string nameAsHeld(const std::string& name) {
+  return name;
+}
+
 }  // namespace dos

@@ -2,7 +2,7 @@
 // from the root one that begins at a drive's root or a share, a program's
 // name tried with ".exe" (or, for the command processor, PATHEXT's
 // extensions), and a program any file that is no folder.
-#include <windows.h>
+#include "util/host_win32.h"
 
 #include <algorithm>
 
@@ -11,16 +11,6 @@
 namespace dos {
 
 namespace {
-
-// A host path in the OEM code page that the names are in, for the wide
-// calls.
-std::wstring wideOf(const std::string& oem) {
-  const int size = static_cast<int>(oem.size());
-  const int length = ::MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  ::MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, wide.data(), length);
-  return wide;
-}
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
@@ -60,8 +50,8 @@ std::vector<std::string> programEndings(StartedBy by) {
 }
 
 bool isProgramFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wideOf(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
 }
 
 }  // namespace dos
