@@ -213,6 +213,43 @@ unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
 state=$(sed 's/.*) //' "/proc/$(cat child.pid)/stat" 2> /dev/null | cut -c1)
 [ -z "$state" ] || [ "$state" = Z ] || fail "what the archiver started still runs"
 
+begin "archivers on PATH that leave a process behind: the run goes on as each ends; what stayed in its group is stopped, what left the group goes on"
+mkdir dl
+for name in A B C; do make_zip "dl/$name.ZIP"; done
+records A.ZIP B.ZIP C.ZIP > LIST
+use_standins
+# Each pkzip leaves a sleep in its process group and one in a session of
+# its own (noted once it is there), both holding its output open.
+mkdir -p bin
+cat > bin/pkzip <<EOF
+#!/bin/sh
+sleep 60 &
+echo \$! >> "$AREA/in-group.pids"
+setsid sh -c 'echo \$\$ > "$AREA/left.\$\$"; exec sleep 60' &
+while ! ls "$AREA"/left.* > /dev/null 2>&1; do sleep 0.01; done
+cat "$AREA"/left.* >> "$AREA/left-group.pids"; rm -f "$AREA"/left.*
+exec "$STANDINS/pkzip" "\$@"
+EOF
+chmod +x bin/pkzip
+export PATH=$AREA/bin:$PATH LABELIST_TIMEOUT=20
+started=$(date +%s)
+run_labelist "$AREA/LIST" dl/ -c
+took=$(($(date +%s) - started))
+expect_status 0
+[ "$took" -lt 10 ] || fail "the run took $took seconds"
+for name in A B C; do unzip -z "dl/$name.ZIP" | grep -q "^$name.ZIP " || fail "$name.ZIP got no comment"; done
+[ "$(wc -l < in-group.pids)" -eq 3 ] && [ "$(wc -l < left-group.pids)" -eq 3 ] ||
+  fail "the archivers left $(cat in-group.pids left-group.pids | wc -l) processes, not 6"
+# (A process that ended but was not reaped yet shows Z.)
+for pid in $(cat in-group.pids); do
+  state=$(sed 's/.*) //' "/proc/$pid/stat" 2> /dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ] || fail "what stayed in the archiver's group still runs ($pid)"
+done
+for pid in $(cat left-group.pids); do
+  kill -0 "$pid" 2> /dev/null || fail "what left the archiver's group was stopped ($pid)"
+  kill -KILL "$pid" 2> /dev/null
+done
+
 begin "arj started directly, and lsar under -d, stopped past LABELIST_TIMEOUT; the run goes on"
 mkdir dl
 make_arj dl/A.ARJ
