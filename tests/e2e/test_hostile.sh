@@ -211,6 +211,42 @@ for row in "${taken_cases[@]}"; do
   expect_unchanged elsewhere "$target_before"
 done
 
+# PATH's relative entries lead from the current directory, the file area:
+# the program passes them over for the programs it starts and for the
+# command processor (COMSPEC=sh, found on PATH), and gives the child PATH
+# without them, so that the command processor finds the same archiver.
+# Uploads named like the programs, where those entries lead, never run.
+path_cases=(
+  # way   options  archives
+  "own    -c       A.ARJ"
+  "own    -d_-4    NEW.ZIP"
+  "path   -c       A.ZIP_B.ARJ_C.PAK_D.ZOO"
+  "path   -g       A.ZIP_B.ARJ"
+)
+for row in "${path_cases[@]}"; do
+  read -r way options archives <<< "$row"
+  options=${options//_/ } archives=${archives//_/ }
+  begin "PATH=.:rel::... with uploads named like the programs, $way way, $options: no upload runs"
+  # shellcheck disable=SC2086
+  area $archives
+  mkdir -p dl/rel
+  for dir in dl dl/rel; do
+    for program in arj lsar unar pkzip pak zoo sh; do
+      printf '#!/bin/sh\n: > "%s/ran-%s"\n' "$AREA" "$program" > "$dir/$program"
+      chmod +x "$dir/$program"
+    done
+  done
+  [ "$way" = own ] || { use_recording_fakes; export COMSPEC=sh; }
+  # shellcheck disable=SC2086
+  PATH=.:rel::$PATH run_labelist "$AREA/LIST" dl/ $options
+  ran=$(ls ran-* 2> /dev/null)
+  [ -z "$ran" ] || fail "an upload ran: $ran"
+  case $way in
+    own) ! grep -q 'not installed\|not on PATH' .stderr || fail "the installed program was not found: $(cat .stderr)" ;;
+    path) [ "$(cat log/count)" -eq "$(wc -w <<< "$archives")" ] || fail "$(cat log/count) archiver calls for $archives" ;;
+  esac
+done
+
 begin "descript.ion that is no regular file: one line, nothing touched"
 for kind in link fifo dir; do
   rm -rf dl elsewhere; area A.ZIP
