@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "driver/walk.h"
 #include "util/append_target.h"
 #include "util/dirs.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/session.h"
 #include "util/text.h"
@@ -35,8 +37,8 @@ bool isAbsolute(const std::string& path) {
 }
 
 // DIRN must be a regular file: a FIFO would block, a device never end.
-bool isOtherThanAFile(const std::string& name) {
-  const dos::EntryKind kind = dos::entryKind(name);
+bool isOtherThanAFile(const dos::FileInFolder& file) {
+  const dos::EntryKind kind = dos::entryKind(file, false);
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
 }
 
@@ -46,10 +48,19 @@ int refuse(Run& run, const std::string& reason) {
   return 1;
 }
 
-int stoppedBySignal(Run& run, int signal) {
-  run.out.error("stopped by signal " + std::to_string(signal) + " after " +
-                std::to_string(run.filesHandled) + " of " + std::to_string(run.filesFound) +
-                " files");
+std::string countOf(std::size_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Under -r the areas not reached were never searched: the files taken and
+// the areas done are what can be told.
+int stoppedBySignal(const Options& options, Run& run, const Walk& walk, int signal) {
+  const std::string after =
+      options.recursive
+          ? countOf(run.filesHandled, "file") + " in " +
+                countOf(static_cast<std::size_t>(walk.counts.taken), "area")
+          : std::to_string(run.filesHandled) + " of " + std::to_string(run.filesFound) + " files";
+  run.out.error("stopped by signal " + std::to_string(signal) + " after " + after);
   return dos::stoppedExitStatus(signal);
 }
 
@@ -91,7 +102,10 @@ std::string textFileName(const Options& options, const std::string& startDir) {
     return "";
   if (options.textName.empty())
     return joinPath(startDir, "dir");
-  return options.recursive ? dos::absolutePath(options.textName) : options.textName;
+  // Either separator parts its names, as in DIRN and FILEMASK.
+  std::string name = options.textName;
+  std::replace_if(name.begin(), name.end(), dos::isPathSeparator, dos::pathSeparator());
+  return options.recursive ? dos::absolutePath(name) : name;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
@@ -138,16 +152,46 @@ void finishRun(Run& run, StepRunner& runner) {
 
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
-Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
-  if (dos::entryKind(path) != dos::EntryKind::Missing) {
+Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
+  const std::optional<dos::FileInFolder>& file = text.placed();
+  if (file && dos::entryKind(*file, false) != dos::EntryKind::Missing) {
     const Result<dos::TextFile> opened =
-        dos::tryOpenAppendTarget(path, dos::OpenMode::Append, inArea);
+        dos::tryOpenAppendTarget(*file, dos::OpenMode::Append, inArea);
     return opened ? success() : Status(failure(opened.reason()));
   }
+  if (file)
+    return dos::canMakeFilesIn(file->folder, !dryRun);
   std::string dir;
   std::string name;
-  splitDirMask(path, dir, name, false);
+  splitDirMask(text.name(), dir, name, false);
   return dos::canMakeFilesIn(dir, !dryRun);
+}
+
+// Where the -t file lies: "dir" in the start directory; a name given, from
+// the start directory under -r, else from the work directory, once that is
+// current (`inWorkDir`).
+void placeText(const Options& options, Run& run, bool inWorkDir) {
+  if (!options.optText)
+    return;
+  if (options.textName.empty()) {
+    if (!inWorkDir)
+      run.text.place(dos::FileInFolder(run.startFolder, "dir"));
+    return;
+  }
+  // A name under -r is placed before the work directory is entered, one
+  // without -r once it is.
+  if (inWorkDir == options.recursive)
+    return;
+  if (Result<dos::FileInFolder> file = dos::placeTyped(options.textName))
+    run.text.place(file.take());
+}
+
+// Whether the file lies in the file area, the current directory's tree: by
+// its folder where it has been placed.
+bool liesInArea(const RecordFile& file, const dos::HeldFolder& here) {
+  if (file.placed())
+    return dos::liesWithin(file.placed()->folder, here);
+  return fileLiesWithin(file.name(), ".");
 }
 
 // A FILEMASK that names a directory without its separator is the name of
@@ -175,7 +219,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   const Options options = readOptions(words);
   if (!options.unknownLongOption.empty())
     return refuseCommandLine(options.unknownLongOption, out);
-  reportWords(options, out);
+  if (!options.quiet)
+    reportWords(options, out);
   const std::string& listName = words[0];
   const bool listPerArea = options.recursive && !isAbsolute(listName);
   // A relative DIRN is the list of the start directory for the whole run,
@@ -190,9 +235,11 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   if (!options.optGet && !listPerArea) {
     // A list in the file area is never read through a link a stranger put
     // in its place.
-    const bool listInArea =
-        fileLiesWithin(listPath, dos::absolutePath(topDir.empty() ? "." : topDir));
-    Result<RecordList> read = RecordList::read(listPath, listInArea);
+    Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
+    const Result<dos::HeldFolder> top = dos::HeldFolder::typed(topDir.empty() ? "." : topDir);
+    const bool listInArea = listFile && (!top || dos::liesWithin(listFile->folder, *top));
+    Result<RecordList> read = listFile ? RecordList::read(listPath, *listFile, listInArea)
+                                       : Result<RecordList>(failure(listFile.reason()));
     if (!read) {
       out.line("No such file");
       out.error(listName + ": " + read.reason());
@@ -204,8 +251,9 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     out.line("Nothing to do");
     return 0;
   }
-  for (const std::string& dropped : options.dropped)
-    out.error(dropped);
+  if (!options.quiet)
+    for (const std::string& dropped : options.dropped)
+      out.error(dropped);
   // Which way the archives go; a value that names none stops a run that
   // would use them, before anything is touched.
   const Result<ArchiverWay> way = archiverWayOf(services.archiversSetting);
@@ -221,20 +269,28 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   const std::string startDir = dos::getCwd();
-  if (startDir.empty()) {
+  const Result<dos::HeldFolder> startFolder = dos::HeldFolder::current();
+  if (startDir.empty() || !startFolder) {
     out.error("cannot read the current directory");
     return 1;
   }
-  Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own,
-          timeLimit ? *timeLimit : kDefaultTimeLimit);
+  Run run(out, services, startDir, *startFolder, textFileName(options, startDir),
+          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit);
+  run.quiet = options.quiet;
+  placeText(options, run, false);
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
-    if (isOtherThanAFile(listPath))
+    const Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
+    if (!listFile)
+      return refuse(
+          run, "the description list " + listPath + " cannot be reached: " + listFile.reason());
+    if (isOtherThanAFile(*listFile))
       return refuse(run, "the description list " + listPath + " is no regular file");
-    sharedList.emplace(RecordList::forAppending(listPath));
+    sharedList.emplace(RecordList::forAppending(listPath, *listFile, false));
   }
   if (const Status entered = changeDriveDir(topDir); !entered)
     return refuse(run, entered.reason());
+  placeText(options, run, true);
   if (!options.recursive) {
     if (const std::optional<std::string> directory = maskNamesADirectory(fileMask, wildcard)) {
       out.error(*directory);
@@ -243,14 +299,17 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   }
   // The files the run appends to that lie in the file area (a strangers'
   // place) are never written through a link, whichever area is current.
-  run.startDirInFileArea = dos::liesWithin(startDir, ".");
-  if (sharedList && fileLiesWithin(sharedList->name(), "."))
+  const Result<dos::HeldFolder> here = dos::HeldFolder::current();
+  if (!here)
+    return refuse(run, "cannot read the directory " + topDir + ": " + here.reason());
+  run.startDirInFileArea = dos::liesWithin(run.startFolder, *here);
+  if (sharedList && liesInArea(sharedList->file(), *here))
     sharedList->keepOffLinks();
   if (options.optText && !options.optGet) {
-    const bool textInArea = fileLiesWithin(run.text.name(), ".");
+    const bool textInArea = liesInArea(run.text, *here);
     if (textInArea)
       run.text.keepOffLinks();
-    if (const Status can = canAppendTo(run.text.name(), textInArea, options.dryRun); !can)
+    if (const Status can = canAppendTo(run.text, textInArea, options.dryRun); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
@@ -269,11 +328,11 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   if (run.filesFound == 0)
-    out.error("no file matches \"" + fileMask + "\"");
+    run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);
   if (!options.quiet)
     printSummary(options, run, walk);
   if (const int signal = run.stopSignal())
-    return stoppedBySignal(run, signal);
+    return stoppedBySignal(options, run, walk, signal);
   return run.archiverErrors || run.failed ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -28,6 +29,8 @@ struct RunServices {
   CommandRunner runner = dos::runCommand;
   // Programs started directly (arj, on the program's own way).
   ProgramRunner programRunner = dos::runProgram;
+  // Where the dry run looks for the programs the run would start.
+  ProgramFinder findProgram = dos::findOnPath;
   // Which way the archives go: LABELIST_ARCHIVERS (see archiverWayOf).
   std::optional<std::string> archiversSetting = dos::getEnv("LABELIST_ARCHIVERS");
   // How long an archiver (and lsar and unar) may run: LABELIST_TIMEOUT (see
@@ -45,13 +48,15 @@ struct Run {
   // `text` is the -t file; `way` the way the archives go, `timeLimit` how
   // long each archiver may run.
   Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& text, ArchiverWay way, std::chrono::seconds timeLimit)
+      const dos::HeldFolder& startFolder, const std::string& text, ArchiverWay way,
+      std::chrono::seconds timeLimit)
       : out(output),
-        archivers{way, services.runner, services.programRunner, timeLimit},
+        archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
         markSetting(services.markSetting),
         startDir(startDir),
+        startFolder(startFolder),
         text(text) {}
 
   // Says what went wrong in one line on standard error; the run ends with
@@ -61,12 +66,22 @@ struct Run {
     failed = true;
   }
 
+  // Says on standard error what the user may want to know that is no
+  // failure; left out under -q, where a run that ends well prints nothing.
+  void notice(const std::string& message) {
+    if (!quiet)
+      out.error(message);
+  }
+
   Output& out;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
+  // The same folder, held: LABELIST.err and "dir" are opened in it.
+  const dos::HeldFolder startFolder;
+  bool quiet = false;  // -q: notices are left out
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)

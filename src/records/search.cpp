@@ -14,26 +14,36 @@ bool endsInLineBreak(const std::string& text) {
 
 }  // namespace
 
-Result<RecordList> RecordList::read(const std::string& name, bool inFileArea) {
+Result<RecordList> RecordList::read(const std::string& name, const dos::FileInFolder& file,
+                                    bool inFileArea) {
   // A FIFO would block and a device never end: neither is opened.
-  const dos::EntryKind kind = dos::entryKind(name);
+  const dos::EntryKind kind = dos::entryKind(file, false);
   if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular)
     return failure("no regular file (a FIFO, a device or a directory is never read)");
-  Result<dos::Text> text = inFileArea ? dos::readText(dos::AreaPath(name)) : dos::readText(name);
+  Result<dos::Text> text = dos::readText(file, inFileArea);
   if (!text)
     return failure(text.reason());
-  return RecordList(name, inFileArea, text.take());
+  return RecordList(name, file, inFileArea, text.take());
 }
 
-RecordList::RecordList(const std::string& name, bool inFileArea, dos::Text text)
-    : name_(name), appended_(name, inFileArea), held_(true), text_(std::move(text)) {
+Result<RecordList> RecordList::read(const std::string& path, bool inFileArea) {
+  const Result<dos::FileInFolder> file = dos::placeTyped(path);
+  if (!file)
+    return failure(file.reason());
+  return read(path, *file, inFileArea);
+}
+
+RecordList::RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea,
+                       dos::Text text)
+    : name_(name), appended_(name, file, inFileArea), held_(true), text_(std::move(text)) {
   start_ = afterByteOrderMark(text_.bytes);
   cutLines_ = index_.add(text_.bytes, start_);
   appended_.knowEnd(endsInLineBreak(text_.bytes));
 }
 
-RecordList RecordList::forAppending(const std::string& name, bool inFileArea) {
-  return RecordList(name, inFileArea);
+RecordList RecordList::forAppending(const std::string& name, const dos::FileInFolder& file,
+                                    bool inFileArea) {
+  return RecordList(name, file, inFileArea);
 }
 
 std::optional<Record> RecordList::findInList(const std::string& name) const {

@@ -20,16 +20,23 @@
 // them as a new reading of the file would.
 class RecordList {
  public:
-  // Reads the list `name` (an absolute path, since the run changes its
-  // current directory after the list is named); why not, when it is no
-  // regular file or cannot be read. A list that lies in the file area
-  // (`inFileArea`) is never read or appended to through a link.
-  static Result<RecordList> read(const std::string& name, bool inFileArea = false);
+  // Reads the list `file`, which the run's lines call `name`; why not, when
+  // it is no regular file or cannot be read. It is appended to in the folder
+  // it was read from, held open, whichever directory is current then. A
+  // list that lies in the file area (`inFileArea`) is never read or
+  // appended to through a link.
+  static Result<RecordList> read(const std::string& name, const dos::FileInFolder& file,
+                                 bool inFileArea);
+  // The same for the list a path as typed names, from the current directory.
+  static Result<RecordList> read(const std::string& path, bool inFileArea = false);
   // A list that records are only appended to: it is never read but for
   // whether it ends in a line break, and no search finds anything in it.
-  static RecordList forAppending(const std::string& name, bool inFileArea = false);
+  static RecordList forAppending(const std::string& name, const dos::FileInFolder& file,
+                                 bool inFileArea);
 
   const std::string& name() const { return name_; }
+  // The file records are appended to.
+  const RecordFile& file() const { return appended_; }
   // The list lies in the file area after all: from now on it is never
   // appended to through a link.
   void keepOffLinks() { appended_.keepOffLinks(); }
@@ -52,9 +59,11 @@ class RecordList {
   RecordFile::Appended append(const FormattedRecord& record) { return append(record.lines); }
 
  private:
-  RecordList(const std::string& name, bool inFileArea) : name_(name), appended_(name, inFileArea) {}
-  // A list held as `text`, read from the file `name`.
-  RecordList(const std::string& name, bool inFileArea, dos::Text text);
+  RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea)
+      : name_(name), appended_(name, file, inFileArea) {}
+  // A list held as `text`, read from the file.
+  RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea,
+             dos::Text text);
   void takeIn(const std::vector<std::string>& lines);
 
   std::string name_;

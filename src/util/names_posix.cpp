@@ -281,8 +281,4 @@ std::vector<std::string> namesInOtherCase(const std::string& name) {
   return found;
 }
 
-std::string nameAsHeld(const std::string& name) {
-  return name;
-}
-
 }  // namespace dos

@@ -22,7 +22,6 @@
 #include "util/host_win32.h"
 #include "util/names.h"
 #include "util/process.h"
-#include "util/text.h"
 
 namespace dos {
 
@@ -341,18 +340,6 @@ bool changeDir(const std::string& path) {
 // nothing to choose.
 std::vector<std::string> namesInOtherCase(const std::string&) {
   return {};
-}
-
-std::string nameAsHeld(const std::string& name) {
-  // No wildcard of the search may stand in it: it names one entry only.
-  if (!isEntryName(name) || name.find_first_of("*?<>\"") != std::string::npos)
-    return name;
-  WIN32_FIND_DATAW entry;
-  FindHandle search(toWide(name), entry);
-  if (!search.isOpen())
-    return name;
-  const std::string held = usableName(entry);
-  return !held.empty() && equalsIgnoringAsciiCase(held, name) ? held : name;
 }
 
 }  // namespace dos

@@ -58,6 +58,12 @@ std::optional<std::string> findProgramOnPath(const std::string& name, StartedBy 
   return std::nullopt;
 }
 
+std::optional<std::string> findOnPath(const std::string& program) {
+  if (std::optional<std::string> found = findProgramOnPath(program, StartedBy::Run))
+    return found;
+  return findProgramOnPath(program, StartedBy::CommandProcessor);
+}
+
 std::string cleanedPath() {
   std::string path;
   for (const std::string& folder : absolutePathFolders()) {
