@@ -113,7 +113,8 @@ else
   loop=$!
   statuses=""
   for run in $(seq 1 $TRIALS); do
-    strace -f -y -e trace=open,openat,creat -o "trace.$run" \
+    # (The leak checker of a sanitizer build cannot work under strace.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=open,openat,creat -o "trace.$run" \
       "$LABELIST_BIN" "$AREA/LIST" dl/ -c > "c.$run.out" 2> "c.$run.err" < /dev/null
     statuses+="$? "
   done
