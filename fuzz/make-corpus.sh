@@ -168,4 +168,11 @@ printf '0x2' > "$corpus/dos_attrib/text"
 printf '0x20\0' > "$corpus/dos_attrib/text-nul"
 { printf '0x22\0\0\1\0\1\0\0\0\42\0\0\0'; zeros 36; } > "$corpus/dos_attrib/v1"
 { printf '0x22\0\0\5\0\5\0\0\0\1\0\0\0\42\0\0\0'; zeros 8; } > "$corpus/dos_attrib/v5"
+# Texts in either encoding: code page 437, UTF-8 with and without a byte
+# order mark, and UTF-8 broken in the ways a detection must see.
+mkdir -p "$corpus/text_encoding"
+printf 'FOO.ZIP Caf\202 \304\304\r\n' > "$corpus/text_encoding/cp437"
+printf 'FOO.ZIP Caf\303\251 \342\224\200 \360\237\230\200\r\n' > "$corpus/text_encoding/utf8"
+printf '\357\273\277a.zip \202\r\n' > "$corpus/text_encoding/bom"
+printf '\300\257 \355\240\200 \364\220\200\200 \303' > "$corpus/text_encoding/broken"
 echo "seeds written to $corpus"

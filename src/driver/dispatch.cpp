@@ -7,6 +7,7 @@
 #include "records/reader.h"
 #include "util/names.h"
 #include "util/text.h"
+#include "util/text_encoding.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
     failed = true;
     return false;
   }
-  Import import = importFor(name, area.logName(name), stamp, run.archivers.timeLimit);
+  Import import =
+      importFor(name, area.logName(name), stamp, run.archivers.timeLimit,
+                area.list.holdsNothing() ? std::nullopt : std::optional(area.list.encoding()));
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -96,8 +99,25 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
   return true;
 }
 
+// The record as the -t file takes it: in the file's encoding, into which
+// the record's text is converted where the list's differs (a new file takes
+// the list's). The name keeps its bytes.
+const FormattedRecord& inTextFileEncoding(Run& run, Area& area, const FormattedRecord& record) {
+  if (area.textIsList || !holdsHighByte(run.found.text))
+    return record;
+  const TextEncoding from = area.list.encoding();
+  const TextEncoding to = run.text.encoding(from);
+  if (from == to)
+    return record;
+  Record recoded = run.found;
+  recoded.text = ::recoded(run.found.text, from, to);
+  formatRecord(recoded, run.laidOutForText);
+  return run.laidOutForText;
+}
+
 bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
-  const bool appended = landed(run, run.text.name(), runner.appendRecord(run, area, record));
+  const bool appended = landed(
+      run, run.text.name(), runner.appendRecord(run, area, inTextFileEncoding(run, area, record)));
   if (appended)
     ++area.summary.recordsAppended;
   if (area.textIsList)
@@ -115,10 +135,33 @@ std::string nameForDescriptions(const std::string& name) {
   return entryName;
 }
 
-bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
+// Under --long the entry is the record's whole text, read again without the
+// limit a record's text has elsewhere; a record not in the list (a dry
+// run's import) gives the text it has.
+std::string longText(Run& run, Area& area, const std::string& name) {
+  if (area.list.findInList(name, run.wholeRecord, DescriptionStore::kLongLength + 1))
+    return longDescription(run.wholeRecord);
+  return longDescription(run.found);
+}
+
+bool setShortDescription(const Options& options, Run& run, Area& area, StepRunner& runner,
+                         const std::string& listName, const std::string& name,
                          const FormattedRecord& record) {
-  const std::string text = shortDescription(record.lines.front(), record.textStart);
-  if (runner.setEntry(run, area, name, text) != SetResult::Stored) {
+  EntryText entry;
+  if (options.longEntries) {
+    entry.text = longText(run, area, listName);
+    entry.longest = DescriptionStore::kLongLength;
+  } else {
+    entry.text = shortDescription(record.lines.front(), record.textStart);
+  }
+  // Text without a byte from 0x80 up reads the same in either encoding.
+  if (holdsHighByte(entry.text))
+    entry.encoding = area.list.encoding();
+  // Asked for only where descript.ion is yet to be read, at the area's first
+  // entry.
+  if (!area.store.isLoaded())
+    entry.forNewFile = options.utf8Descriptions ? TextEncoding::Utf8 : area.list.encoding();
+  if (runner.setEntry(run, area, name, entry) != SetResult::Stored) {
     ++area.summary.entriesRefused;
     run.failed = true;
     return false;
@@ -153,6 +196,8 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
   }
   ++area.summary.withRecord;
   steps.hadRecord = true;
+  // A comment records no character set: it comes back with its bytes as
+  // they are, as it went.
   formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
@@ -202,7 +247,8 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   }
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
-    if (!setShortDescription(run, area, runner, nameForDescriptions(name), *formatted))
+    if (!setShortDescription(options, run, area, runner, name, nameForDescriptions(name),
+                             *formatted))
       steps.failed = true;
   }
   // Once a stop signal came, no archiver is started any more, and a file

@@ -66,9 +66,9 @@ RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRec
 }
 
 SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
-                              const std::string& text) {
-  loadDescriptions(run, area);
-  const SetResult result = area.store.setEntry(name, text);
+                              const EntryText& entry) {
+  loadDescriptions(run, area, entry.forNewFile);
+  const SetResult result = area.store.setEntry(name, entry.text, entry.encoding, entry.longest);
   switch (result) {
     case SetResult::Stored:
       show(run, "descript.ion: " + area.store.entryOf(name));

@@ -17,7 +17,7 @@ class DryRunner : public StepRunner {
                          const std::string& reason) override;
   RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;
   SetResult setEntry(Run& run, Area& area, const std::string& name,
-                     const std::string& text) override;
+                     const EntryText& entry) override;
   ArchiverStep installComment(Run& run, Area& area, const std::string& name,
                               const FormattedRecord& record) override;
   Retrieval retrieve(Run& run, Area& area, const std::string& name) override;

@@ -96,6 +96,7 @@ std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunne
       break;
     processOneFile(options, run, area, runner, name, mark);
     ++handled;
+    run.progress.update(run.filesHandled + handled, run.filesFound, options.recursive ? label : "");
   }
   return handled;
 }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run", "--quiet", "--help", "--version"};
+const char* const kLongOptions[] = {"--dry-run", "--quiet", "--long",
+                                    "--utf8",    "--help",  "--version"};
 
 bool isLong(const std::string& word, const char* option) {
   return equalsIgnoringAsciiCase(word, option);
@@ -42,6 +43,10 @@ bool takeOption(const std::string& word, Options& options) {
     options.quiet = true;
   } else if (equalsIgnoringAsciiCase(word, "-r")) {
     options.recursive = true;
+  } else if (isLong(word, "--long")) {
+    options.longEntries = true;
+  } else if (isLong(word, "--utf8")) {
+    options.utf8Descriptions = true;
   } else {
     return false;
   }
@@ -58,6 +63,14 @@ void dropWhatGetLeavesWithoutEffect(Options& options) {
   if (options.optDescribe)
     options.dropped.push_back("-d is ignored together with -g");
   options.optComment = options.optShort = options.optDescribe = false;
+}
+
+// --long and --utf8 shape descript.ion's entries, which only -4 makes.
+void dropWhatNeedsShortEntries(Options& options) {
+  if (options.optShort || (!options.longEntries && !options.utf8Descriptions))
+    return;
+  options.dropped.push_back("--long and --utf8 are ignored without -4");
+  options.longEntries = options.utf8Descriptions = false;
 }
 
 // Edits (insertions, deletions, changes) between two words, letter case
@@ -98,6 +111,7 @@ Options readOptions(const std::vector<std::string>& words) {
     options.ignoredWords.push_back(words[i]);
   }
   dropWhatGetLeavesWithoutEffect(options);
+  dropWhatNeedsShortEntries(options);
   return options;
 }
 

@@ -5,16 +5,18 @@
 #include <vector>
 
 struct Options {
-  bool optShort = false;     // -4
-  bool optComment = false;   // -c
-  bool optText = false;      // -t
-  bool optGet = false;       // -g
-  bool optDescribe = false;  // -d
-  bool optMark = false;      // -m
-  bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
-  bool quiet = false;        // -q or --quiet: no progress and no summary
-  bool recursive = false;    // -r: the FILEMASK's directory and every one below it
-  std::string textWord;      // the last -t word, as given
+  bool optShort = false;          // -4
+  bool optComment = false;        // -c
+  bool optText = false;           // -t
+  bool optGet = false;            // -g
+  bool optDescribe = false;       // -d
+  bool optMark = false;           // -m
+  bool dryRun = false;            // -n or --dry-run: nothing is created, changed or run
+  bool quiet = false;             // -q or --quiet: no progress and no summary
+  bool recursive = false;         // -r: the FILEMASK's directory and every one below it
+  bool longEntries = false;       // --long: -4 writes the whole description
+  bool utf8Descriptions = false;  // --utf8: a new descript.ion is in UTF-8
+  std::string textWord;           // the last -t word, as given
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.
   std::string textName;

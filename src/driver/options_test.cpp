@@ -90,4 +90,16 @@ TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {
   EXPECT_TRUE(options.ignoredWords.empty());
 }
 
+// --long and --utf8 shape -4's entries; without -4 they are said ignored.
+TEST(ReadOptions, LongAndUtf8GoWithMinus4) {
+  const Options with = readOptions({"L", "M", "--LONG", "-4", "--utf8"});
+  EXPECT_TRUE(with.longEntries);
+  EXPECT_TRUE(with.utf8Descriptions);
+  EXPECT_TRUE(with.dropped.empty());
+  const Options without = readOptions({"L", "M", "-t", "--long"});
+  EXPECT_FALSE(without.longEntries);
+  EXPECT_EQ(without.dropped, std::vector<std::string>{"--long and --utf8 are ignored without -4"});
+  EXPECT_EQ(nearestLongOption("--utf-8"), "--utf8");
+}
+
 }  // namespace

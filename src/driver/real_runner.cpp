@@ -57,9 +57,9 @@ RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const Format
 }
 
 SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
-                               const std::string& text) {
-  loadDescriptions(run, area);
-  const SetResult result = area.store.setEntry(name, text);
+                               const EntryText& entry) {
+  loadDescriptions(run, area, entry.forNewFile);
+  const SetResult result = area.store.setEntry(name, entry.text, entry.encoding, entry.longest);
   area.storeChanged = true;
   if (result == SetResult::NameUnfit)
     run.fail("cannot enter " + area.logName(name) + " in descript.ion: " + kUnfitName);

@@ -140,6 +140,7 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
 // The closing lines name the log as DOS did; where names are
 // case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
+  run.progress.finish();
   runner.finish(run);
   static_cast<void>(changeDriveDir(run.startDir));
   if (!run.archiverErrors)
@@ -275,7 +276,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   Run run(out, services, startDir, *startFolder, textFileName(options, startDir),
-          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit);
+          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit,
+          !options.quiet);
   run.quiet = options.quiet;
   placeText(options, run, false);
   // Under -g the list is where the records go.

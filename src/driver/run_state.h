@@ -14,6 +14,7 @@
 #include "archive/commenter.h"
 #include "descfile/store.h"
 #include "driver/output.h"
+#include "driver/progress.h"
 #include "driver/summary.h"
 #include "records/record_file.h"
 #include "records/search.h"
@@ -42,15 +43,22 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  // Whether standard error is a terminal, where a long run shows progress;
+  // and the clock that times it.
+  bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
+  Progress::Clock clock = std::chrono::steady_clock::now;
 };
 
 struct Run {
   // `text` is the -t file; `way` the way the archives go, `timeLimit` how
   // long each archiver may run.
+  // `showProgress`: a long run shows progress where standard error is a
+  // terminal.
   Run(Output& output, const RunServices& services, const std::string& startDir,
       const dos::HeldFolder& startFolder, const std::string& text, ArchiverWay way,
-      std::chrono::seconds timeLimit)
+      std::chrono::seconds timeLimit, bool showProgress = false)
       : out(output),
+        progress(output, showProgress && services.errorIsTerminal, services.clock),
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
@@ -74,6 +82,7 @@ struct Run {
   }
 
   Output& out;
+  Progress progress;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
@@ -98,6 +107,10 @@ struct Run {
   // again from file to file.
   Record found;
   FormattedRecord laidOut;
+  // --long: the record read again with all of its text; -t: the record
+  // laid out in the -t file's encoding where the list's differs.
+  Record wholeRecord;
+  FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
 };
 

@@ -17,9 +17,19 @@
 #include "records/record_file.h"
 #include "util/files.h"
 #include "util/names.h"
+#include "util/text_encoding.h"
 
 // Why a file gets no descript.ion entry (SetResult::NameUnfit).
 inline constexpr const char kUnfitName[] = "its name holds a character that an entry cannot carry";
+
+// -4: a file's entry as the list gives it.
+struct EntryText {
+  std::string text;
+  TextEncoding encoding = TextEncoding::Legacy;  // the text's: its list's
+  std::size_t longest = DescriptionStore::kShortLength;
+  // The encoding of a descript.ion that the entry makes.
+  TextEncoding forNewFile = TextEncoding::Legacy;
+};
 
 // -g: the archive's listing, and the record found in it.
 struct Retrieval {
@@ -62,7 +72,7 @@ class StepRunner {
                                             const FormattedRecord& record) = 0;
   // -4: the file's entry put into descript.ion's table.
   virtual SetResult setEntry(Run& run, Area& area, const std::string& name,
-                             const std::string& text) = 0;
+                             const EntryText& entry) = 0;
   // -c: the record stored as the archive's comment.
   virtual ArchiverStep installComment(Run& run, Area& area, const std::string& name,
                                       const FormattedRecord& record) = 0;

@@ -15,6 +15,8 @@
 // them when it comes that early); the rest of a longer line is dropped.
 constexpr std::size_t recordLineLimit = 200;
 constexpr std::size_t longestLineRead = recordLineLimit - 1;
+// The text takes in another line only while it is shorter than this.
+constexpr std::size_t textGrowthLimit = 1500;
 
 // One line of a text as the reader takes it.
 struct ListLine {
@@ -42,6 +44,8 @@ struct FirstLineRule {
   // after the name is then the description, and the record's size and date
   // are left to the file (`sizeAndDateFromFile`).
   bool filesBbsForm = false;
+  // The text takes in another line only while it is shorter than this.
+  std::size_t textLimit = textGrowthLimit;
 };
 
 // Reads the record whose first line begins at `at`. When `end` is given, it

@@ -53,7 +53,7 @@ std::optional<Record> RecordList::findInList(const std::string& name) const {
   return record;
 }
 
-bool RecordList::findInList(const std::string& name, Record& into) const {
+bool RecordList::findInList(const std::string& name, Record& into, std::size_t textLimit) const {
   if (!held_)
     return false;
   const std::optional<std::size_t> at = index_.find(text_.bytes, name);
@@ -62,8 +62,18 @@ bool RecordList::findInList(const std::string& name, Record& into) const {
   FirstLineRule rule;
   rule.fileName = name;
   rule.filesBbsForm = true;
+  rule.textLimit = textLimit;
   readRecord(text_.bytes, *at, rule, into);
   return true;
+}
+
+TextEncoding RecordList::encoding(TextEncoding forEmpty) {
+  if (encoding_)
+    return *encoding_;
+  if (text_.bytes.empty())
+    return forEmpty;
+  encoding_ = encodingOf(text_.bytes);
+  return *encoding_;
 }
 
 RecordFile::Appended RecordList::append(const std::vector<std::string>& lines) {

@@ -9,9 +9,11 @@
 
 #include "records/layout.h"
 #include "records/list_index.h"
+#include "records/reader.h"
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/result.h"
+#include "util/text_encoding.h"
 #include "util/text_stream.h"
 
 // The description list of a run. Its text is read once, when the run
@@ -44,14 +46,21 @@ class RecordList {
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }
 
+  // The list's encoding (text_encoding.h), found once; a list that holds
+  // nothing yet takes `forEmpty`, the encoding of what is written into it.
+  TextEncoding encoding(TextEncoding forEmpty = TextEncoding::Legacy);
+  bool holdsNothing() const { return text_.bytes.empty(); }
+
   // The record whose first line holds the name, the name's forms tried in
   // the order list_scan.h gives and each form's first line in file order
   // taken; no value when there is none. A line in the
   // FILES.BBS form gives a record whose size and date are left to the file.
   std::optional<Record> findInList(const std::string& name) const;
   // The same into a record found before, whose strings are used again;
-  // false, with `into` as it was, when there is none.
-  bool findInList(const std::string& name, Record& into) const;
+  // false, with `into` as it was, when there is none. The text takes in
+  // continuation lines while it is shorter than `textLimit`.
+  bool findInList(const std::string& name, Record& into,
+                  std::size_t textLimit = textGrowthLimit) const;
 
   // Appends the record's lines to the list on disk, closed at once so that
   // the list is whole for whoever reads it next, and to the text held.
@@ -73,6 +82,7 @@ class RecordList {
   std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
   bool cutLines_ = false;
+  std::optional<TextEncoding> encoding_;  // once the list holds anything
 };
 
 // Searches an archive listing the same way; its records are in the layout,

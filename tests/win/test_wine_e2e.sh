@@ -640,4 +640,28 @@ expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" ran longer
 expect_file "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
 unset LABELIST_TIMEOUT FAKE_SLEEP
 
+begin_win "descript.ion and -t in their own encodings: the OEM code page (437 here) or UTF-8; --utf8 and --long"
+# Café ─ in code page 437 and in UTF-8; naïve € in UTF-8 and in 437, which
+# has no euro sign.
+mkdir -p "$J/DL" "$J/NEW"
+put "$J/DL/CAFE.ZIP" x
+put "$J/DL/NAIVE.ZIP" x
+put "$J/NEW/CAFE.ZIP" x
+crlf $'CAFE.ZIP 1 01-01-93 Caf\x82 \xc4' > "$C_BBS/dir4"
+crlf $'NAIVE.ZIP 2 01-01-93 na\xc3\xafve \xe2\x82\xac' '   and more' > "$C_BBS/utf8"
+printf '\xef\xbb\xbfold.zip caf\xc3\xa9\r\n' > "$J/DL/descript.ion"
+crlf $'OLD.ZIP 1 01-01-93 Caf\x82' > "$C_BBS/dir"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\cafe.zip' -4 -q
+expect_status 0
+run_in "$C_BBS" 'c:\bbs\utf8' 'j:\dl\naive.zip' -4 -t --long -q
+expect_status 0
+with_bom() { printf '\xef\xbb\xbf'; crlf "$@"; }
+expect_output "$J/DL/descript.ion" with_bom $'old.zip caf\xc3\xa9' \
+  $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80' $'naive.zip na\xc3\xafve \xe2\x82\xac and more'
+expect_output "$C_BBS/dir" crlf $'OLD.ZIP 1 01-01-93 Caf\x82' \
+  $'NAIVE.ZIP           2  01-01-93  na\x8bve ? and more'
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\new\cafe.zip' -4 --utf8 -q
+expect_status 0
+expect_output "$J/NEW/descript.ion" with_bom $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80'
+
 finish
