@@ -69,6 +69,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   if (bearsMark) {
     ++area.summary.marked;
     runner.skippedAsMarked(run, area);
+    if (options.catalogue)
+      catalogueMarkedFile(run, area, runner, name, asRead);
     return;
   }
   const FileSteps steps = processFile(options, run, area, runner, name, asRead);
