@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "util/dirs.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -85,6 +86,7 @@ void reportJournalProblem(const Pass& pass, const std::string& reason) {
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
+  pass.run.areaLeftOut = true;
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
   } else {
@@ -140,7 +142,15 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  NamesPresent present;
+  addNamesOfArea(pass, area, present);
+  judgeEntries(pass, area, present, label);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  if (area.listOfEveryArea)
+    addNamesOfArea(pass, area, pass.run.namesOfAreas);
+  else
+    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label),
+              area.journal ? &*area.journal : nullptr);
   // What the run made there is gone: so are its records.
   if (area.journal)
     area.journal->finish();

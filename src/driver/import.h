@@ -36,3 +36,8 @@ struct Import {
 // FILEMASK's directory.
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
                  std::chrono::seconds timeLimit);
+
+// --no-description: the record holding `text` that a file without one gets,
+// made and checked as -d's records are.
+Import placeholderFor(const std::string& name, const std::string& shown,
+                      const dos::FileStamp& stamp, const std::string& text);

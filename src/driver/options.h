@@ -14,6 +14,13 @@ struct Options {
   bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
   bool quiet = false;        // -q or --quiet: no progress and no summary
   bool recursive = false;    // -r: the FILEMASK's directory and every one below it
+  // --prune=FILE: records and descript.ion entries of files that are gone
+  // are taken out and appended to FILE (the name as given).
+  bool optPrune = false;
+  std::string pruneFile;
+  // --no-description=TEXT: a file without a record gets one holding TEXT.
+  bool optNoDescription = false;
+  std::string noDescription;
   std::string textWord;      // the last -t word, as given
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.
@@ -25,6 +32,9 @@ struct Options {
   // The first word that begins with "--" and names no option: the run must
   // not start. Empty when there is none.
   std::string unknownLongOption;
+  // Why a long option that takes a value cannot be taken as given (none
+  // given): the run must not start. Empty when there is none.
+  std::string badOption;
 };
 
 // Reads the options from the third word on (the words given after the

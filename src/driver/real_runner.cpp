@@ -2,6 +2,7 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "driver/list_rewrite.h"
 #include "util/result.h"
 #include "util/text_stream.h"
 
@@ -100,6 +101,22 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
   for (const std::string& line : step.output)
     run.out.errorDetail(line);
   logArchiveError(run, area.logName(name));
+}
+
+RecordFile::Appended RealRunner::appendPruned(
+    Run& run, const std::string&, const std::vector<std::vector<std::string>>& records) {
+  for (const std::vector<std::string>& lines : records)
+    if (const RecordFile::Appended appended = run.pruned.append(lines);
+        appended != RecordFile::Appended::Written) {
+      run.pruned.close();
+      return appended;
+    }
+  return run.pruned.close() ? RecordFile::Appended::Written : RecordFile::Appended::CannotWrite;
+}
+
+Status RealRunner::rewriteList(Run&, const RecordList& list, std::string_view asRead,
+                               std::string_view bytes, dos::Journal* journal) {
+  return rewriteListFile(list.name(), asRead, bytes, dos::noteOf(journal));
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {

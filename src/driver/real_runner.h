@@ -21,6 +21,10 @@ class RealRunner : public StepRunner {
   RecordFile::Appended appendToList(Run& run, Area& area, const FormattedRecord& record) override;
   void archiverFailed(Run& run, Area& area, const std::string& name,
                       const ArchiverStep& step) override;
+  RecordFile::Appended appendPruned(Run& run, const std::string& from,
+                                    const std::vector<std::vector<std::string>>& records) override;
+  Status rewriteList(Run& run, const RecordList& list, std::string_view asRead,
+                     std::string_view bytes, dos::Journal* journal) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
   AreaEnd finishArea(Run& run, Area& area) override;
   void finish(Run& run) override;

@@ -15,6 +15,7 @@
 #include "descfile/store.h"
 #include "driver/output.h"
 #include "driver/summary.h"
+#include "records/gone_records.h"
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
@@ -94,6 +95,14 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --prune: where the records and entries taken out are appended.
+  RecordFile pruned{""};
+  // Under -r with one list for every area: the names of the files of the
+  // areas taken, which its records are judged by once the walk is done.
+  NamesPresent namesOfAreas;
+  // An area was skipped or not reached: the files of every area are not
+  // known.
+  bool areaLeftOut = false;
   // The file in hand's record as read and as laid out, their strings used
   // again from file to file.
   Record found;
@@ -125,6 +134,8 @@ struct Area {
   ArchiveCommenter commenter;
   RunSummary summary;
   bool textIsList = false;  // -t names the area's list itself
+  // Under -r, the list is every area's: it is judged once the walk is done.
+  bool listOfEveryArea = false;
   // -m: the files whose steps all landed, with the stamp that marks them,
   // stamped once the area's descript.ion and -t file are written too.
   struct Mark {

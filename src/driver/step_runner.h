@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
@@ -74,6 +76,15 @@ class StepRunner {
   // An archiver step of the file failed.
   virtual void archiverFailed(Run& run, Area& area, const std::string& name,
                               const ArchiverStep& step) = 0;
+  // --prune: the records (each its lines) taken out of `from` appended to
+  // the --prune file.
+  virtual RecordFile::Appended appendPruned(Run& run, const std::string& from,
+                                            const std::vector<std::vector<std::string>>& records) = 0;
+  // The list's file rewritten to hold `bytes`, only while it still holds
+  // `asRead`, the bytes they were made from; the new copy made beside it is
+  // noted in `journal` where there is one.
+  virtual Status rewriteList(Run& run, const RecordList& list, std::string_view asRead,
+                             std::string_view bytes, dos::Journal* journal) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
   // The end of an area: the -t file closed, what the run made for itself

@@ -40,6 +40,11 @@ class RecordList {
   // The list lies in the file area after all: from now on it is never
   // appended to through a link.
   void keepOffLinks() { appended_.keepOffLinks(); }
+  // The text held, as a reading of the file gives it (CR dropped, cut at a
+  // Ctrl-Z), with the records the run appended; empty for a list that is
+  // only appended to.
+  std::string_view text() const { return text_.bytes; }
+  bool isHeld() const { return held_; }
   // The list holds lines longer than the reader takes; only their first
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }
