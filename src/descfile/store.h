@@ -52,6 +52,8 @@ class DescriptionStore {
   // missing file is an empty table.
   LoadResult load();
   bool isLoaded() const { return loaded_; }
+  // The name of the file taken (see LoadResult), once loaded.
+  const std::string& file() const { return file_; }
   // Replaces or adds the entry of `name`, written exactly as given; `text`
   // is cut to 40 characters. The entry replaced is the one of the name
   // exactly, or else the first in other letter case (unless it names another

@@ -117,7 +117,7 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
   if (entries.empty())
     return;
   const std::string where = areaShownAs(label);
-  const std::string shown = where + DescriptionStore::fileName;
+  const std::string shown = where + area.store.file();
   pass.run.notice(shown + " holds " + countOf(entries.size(), "entry", "entries") +
                   " of files that are not in " + where + ": " + firstNames(names));
   if (!pass.options.optPrune)
