@@ -119,8 +119,8 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
   if (!found && options.optDescribe)
     found = importRecord(run, area, runner, name, stamp, run.found, failed);
   if (!found && !failed && options.optNoDescription)
-    found = placeholderRecord(run, area, runner, name, stamp, options.noDescription, run.found,
-                              failed);
+    found =
+        placeholderRecord(run, area, runner, name, stamp, options.noDescription, run.found, failed);
   if (!found) {
     ++area.summary.withoutRecord;
     return false;
@@ -234,8 +234,7 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     if (formatted == nullptr)
       return steps;
     steps.hadRecord = true;
-    steps.placeholder =
-        options.optNoDescription && isPlaceholder(run.found, options.noDescription);
+    steps.placeholder = options.optNoDescription && isPlaceholder(run.found, options.noDescription);
     if (options.optText && !appendRecord(run, area, runner, *formatted))
       steps.failed = true;
   }

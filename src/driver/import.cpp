@@ -62,7 +62,8 @@ Import recordOf(const std::string& name, const std::string& shown, const dos::Fi
     return notMade(Import::Outcome::Unfit,
                    "the name " + shown +
                        " begins with a blank or holds control characters and cannot stand in the"
-                       " list; " + notMadeText);
+                       " list; " +
+                       notMadeText);
   // A quoted name would end at the quote, and a bare one that begins with
   // it would read as quoted.
   if (name.find('"') != std::string::npos)
@@ -81,7 +82,8 @@ Import recordOf(const std::string& name, const std::string& shown, const dos::Fi
     return notMade(Import::Outcome::Unfit,
                    "the name " + shown +
                        " is too long for a line of the list, where its record could not be found"
-                       " again; " + notMadeText);
+                       " again; " +
+                       notMadeText);
   FirstLineRule rule;
   rule.fileName = name;
   import.made.record = readRecord(text, 0, rule);

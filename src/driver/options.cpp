@@ -153,6 +153,11 @@ bool asksForWork(const Options& options) {
 }
 
 std::string nearestLongOption(const std::string& word) {
+  // A word cut short ("--no-desc") is nearest to the option it begins.
+  const std::string name = word.substr(0, word.find('='));
+  for (const char* option : kLongOptions)
+    if (startsWithIgnoringAsciiCase(option, name))
+      return shownOption(option);
   const char* nearest = kLongOptions[0];
   for (const char* option : kLongOptions)
     if (editDistance(word, option) < editDistance(word, nearest))

@@ -14,6 +14,10 @@ struct Options {
   bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
   bool quiet = false;        // -q or --quiet: no progress and no summary
   bool recursive = false;    // -r: the FILEMASK's directory and every one below it
+  std::string textWord;      // the last -t word, as given
+  // What follows "-t" in that word: the -t file's name, or empty for "dir"
+  // in the start directory.
+  std::string textName;
   // --prune=FILE: records and descript.ion entries of files that are gone
   // are taken out and appended to FILE (the name as given).
   bool optPrune = false;
@@ -21,10 +25,6 @@ struct Options {
   // --no-description=TEXT: a file without a record gets one holding TEXT.
   bool optNoDescription = false;
   std::string noDescription;
-  std::string textWord;      // the last -t word, as given
-  // What follows "-t" in that word: the -t file's name, or empty for "dir"
-  // in the start directory.
-  std::string textName;
   std::vector<std::string> ignoredWords;  // words that are no option, in order
   // Options given that the others leave without effect, each said in one
   // line; they are off in this value.

@@ -69,10 +69,9 @@ void pruneList(const Pass& pass, const RecordList& list, const NamesPresent& pre
     run.fail(shown + " cannot be pruned: " + bytes.reason() + "; nothing taken out");
     return;
   }
-  const std::vector<GoneRecord> gone =
-      goneRecords(*bytes, present, [&](const std::string& name) {
-        return dos::matchWildcard(pass.wildcard, name);
-      });
+  const std::vector<GoneRecord> gone = goneRecords(*bytes, present, [&](const std::string& name) {
+    return dos::matchWildcard(pass.wildcard, name);
+  });
   if (gone.empty() || !landed(run, pass.runner.appendPruned(run, shown, linesOf(gone))))
     return;
   const Status rewritten =
@@ -136,9 +135,8 @@ void judgeList(const Pass& pass, const RecordList& list, const NamesPresent& pre
   if (!list.isHeld())
     return;
   const std::vector<GoneRecord> gone =
-      goneRecords(list.text(), present, [&](const std::string& name) {
-        return dos::matchWildcard(pass.wildcard, name);
-      });
+      goneRecords(list.text(), present,
+                  [&](const std::string& name) { return dos::matchWildcard(pass.wildcard, name); });
   if (gone.empty())
     return;
   std::vector<std::string> names;

@@ -341,8 +341,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
       return 2;
     }
     if (const Status can = canAppendTo(run.pruned, false, options.dryRun); !can)
-      return refuse(run,
-                    "cannot open " + run.pruned.name() + " to append to it: " + can.reason());
+      return refuse(run, "cannot open " + run.pruned.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);

@@ -78,8 +78,8 @@ class StepRunner {
                               const ArchiverStep& step) = 0;
   // --prune: the records (each its lines) taken out of `from` appended to
   // the --prune file.
-  virtual RecordFile::Appended appendPruned(Run& run, const std::string& from,
-                                            const std::vector<std::vector<std::string>>& records) = 0;
+  virtual RecordFile::Appended appendPruned(
+      Run& run, const std::string& from, const std::vector<std::vector<std::string>>& records) = 0;
   // The list's file rewritten to hold `bytes`, only while it still holds
   // `asRead`, the bytes they were made from; the new copy made beside it is
   // noted in `journal` where there is one.
