@@ -54,6 +54,10 @@ Result<std::string> bytesAsHeld(const RecordList& list) {
   return bytes;
 }
 
+std::string takenOutLine(const Run& run, const std::string& shown, const std::string& counted) {
+  return shown + ": " + counted + " taken out, appended to " + run.pruned.name();
+}
+
 std::vector<std::vector<std::string>> linesOf(const std::vector<GoneRecord>& gone) {
   std::vector<std::vector<std::string>> records;
   for (const GoneRecord& record : gone)
@@ -76,9 +80,13 @@ void pruneList(const Pass& pass, const RecordList& list, const NamesPresent& pre
     return;
   const Status rewritten =
       pass.runner.rewriteList(run, list, *bytes, withoutRecords(*bytes, gone), journal);
-  if (!rewritten)
+  if (!rewritten) {
     run.fail(shown + " was not rewritten: " + rewritten.reason() + "; its records stay, and " +
              run.pruned.name() + " holds them too");
+    return;
+  }
+  if (!pass.options.dryRun)
+    run.notice(takenOutLine(run, shown, countOf(gone.size(), "record", "records")));
 }
 
 }  // namespace
@@ -128,6 +136,8 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
     return;
   area.store.removeEntries(gone);
   area.storeChanged = true;
+  if (!pass.options.dryRun)
+    pass.run.notice(takenOutLine(pass.run, shown, countOf(entries.size(), "entry", "entries")));
 }
 
 void judgeList(const Pass& pass, const RecordList& list, const NamesPresent& present,

@@ -98,6 +98,7 @@ crlf 'gone.zip Gone' 'Lost.Arj Lost' > dl/descript.ion
 run_labelist "$AREA/LIST" dl/ --prune=pruned.txt
 expect_status 0
 expect_stderr_lacks "records of files"
+expect_stderr_line "labelist: dl/descript.ion: 2 entries taken out, appended to pruned.txt"
 expect_same LIST list.before
 expect_file dl/descript.ion ''
 expect_lines pruned.txt 'gone.zip Gone' 'Lost.Arj Lost'
