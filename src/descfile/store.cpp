@@ -379,6 +379,10 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
     return failure("it is no regular file");
+  // Entries taken out are written back only over the very text they were
+  // taken from: one who changed the file since keeps what they wrote.
+  if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+    return failure("it changed since it was read; no entry was taken out");
   // The new file is made beside the old one only where its name is free, so
   // never through a link, and takes the old one's place as it was (mode,
   // owner, group, attributes). Where it cannot (a file of another owner, or

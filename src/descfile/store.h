@@ -66,7 +66,8 @@ class DescriptionStore {
   // without their line ends, in file order.
   std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked) const;
   // Takes those entries out. The file is written back by save from then on,
-  // even when no entry is left in it.
+  // even when no entry is left in it, and only while it still holds what
+  // was read.
   void removeEntries(const std::function<bool(std::string_view)>& picked);
   // Writes the file back (hidden): under a new name first, then moved over
   // the old one with the old one's mode, owner and group; where the new file
