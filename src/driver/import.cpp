@@ -47,6 +47,22 @@ bool foundAgain(const std::string& text, const std::string& name) {
   return findFirstRecordOf(text, 0, name) == std::optional<std::size_t>(0);
 }
 
+// The description's lines in the list's encoding; a byte order mark in
+// front of the first says it is UTF-8 and goes.
+std::vector<std::string> inListEncoding(std::vector<std::string> lines,
+                                        std::optional<TextEncoding> listEncoding) {
+  std::string whole;
+  for (const std::string& line : lines)
+    whole += line + '\n';
+  const TextEncoding encoding = encodingOf(whole);
+  if (!lines.empty())
+    lines.front().erase(0, afterByteOrderMark(lines.front()));
+  if (listEncoding && needsRecoding(whole, encoding, *listEncoding))
+    for (std::string& line : lines)
+      line = recoded(line, encoding, *listEncoding);
+  return lines;
+}
+
 Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   Import import;
   import.outcome = outcome;
@@ -93,7 +109,7 @@ Import recordOf(const std::string& name, const std::string& shown, const dos::Fi
 }  // namespace
 
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit) {
+                 std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding) {
   const MemberDescription description = readMemberDescription(name, timeLimit);
   switch (description.result) {
     case MemberDescription::Result::Found:
@@ -112,7 +128,8 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
                          " ran longer than " + secondsText(timeLimit) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
-  return recordOf(name, shown, stamp, description.lines, "no description taken from it");
+  return recordOf(name, shown, stamp, inListEncoding(description.lines, listEncoding),
+                  "no description taken from it");
 }
 
 Import placeholderFor(const std::string& name, const std::string& shown,

@@ -10,8 +10,9 @@
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run", "--quiet",  "--help",
-                                    "--version", "--prune=", "--no-description="};
+const char* const kLongOptions[] = {
+    "--dry-run", "--quiet",           "--long", "--utf8",   "--update", "--catalogue",
+    "--prune=",  "--no-description=", "--help", "--version"};
 
 // What a long option with a value is called in messages.
 std::string shownOption(const char* option) {
@@ -85,6 +86,14 @@ bool takeOption(const std::string& word, Options& options) {
     options.quiet = true;
   } else if (equalsIgnoringAsciiCase(word, "-r")) {
     options.recursive = true;
+  } else if (equalsIgnoringAsciiCase(word, "-u") || isLong(word, "--update")) {
+    options.optUpdate = true;
+  } else if (isLong(word, "--catalogue")) {
+    options.catalogue = true;
+  } else if (isLong(word, "--long")) {
+    options.longEntries = true;
+  } else if (isLong(word, "--utf8")) {
+    options.utf8Descriptions = true;
   } else {
     return false;
   }
@@ -100,10 +109,33 @@ void dropWhatGetLeavesWithoutEffect(Options& options) {
     options.dropped.push_back("-c and -4 are ignored together with -g");
   if (options.optDescribe)
     options.dropped.push_back("-d is ignored together with -g");
+  if (options.optUpdate)
+    options.dropped.push_back("-u is ignored together with -g");
   if (options.optPrune || options.optNoDescription)
     options.dropped.push_back("--prune and --no-description are ignored together with -g");
-  options.optComment = options.optShort = options.optDescribe = false;
+  options.optComment = options.optShort = options.optDescribe = options.optUpdate = false;
   options.optPrune = options.optNoDescription = false;
+}
+
+// The catalogue is the -t file; under -g no record goes there.
+void dropCatalogueWithoutText(Options& options) {
+  if (!options.catalogue)
+    return;
+  if (!options.optText)
+    options.dropped.push_back("--catalogue is ignored without -t");
+  else if (options.optGet)
+    options.dropped.push_back("--catalogue is ignored together with -g");
+  else
+    return;
+  options.catalogue = false;
+}
+
+// --long and --utf8 shape descript.ion's entries, which only -4 makes.
+void dropWhatNeedsShortEntries(Options& options) {
+  if (options.optShort || (!options.longEntries && !options.utf8Descriptions))
+    return;
+  options.dropped.push_back("--long and --utf8 are ignored without -4");
+  options.longEntries = options.utf8Descriptions = false;
 }
 
 // Edits (insertions, deletions, changes) between two words, letter case
@@ -143,13 +175,15 @@ Options readOptions(const std::vector<std::string>& words) {
       options.unknownLongOption = words[i];
     options.ignoredWords.push_back(words[i]);
   }
+  dropCatalogueWithoutText(options);
   dropWhatGetLeavesWithoutEffect(options);
+  dropWhatNeedsShortEntries(options);
   return options;
 }
 
 bool asksForWork(const Options& options) {
   return options.optComment || options.optShort || options.optText || options.optGet ||
-         options.optDescribe || options.optPrune || options.optNoDescription;
+         options.optDescribe || options.optUpdate || options.optPrune || options.optNoDescription;
 }
 
 std::string nearestLongOption(const std::string& word) {

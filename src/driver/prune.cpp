@@ -7,8 +7,6 @@
 #include "driver/paths.h"
 #include "util/dirs.h"
 #include "util/names.h"
-#include "util/replace.h"
-#include "util/text_stream.h"
 
 namespace {
 
@@ -38,22 +36,6 @@ bool landed(Run& run, RecordFile::Appended appended) {
   return false;
 }
 
-// The list's bytes as they are on disk, where they are still the text the
-// run holds (read at its start, with what it appended since).
-Result<std::string> bytesAsHeld(const RecordList& list) {
-  dos::ReplaceableFile file;
-  if (const Status opened = file.open(list.name(), dos::ReplaceableFile::Access::Read); !opened)
-    return failure(opened.reason());
-  if (const Status read = file.read(); !read)
-    return failure(read.reason());
-  std::string bytes(file.contents().begin(), file.contents().end());
-  std::string asRead;
-  dos::appendAsRead(asRead, bytes);
-  if (asRead != list.text())
-    return failure("it changed since it was read");
-  return bytes;
-}
-
 std::string takenOutLine(const Run& run, const std::string& shown, const std::string& counted) {
   return shown + ": " + counted + " taken out, appended to " + run.pruned.name();
 }
@@ -63,30 +45,6 @@ std::vector<std::vector<std::string>> linesOf(const std::vector<GoneRecord>& gon
   for (const GoneRecord& record : gone)
     records.push_back(record.lines);
   return records;
-}
-
-void pruneList(const Pass& pass, const RecordList& list, const NamesPresent& present,
-               const std::string& shown, dos::Journal* journal) {
-  Run& run = pass.run;
-  const Result<std::string> bytes = bytesAsHeld(list);
-  if (!bytes) {
-    run.fail(shown + " cannot be pruned: " + bytes.reason() + "; nothing taken out");
-    return;
-  }
-  const std::vector<GoneRecord> gone = goneRecords(*bytes, present, [&](const std::string& name) {
-    return dos::matchWildcard(pass.wildcard, name);
-  });
-  if (gone.empty() || !landed(run, pass.runner.appendPruned(run, shown, linesOf(gone))))
-    return;
-  const Status rewritten =
-      pass.runner.rewriteList(run, list, *bytes, withoutRecords(*bytes, gone), journal);
-  if (!rewritten) {
-    run.fail(shown + " was not rewritten: " + rewritten.reason() + "; its records stay, and " +
-             run.pruned.name() + " holds them too");
-    return;
-  }
-  if (!pass.options.dryRun)
-    run.notice(takenOutLine(run, shown, countOf(gone.size(), "record", "records")));
 }
 
 }  // namespace
@@ -140,8 +98,8 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
     pass.run.notice(takenOutLine(pass.run, shown, countOf(entries.size(), "entry", "entries")));
 }
 
-void judgeList(const Pass& pass, const RecordList& list, const NamesPresent& present,
-               const std::string& shown, const std::string& where, dos::Journal* journal) {
+void judgeList(const Pass& pass, RecordList& list, const NamesPresent& present,
+               const std::string& shown, const std::string& where) {
   if (!list.isHeld())
     return;
   const std::vector<GoneRecord> gone =
@@ -154,6 +112,13 @@ void judgeList(const Pass& pass, const RecordList& list, const NamesPresent& pre
     names.push_back(record.name);
   pass.run.notice(shown + " holds " + countOf(gone.size(), "record", "records") +
                   " of files that are not in " + where + ": " + firstNames(names));
-  if (pass.options.optPrune)
-    pruneList(pass, list, present, shown, journal);
+  // The records reach the --prune file before the list's rewrite takes
+  // them out.
+  if (!pass.options.optPrune ||
+      !landed(pass.run, pass.runner.appendPruned(pass.run, shown, linesOf(gone))))
+    return;
+  for (const GoneRecord& record : gone)
+    list.holdRemoval(record.begin, record.end - record.begin);
+  if (!pass.options.dryRun)
+    pass.run.notice(takenOutLine(pass.run, shown, countOf(gone.size(), "record", "records")));
 }

@@ -23,6 +23,7 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
 
 // The list's records whose files are not among `present`, which are the
 // files of `where` (the area, or every area of -r); `shown` names the list.
-// `journal` notes the list's new copy where it lies in the area in hand.
-void judgeList(const Pass& pass, const RecordList& list, const NamesPresent& present,
-               const std::string& shown, const std::string& where, dos::Journal* journal);
+// Under --prune they are appended to the --prune file and held in the list
+// for its rewrite (rewriteUpdatedList), which takes them out.
+void judgeList(const Pass& pass, RecordList& list, const NamesPresent& present,
+               const std::string& shown, const std::string& where);
