@@ -114,6 +114,18 @@ expect_stderr_line "labelist: $AREA/LIST holds 1 record of files that are not in
 expect_lines LIST 'X.ZIP in a' 'Y.ZIP in c, below b' 'B the directory b'
 expect_lines gone.txt 'Z.ZIP in no area'
 
+begin "-u and --prune in one run: the list rewritten once, sizes and dates refreshed and the records of files that are gone taken out"
+mkdir dl
+put dl/A.ZIP aaaa
+put dl/B.ZIP bb
+stamp dl/A.ZIP '2020-02-02 10:00:00'
+stamp dl/B.ZIP '2020-02-02 10:00:00'
+crlf 'A.ZIP 99 01-01-91 stale size' 'GONE.ZIP 5 01-01-91 gone' '  more' 'B.ZIP 1 01-01-91 also stale' > LIST
+run_labelist LIST dl/ -u --prune=gone.txt -q
+expect_status 0
+expect_lines LIST 'A.ZIP  4 02-02-20 stale size' 'B.ZIP 2 02-02-20 also stale'
+expect_lines gone.txt 'GONE.ZIP 5 01-01-91 gone' '  more'
+
 # A --prune file that cannot be taken stops the run before anything is
 # touched.
 refuse_rows=(
