@@ -70,10 +70,6 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   return import;
 }
 
-}  // namespace
-
-namespace {
-
 // The lines of the record in the list's form; a FILES.BBS record whose
 // description would read as a size and a date is written in the full form.
 std::vector<std::string> recordLines(const std::string& name, std::uint64_t size,
@@ -92,21 +88,22 @@ std::vector<std::string> recordLines(const std::string& name, std::uint64_t size
   return importedRecord(name, size, date, description, shape);
 }
 
-}  // namespace
-
-Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
-                 const dos::FileStamp& stamp, const std::vector<std::string>& description,
-                 const ListForm& form) {
+// The record of the lines for the file of that size, made where it can be
+// found in the list again; `notMadeText` ends the reason where not.
+Import laidOutRecord(const std::string& name, const std::string& shown, std::uint64_t size,
+                     const dos::FileStamp& stamp, const std::vector<std::string>& lines,
+                     const ListForm& form, const std::string& notMadeText) {
   Import import;
   import.outcome = Import::Outcome::Made;
-  import.made.description = description;
-  import.made.lines = recordLines(nameAsWritten(name), size, stamp.date, description, form);
+  import.made.description = lines;
+  import.made.lines = recordLines(nameAsWritten(name), size, stamp.date, lines, form);
   const std::string text = asListText(import.made.lines);
   if (!foundAgain(text, name))
     return notMade(Import::Outcome::Unfit,
                    "the name " + shown +
                        " is too long for a line of the list, where its record could not be found"
-                       " again; no description taken from it");
+                       " again; " +
+                       notMadeText);
   FirstLineRule rule;
   rule.fileName = name;
   rule.filesBbsForm = true;
@@ -114,6 +111,40 @@ Import remadeFor(const std::string& name, const std::string& shown, std::uint64_
   if (import.made.record.sizeAndDateFromFile)
     takeFileSizeAndDate(import.made.record, size, stamp.date);
   return import;
+}
+
+// The record of the lines for the file, made where it can stand in the list
+// and be found there again; `notMadeText` ends the reason where not.
+Import recordOf(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
+                const std::vector<std::string>& lines, const ListForm& form,
+                const std::string& notMadeText) {
+  if (!canStandInList(name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " begins with a blank or holds control characters and cannot stand in the"
+                       " list; " +
+                       notMadeText);
+  // A quoted name would end at the quote, and a bare one that begins with
+  // it would read as quoted.
+  if (name.find('"') != std::string::npos)
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " holds a double quote and could not be found in the list again; " +
+                       notMadeText);
+  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  if (!size)
+    return notMade(Import::Outcome::Unfit, "cannot read the size of " + shown + "; " + notMadeText);
+  return laidOutRecord(name, shown, *size, stamp, lines, form, notMadeText);
+}
+
+const char kNoDescriptionTaken[] = "no description taken from it";
+
+}  // namespace
+
+Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
+                 const dos::FileStamp& stamp, const std::vector<std::string>& description,
+                 const ListForm& form) {
+  return laidOutRecord(name, shown, size, stamp, description, form, kNoDescriptionTaken);
 }
 
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
@@ -138,22 +169,11 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
                          " ran longer than " + secondsText(workspace.timeLimit()) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
-  if (!canStandInList(name))
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " begins with a blank or holds control characters and cannot stand in the"
-                       " list; no description taken from it");
-  // A quoted name would end at the quote, and a bare one that begins with
-  // it would read as quoted.
-  if (name.find('"') != std::string::npos)
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " holds a double quote and could not be found in the list again; no"
-                       " description taken from it");
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
-  if (!size)
-    return notMade(Import::Outcome::Unfit,
-                   "cannot read the size of " + shown + "; no description taken from it");
-  return remadeFor(name, shown, *size, stamp, inListEncoding(description.lines, listEncoding),
-                   form);
+  return recordOf(name, shown, stamp, inListEncoding(description.lines, listEncoding), form,
+                  kNoDescriptionTaken);
+}
+
+Import placeholderFor(const std::string& name, const std::string& shown,
+                      const dos::FileStamp& stamp, const std::string& text, const ListForm& form) {
+  return recordOf(name, shown, stamp, {text}, form, "no record made for it");
 }

@@ -52,3 +52,8 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
 Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
                  const dos::FileStamp& stamp, const std::vector<std::string>& description,
                  const ListForm& form);
+
+// --no-description: the record holding `text` that a file without one gets,
+// made and checked as -d's records are, in the list's form.
+Import placeholderFor(const std::string& name, const std::string& shown,
+                      const dos::FileStamp& stamp, const std::string& text, const ListForm& form);
