@@ -5,6 +5,7 @@
 #include "util/journal.h"
 #include "util/replace.h"
 #include "util/result.h"
+#include "util/text.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -30,6 +31,13 @@ bool saveDescriptions(Run& run, Area& area) {
     return true;
   run.fail("descript.ion was not updated: " + saved.reason());
   return false;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool startsWithByteOrderMark(const std::vector<unsigned char>& bytes) {
+  return afterByteOrderMark(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                             bytes.size())) != 0;
 }
 
 }  // namespace
@@ -120,7 +128,19 @@ Status RealRunner::rewriteList(Run&, RecordList& list, dos::Journal* journal) {
 }
 
 Status RealRunner::writeCatalogue(Run& run) {
-  return dos::replaceContents(run.text.name(), dos::memoryContents(*run.catalogue), {});
+  std::string bytes = dos::memoryContents(*run.catalogue);
+  const std::optional<dos::FileInFolder>& placed = run.text.placed();
+  if (!placed)
+    return dos::replaceContents(run.text.name(), bytes, {});
+  // Replaced in the folder it was found in, never again by its path; an old
+  // file that began with a byte order mark keeps it.
+  const std::intptr_t folder = placed->folder.handle();
+  dos::ReplaceableFile old;
+  if (!old.open(folder, placed->name, dos::ReplaceableFile::Access::Read) || !old.read())
+    return dos::replaceContents(folder, placed->name, bytes, {});
+  if (startsWithByteOrderMark(old.contents()) && afterByteOrderMark(bytes) == 0)
+    bytes.insert(0, kByteOrderMark);
+  return old.replace(bytes);
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

@@ -228,6 +228,51 @@ std::optional<FileIdentity> namingIdentityOfHandle(HANDLE file) {
   return identity;
 }
 
+namespace {
+
+// The path of the folder open as `folder`, as the system spells it from the
+// handle (never rebuilt from the names that led there), without its long
+// path prefix; empty when it cannot be spelt.
+std::string pathOfFolder(std::intptr_t folder) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(folder);
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0)
+      return {};
+    if (length < buffer.size()) {
+      std::string path(buffer.data(), length);
+      if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
+        path = "\\\\" + path.substr(8);
+      else if (path.compare(0, 4, "\\\\?\\") == 0)
+        path = path.substr(4);
+      while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+      return path;
+    }
+    buffer.resize(length + 1);
+  }
+}
+
+// One name in a folder: no path, no drive, neither "." nor "..".
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The file `name` of the folder open as `folder`, by the folder's own path.
+Result<std::string> pathIn(std::intptr_t folder, const std::string& name) {
+  if (!isEntryName(name))
+    return failure(name + " is no name of a file in its folder");
+  const std::string base = pathOfFolder(folder);
+  if (base.empty())
+    return withCode("cannot find the folder of " + name);
+  return base + "\\" + name;
+}
+
+}  // namespace
+
 struct ReplaceableFile::Host {
   Handle file;
   bool writable = false;
@@ -272,6 +317,17 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
     return failure(path + " is not a regular file");
   }
   return success();
+}
+
+Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Access access) {
+  const Result<std::string> path = pathIn(folder, name);
+  if (!path)
+    return failure(path.reason());
+  return open(*path, access);
+}
+
+Status ReplaceableFile::openHere(const std::string& path, Access access) {
+  return open(path, access);
 }
 
 Status ReplaceableFile::read() {
@@ -401,6 +457,19 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
                              : withCode("cannot make " + path);
   deleteIfStillOurs(*made, identity);
   return failed;
+}
+
+Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
+                       const std::string& newName, const NewFileNote& note) {
+  const Result<std::string> path = pathIn(folder, name);
+  if (!path)
+    return failure(path.reason());
+  if (newName.empty())
+    return replaceContents(*path, bytes, newName, note);
+  const Result<std::string> newPath = pathIn(folder, newName);
+  if (!newPath)
+    return failure(newPath.reason());
+  return replaceContents(*path, bytes, *newPath, note);
 }
 
 }  // namespace dos
