@@ -2,6 +2,7 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/replace.h"
 #include "util/result.h"
@@ -36,8 +37,8 @@ bool saveDescriptions(Run& run, Area& area) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool startsWithByteOrderMark(const std::vector<unsigned char>& bytes) {
-  return afterByteOrderMark(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                             bytes.size())) != 0;
+  return afterByteOrderMark(
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) != 0;
 }
 
 }  // namespace
@@ -116,6 +117,10 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
+  return dos::setFileTime(file, stamp);
+}
+
+bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
 }
 

@@ -115,6 +115,15 @@ struct Run {
   Record wholeRecord;
   FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
+  // -m -u under -r with a list that every area shares: the marks of the
+  // files whose record waits for that list's rewrite at the end of the
+  // run, in their areas' folders, stamped only once it landed.
+  struct HeldMark {
+    std::string shown;  // as the error log names it
+    dos::FileInFolder file;
+    dos::FileStamp stamp;
+  };
+  std::vector<HeldMark> marksAfterList;
 };
 
 // One work directory of the run: the FILEMASK's directory, and under -r
@@ -149,6 +158,7 @@ struct Area {
   struct Mark {
     std::string name;
     dos::FileStamp stamp;
+    bool waitsForList = false;  // its record's update waits for a shared list
   };
   std::vector<Mark> marksToStamp;
 };

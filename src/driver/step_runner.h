@@ -17,6 +17,7 @@
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/text_encoding.h"
 
@@ -87,6 +88,8 @@ class StepRunner {
                               const ArchiverStep& step) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // The same for a file of a folder the run holds.
+  virtual bool restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) = 0;
   // -u: the record's size and date made the file's, held for the list's
   // rewrite (rewriteList).
   virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;

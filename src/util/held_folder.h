@@ -17,6 +17,8 @@
 
 namespace dos {
 
+struct FileStamp;
+
 class HeldFolder {
  public:
   // The current directory.
@@ -84,5 +86,8 @@ Result<Text> readText(const FileInFolder& file, bool withoutLinks);
 EntryKind entryKind(const FileInFolder& file, bool withoutLinks);
 // True when both lead to one and the same existing file (links followed).
 bool sameFile(const FileInFolder& a, const FileInFolder& b);
+// The regular file's modification time set to the stamp's, its name never
+// taken through a link; false when it cannot be.
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp);
 
 }  // namespace dos

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #include "util/descriptor_posix.h"
 #include "util/dos_host.h"
@@ -201,6 +203,16 @@ std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLin
 EntryKind entryKind(const FileInFolder& file, bool withoutLinks) {
   struct stat info;
   return statIn(file, info, withoutLinks) ? kindOf(info) : EntryKind::Missing;
+}
+
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const std::optional<HostTime> time = timeToSet(stamp);
+  struct stat info;
+  if (!time || !statIn(file, info, true) || !S_ISREG(info.st_mode))
+    return false;
+  const timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<std::time_t>(time->seconds), static_cast<long>(time->nanos)}};
+  return ::utimensat(folderOf(file.folder), file.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "util/descriptor_win32.h"
@@ -248,6 +249,22 @@ EntryKind entryKind(const FileInFolder& file, bool withoutLinks) {
   if (!handle.isOpen() || !::GetFileInformationByHandle(handle.get(), &info))
     return EntryKind::Missing;
   return kindOfAttributes(info.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const std::optional<HostTime> time = timeToSet(stamp);
+  if (!time || !isEntryName(file.name))
+    return false;
+  const std::wstring path = pathIn(file.folder, file.name);
+  if (path.empty())
+    return false;
+  const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen() || !isRegularHandle(handle.get()))
+    return false;
+  const FILETIME modified = fileTimeOf(*time);
+  return ::SetFileTime(handle.get(), nullptr, nullptr, &modified) != 0;
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

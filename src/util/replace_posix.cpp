@@ -206,8 +206,7 @@ class NewFile {
 
   Status open(mode_t mode) {
     if (unnamed_) {
-      fd_.reset(
-          ::openat(at_, directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+      fd_.reset(::openat(at_, directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
       if (fd_.isOpen())
         return success();
       unnamed_ = false;
@@ -578,13 +577,14 @@ Status replaceContents(std::intptr_t folder, const std::string& name, std::strin
 Result<FileIdentity> makeNewFile(const std::string& name, std::string_view bytes,
                                  const NewFileNote& note) {
   FileIdentity identity;
-  const Status made = withCompleteNewFile(AT_FDCWD, name, bytes, name, note, [&](NewFile& created) -> Status {
-    struct stat info;
-    if (::fstat(created.fd(), &info) != 0)
-      return withReason("cannot read " + name);
-    identity = identityFrom(info);
-    return success();
-  });
+  const Status made =
+      withCompleteNewFile(AT_FDCWD, name, bytes, name, note, [&](NewFile& created) -> Status {
+        struct stat info;
+        if (::fstat(created.fd(), &info) != 0)
+          return withReason("cannot read " + name);
+        identity = identityFrom(info);
+        return success();
+      });
   if (!made)
     return failure(made.reason());
   return identity;
