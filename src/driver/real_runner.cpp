@@ -2,6 +2,7 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "driver/paths.h"
 #include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/replace.h"
@@ -39,6 +40,19 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool startsWithByteOrderMark(const std::vector<unsigned char>& bytes) {
   return afterByteOrderMark(
              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) != 0;
+}
+
+// The journal of the folder a file the run replaces lies in, where that is
+// no area in hand; what a killed run left there is removed first, and said.
+std::optional<dos::Journal> folderJournal(Run& run, const dos::HeldFolder& folder,
+                                          const std::string& file) {
+  Result<dos::Journal> journal = run.openFolderJournal(folder);
+  if (!journal)
+    return std::nullopt;
+  const std::vector<std::string> removed = journal->removeLeftovers();
+  if (!removed.empty())
+    run.notice("removed what a killed run left beside " + file + ": " + joinNames(removed));
+  return journal.take();
 }
 
 }  // namespace
@@ -128,8 +142,17 @@ void RealRunner::updateRecord(Run&, Area& area, const RecordUpdate& update) {
   area.list.holdUpdate(update);
 }
 
-Status RealRunner::rewriteList(Run&, RecordList& list, dos::Journal* journal) {
-  return list.writeUpdates(dos::noteOf(journal));
+Status RealRunner::rewriteList(Run& run, RecordList& list, dos::Journal* journal) {
+  const std::optional<dos::FileInFolder>& placed = list.file().placed();
+  if (!placed || (journal != nullptr && placed->folder.isCurrent()))
+    return list.writeUpdates(dos::noteOf(journal));
+  // A list outside the area in hand has its new copy noted in its own
+  // folder's journal.
+  std::optional<dos::Journal> own = folderJournal(run, placed->folder, list.name());
+  const Status written = list.writeUpdates(dos::noteOf(own ? &*own : nullptr));
+  if (own)
+    own->finish();
+  return written;
 }
 
 Status RealRunner::writeCatalogue(Run& run) {
@@ -139,13 +162,22 @@ Status RealRunner::writeCatalogue(Run& run) {
     return dos::replaceContents(run.text.name(), bytes, {});
   // Replaced in the folder it was found in, never again by its path; an old
   // file that began with a byte order mark keeps it.
+  // Its new copy is noted in its folder's journal.
   const std::intptr_t folder = placed->folder.handle();
+  std::optional<dos::Journal> journal = folderJournal(run, placed->folder, run.text.name());
+  const dos::NewFileNote note = dos::noteOf(journal ? &*journal : nullptr);
   dos::ReplaceableFile old;
-  if (!old.open(folder, placed->name, dos::ReplaceableFile::Access::Read) || !old.read())
-    return dos::replaceContents(folder, placed->name, bytes, {});
-  if (startsWithByteOrderMark(old.contents()) && afterByteOrderMark(bytes) == 0)
-    bytes.insert(0, kByteOrderMark);
-  return old.replace(bytes);
+  Status written;
+  if (!old.open(folder, placed->name, dos::ReplaceableFile::Access::Read) || !old.read()) {
+    written = dos::replaceContents(folder, placed->name, bytes, {}, note);
+  } else {
+    if (startsWithByteOrderMark(old.contents()) && afterByteOrderMark(bytes) == 0)
+      bytes.insert(0, kByteOrderMark);
+    written = old.replace(bytes, {}, note);
+  }
+  if (journal)
+    journal->finish();
+  return written;
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

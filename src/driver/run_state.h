@@ -43,6 +43,10 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  // The journal of another folder the run writes a file in (the shared
+  // list's, the catalogue's).
+  std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal =
+      dos::Journal::ofFolder;
   // Whether standard error is a terminal, where a long run shows progress;
   // and the clock that times it.
   bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
@@ -62,6 +66,7 @@ struct Run {
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
+        openFolderJournal(services.openFolderJournal),
         markSetting(services.markSetting),
         startDir(startDir),
         startFolder(startFolder),
@@ -86,6 +91,7 @@ struct Run {
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
+  const std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
   // The same folder, held: LABELIST.err and "dir" are opened in it.

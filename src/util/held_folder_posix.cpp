@@ -11,6 +11,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/held_folder.h"
+#include "util/new_file_posix.h"
 
 namespace dos {
 
@@ -203,6 +204,30 @@ std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLin
 EntryKind entryKind(const FileInFolder& file, bool withoutLinks) {
   struct stat info;
   return statIn(file, info, withoutLinks) ? kindOf(info) : EntryKind::Missing;
+}
+
+std::optional<FileIdentity> identityOf(const FileInFolder& file) {
+  struct stat info;
+  if (!statIn(file, info, true) || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return identityFrom(info);
+}
+
+bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
+  struct stat info;
+  if (!statIn(file, info, true))
+    return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
+    return false;
+  return ::unlinkat(folderOf(file.folder), file.name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+  struct stat info;
+  if (::fstat(folderOf(folder), &info) != 0)
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino), 0};
 }
 
 bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "util/file_identity.h"
+#include "util/held_folder.h"
 #include "util/private_directory.h"
 #include "util/replace.h"
 #include "util/result.h"
@@ -30,6 +32,12 @@ class Journal {
   static Result<Journal> ofCurrentDirectory();
   // The same, kept in another directory than the user's state directory.
   static Result<Journal> ofCurrentDirectoryIn(const std::string& directory);
+  // The journal of a folder the run holds other than the work directory
+  // (the list that the areas of -r share, the -t file's folder): its files
+  // are recorded, and removed, relative to that folder. It is the journal
+  // that folder has as a work directory.
+  static Result<Journal> ofFolder(const HeldFolder& folder);
+  static Result<Journal> ofFolderIn(const HeldFolder& folder, const std::string& directory);
   Journal(Journal&& other) noexcept;
   Journal& operator=(Journal&& other) noexcept;
   Journal(const Journal&) = delete;
@@ -62,9 +70,13 @@ class Journal {
 
  private:
   Journal(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  static Result<Journal> atKey(const std::string& directory, const std::string& key);
   void record(char kind, const std::string& name, const FileIdentity& identity);
   void close();
+  std::optional<FileIdentity> identityNow(const std::string& name) const;
+  bool removeIfStill(const std::string& name, const FileIdentity& identity) const;
 
+  std::optional<HeldFolder> folder_;  // where its files are; else the current directory
   std::string path_;
   std::FILE* file_ = nullptr;  // appended to, a record at a time
 };

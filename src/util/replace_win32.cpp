@@ -271,9 +271,21 @@ Result<std::string> pathIn(std::intptr_t folder, const std::string& name) {
   return base + "\\" + name;
 }
 
+// The note told of a new file in a folder by its name there, as it is told
+// of one in the current directory.
+NewFileNote namedInFolder(const NewFileNote& note, const std::string& folder) {
+  if (!note || folder.empty())
+    return note;
+  return [note, folder](const std::string& name, const FileIdentity& identity, bool complete) {
+    const bool inFolder = name.compare(0, folder.size(), folder) == 0;
+    note(inFolder ? name.substr(folder.size()) : name, identity, complete);
+  };
+}
+
 }  // namespace
 
 struct ReplaceableFile::Host {
+  std::string folder;  // the path of the folder it was opened in, if any
   Handle file;
   bool writable = false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -283,6 +295,7 @@ ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
 ReplaceableFile::~ReplaceableFile() = default;
 
 Status ReplaceableFile::open(const std::string& path, Access access) {
+  host_->folder.clear();
   path_ = path;
   contents_.clear();
   read_ = false;
@@ -323,7 +336,9 @@ Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Acce
   const Result<std::string> path = pathIn(folder, name);
   if (!path)
     return failure(path.reason());
-  return open(*path, access);
+  Status opened = open(*path, access);
+  host_->folder = path->substr(0, path->size() - name.size());
+  return opened;
 }
 
 Status ReplaceableFile::openHere(const std::string& path, Access access) {
@@ -342,7 +357,8 @@ Status ReplaceableFile::read() {
 }
 
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
-                                const NewFileNote& note) {
+                                const NewFileNote& given) {
+  const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
   BY_HANDLE_FILE_INFORMATION now;
@@ -464,12 +480,13 @@ Status replaceContents(std::intptr_t folder, const std::string& name, std::strin
   const Result<std::string> path = pathIn(folder, name);
   if (!path)
     return failure(path.reason());
+  const NewFileNote named = namedInFolder(note, path->substr(0, path->size() - name.size()));
   if (newName.empty())
-    return replaceContents(*path, bytes, newName, note);
+    return replaceContents(*path, bytes, newName, named);
   const Result<std::string> newPath = pathIn(folder, newName);
   if (!newPath)
     return failure(newPath.reason());
-  return replaceContents(*path, bytes, *newPath, note);
+  return replaceContents(*path, bytes, *newPath, named);
 }
 
 }  // namespace dos

@@ -253,4 +253,37 @@ expect_stderr_has "stopped by signal 15"
 expect_stderr_has "$AREA/CAT is left as it was: the run was stopped"
 expect_lines CAT 'old catalogue'
 
+if command -v strace > /dev/null; then
+  # A run killed as the new copy was about to take the file's place leaves
+  # it under its own name; the next run removes it, says so, and does the
+  # work.
+  for what in list catalogue; do
+    begin "killed as the new $what takes its place: the next run removes the copy left beside it"
+    catalogue_area
+    mkdir -p shared/sub && sized shared/A.ZIP 6 && sized shared/sub/B.ZIP 40
+    printf 'A.ZIP 1 01-01-90 First\r\nB.ZIP 1 01-01-90 Second\r\n' > ALL
+    case $what in
+      list) args=("$AREA/ALL" shared -r -u) file=ALL ;;
+      catalogue) args=(LIST dl/ -t"$AREA/CAT" --catalogue) file=CAT ;;
+    esac
+    cp "$file" before
+    # SIGKILL as the new copy is renamed to the file's name, the rename left
+    # undone.
+    (ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+      -e inject=rename,renameat,renameat2:error=EIO:signal=KILL:when=1 \
+      "$LABELIST_BIN" "${args[@]}" > .stdout 2> .stderr < /dev/null
+      true) 2> /dev/null
+    expect_same "$file" before
+    left=$(ls -A | grep -F "$file.\$") || fail "the killed run left no new copy beside $file"
+    run_labelist "${args[@]}"
+    expect_status 0
+    expect_stderr_has "removed what a killed run left beside $AREA/$file: $left"
+    expect_absent "$left"
+    case $what in
+      list) expect_lines ALL 'A.ZIP 6 05-06-24 First' 'B.ZIP 40 05-06-24 Second' ;;
+      catalogue) expect_same CAT WANT ;;
+    esac
+  done
+fi
+
 finish
