@@ -2,7 +2,7 @@
 // through as it is made, so that a run killed at any moment leaves every
 // record of what it made:
 //
-//   F DEVICE FILE CHANGED NAME    a file of the work directory
+//   F DEVICE FILE CHANGED NAME    a file of the work directory (or folder)
 //   P DEVICE FILE NAMED NAME      a file about to be given that name
 //   M 0 0 MOMENT PATH             a private folder about to be made
 //   D DEVICE FILE CHANGED PATH    a private folder

@@ -48,8 +48,8 @@ class Journal {
   // what was made; the names of what was removed (a folder by its path),
   // in the order they were made. The journal is empty afterwards.
   std::vector<std::string> removeLeftovers();
-  // Records a file of the current directory that the run made, as it is
-  // once complete.
+  // Records a file of the current directory (of the journal's folder, for
+  // one of ofFolder) that the run made, as it is once complete.
   void recordFile(const std::string& name, const FileIdentity& identity);
   // Records a file about to get that name: its device and inode, and the
   // moment it is named (in place of its change time), so that a run killed
