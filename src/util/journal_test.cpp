@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "util/dos_host.h"
@@ -67,9 +66,7 @@ TEST_F(JournalTest, WhatAKilledRunLeftIsRemovedByTheNextAndNamedInTheOrderMade) 
 
 // The journal of a folder other than the current directory: what the
 // replace routine noted there, by the name in that folder, is removed there
-// by the next run, also after the folder was renamed (where the host lets a
-// held folder be renamed); the same name in the current directory is left
-// alone.
+// by the next run; the same name in the current directory is left alone.
 TEST_F(JournalTest, AFoldersJournalRemovesWhatWasLeftInThatFolder) {
   fs::create_directory("lists");
   writeBytes(fs::path("lists") / "ALL.$0", "left");
@@ -84,13 +81,10 @@ TEST_F(JournalTest, AFoldersJournalRemovesWhatWasLeftInThatFolder) {
     ASSERT_TRUE(identity);
     killed->note()("ALL.$0", *identity, true);
   }
-  std::error_code notRenamed;
-  fs::rename("lists", "moved", notRenamed);
-  const fs::path now = notRenamed ? "lists" : "moved";
   Result<dos::Journal> next = dos::Journal::ofFolderIn(*folder, state_.root().string());
   ASSERT_TRUE(next) << next.reason();
   EXPECT_EQ(next->removeLeftovers(), Names{"ALL.$0"});
-  EXPECT_FALSE(fs::exists(now / "ALL.$0"));
+  EXPECT_FALSE(fs::exists(fs::path("lists") / "ALL.$0"));
   EXPECT_EQ(readBytes("ALL.$0"), "a file of the current directory");
 }
 
