@@ -49,12 +49,24 @@ bool startsWithByteOrderMark(const std::vector<unsigned char>& bytes) {
 std::optional<dos::Journal> folderJournal(Run& run, const dos::HeldFolder& folder,
                                           const std::string& file) {
   Result<dos::Journal> journal = run.openFolderJournal(folder);
-  if (!journal)
+  if (!journal) {
+    run.journalProblem(journal.reason());
     return std::nullopt;
+  }
   const std::vector<std::string> removed = journal->removeLeftovers();
   if (!removed.empty())
     run.notice("removed what a killed run left beside " + file + ": " + joinNames(removed));
   return journal.take();
+}
+
+// The folder's journal done with: its file goes, and what could not be
+// written in it is said.
+void finishFolderJournal(Run& run, std::optional<dos::Journal>& journal) {
+  if (!journal)
+    return;
+  if (journal->lost())
+    run.journalProblem(*journal->lost());
+  journal->finish();
 }
 
 }  // namespace
@@ -187,8 +199,7 @@ Status RealRunner::rewriteList(Run& run, RecordList& list, dos::Journal* journal
   // folder's journal.
   std::optional<dos::Journal> own = folderJournal(run, placed->folder, list.name());
   const Status written = list.writeUpdates(dos::noteOf(own ? &*own : nullptr));
-  if (own)
-    own->finish();
+  finishFolderJournal(run, own);
   return written;
 }
 
@@ -212,8 +223,7 @@ Status RealRunner::writeCatalogue(Run& run) {
       bytes.insert(0, kByteOrderMark);
     written = old.replace(bytes, {}, note);
   }
-  if (journal)
-    journal->finish();
+  finishFolderJournal(run, journal);
   return written;
 }
 

@@ -85,6 +85,14 @@ struct Run {
     if (!quiet)
       out.error(message);
   }
+  // A journal that cannot be kept, said once in the run.
+  void journalProblem(const std::string& reason) {
+    if (journalReported)
+      return;
+    notice("cannot keep the journal of the run's own files (" + reason +
+           "); what a killed run leaves is not removed by the next run");
+    journalReported = true;
+  }
 
   Output& out;
   Progress progress;
