@@ -29,6 +29,18 @@ FileIdentity identityFrom(const struct stat& info) {
 
 namespace {
 
+FileState stateFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {identityFrom(info), static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec};
+}
+
+// Whether the file of `fd` is still as it was read.
+bool stillAsRead(int fd, const FileState& read) {
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && stateFrom(now) == read;
+}
+
 Failure withReason(const std::string& what) {
   return failure(what + ": " + std::strerror(errno));
 }
@@ -322,9 +334,10 @@ Status withCompleteNewFile(const std::string& path, std::string_view bytes,
   return failure("cannot make " + path);
 }
 
-Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
-                          std::string_view bytes, const std::string& newName,
-                          const NewFileNote& note, bool unnamed, Status& status) {
+Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read,
+                          const std::string& path, std::string_view bytes,
+                          const std::string& newName, const NewFileNote& note, bool unnamed,
+                          Status& status) {
   NewFile created(path, newName, unnamed, note);
   if (Status opened = created.open(0600); !opened) {
     status = opened;
@@ -351,6 +364,9 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, info)) {
       status = replacedMeanwhile(path);
+      result = Replaced::Failed;
+    } else if (!stillAsRead(fd, read)) {
+      status = changedDuringRun(path);
       result = Replaced::Failed;
     } else if (::rename(created.nameGiven().c_str(), path.c_str()) != 0) {
       status = withReason("cannot replace " + path);
@@ -389,24 +405,49 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
   return same;
 }
 
+// What the rewrite writes over, and what it writes, given to the keeper
+// before anything is written (the room reserved is written too).
+bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path,
+                 std::string_view old, std::string_view bytes, std::size_t same) {
+  struct stat info;
+  if (!keeper.keep)
+    return true;
+  return ::fstat(fd, &info) == 0 &&
+         keeper.keep(path, identityFrom(info), same, old.substr(same), bytes.substr(same));
+}
+
 // The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. Nothing is written without room
-// for all of it, and a write that fails after all has the old bytes put
-// back, so that the file is never left cut short.
+// differs; the file keeps everything else. The keeper has the bytes written
+// over first, so that a run killed meanwhile can be undone; nothing is
+// written without room for all of it, and a write that fails after all has
+// the old bytes put back, so that the file is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path) {
-  if (Status reserved = reserve(fd, bytes.size(), path); !reserved)
-    return reserved;
-  const std::size_t same = firstDifference(old, bytes);
-  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-      ::fsync(fd) == 0)
-    return success();
-  const Failure failed = withReason("cannot write " + path);
+                      const std::string& path, const RewriteKeeper& keeper) {
   const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+  const std::size_t same = firstDifference(old, bytes);
+  if (!keepRewrite(keeper, fd, path, oldBytes, bytes, same))
+    return failure("cannot keep what " + path +
+                   " holds before it is written over in place; left as it was");
+  const auto done = [&keeper] {
+    if (keeper.done)
+      keeper.done();
+  };
+  if (Status reserved = reserve(fd, bytes.size(), path); !reserved) {
+    done();
+    return reserved;
+  }
+  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+      ::fsync(fd) == 0) {
+    done();
+    return success();
+  }
+  const Failure failed = withReason("cannot write " + path);
   const bool restored = writeAllAt(fd, oldBytes, same) &&
                         ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
-  if (restored)
+  if (restored) {
+    done();
     return failure(failed.reason + "; it holds what it held before");
+  }
   return failure(failed.reason + "; what it held before could not be written back either");
 }
 
@@ -452,6 +493,7 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
     host_->file.close();
     return failure(path + " changed while it was opened; left alone");
   }
+  state_ = stateFrom(host_->info);
   return success();
 }
 
@@ -472,11 +514,14 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   struct stat info;
   if (::fstat(fd, &info) != 0)
     return withReason("cannot read " + path_);
+  if (stateFrom(info) != state_)
+    return changedDuringRun(path_);
   if (info.st_nlink <= 1) {
     Status status;
-    Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, true, status);
+    Replaced replaced =
+        replaceByNewFile(fd, info, state_, path_, bytes, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, false, status);
+      replaced = replaceByNewFile(fd, info, state_, path_, bytes, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -490,8 +535,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     if (Status readFirst = read(); !readFirst)
       return readFirst;
   }
-  if (host_->writable)
-    return rewriteInPlace(fd, contents_, bytes, path_);
+  if (host_->writable) {
+    if (!stillAsRead(fd, state_))
+      return changedDuringRun(path_);
+    return rewriteInPlace(fd, contents_, bytes, path_, note.keeper);
+  }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat reopened;
@@ -499,18 +547,24 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return withReason("cannot write " + path_);
   if (::fstat(writing.get(), &reopened) != 0 || !sameFile(reopened, info))
     return replacedMeanwhile(path_);
-  return rewriteInPlace(writing.get(), contents_, bytes, path_);
+  if (stateFrom(reopened) != state_)
+    return changedDuringRun(path_);
+  return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
 }
 
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
-                       const NewFileNote& note) {
+                       const NewFileNote& note, const FileState* expected) {
   struct stat named;
   if (::lstat(path.c_str(), &named) == 0 || errno != ENOENT) {
     ReplaceableFile file;
     if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
       return opened;
+    if (expected != nullptr && file.state() != *expected)
+      return changedDuringRun(path);
     return file.replace(bytes, newName, note);
   }
+  if (expected != nullptr)
+    return changedDuringRun(path);
   return withCompleteNewFile(path, bytes, newName, note, [&](NewFile& created) -> Status {
     if (!created.moveToFreeName(path))
       return errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
