@@ -22,6 +22,7 @@ ArchiverStep ownStep(const std::string& line) {
 ArchiverStep failedWith(ArchiverStep step, const std::string& message) {
   step.outcome = ArchiverStep::Outcome::Failed;
   step.output = lastLinesOf(message);
+  step.changedMeanwhile = dos::isChangedDuringRun(message);
   return step;
 }
 
@@ -175,6 +176,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
   if (commented && *commented != bytesOf(copy.archive.contents()))
     placed = copy.archive.replace(*commented, {}, workspace.newFileNote());
   step.outcome = ArchiverStep::Outcome::Failed;
+  step.changedMeanwhile = !placed && dos::isChangedDuringRun(placed.reason());
   if (!placed)
     step.reason = placed.reason();
   else if (comment.size() > kArjCommentLimit)

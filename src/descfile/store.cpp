@@ -184,12 +184,39 @@ LoadResult DescriptionStore::load() {
   loaded_ = true;
   LoadResult chosen = chooseFile();
   file_ = chosen.fileName;
-  std::optional<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
+  readFile();
+  return chosen;
+}
+
+void DescriptionStore::readFile() {
+  text_.clear();
+  lines_.clear();
+  index_ = NameIndex();
+  blocks_.clear();
+  blockNext_ = nullptr;
+  blockFree_ = 0;
+  bodyStart_ = bodyEnd_ = 0;
+  unreadable_ = tooLarge_ = false;
+  readState_.reset();
+  const dos::EntryKind kind = dos::entryKind(dos::Exact(file_));
+  if (kind == dos::EntryKind::Missing)
+    return;
+  // The state is taken before the bytes are read, so that whatever changes
+  // the file after it shows when the file is written back.
+  dos::ReplaceableFile file;
+  if (file.open(file_, dos::ReplaceableFile::Access::Read))
+    readState_ = file.state();
+  if (readState_ && readState_->size > kLargestFile) {
+    tooLarge_ = unreadable_ = true;
+    return;
+  }
+  std::optional<std::string> bytes =
+      readState_ ? dos::readRegularFile(dos::Exact(file_)) : std::nullopt;
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
-    unreadable_ = dos::entryKind(dos::Exact(file_)) == dos::EntryKind::Regular;
-    return chosen;
+    unreadable_ = kind == dos::EntryKind::Regular;
+    return;
   }
   text_ = std::move(*bytes);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
@@ -201,7 +228,6 @@ LoadResult DescriptionStore::load() {
     lines_.clear();
     index_ = NameIndex();
   }
-  return chosen;
 }
 
 bool DescriptionStore::holdLines() {
@@ -311,6 +337,12 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     return SetResult::NameUnfit;
   if (text.size() > kShortLength)
     text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
+  entriesSet_.emplace_back(name, text);
+  applyEntry(name, text);
+  return SetResult::Stored;
+}
+
+void DescriptionStore::applyEntry(const std::string& name, std::string_view text) {
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
@@ -319,7 +351,6 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
     appendLine(key, text);
-  return SetResult::Stored;
 }
 
 std::string DescriptionStore::entryOf(const std::string& name) const {
@@ -348,22 +379,43 @@ std::string DescriptionStore::contents() const {
   return bytes;
 }
 
+// Whether a file has appeared where there was none when it was read.
+bool DescriptionStore::changedSinceRead() const {
+  return !readState_ && dos::entryKind(dos::Exact(file_)) != dos::EntryKind::Missing;
+}
+
 Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
-  if (lines_.empty())
-    return std::size_t{0};
-  if (unreadable_)
-    return failure("the existing file could not be read");
-  const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
-  if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
-    return failure("it is no regular file");
-  // The new file is made beside the old one only where its name is free, so
-  // never through a link, and takes the old one's place as it was (mode,
-  // owner, group, attributes). Where it cannot (a file of another owner, or
-  // one with more names), the old file is written over in place instead.
-  if (const Status replaced = writeFile(contents(), note); !replaced)
-    return failure("it could not be written: " + replaced.reason());
-  dos::setAttributes(dos::Exact(file_), dos::attrHidden);
-  return lines_.size();
+  // How many times a file that others keep changing is read again.
+  constexpr int kRereads = 5;
+  for (int reread = 0;; ++reread) {
+    if (lines_.empty())
+      return std::size_t{0};
+    if (tooLarge_)
+      return failure("it is larger than 1 GiB and is not read");
+    if (unreadable_)
+      return failure("the existing file could not be read");
+    const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
+    if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
+      return failure("it is no regular file");
+    // The new file is made beside the old one only where its name is free,
+    // so never through a link, and takes the old one's place as it was
+    // (mode, owner, group, attributes). Where it cannot (a file of another
+    // owner, or one with more names), the old file is written over in place
+    // instead.
+    Status replaced = changedSinceRead() ? Status(dos::changedDuringRun(file_))
+                                         : writeFile(contents(), note);
+    if (replaced) {
+      dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+      return lines_.size();
+    }
+    if (!dos::isChangedDuringRun(replaced.reason()) || reread == kRereads)
+      return failure("it could not be written: " + replaced.reason());
+    // Someone else wrote it meanwhile: the run's entries go into what it
+    // holds now.
+    readFile();
+    for (const auto& [name, text] : entriesSet_)
+      applyEntry(name, text);
+  }
 }
 
 // The new copy goes under a name of the run's own making; one that
@@ -375,7 +427,8 @@ Status DescriptionStore::writeFile(std::string_view bytes, const dos::NewFileNot
     const dos::Exact name(scratchNames_());
     if (dos::entryKind(name) != dos::EntryKind::Missing)
       continue;
-    written = dos::replaceContents(file_, bytes, name.name, note);
+    written = dos::replaceContents(file_, bytes, name.name, note,
+                                   readState_ ? &*readState_ : nullptr);
     // Done, or failed for a reason other than the name taken meanwhile.
     if (written || dos::entryKind(name) == dos::EntryKind::Missing)
       return written;

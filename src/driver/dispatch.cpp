@@ -200,7 +200,7 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   std::optional<ArchiverStep> step;
   if (options.optComment) {
     step = installComment(run, area, runner, name, *formatted);
-    steps.archiverRewrote = step->ran();
+    steps.archiverRewrote = step->ran() && !step->changedMeanwhile;
   }
   if (options.optGet)
     step = retrieve(run, area, runner, name, steps);

@@ -87,6 +87,11 @@ RecordFile::Appended RealRunner::appendToList(Run&, Area& area, const FormattedR
 
 void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
                                 const ArchiverStep& step) {
+  // Not the archiver's fault: the next run takes the file again.
+  if (step.changedMeanwhile) {
+    run.fail(area.logName(name) + " changed during the run; left as it is, for the next run");
+    return;
+  }
   run.out.error(failureText(area.logName(name), step));
   // The archiver's own words follow the line that names the failure.
   for (const std::string& line : step.output)

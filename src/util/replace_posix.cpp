@@ -514,6 +514,9 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   struct stat info;
   if (::fstat(fd, &info) != 0)
     return withReason("cannot read " + path_);
+  struct stat named;
+  if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))
+    return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
   if (info.st_nlink <= 1) {
@@ -527,7 +530,6 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     if (replaced == Replaced::Failed)
       return status;
   }
-  struct stat named;
   if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))
     return replacedMeanwhile(path_);
   // What the file holds is put back should writing over it fail.
