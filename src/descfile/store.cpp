@@ -402,8 +402,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     // (mode, owner, group, attributes). Where it cannot (a file of another
     // owner, or one with more names), the old file is written over in place
     // instead.
-    Status replaced = changedSinceRead() ? Status(dos::changedDuringRun(file_))
-                                         : writeFile(contents(), note);
+    Status replaced =
+        changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(contents(), note);
     if (replaced) {
       dos::setAttributes(dos::Exact(file_), dos::attrHidden);
       return lines_.size();
@@ -427,8 +427,8 @@ Status DescriptionStore::writeFile(std::string_view bytes, const dos::NewFileNot
     const dos::Exact name(scratchNames_());
     if (dos::entryKind(name) != dos::EntryKind::Missing)
       continue;
-    written = dos::replaceContents(file_, bytes, name.name, note,
-                                   readState_ ? &*readState_ : nullptr);
+    written =
+        dos::replaceContents(file_, bytes, name.name, note, readState_ ? &*readState_ : nullptr);
     // Done, or failed for a reason other than the name taken meanwhile.
     if (written || dos::entryKind(name) == dos::EntryKind::Missing)
       return written;

@@ -44,6 +44,8 @@ std::optional<std::string> openJournal(const Pass& pass, Area& area) {
   if (!journal)
     return journal.reason();
   area.journal.emplace(journal.take());
+  for (const std::string& line : area.journal->repairRewrites())
+    pass.run.out.error(line);
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
     pass.run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +

@@ -44,9 +44,10 @@ struct RewriteKeeper {
 struct NewFileNote {
   NewFileNote() = default;
   template <typename Named>
-    requires(!std::is_same_v<std::decay_t<Named>, NewFileNote> &&
-             std::is_invocable_v<Named&, const std::string&, const FileIdentity&, bool>)
-  NewFileNote(Named named) : naming(std::move(named)) {}
+  requires(!std::is_same_v<std::decay_t<Named>, NewFileNote> &&
+           std::is_invocable_v<Named&, const std::string&, const FileIdentity&, bool>)
+      NewFileNote(Named named)
+      : naming(std::move(named)) {}
 
   explicit operator bool() const { return static_cast<bool>(naming); }
   void operator()(const std::string& name, const FileIdentity& identity, bool complete) const {

@@ -245,8 +245,7 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::s
   // meanwhile can be undone.
   if (keeper.keep) {
     const std::optional<FileIdentity> identity = identityOfHandle(file);
-    if (!identity ||
-        !keeper.keep(path, *identity, same, oldBytes.substr(same), bytes.substr(same)))
+    if (!identity || !keeper.keep(path, *identity, same, oldBytes.substr(same), bytes.substr(same)))
       return failure("cannot keep what " + path +
                      " holds before it is written over in place; left as it was");
   }
@@ -284,9 +283,9 @@ bool isAt(const std::string& name, const BY_HANDLE_FILE_INFORMATION& original) {
 // original is known to be whole under its name; else both are kept, and
 // said.
 Failure recoverFromReplace(const Failure& failed, const std::string& path,
-                           const BY_HANDLE_FILE_INFORMATION& original,
-                           const std::string& temporary, const BY_HANDLE_FILE_INFORMATION& made,
-                           const std::string& backup, const BY_HANDLE_FILE_INFORMATION& held) {
+                           const BY_HANDLE_FILE_INFORMATION& original, const std::string& temporary,
+                           const BY_HANDLE_FILE_INFORMATION& made, const std::string& backup,
+                           const BY_HANDLE_FILE_INFORMATION& held) {
   bool safe = isAt(path, original);
   if (!safe && isAt(backup, original))
     safe = ::MoveFileExA(backup.c_str(), path.c_str(), 0) && isAt(path, original);
@@ -485,9 +484,8 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
       ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
   if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(),
                       fullPathOf(*backup).c_str(), 0, nullptr, nullptr)) {
-    const Failure failed =
-        recoverFromReplace(withCode("cannot replace " + path_), path_, now, *temporary, made,
-                           *backup, held);
+    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, now,
+                                              *temporary, made, *backup, held);
     if (cleared && isAt(path_, now))
       ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
     return failed;

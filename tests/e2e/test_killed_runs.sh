@@ -179,6 +179,49 @@ done
 echo "    24 trials: $killed killed mid-run; runs that left something: $named, $left leftovers in all; left after the next run: $after"
 [ "$after" -eq 0 ] || fail "$after leftovers after the next run"
 
+# link_trial DIR DELAY_MS: as kill_trial, over ZIP and ARJ archives of
+# 1 MB that each have a second name outside the area, so that each is
+# written over in place. Its result: killed, lines of rewrites put right by
+# the next run, and problems.
+link_trial() {
+  local dir=$1 delay=$2 names=() n problems="" killed=0
+  mkdir -p "$dir/dl" "$dir/links" "$dir/tmp" && cd "$dir" || return
+  head -c 1000000 /dev/urandom > noise.bin
+  for n in $(seq -w 1 6); do
+    (mkdir -p "src$n" && cp noise.bin "src$n/noise$n.bin" && cd "src$n" &&
+      zip -q -0 -X "../dl/z$n.zip" "noise$n.bin" && arj a -m0 "../dl/a$n.arj" "noise$n.bin" < /dev/null > /dev/null)
+    names+=("z$n.zip" "a$n.arj")
+  done
+  for n in "${names[@]}"; do ln "dl/$n" "links/$n"; done
+  records "${names[@]}" > LIST
+  export TMPDIR=$dir/tmp XDG_STATE_HOME=$dir/state
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c > out 2> err < /dev/null &
+  local pid=$!
+  sleep "$(printf '0.%03d' "$delay")"
+  kill -KILL "$pid" 2> /dev/null && killed=1
+  wait "$pid" 2> /dev/null
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c > out2 2> err2 < /dev/null || problems+=" the next run failed ($(cat err2))"
+  for n in "${names[@]}"; do
+    [ "dl/$n" -ef "links/$n" ] || problems+=" $n lost its second name"
+    case $n in
+      *.zip) unzip -tq "dl/$n" > /dev/null 2>&1 && unzip -z "dl/$n" | grep -q "^$n " || problems+=" $n" ;;
+      *.arj) (cd dl && arj t "$n" < /dev/null > /dev/null && arj v "$n" < /dev/null | grep -q "^$n ") || problems+=" $n" ;;
+    esac
+  done
+  echo "$killed $(grep -c 'killed run wrote over' err2)$problems" > result
+}
+
+begin "SIGKILL at random moments of -c over hard-linked ZIP and ARJ archives, written over in place: nothing is left damaged after the next run: 16 trials"
+for t in $(seq 1 16); do (link_trial "$AREA/trial$t" "$((RANDOM % 120))") & done
+wait
+killed=0 repaired=0
+for t in $(seq 1 16); do
+  read -r k r rest < "$AREA/trial$t/result"
+  killed=$((killed + k)); repaired=$((repaired + r))
+  [ -z "$rest" ] || fail "trial $t:$rest"
+done
+echo "    16 trials: $killed killed mid-run; rewrites put right by the next run: $repaired"
+
 # ---------------------------------------------------------------------------
 # Archivers that never end
 
