@@ -222,6 +222,41 @@ for t in $(seq 1 16); do
 done
 echo "    16 trials: $killed killed mid-run; rewrites put right by the next run: $repaired"
 
+# Killed at the one moment a rewrite in place leaves the file damaged: the
+# new bytes written, shorter than the old ones, the old end not yet cut off.
+if command -v strace > /dev/null; then
+  begin "killed between writing a shorter archive over a hard-linked one and cutting its end: the next run undoes it, says so, and comments it"
+  mkdir dl links src
+  printf 'hello\n' > src/hello.txt
+  long=$(printf 'an old comment line that is long enough %.0s' $(seq 1 12))
+  (cd src && zip -q -X ../dl/A.ZIP hello.txt && printf '%s\n' "$long" | zip -q -z ../dl/A.ZIP &&
+    printf '%s\n' "$long" > comment && arj a ../dl/B.ARJ hello.txt < /dev/null > /dev/null &&
+    arj c ../dl/B.ARJ -zcomment < /dev/null > /dev/null) || fail "the archives could not be made"
+  ln dl/A.ZIP links/A.ZIP && ln dl/B.ARJ links/B.ARJ
+  cp dl/A.ZIP A.before && cp dl/B.ARJ B.before
+  records A.ZIP B.ARJ > LIST
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=ftruncate \
+    -e inject=ftruncate:delay_enter=30000000 "$LABELIST_BIN" "$AREA/LIST" dl/A.ZIP -c > /dev/null 2>&1 &
+  tracer=$!
+  for i in $(seq 1 100); do
+    cmp -s dl/A.ZIP A.before || break
+    sleep 0.05
+  done
+  child=$(pgrep -P "$tracer")
+  [ -n "$child" ] && kill -KILL "$child"
+  wait "$tracer" 2> /dev/null
+  cmp -s dl/A.ZIP A.before && fail "the killed run wrote nothing over A.ZIP"
+  run_labelist "$AREA/LIST" dl/ -c
+  expect_status 0
+  expect_stderr_has "labelist: undid what a killed run wrote over in A.ZIP; it holds what it held before"
+  [ dl/A.ZIP -ef links/A.ZIP ] && [ dl/B.ARJ -ef links/B.ARJ ] || fail "an archive lost its second name"
+  unzip -tq dl/A.ZIP > /dev/null 2>&1 || fail "A.ZIP is damaged"
+  unzip -z dl/A.ZIP | grep -q '^A.ZIP ' || fail "A.ZIP got no comment"
+  ! unzip -z dl/A.ZIP | grep -q 'an old comment' || fail "A.ZIP kept its old comment"
+  (cd dl && arj t B.ARJ < /dev/null > /dev/null) || fail "B.ARJ is damaged"
+  (cd dl && arj v B.ARJ < /dev/null) | grep -q '^B.ARJ ' || fail "B.ARJ got no comment"
+fi
+
 # ---------------------------------------------------------------------------
 # Archivers that never end
 
