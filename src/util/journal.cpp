@@ -273,11 +273,20 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
   if (entry.kind == 'F')
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
-  // for it, and only when it changed last as it was named.
-  for (const Entry& other : all)
-    if (other.kind == 'F' && other.name == entry.name && sameInode(other.identity, entry.identity))
+  // for it, and only when it changed last no later than the journal's last
+  // record of it (the run records it again once it is named), so that a
+  // stranger's file that took the inode and the name after the run was
+  // killed is never taken for it.
+  std::int64_t lastRecord = entry.identity.changed;
+  for (const Entry& other : all) {
+    if (other.name != entry.name || !sameInode(other.identity, entry.identity))
+      continue;
+    if (other.kind == 'F')
       return std::nullopt;
-  return changedAsRecorded(*now, entry) ? now : std::nullopt;
+    if (other.kind == 'P')
+      lastRecord = std::max(lastRecord, other.identity.changed);
+  }
+  return now->changed <= lastRecord ? now : std::nullopt;
 }
 
 // What a folder's record stands for: the folder, as it is now, where that

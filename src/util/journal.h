@@ -53,7 +53,9 @@ class Journal {
   // moment it is named (in place of its change time), so that a run killed
   // before the file was complete leaves nothing that is not recorded. Such a
   // record stands for the file only while no complete record does, and only
-  // for a file of that device and inode that changed last at that moment.
+  // for a file of that device and inode that changed last no later than the
+  // latest such record of it (the replace routine records it again once it
+  // is named; a file killed while it was written under its name is left).
   void recordNaming(const std::string& name, const FileIdentity& identity);
   // Records, through these two, the new files of the replace routine; and
   // keeps what it writes over in place (the old bytes and the new ones, in

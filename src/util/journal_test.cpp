@@ -112,12 +112,15 @@ TEST_F(JournalTest, EachDirectoryHasAJournalOfItsOwnThatGoesWhenTheRunIsDone) {
 TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   {
     dos::Journal killed = open();
-    for (const char* name : {"named", "named long ago", "completed"}) {
+    for (const char* name : {"named", "named long ago", "named just before", "completed"}) {
       const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
       ASSERT_TRUE(made);
       dos::FileIdentity naming = *made;
       if (std::string(name) == "named long ago")
         naming.changed -= std::int64_t{60} * 1000000000;
+      // Changed after the journal's last record of it: another's file.
+      if (std::string(name) == "named just before")
+        naming.changed -= 1;
       killed.recordNaming(name, naming);
       // Complete, then changed since: the complete record governs.
       if (std::string(name) == "completed") {
@@ -129,7 +132,7 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   }
   dos::Journal next = open();
   EXPECT_EQ(next.removeLeftovers(), Names{"named"});
-  EXPECT_EQ(namesInDir(), (Names{"completed", "named long ago"}));
+  EXPECT_EQ(namesInDir(), (Names{"completed", "named just before", "named long ago"}));
 }
 
 // A run killed between the record of a private folder about to be made and

@@ -237,6 +237,8 @@ class NewFile {
           (errno != EEXIST &&
            ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
         name_ = name;
+        // Recorded again once named: it changed last no later than that.
+        noteNaming(note_, fd_.get(), name_);
         return true;
       }
       if (errno != EEXIST || !newName_.empty())

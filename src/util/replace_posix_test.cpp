@@ -118,8 +118,9 @@ TEST_F(PosixReplacing, AnInPlaceRewriteWithoutRoomWritesNothing) {
   EXPECT_EQ(readBytes(file("second")), old);
 }
 
-// The new file is told of just before it gets its name, and once it is
-// complete, just before it takes the file's place: what a journal records.
+// The new file is told of just before it gets its name and once it has it,
+// and once it is complete, just before it takes the file's place: what a
+// journal records.
 TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
   writeBytes("original", "old");
   struct Noted {
@@ -137,11 +138,13 @@ TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
     noted.push_back({name, static_cast<ino_t>(identity.file), complete});
   };
   ASSERT_TRUE(dos::replaceContents("original", "new", "original.new", note));
-  ASSERT_EQ(noted.size(), 2u);
+  // Written without a name first, it is noted again once named.
+  ASSERT_GE(noted.size(), 2u);
+  ASSERT_LE(noted.size(), 3u);
   for (std::size_t i = 0; i < noted.size(); ++i) {
     EXPECT_EQ(noted[i].name, "original.new");
     EXPECT_EQ(noted[i].inode, statOf("original").st_ino);
-    EXPECT_EQ(noted[i].complete, i == 1);
+    EXPECT_EQ(noted[i].complete, i + 1 == noted.size());
   }
   // Written over in place, no new file is made, and none noted.
   fs::create_hard_link("original", "second");
