@@ -3,10 +3,11 @@
 #   cpack -G ZIP   (mingw build)   labelist-VERSION-win64.zip
 #
 # On Linux the usual Unix tree below the prefix: the program in bin, the
-# manual page, the README, copyright and changelog, and the stand-in
-# archivers in a folder of their own (they are put first on PATH, so they
-# must not stand beside other programs). On Windows one folder: labelist.exe, README.txt with DOS line
-# ends, and the stand-ins in archivers\.
+# manual page, the README with the Markdown files of doc/ in doc/ beside
+# it, copyright and changelog, and the stand-in archivers in a folder of
+# their own (they are put first on PATH, so they must not stand beside
+# other programs). On Windows one folder: labelist.exe, README.txt and
+# doc\*.txt with DOS line ends, and the stand-ins in archivers\.
 if(WIN32)
   set(LABELIST_INSTALL_BINDIR .)
   set(LABELIST_INSTALL_DOCDIR .)
@@ -20,6 +21,9 @@ endif()
 
 install(TARGETS labelist RUNTIME DESTINATION ${LABELIST_INSTALL_BINDIR})
 
+# The topics too long for the README and the manual page.
+file(GLOB LABELIST_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md)
+
 if(WIN32)
   set(LABELIST_README_TXT ${CMAKE_BINARY_DIR}/README.txt)
   add_custom_command(
@@ -28,8 +32,20 @@ if(WIN32)
             -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
     COMMENT "Writing README.txt with CR LF line ends")
-  add_custom_target(readme_txt ALL DEPENDS ${LABELIST_README_TXT})
+  set(LABELIST_DOC_TXTS)
+  foreach(page ${LABELIST_DOC_PAGES})
+    get_filename_component(name ${page} NAME_WE)
+    set(txt ${CMAKE_BINARY_DIR}/doc/${name}.txt)
+    add_custom_command(
+      OUTPUT ${txt}
+      COMMAND ${CMAKE_COMMAND} -DIN=${page} -DOUT=${txt} -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+      DEPENDS ${page} ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+      COMMENT "Writing doc/${name}.txt with CR LF line ends")
+    list(APPEND LABELIST_DOC_TXTS ${txt})
+  endforeach()
+  add_custom_target(readme_txt ALL DEPENDS ${LABELIST_README_TXT} ${LABELIST_DOC_TXTS})
   install(FILES ${LABELIST_README_TXT} DESTINATION ${LABELIST_INSTALL_DOCDIR})
+  install(FILES ${LABELIST_DOC_TXTS} DESTINATION ${LABELIST_INSTALL_DOCDIR}/doc)
 else()
   # The manual page and the changelog are installed compressed, as Debian
   # keeps them (man and zless read them so); the copyright file and the
@@ -54,6 +70,7 @@ else()
   install(FILES ${CMAKE_BINARY_DIR}/labelist.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md doc/copyright ${CMAKE_BINARY_DIR}/changelog.gz
           DESTINATION ${LABELIST_INSTALL_DOCDIR})
+  install(FILES ${LABELIST_DOC_PAGES} DESTINATION ${LABELIST_INSTALL_DOCDIR}/doc)
 endif()
 
 set(LABELIST_CONTACT "LABELIST developers <labelist@example.org>")

@@ -7,7 +7,8 @@
 #     and removes the package again
 #   scripts/check-package.sh zip [BUILD_DIR]    (default build-win)
 #     builds the Windows zip from a mingw build and checks what it holds:
-#     the programs run under Wine, the README has DOS line ends
+#     the programs run under Wine, the README and the doc/ files (as
+#     doc\NAME.txt) have DOS line ends
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-}
@@ -35,6 +36,10 @@ check_deb() {
 
   labelist --version
   man -w labelist > /dev/null
+  local page
+  for page in "$root"/doc/*.md; do
+    cmp -s "$page" "/usr/share/doc/labelist/doc/$(basename "$page")" || fail "the package does not carry doc/$(basename "$page")"
+  done
   MANWIDTH=80 man labelist 2> /dev/null | grep -q 'labelist DIRN FILEMASK' || fail "man labelist shows no synopsis"
   "$root/scripts/demo.sh" --installed /usr
   LABELIST_BIN=/usr/bin/labelist LABELIST_STANDINS=/usr/libexec/labelist/archivers \
@@ -59,6 +64,11 @@ $top/archivers/pak.exe
 $top/archivers/pkzip.exe
 $top/archivers/zoo.exe
 $top/labelist.exe"
+  local page
+  for page in "$root"/doc/*.md; do
+    want+=$'\n'"$top/doc/$(basename "$page" .md).txt"
+  done
+  want+=$'\n'"$top/doc/"
   local got; got=$(zipinfo -1 "$zip" | LC_ALL=C sort)
   [ "$got" == "$(LC_ALL=C sort <<< "$want")" ] || fail "the zip holds:
 $got"
@@ -67,6 +77,10 @@ $got"
   unzip -q "$zip" -d "$work"
   local dir=$work/$top
   sed 's/$/\r/' "$root/README.md" | cmp -s - "$dir/README.txt" || fail "README.txt is not README.md with CR LF"
+  for page in "$root"/doc/*.md; do
+    local txt; txt=doc/$(basename "$page" .md).txt
+    sed 's/$/\r/' "$page" | cmp -s - "$dir/$txt" || fail "$txt is not doc/$(basename "$page") with CR LF"
+  done
 
   local wine=$root/tests/win/wine-run
   "$wine" "$dir/labelist.exe" --version | tr -d '\r' | grep -qx 'labelist [0-9.]*' || fail "labelist.exe --version"
@@ -74,7 +88,7 @@ $got"
   (cd "$work" && printf 'x\n' > FILE.TXT && zip -q -X TEST.ZIP FILE.TXT &&
     printf 'A comment\r\n' | "$wine" "$dir/archivers/pkzip.exe" -z test > /dev/null) || fail "pkzip.exe -z failed"
   unzip -z "$work/TEST.ZIP" | grep -q 'A comment' || fail "pkzip.exe stored no comment"
-  echo "check-package: $(basename "$zip") holds the programs, which run, and the README"
+  echo "check-package: $(basename "$zip") holds the programs, which run, the README and the doc/ files"
 }
 
 check_$kind

@@ -1,8 +1,8 @@
 // The seam inside the host layer. What is the same on every host lives in
 // dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
-// journal.cpp; each host's file (dos_posix.cpp, dos_win32.cpp) gives them the
-// system calls declared first below, and uses the shared routines declared
-// after them.
+// journal.cpp; each host's files (names_posix.cpp, process_win32.cpp and the
+// others of their concern) give them the system calls declared first below,
+// and use the shared routines declared after them.
 #pragma once
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts where: the program, the manual page, the
-# README, copyright and changelog, and the stand-in archivers (one program,
-# three links to it), below --prefix or DESTDIR, and a tree that still
-# works when moved.
+# README with the Markdown files of doc/, copyright and changelog, and the
+# stand-in archivers (one program, three links to it), below --prefix or
+# DESTDIR, and a tree that still works when moved.
 #   LABELIST_BUILD   the build folder to install from
 source "$(dirname "$0")/lib.sh"
 
@@ -20,6 +20,7 @@ d $ARCHIVERS
 d share 
 d share/doc 
 d share/doc/labelist 
+d share/doc/labelist/doc 
 d share/man 
 d share/man/man1 
 f $ARCHIVERS/labelist_standin 
@@ -31,6 +32,12 @@ f share/man/man1/labelist.1.gz
 l $ARCHIVERS/pak labelist_standin
 l $ARCHIVERS/pkzip labelist_standin
 l $ARCHIVERS/zoo labelist_standin"
+# Every Markdown file of the sources' doc/ is installed, and nothing else
+# of that folder (the manual page, copyright and changelog have their own
+# places above).
+DOC_PAGES=$(cd "$ROOT/doc" && ls -- *.md)
+[ -n "$DOC_PAGES" ] || { echo "no doc/*.md in the sources" >&2; exit 1; }
+for page in $DOC_PAGES; do WANT_TREE+=$'\n'"f share/doc/labelist/doc/$page "; done
 WANT_TREE=$(LC_ALL=C sort <<< "$WANT_TREE")
 
 # expect_gzipped FILE SOURCE: FILE is SOURCE compressed by gzip, with
@@ -52,6 +59,9 @@ expect_installed() {
   expect_gzipped "$prefix/share/doc/labelist/changelog.gz" "$ROOT/doc/changelog"
   expect_same "$prefix/share/doc/labelist/copyright" "$ROOT/doc/copyright"
   expect_same "$prefix/share/doc/labelist/README.md" "$ROOT/README.md"
+  for page in $DOC_PAGES; do
+    expect_same "$prefix/share/doc/labelist/doc/$page" "$ROOT/doc/$page"
+  done
   local program
   for program in bin/labelist $ARCHIVERS/labelist_standin; do
     [ -x "$prefix/$program" ] || fail "$program is not executable"
