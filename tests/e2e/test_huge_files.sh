@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Files larger than the program reads whole: a description list or a
+# descript.ion above 1 GiB (sparse here, so that they cost no disk) is
+# refused, its area skipped and counted, and the run goes on to its other
+# areas and its summary.
+source "$(dirname "$0")/lib.sh"
+
+record() { printf '%-14s%7s  %-8s  %s\r\n' "$1" 48213 03-15-91 "Description of $1"; }
+
+# Areas a, b and c, each with a file and its list.
+make_areas() {
+  local area
+  for area in a b c; do
+    mkdir -p "bbs/$area"
+    put "bbs/$area/$area.TXT" "file $area"
+    record "$area.TXT" > "bbs/$area/FILES.BBS"
+  done
+}
+
+begin "a 2 GiB list in one area of -r: refused with its reason, the area skipped and counted, the others done"
+make_areas
+truncate -s 2G bbs/b/FILES.BBS
+run_labelist FILES.BBS bbs -r -4
+expect_status 1
+expect_stderr_has "labelist: bbs/b/FILES.BBS cannot be read: it is larger than 1 GiB, more than is read; area skipped"
+expect_stderr_has "labelist: areas taken 2, without their list 2, unreadable 0"
+expect_lines bbs/a/descript.ion 'a.TXT Description of a.TXT'
+expect_lines bbs/c/descript.ion 'c.TXT Description of c.TXT'
+expect_absent bbs/b/descript.ion
+
+begin "a 2 GiB descript.ion under -4: refused with its reason, left as it is, the area skipped and counted, the others done"
+make_areas
+truncate -s 2G bbs/b/descript.ion
+run_labelist FILES.BBS bbs -r -4
+expect_status 1
+expect_stderr_has "labelist: the work directory's descript.ion is larger than 1 GiB, more than is read; area skipped"
+expect_stderr_has "labelist: areas taken 2, without their list 1, unreadable 0, refused 1"
+[ "$(stat -c %s bbs/b/descript.ion)" -eq $((2 << 30)) ] || fail "descript.ion was changed"
+expect_lines bbs/c/descript.ion 'c.TXT Description of c.TXT'
+
+finish
