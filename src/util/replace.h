@@ -6,6 +6,7 @@
 // replace_posix.cpp or replace_win32.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@ struct NewFileNote {
 // whether a reason is that one.
 Failure changedDuringRun(const std::string& path);
 bool isChangedDuringRun(const std::string& reason);
+Failure tooLarge(const std::string& path);
 
 class ReplaceableFile {
  public:
@@ -80,8 +82,10 @@ class ReplaceableFile {
   // write (the DOS read-only attribute, as Samba and the FAT driver show it;
   // the super-user is refused it too) or this user may not write is refused.
   Status open(const std::string& path, Access access);
-  // Reads the opened file whole, into contents().
+  // Reads the opened file whole, into contents(); a file larger than
+  // kLargestRead is refused (tooLarge), never read.
   Status read();
+  static constexpr std::uint64_t kLargestRead = std::uint64_t{1} << 30;
   const std::vector<unsigned char>& contents() const { return contents_; }
   // The file as it was opened.
   const FileState& state() const { return state_; }

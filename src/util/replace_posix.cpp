@@ -502,6 +502,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
+  if (state_.size > kLargestRead)
+    return tooLarge(path_);
   if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
     return withReason("cannot read " + path_);
   read_ = true;

@@ -19,4 +19,8 @@ bool isChangedDuringRun(const std::string& reason) {
   return reason.find(kChangedDuringRun) != std::string::npos;
 }
 
+Failure tooLarge(const std::string& path) {
+  return failure(path + " is larger than 1 GiB, more than is read whole; left as it is");
+}
+
 }  // namespace dos

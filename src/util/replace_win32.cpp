@@ -376,6 +376,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
+  if (state_.size > kLargestRead)
+    return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
   if (!readUpTo(host_->file.get(), size, contents_))

@@ -38,4 +38,20 @@ expect_stderr_has "labelist: areas taken 2, without their list 1, unreadable 0, 
 [ "$(stat -c %s bbs/b/descript.ion)" -eq $((2 << 30)) ] || fail "descript.ion was changed"
 expect_lines bbs/c/descript.ion 'c.TXT Description of c.TXT'
 
+begin "a 64 GB ZIP and ARJ under -c -4: refused with their reason and logged; the run goes on to the other archive, descript.ion and its summary"
+mkdir dl src
+printf 'hello\n' > src/hello.txt
+(cd src && zip -q -X ../dl/A.ZIP hello.txt) || fail "zip failed"
+truncate -s 64G dl/B.ZIP dl/C.ARJ
+{ record A.ZIP; record B.ZIP; record C.ARJ; } > LIST
+run_labelist "$AREA/LIST" dl/ -c -4
+expect_status 1
+expect_stderr_has "B.ZIP is larger than 1 GiB, more than is read whole; left as it is"
+expect_stderr_has "C.ARJ is larger than 1 GiB, more than is read whole; left as it is"
+expect_stderr_has "labelist: descript.ion entries set 3, refused 0; archive comments installed 1, failed 2"
+expect_lines LABELIST.err 'Compression program reports errors in following files' B.ZIP C.ARJ
+expect_lines dl/descript.ion 'A.ZIP Description of A.ZIP' 'B.ZIP Description of B.ZIP' 'C.ARJ Description of C.ARJ'
+unzip -z dl/A.ZIP | grep -q '^A.ZIP ' || fail "A.ZIP got no comment"
+[ "$(stat -c %s dl/B.ZIP)" -eq $((64 << 30)) ] || fail "B.ZIP was changed"
+
 finish
