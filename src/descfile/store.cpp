@@ -203,9 +203,11 @@ void DescriptionStore::readFile() {
     return;
   // The state is taken before the bytes are read, so that whatever changes
   // the file after it shows when the file is written back.
-  dos::ReplaceableFile file;
-  if (file.open(file_, dos::ReplaceableFile::Access::Read))
-    readState_ = file.state();
+  {
+    dos::ReplaceableFile file;
+    if (file.open(file_, dos::ReplaceableFile::Access::Read))
+      readState_ = file.state();
+  }
   if (readState_ && readState_->size > kLargestFile) {
     tooLarge_ = unreadable_ = true;
     return;
