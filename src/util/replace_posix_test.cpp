@@ -181,3 +181,47 @@ TEST_F(PosixReplacing, ANewFileThatGoesRemovesNoStrangersFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Someone else writes the file while it is open (a POSIX host lets writers
+// in): whether it is replaced by a new file or written over in place (it has
+// a second name), the new bytes never take the place of what was written
+// meanwhile.
+TEST_F(PosixReplacing, AFileChangedSinceItWasReadIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    bool linked;
+    bool whileWritten;  // changed as the new copy is complete, just before it takes its place
+  };
+  const Case cases[] = {
+      {"replaced by a new file", false, false},
+      {"written over in place", true, false},
+      {"changed as the new copy is done", false, true},
+  };
+  for (const Case& c : cases) {
+    writeBytes("A.ZIP", "read");
+    if (c.linked)
+      fs::create_hard_link("A.ZIP", "LINK.ZIP");
+    ReplaceableFile opened;
+    ASSERT_TRUE(opened.open("A.ZIP", ReplaceableFile::Access::Change)) << c.what;
+    ASSERT_TRUE(opened.read()) << c.what;
+    const auto change = [] { writeBytes("A.ZIP", "written meanwhile"); };
+    dos::NewFileNote note;
+    if (c.whileWritten)
+      note = [&](const std::string&, const dos::FileIdentity&, bool complete) {
+        if (complete)
+          change();
+      };
+    else
+      change();
+    const Status replaced = opened.replace("new", "", note);
+    ASSERT_FALSE(replaced) << c.what;
+    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << c.what << ": " << replaced.reason();
+    EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << c.what;
+    fs::remove("LINK.ZIP");
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << c.what;
+  }
+}
+
+}  // namespace
