@@ -166,12 +166,13 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file is about to get its name: its device and inode, and the moment,
-// by the clock that file times are taken from.
+// The file is about to get its name, or has just got it: its device and
+// inode, and the moment, by the fine clock, never behind the times given to
+// files (coarse, or fine where the file system takes them so).
 void noteNaming(const NewFileNote& note, int fd, const std::string& name) {
   struct stat info;
   timespec now{};
-  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
     return;
   FileIdentity identity = identityFrom(info);
   identity.changed = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
