@@ -51,6 +51,13 @@ Result<std::string> commandWordOf(const ArchiveKind& kind, const std::string& ba
   return std::move(*quoted);
 }
 
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines)
+    joined += (joined.empty() ? "" : "; ") + line;
+  return joined;
+}
+
 CommandPlan refused(const std::string& reason) {
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Refused;
@@ -223,6 +230,32 @@ CommandPlan ArchiveCommenter::planComment(const std::string& name) const {
 
 CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
   return planOf(setup_.way, name, false);
+}
+
+CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
+  if (plan.kind != CommandPlan::Kind::Run)
+    return plan;
+  const OwnBackend& backend = plan.archive->backend;
+  if (setup_.way == ArchiverWay::Own && &backend == &arjStartedDirectly()) {
+    if (!setup_.findProgram("arj"))
+      return refused("arj is not installed (no arj on PATH)");
+    return plan;
+  }
+  if (setup_.way == ArchiverWay::Own) {
+    // The built-in archivers read the archive whole to list it: a damaged
+    // one is refused as it would be by the step itself.
+    const ArchiveListing listed = backend.list(workspace_, name);
+    if (listed.step.failed())
+      return refused(std::string(backend.name) +
+                     " would refuse it: " + joinedLines(listed.step.output));
+    return plan;
+  }
+  if (!dos::findCommandProcessor())
+    return refused("the command processor (COMSPEC) cannot be found");
+  const std::string program = plan.line.substr(0, plan.line.find(' '));
+  if (!setup_.findProgram(program))
+    return refused(program + " is not on PATH");
+  return plan;
 }
 
 void ArchiveCommenter::useJournal(dos::Journal* journal) {

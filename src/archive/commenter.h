@@ -58,12 +58,17 @@ struct CommandPlan {
   std::string reason;                    // why it is refused
 };
 
+// Where a program would be found on PATH: dos::findOnPath, unless a test
+// gives another.
+using ProgramFinder = std::function<std::optional<std::string>(const std::string& program)>;
+
 // How a commenter runs the archivers: the way, and what it starts them with.
 struct ArchiverSetup {
   ArchiverWay way = ArchiverWay::Own;
   CommandRunner runCommand = dos::runCommand;
   ProgramRunner runProgram = dos::runProgram;
   std::chrono::seconds timeLimit = kDefaultTimeLimit;
+  ProgramFinder findProgram = dos::findOnPath;
 };
 
 class ArchiveCommenter {
@@ -75,6 +80,12 @@ class ArchiveCommenter {
 
   CommandPlan planComment(const std::string& name) const;
   CommandPlan planListing(const std::string& name) const;
+  // The plan for the archive `name`, refused where the step would fail
+  // before it began: the program it would start is not there (arj on the
+  // own way; the command processor and the archiver on the outside way), or
+  // the built-in archiver would not take the archive, which is read, never
+  // changed. Nothing is started, for the dry run.
+  CommandPlan checkedPlan(CommandPlan plan, const std::string& name);
 
   // Has the archiver store the record's lines as the archive's comment. Fails
   // too where the archive is refused before (a name its archiver would

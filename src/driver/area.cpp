@@ -3,13 +3,35 @@
 #include <algorithm>
 
 #include "driver/dispatch.h"
+#include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "util/dirs.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/session.h"
+#include "util/text.h"
 
 namespace {
+
+std::string lastNameOf(const std::string& path) {
+  std::string dir;
+  std::string name;
+  splitDirMask(path, dir, name, false);
+  return name;
+}
+
+// Whether the name found is the file at `path`: its last name, in any
+// letter case, and the very file.
+bool isTheFileAt(const std::string& name, const std::string& path) {
+  return !path.empty() && equalsIgnoringAsciiCase(name, lastNameOf(path)) &&
+         dos::sameFile(name, path);
+}
+
+bool isRunsOwnFile(const Pass& pass, const std::string& listPath, const std::string& name) {
+  return equalsIgnoringAsciiCase(name, DescriptionStore::fileName) || isTheFileAt(name, listPath) ||
+         isTheFileAt(name, pass.run.text.name()) || isTheFileAt(name, errorLogName(pass.run));
+}
 
 // What stands in the run's way in the work directory, before the first
 // file: a descript.ion that is no regular file. (A name that a step needs
@@ -53,8 +75,8 @@ std::optional<std::string> openJournal(const Pass& pass, Area& area) {
     pass.run.out.error(line);
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
-    pass.run.out.error("removed what a killed run left in " + dos::getCwd() + ": " +
-                       joinNames(removed));
+    pass.run.notice("removed what a killed run left in " + dos::getCwd() + ": " +
+                    joinNames(removed));
   area.commenter.useJournal(&*area.journal);
   return std::nullopt;
 }
@@ -64,8 +86,8 @@ std::optional<std::string> openJournal(const Pass& pass, Area& area) {
 void reportJournalProblem(const Pass& pass, const std::string& reason) {
   if (pass.run.journalReported)
     return;
-  pass.run.out.error("cannot keep the journal of the run's own files (" + reason +
-                     "); what a killed run leaves is not removed by the next run");
+  pass.run.notice("cannot keep the journal of the run's own files (" + reason +
+                  "); what a killed run leaves is not removed by the next run");
   pass.run.journalReported = true;
 }
 
@@ -89,6 +111,13 @@ void stampMarks(const Pass& pass, Area& area) {
 
 }  // namespace
 
+std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
+  std::vector<std::string> names = dos::findFiles(pass.wildcard);
+  std::erase_if(names,
+                [&](const std::string& name) { return isRunsOwnFile(pass, listPath, name); });
+  return names;
+}
+
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // One run at a time in a directory: another one's scratch files and
   // descript.ion would be mixed with this one's. A dry run changes nothing.
@@ -98,7 +127,7 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   std::optional<std::string> journalProblem;
   if (!pass.options.dryRun)
     journalProblem = openJournal(pass, area);
-  const std::vector<std::string> names = dos::findFiles(pass.wildcard);
+  const std::vector<std::string> names = filesOfArea(pass, area.list.name());
   std::optional<std::string> problem = workDirProblem(pass.options, names);
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.

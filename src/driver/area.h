@@ -25,6 +25,12 @@ enum class AreaOutcome {
   Refused,  // something in the area stood in the run's way; nothing done there
 };
 
+// The files of the area's loop: those the wildcard matches in the current
+// directory, less the run's own files there (the list at `listPath`,
+// descript.ion in any letter case, the -t file and LABELIST.err), which are
+// never printed, counted or stamped.
+std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath);
+
 // Takes the area, which is the current directory. Without -r a refusal ends
 // the run (one line, "no file processed"); under -r the area is skipped.
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label);

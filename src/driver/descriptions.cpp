@@ -25,5 +25,5 @@ void loadDescriptions(Run& run, Area& area) {
     return;
   const LoadResult loaded = area.store.load();
   if (!loaded.leftAlone.empty())
-    run.out.error(leftAloneLine(loaded));
+    run.notice(leftAloneLine(loaded));
 }

@@ -13,14 +13,16 @@
 struct FileSteps {
   bool archiverRewrote = false;  // an archiver may have rewritten the file
   bool failed = false;           // a step failed or was left out: the file keeps its old stamp
+  // The file had a record (found in the list, made by -d, or under -g found
+  // in its listing): only then was work done that a mark may stand for.
+  bool hadRecord = false;
 };
 
 // Runs the file's steps; `stamp` is the file's stamp as read, whose date a
-// record in the FILES.BBS form takes. Under -4, on a host whose names ignore
-// case, the name is lowered first, and the steps after it take the lowered
-// name; elsewhere every step takes the name as stored.
+// record in the FILES.BBS form takes. Every step takes the name as stored;
+// only descript.ion's entry, on a host whose names ignore case, is lowered.
 FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
-                      std::string& name, const dos::FileStamp& stamp);
+                      const std::string& name, const dos::FileStamp& stamp);
 
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);

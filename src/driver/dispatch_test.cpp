@@ -47,6 +47,11 @@ class RunSteps : public scratch_test::ScratchDirTest {
     };
     if (stopSignal_)
       services.stopSignal = stopSignal_;
+    services.findProgram = [this](const std::string& program) -> std::optional<std::string> {
+      if (!archiversOnPath_)
+        return std::nullopt;
+      return "/bin/" + program;
+    };
     return services;
   }
 
@@ -71,6 +76,7 @@ class RunSteps : public scratch_test::ScratchDirTest {
   std::optional<std::string> timeoutSetting_;
   std::optional<std::string> markSetting_;
   std::function<int()> stopSignal_;
+  bool archiversOnPath_ = true;  // what the dry run finds on PATH
   std::vector<std::string> lines_;
   std::vector<std::string> inputSeen_;
   std::vector<dos::TimeLimit> timeLimits_;
@@ -84,8 +90,8 @@ const std::string list =
 const std::string firstLineA = "A.ZIP               1  1-2-93    first";
 const std::string firstLineB = "B.TXT               2  1-2-93    second";
 
-// Under -4 a host whose names ignore case lowers them; elsewhere every step
-// takes them as stored.
+// Under -4 a host whose names ignore case lowers descript.ion's entries;
+// every other step takes the name as stored.
 std::string asWritten(const std::string& name) {
   std::string written = name;
   if (dos::namesIgnoreCase())
@@ -99,13 +105,14 @@ TEST_F(RunSteps, EachOptionInstallsTheRecordItsOwnWay) {
   writeBytes("B.TXT", "b");
   writeBytes("C.ZIP", "c");  // no record
   EXPECT_EQ(run({"list", "*.*", "-t", "-4", "-c"}), 0) << stderr_;
-  EXPECT_EQ(stdout_, "Working on...\nA.ZIP\nB.TXT\nC.ZIP\nlist\n");
+  // The list lies in the area, but is no file of it.
+  EXPECT_EQ(stdout_, "Working on...\nA.ZIP\nB.TXT\nC.ZIP\n");
   EXPECT_EQ(readBytes("dir"), firstLineA + "\r\n" + firstLineB + "\r\n");
   EXPECT_EQ(readBytes("descript.ion"),
             asWritten("A.ZIP") + " first\r\n" + asWritten("B.TXT") + " second\r\n");
   // The command processor gets the line without its redirections; the
   // program feeds the comment to the archiver itself.
-  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z " + asWritten("A")});
+  EXPECT_EQ(lines_, std::vector<std::string>{"pkzip -z A"});
   EXPECT_EQ(inputSeen_, std::vector<std::string>{"\r\n" + firstLineA + "\r\n"});
   EXPECT_EQ(timeLimits_, std::vector<dos::TimeLimit>{std::chrono::seconds(600)});
   EXPECT_FALSE(fs::exists("comment"));
@@ -187,7 +194,7 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     dos::CommandResult result;
     std::string how;
   };
-  const std::string line = "\"pkzip -z " + asWritten("A") + " <comment >tcomment\"";
+  const std::string line = "\"pkzip -z A <comment >tcomment\"";
   const Case cases[] = {
       {ended(Outcome::Exited, 3), line + " ended with exit status 3"},
       {ended(Outcome::Exited, 127), line + " ended with exit status 127"},
@@ -210,7 +217,7 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
     runResult_ = c.result;
     EXPECT_EQ(run({"list", "*.*", "-c", "-4"}), 1);
     EXPECT_EQ(stdout_,
-              "Working on...\nA.ZIP\nB.TXT\nlist\n"
+              "Working on...\nA.ZIP\nB.TXT\n"
               "There are errors in one or more files\nCheck LABELIST.ERR\n");
     // Where names are case-sensitive the log is named as it is on disk.
     const std::string logLine = dos::namesIgnoreCase()
@@ -218,13 +225,12 @@ TEST_F(RunSteps, AFailedArchiverRunIsLoggedNamedWithHowItEndedAndCounted) {
                                     : "labelist: the files are listed in " +
                                           (fs::current_path() / "LABELIST.err").string() + "\n";
     EXPECT_EQ(stderr_,
-              "labelist: " + asWritten("A.ZIP") + ": " + c.how + "\n" + logLine +
-                  "labelist: files taken 3, skipped as marked 0, with a record 2, without 1\n"
+              "labelist: A.ZIP: " + c.how + "\n" + logLine +
+                  "labelist: files taken 2, skipped as marked 0, with a record 2, without 0\n"
                   "labelist: descript.ion entries set 2, refused 0; "
                   "archive comments installed 0, failed 1\n");
-    EXPECT_EQ(
-        readBytes("LABELIST.err"),
-        "Compression program reports errors in following files\r\n" + asWritten("A.ZIP") + "\r\n");
+    EXPECT_EQ(readBytes("LABELIST.err"),
+              "Compression program reports errors in following files\r\nA.ZIP\r\n");
   }
 }
 
@@ -263,23 +269,33 @@ TEST_F(RunSteps, ADryRunPrintsThePlanAndRunsNothing) {
           "    descript.ion: " +
           asWritten("A.ZIP") +
           " first\n"
-          "    run: pkzip -z " +
-          asWritten("A") +
-          " <comment >tcomment\n"
+          "    run: pkzip -z A <comment >tcomment\n"
           "B.TXT\n    " +
           firstLineB +
           "\n"
           "    descript.ion: " +
-          asWritten("B.TXT") +
-          " second\n"
-          "list\n"
-          "    no record\n");
+          asWritten("B.TXT") + " second\n");
   EXPECT_EQ(stderr_,
-            "labelist: dry run: files taken 4, skipped as marked 0, with a record 3, without 1\n"
+            "labelist: dry run: files taken 3, skipped as marked 0, with a record 3, without 0\n"
             "labelist: dry run: descript.ion entries set 3, refused 0; "
             "archive comments installed 1, failed 1\n");
   EXPECT_TRUE(lines_.empty());
   EXPECT_EQ(namesInDir(), before);
+}
+
+// The dry run asks whether the archiver it would start is on PATH: one that
+// is not is planned as the failure the real run would have.
+TEST_F(RunSteps, ADryRunPlansAnArchiverMissingFromPathAsFailed) {
+  writeBytes("list", list);
+  writeBytes("A.ZIP", "a");
+  archiversOnPath_ = false;
+  EXPECT_EQ(run({"list", "A.ZIP", "-c", "-n"}), 1);
+  EXPECT_EQ(stdout_,
+            "Working on...\nA.ZIP\n    " + firstLineA + "\n    not run: pkzip is not on PATH\n");
+  EXPECT_EQ(stderr_,
+            "labelist: dry run: files taken 1, skipped as marked 0, with a record 1, without 0\n"
+            "labelist: dry run: archive comments installed 0, failed 1\n");
+  EXPECT_TRUE(lines_.empty());
 }
 
 // A stop signal that comes while a file is in hand: its steps before the

@@ -55,6 +55,11 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
   return RecordFile::Appended::Written;
 }
 
+// Said as the real run says it; a dry run writes no log.
+void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std::string& reason) {
+  run.fail(reason);
+}
+
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
   show(run, "append to: " + run.text.name());
   return RecordFile::Appended::Written;
@@ -77,14 +82,15 @@ SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
 
 ArchiverStep DryRunner::installComment(Run& run, Area& area, const std::string& name,
                                        const FormattedRecord&) {
-  return showCommand(run, area.commenter.planComment(name));
+  return showCommand(run, area.commenter.checkedPlan(area.commenter.planComment(name), name));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
 Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
-  retrieval.listing = showCommand(run, area.commenter.planListing(name));
+  retrieval.listing =
+      showCommand(run, area.commenter.checkedPlan(area.commenter.planListing(name), name));
   if (retrieval.listing.ran())
     show(run, "append to: " + area.list.name());
   return retrieval;

@@ -14,8 +14,11 @@ std::optional<Mark> readRunMark(const Options& options, Run& run) {
   if (!options.optMark)
     return std::nullopt;
   const std::optional<std::string>& value = run.markSetting;
-  if (!value)
+  if (!value) {
+    // Said under -q too: every file would be taken again night after night.
+    run.out.error("-m: LABELIST is not set, so no file is marked");
     return std::nullopt;
+  }
   Result<Mark> mark = parseMarkTime(*value);
   if (!mark) {
     run.out.error("LABELIST=" + *value + " is no mark: " + mark.reason() +
@@ -44,9 +47,10 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 
 // The stamp is read once. A file an archiver rewrote gets back the time it
 // had; the mark waits for the end of the area, when all the file's work has
-// landed (descript.ion and the -t file included); a file whose step failed
-// keeps its old stamp, so that the next pass takes it again. A file nothing
-// changed is not touched at all.
+// landed (descript.ion and the -t file included); a file whose step failed,
+// or that had no record and so had no work done, keeps its old stamp, so
+// that the next pass takes it again. A file nothing changed is not touched
+// at all.
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
@@ -67,11 +71,10 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
     runner.skippedAsMarked(run, area);
     return;
   }
-  std::string dispatched = name;  // the steps may lower its letters
-  const FileSteps steps = processFile(options, run, area, runner, dispatched, asRead);
+  const FileSteps steps = processFile(options, run, area, runner, name, asRead);
   if (steps.archiverRewrote && timeChanged(found, asRead) && !runner.restoreStamp(found, asRead))
     run.fail("cannot restore the time stamp of " + name);
-  if (mark && !steps.failed)
+  if (mark && steps.hadRecord && !steps.failed)
     area.marksToStamp.push_back({name, stamp});
 }
 

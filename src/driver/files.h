@@ -20,6 +20,6 @@ std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunne
                          const std::vector<std::string>& names, const std::optional<Mark>& mark,
                          const std::string& label);
 
-// The mark of this run, or none when -m is off, LABELIST is not set (then
-// silently) or holds no usable mark (then with one line).
+// The mark of this run, or none when -m is off, or (with one line, under -q
+// too) when LABELIST is not set or holds no usable mark.
 std::optional<Mark> readRunMark(const Options& options, Run& run);

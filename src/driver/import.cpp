@@ -56,7 +56,7 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
 
 }  // namespace
 
-Import importFor(const std::string& name, const dos::FileStamp& stamp,
+Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
                  std::chrono::seconds timeLimit) {
   const MemberDescription description = readMemberDescription(name, timeLimit);
   switch (description.result) {
@@ -67,38 +67,38 @@ Import importFor(const std::string& name, const dos::FileStamp& stamp,
       return notMade(Import::Outcome::NoDescription);
     case MemberDescription::Result::Unreadable:
       return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + name + "; no description taken from it");
+                     "cannot read the archive " + shown + "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
       return notMade(Import::Outcome::ReadersMissing);
     case MemberDescription::Result::TimedOut:
       return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + name + ": " + description.program +
+                     "cannot read the archive " + shown + ": " + description.program +
                          " ran longer than " + secondsText(timeLimit) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
   if (!canStandInList(name))
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " begins with a blank or holds control characters and cannot stand in the"
                        " list; no description taken from it");
   // A quoted name would end at the quote, and a bare one that begins with
   // it would read as quoted.
   if (name.find('"') != std::string::npos)
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " holds a double quote and could not be found in the list again; no"
                        " description taken from it");
   const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit,
-                   "cannot read the size of " + name + "; no description taken from it");
+                   "cannot read the size of " + shown + "; no description taken from it");
   Import import;
   import.outcome = Import::Outcome::Made;
   import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, description.lines);
   const std::string text = asListText(import.made.lines);
   if (!foundAgain(text, name))
     return notMade(Import::Outcome::Unfit,
-                   "the name " + name +
+                   "the name " + shown +
                        " is too long for a line of the list, where its record could not be found"
                        " again; no description taken from it");
   FirstLineRule rule;

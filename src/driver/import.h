@@ -32,6 +32,7 @@ struct Import {
 
 // Reads the archive's description and makes the record of it, with the
 // file's size and the date word of its `stamp`; lsar and unar run under the
-// time limit.
-Import importFor(const std::string& name, const dos::FileStamp& stamp,
+// time limit. The reasons name the file as `shown`, its path from the
+// FILEMASK's directory.
+Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
                  std::chrono::seconds timeLimit);

@@ -44,6 +44,14 @@ RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRe
   return area.list.append(imported.lines);
 }
 
+// Logged as an archiver that failed is: the log names every file whose
+// archive needs the sysop.
+void RealRunner::archiveUnreadable(Run& run, Area& area, const std::string& name,
+                                   const std::string& reason) {
+  run.out.error(reason);
+  logArchiveError(run, area.logName(name));
+}
+
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
   return area.textIsList ? area.list.append(record) : run.text.append(record);
 }

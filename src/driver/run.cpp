@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -46,10 +47,19 @@ int refuse(Run& run, const std::string& reason) {
   return 1;
 }
 
-int stoppedBySignal(Run& run, int signal) {
-  run.out.error("stopped by signal " + std::to_string(signal) + " after " +
-                std::to_string(run.filesHandled) + " of " + std::to_string(run.filesFound) +
-                " files");
+std::string countOf(std::size_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Under -r the areas not reached were never searched: the files taken and
+// the areas done are what can be told.
+int stoppedBySignal(const Options& options, Run& run, const Walk& walk, int signal) {
+  const std::string after =
+      options.recursive
+          ? countOf(run.filesHandled, "file") + " in " +
+                countOf(static_cast<std::size_t>(walk.counts.taken), "area")
+          : std::to_string(run.filesHandled) + " of " + std::to_string(run.filesFound) + " files";
+  run.out.error("stopped by signal " + std::to_string(signal) + " after " + after);
   return dos::stoppedExitStatus(signal);
 }
 
@@ -91,7 +101,10 @@ std::string textFileName(const Options& options, const std::string& startDir) {
     return "";
   if (options.textName.empty())
     return joinPath(startDir, "dir");
-  return options.recursive ? dos::absolutePath(options.textName) : options.textName;
+  // Either separator parts its names, as in DIRN and FILEMASK.
+  std::string name = options.textName;
+  std::replace_if(name.begin(), name.end(), dos::isPathSeparator, dos::pathSeparator());
+  return options.recursive ? dos::absolutePath(name) : name;
 }
 
 // A wildcard that still names a drive ("J:*.ZIP") or starts at the root
@@ -175,7 +188,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   const Options options = readOptions(words);
   if (!options.unknownLongOption.empty())
     return refuseCommandLine(options.unknownLongOption, out);
-  reportWords(options, out);
+  if (!options.quiet)
+    reportWords(options, out);
   const std::string& listName = words[0];
   const bool listPerArea = options.recursive && !isAbsolute(listName);
   // A relative DIRN is the list of the start directory for the whole run,
@@ -204,8 +218,9 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     out.line("Nothing to do");
     return 0;
   }
-  for (const std::string& dropped : options.dropped)
-    out.error(dropped);
+  if (!options.quiet)
+    for (const std::string& dropped : options.dropped)
+      out.error(dropped);
   // Which way the archives go; a value that names none stops a run that
   // would use them, before anything is touched.
   const Result<ArchiverWay> way = archiverWayOf(services.archiversSetting);
@@ -227,6 +242,7 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   }
   Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own,
           timeLimit ? *timeLimit : kDefaultTimeLimit);
+  run.quiet = options.quiet;
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
     if (isOtherThanAFile(listPath))
@@ -269,11 +285,11 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   if (run.filesFound == 0)
-    out.error("no file matches \"" + fileMask + "\"");
+    run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);
   if (!options.quiet)
     printSummary(options, run, walk);
   if (const int signal = run.stopSignal())
-    return stoppedBySignal(run, signal);
+    return stoppedBySignal(options, run, walk, signal);
   return run.archiverErrors || run.failed ? 1 : 0;
 }

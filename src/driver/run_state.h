@@ -28,6 +28,8 @@ struct RunServices {
   CommandRunner runner = dos::runCommand;
   // Programs started directly (arj, on the program's own way).
   ProgramRunner programRunner = dos::runProgram;
+  // Where the dry run looks for the programs the run would start.
+  ProgramFinder findProgram = dos::findOnPath;
   // Which way the archives go: LABELIST_ARCHIVERS (see archiverWayOf).
   std::optional<std::string> archiversSetting = dos::getEnv("LABELIST_ARCHIVERS");
   // How long an archiver (and lsar and unar) may run: LABELIST_TIMEOUT (see
@@ -47,7 +49,7 @@ struct Run {
   Run(Output& output, const RunServices& services, const std::string& startDir,
       const std::string& text, ArchiverWay way, std::chrono::seconds timeLimit)
       : out(output),
-        archivers{way, services.runner, services.programRunner, timeLimit},
+        archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
         markSetting(services.markSetting),
@@ -61,12 +63,20 @@ struct Run {
     failed = true;
   }
 
+  // Says on standard error what the user may want to know that is no
+  // failure; left out under -q, where a run that ends well prints nothing.
+  void notice(const std::string& message) {
+    if (!quiet)
+      out.error(message);
+  }
+
   Output& out;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
+  bool quiet = false;          // -q: notices are left out
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)

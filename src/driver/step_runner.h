@@ -54,6 +54,9 @@ class StepRunner {
   // -d: the record made of the archive's description, appended to the list.
   virtual RecordFile::Appended importRecord(Run& run, Area& area,
                                             const ImportedRecord& imported) = 0;
+  // -d: the archive's description could not be read (`reason`).
+  virtual void archiveUnreadable(Run& run, Area& area, const std::string& name,
+                                 const std::string& reason) = 0;
   // -t: the record appended to the -t file.
   virtual RecordFile::Appended appendRecord(Run& run, Area& area,
                                             const FormattedRecord& record) = 0;

@@ -19,6 +19,17 @@ std::string below(const std::string& shown, const std::string& name) {
   return shown.empty() ? name : joinPath(shown, name);
 }
 
+// Why the area's list, which is there, is not read: a link is never followed
+// in the file area, so several areas share one list by an absolute DIRN.
+// (What the name is, not followed, is no regular file: followed, it is one,
+// a directory or nothing, so it is a link.)
+std::string notAListBecause(const std::string& name) {
+  if (dos::entryKind(name) != dos::EntryKind::Other)
+    return " is a symbolic link, which is not followed in the file area (areas share one list"
+           " when DIRN is an absolute path)";
+  return " is no regular file";
+}
+
 }  // namespace
 
 std::string Walk::labelOf(const std::string& shown) const {
@@ -60,7 +71,7 @@ void Walk::walk(const dos::DirectoryPlace& place, const std::string& shown, int 
   }
   if (depth == kDeepestLevel) {
     if (!names->empty())
-      run.out.error(label + " holds directories deeper than 64 levels; they are not taken");
+      run.notice(label + " holds directories deeper than 64 levels; they are not taken");
     return;
   }
   for (const std::string& name : *names) {
@@ -90,17 +101,20 @@ std::optional<RecordList> Walk::ownListOf(const std::string& label) {
     name = file.name;
     kind = dos::entryKind(dos::Exact(name));
     if (!file.exists && !file.leftAlone.empty())
-      run.out.error(label + joinNames(file.leftAlone) +
-                    (file.leftAloneAsAnothersFile ? " belongs to another user and is" : " are") +
-                    " not taken for " + listName_);
+      run.notice(label + joinNames(file.leftAlone) +
+                 (file.leftAloneAsAnothersFile ? " belongs to another user and is" : " are") +
+                 " not taken for " + listName_);
   }
   if (kind == dos::EntryKind::Missing && !pass_.options.optGet) {
-    run.out.error(label + " has no " + listName_ + "; area skipped");
+    // A directory that only holds other areas is passed over without a word.
+    if (filesOfArea(pass_, "").empty())
+      return std::nullopt;
+    run.notice(label + " has no " + listName_ + "; area skipped");
     ++counts.withoutList;
     return std::nullopt;
   }
   if (kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular) {
-    run.fail(label + name + " is no regular file; area skipped");
+    run.fail(label + name + notAListBecause(name) + "; area skipped");
     ++counts.withoutList;
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -119,14 +120,25 @@ Supervised supervise(HostChild& child, std::size_t limit, TimeLimit timeLimit) {
   return seen;
 }
 
+// COMSPEC, else the host's own command processor; empty for none.
+std::string commandProcessorName() {
+  const std::string comspec = getEnv("COMSPEC").value_or("");
+  return comspec.empty() ? defaultCommandProcessor() : comspec;
+}
+
 }  // namespace
+
+std::optional<std::string> findCommandProcessor() {
+  const std::string comspec = commandProcessorName();
+  if (comspec.empty())
+    return std::nullopt;
+  return findOnPath(comspec);
+}
 
 CommandResult runCommand(const CommandCall& call) {
   using Outcome = CommandResult::Outcome;
   CommandResult result;
-  std::string comspec = getEnv("COMSPEC").value_or("");
-  if (comspec.empty())
-    comspec = defaultCommandProcessor();
+  const std::string comspec = commandProcessorName();
   if (comspec.empty())
     return result;
   std::fflush(stdout);

@@ -82,6 +82,17 @@ struct CommandResult {
 // processor ended, and so how the command it ran ended.
 CommandResult runCommand(const CommandCall& call);
 
+// Where a program the run starts by this name is found, without starting
+// it: a name with a directory part as it is, else the first file of that
+// name in a folder of PATH that leads from the root (never the current
+// directory, which may be a file area), on Windows with the extensions the
+// host tries. None when there is no such program.
+std::optional<std::string> findOnPath(const std::string& program);
+
+// The command processor runCommand would start (COMSPEC, else the host's
+// own), found as findOnPath finds a program; none when there is none.
+std::optional<std::string> findCommandProcessor();
+
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself
 // when it is plain, else quoted in the processor's own form. No value when

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,35 @@ std::optional<std::string> getEnv(const std::string& name) {
 
 std::string defaultCommandProcessor() {
   return "/bin/sh";
+}
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> findOnPath(const std::string& program) {
+  if (program.find('/') != std::string::npos)
+    return isExecutableFile(program) ? std::optional<std::string>(program) : std::nullopt;
+  const std::string path = getEnv("PATH").value_or("");
+  for (std::string::size_type start = 0; start <= path.size();) {
+    std::string::size_type end = path.find(':', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string folder = path.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty() || folder.front() != '/' || program.empty())
+      continue;
+    const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + program;
+    if (isExecutableFile(candidate))
+      return candidate;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {

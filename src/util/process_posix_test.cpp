@@ -133,6 +133,43 @@ TEST_F(CommandProcessor, FailsWhenTheProcessorCannotBeStarted) {
   EXPECT_FALSE(fs::exists("out"));
 }
 
+// A program is found in the folders of PATH that lead from the root only,
+// as an executable file; the current directory (a relative folder, an empty
+// entry) is never searched, so an upload there is never taken for it.
+TEST_F(CommandProcessor, FindsAProgramOnlyInTheAbsoluteFoldersOfPath) {
+  const char* saved = std::getenv("PATH");
+  const std::string savedPath = saved ? saved : "";
+  const std::string bin = (scratchDir() / "bin").string();
+  fs::create_directory(bin);
+  writeBytes("bin/tool", "#!/bin/sh\n");
+  fs::permissions(bin + "/tool", fs::perms::owner_all);
+  writeBytes("bin/plain", "");
+  writeBytes("upload", "#!/bin/sh\n");
+  fs::permissions("upload", fs::perms::owner_all);
+  struct Case {
+    std::string path;
+    std::string program;
+    std::optional<std::string> found;
+  } const cases[] = {
+      {"/no/such:" + bin, "tool", bin + "/tool"},
+      {bin + "/", "tool", bin + "/tool"},
+      {bin, "plain", std::nullopt},  // not executable
+      {bin, "missing", std::nullopt},
+      {":.:bin", "upload", std::nullopt},
+      {":.:bin", "tool", std::nullopt},
+      {"", bin + "/tool", bin + "/tool"},  // a path as it is
+  };
+  for (const Case& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(dos::findOnPath(c.program), c.found) << c.path << " " << c.program;
+  }
+  ::setenv("PATH", savedPath.c_str(), 1);
+  ::setenv("COMSPEC", "/no/such/shell", 1);
+  EXPECT_EQ(dos::findCommandProcessor(), std::nullopt);
+  ::unsetenv("COMSPEC");
+  EXPECT_EQ(dos::findCommandProcessor(), std::optional<std::string>("/bin/sh"));
+}
+
 // Without COMSPEC the lines go to /bin/sh, so that nothing needs setting up
 // for the archivers on PATH.
 TEST_F(CommandProcessor, WithoutComspecTheLineGoesToBinSh) {

@@ -342,6 +342,17 @@ StartedChild spawnChild(ChildStart start) {
 
 }  // namespace
 
+std::optional<std::string> findOnPath(const std::string& program) {
+  // The extensions cmd.exe tries, then the name as it is, as COMSPEC may
+  // give it.
+  std::vector<std::wstring> extensions = commandExtensions();
+  extensions.push_back(L"");
+  const std::wstring found = findProgram(program, extensions);
+  if (found.empty())
+    return std::nullopt;
+  return toOem(found);
+}
+
 StartedChild startCommandProcessor(const std::string& comspec, const CommandCall& call,
                                    CommandResult::Outcome& failure) {
   failure = CommandResult::Outcome::NotStarted;

@@ -46,7 +46,6 @@ NEW.ARJ
 NOREC.ZIP
 README
 TOOLBOX.ZIP
-descript.ion
 EOT
 expect_same dl/descript.ion "$HERE/area-after.ion"
 expect_hidden dl/descript.ion
@@ -95,8 +94,8 @@ for row in "${case_rows[@]}"; do
   before=$(stat -c '%U %a' "dl/${files[0]}")
   run_labelist "$AREA/LIST" dl/ -4
   expect_status 0
-  # Every name in other case is a file of the loop too, without a record.
-  lines=("labelist: files taken $((6 + ${#files[@]})), skipped as marked 0, with a record 5, without $((1 + ${#files[@]}))"
+  # No descript.ion, in any letter case, is a file of the loop.
+  lines=("labelist: files taken 6, skipped as marked 0, with a record 5, without 1"
     'labelist: descript.ion entries set 5, refused 0')
   [ "$note" = - ] || lines=("labelist: ${note//_/ }" "${lines[@]}")
   expect_stderr_lines "${lines[@]}"
@@ -139,7 +138,6 @@ expect_status 0
 expect_stdout <<EOT
 Working on...
 BRANDNEW.ZIP
-descript.ion
 file10.zip
 file550.zip
 EOT

@@ -100,6 +100,45 @@ expect_status 0
 expect_lines dl/out.txt "$foo_line"
 expect_absent dir
 
+begin "-tNAME takes either separator between its names"
+for word in 'sub\o' 'sub/o'; do
+  make_area
+  rm -rf dl/sub
+  mkdir dl/sub
+  for recursive in "" -r; do
+    rm -f dl/sub/o
+    (cd dl && run_labelist "$AREA/LIST" 'F*.*' "-t$word" $recursive)
+    expect_status 0
+    expect_lines dl/sub/o "$foo_line"
+    expect_absent "dl/sub\o" "dl/sub\o"
+  done
+done
+
+begin "the run's own files are no files of the area: the list, descript.ion in any case, the -t file, LABELIST.err"
+make_area
+mv LIST dl/LIST
+crlf 'OLD.ZIP old entry' > dl/DESCRIPT.ION
+put dl/LABELIST.err ''
+put dl/OUT.TXT ''
+stamp dl/FOO.ZIP '2001-02-03 04:05:06'
+export LABELIST=10:20:15
+(cd dl && run_labelist LIST '*.*' -tOUT.TXT -4 -m)
+expect_status 0
+expect_stdout <<'EOT'
+Working on...
+BAR.ARJ
+FOO.ZIP
+README
+EOT
+expect_stderr <<'EOT'
+labelist: files taken 3, skipped as marked 0, with a record 3, without 0
+labelist: descript.ion entries set 3, refused 0; records appended 3
+EOT
+for name in LIST DESCRIPT.ION LABELIST.err OUT.TXT; do
+  [ "$(date -r "dl/$name" '+%T')" != "10:20:30" ] || fail "$name was marked"
+done
+[ "$(date -r dl/FOO.ZIP '+%F %T')" == "2001-02-03 10:20:30" ] || fail "FOO.ZIP is not marked"
+
 begin "a relative DIRN is the list of the start directory for the whole run"
 make_area
 # A list of the same name in the work directory is not the one meant.
@@ -197,7 +236,7 @@ EOT
 expect_lines dir "$bar_line" "$foo_line" "$readme_line"
 expect_mtime dl/FOO.ZIP "$marked"
 
-begin "-m: a file whose archiver step failed keeps its old stamp and is taken again"
+begin "-m: a file whose archiver step failed, or that has no record, keeps its old stamp and is taken again"
 make_area
 use_fakes
 export FAKE_LOG=$AREA/log
@@ -213,8 +252,12 @@ export LABELIST=10:20:15
 for option in -c -g; do
   run_labelist "$AREA/LIST" 'dl/*.ZIP' "$option" -m
   expect_status 1
-  [ "$(date -r dl/-X.ZIP '+%F %T')" == "2001-02-03 04:05:06" ] || fail "$option: -X.ZIP was marked"
-  for name in FOO.ZIP NOREC.ZIP DONE.ZIP; do
+  # No work was done for a file without a record: a mark would hide it from
+  # the run after its record is added.
+  for name in -X.ZIP NOREC.ZIP; do
+    [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 04:05:06" ] || fail "$option: $name was marked"
+  done
+  for name in FOO.ZIP DONE.ZIP; do
     [ "$(date -r "dl/$name" '+%F %T')" == "2001-02-03 10:20:30" ] || fail "$option: $name is not marked"
   done
 done
@@ -227,14 +270,20 @@ expect_status 1
 expect_absent "$FAKE_LOG/count"
 [ "$(grep -c . LABELIST.err)" -eq 6 ] || fail "the failed file was not taken again: $(cat LABELIST.err)"
 
-begin "-m without LABELIST in the environment marks nothing"
-make_area
-stamp dl/FOO.ZIP '2001-02-03 04:05:06.25'
-before=$(mtime dl/FOO.ZIP)
-run_labelist "$AREA/LIST" 'dl/*.ZIP' -t -m
-expect_status 0
-expect_mtime dl/FOO.ZIP "$before"
-expect_lines dir "$foo_line"
+begin "-m without LABELIST in the environment marks nothing, and says so once, under -q and -n too"
+for extra in "" -q -n; do
+  make_area
+  rm -f dir
+  stamp dl/FOO.ZIP '2001-02-03 04:05:06.25'
+  before=$(mtime dl/FOO.ZIP)
+  run_labelist "$AREA/LIST" 'dl/*.*' -t -m $extra
+  expect_status 0
+  expect_mtime dl/FOO.ZIP "$before"
+  [ "$(grep -c . .stderr)" -ge 1 ] && [ "$(head -n 1 .stderr)" == "labelist: -m: LABELIST is not set, so no file is marked" ] ||
+    fail "$extra: $(cat .stderr)"
+  [ "$(grep -c 'LABELIST is not set' .stderr)" -eq 1 ] || fail "$extra: said more than once"
+  [ -n "$extra" ] || expect_lines dir "$bar_line" "$foo_line" "$readme_line"
+done
 
 begin "a LABELIST value that is no usable mark is refused with one line"
 make_area

@@ -251,7 +251,7 @@ expect_status 1
 [ "$(date -r up/NEW.ZIP '+%F %T')" == "1991-06-01 12:00:00" ] || fail "NEW.ZIP was marked"
 [ "$(date -r up/OLD.ZIP '+%F %T')" == "1991-06-01 10:20:30" ] || fail "OLD.ZIP is not marked"
 
-begin "a damaged archive is reported and the run goes on with the next file"
+begin "a damaged archive is reported and logged, and the run goes on with the next file"
 archive zip up/A.ZIP "FILE_ID.DIZ=first one"
 archive zip up/C.ZIP "FILE_ID.DIZ=$(printf 'good %.0s' {1..100})"
 cp up/C.ZIP up/B.ZIP
@@ -262,9 +262,13 @@ put up/D.ZIP 'not an archive at all'
 before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
+# Logged as an archiver that failed is, with the closing lines.
 expect_stderr <<< "$(echo "labelist: cannot read the archive B.ZIP; no description taken from it"
+  echo "labelist: the files are listed in $AREA/LABELIST.err"
   summary 4 0 2 2; steps 'records imported 2, archives unreadable 1')"
-expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP)"
+expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP \
+  'There are errors in one or more files' 'Check LABELIST.ERR')"
+expect_lines LABELIST.err 'Compression program reports errors in following files' B.ZIP
 expect_lines FILES.LST "A.ZIP $(size_of up/A.ZIP) 06-01-91 first one" \
   "C.ZIP $(size_of up/C.ZIP) 06-01-91 $(printf 'good %.0s' {1..35})good" \
   "     $(printf 'good %.0s' {1..37})good" "     $(printf 'good %.0s' {1..25})good"
@@ -314,7 +318,7 @@ expect_status 0
 expect_lines FILES.LST "\"$forger\" $(size_of "up/$forger") 06-01-91 the forger's own words"
 run_labelist "$AREA/FILES.LST" up/ -c -4
 expect_status 0
-expect_stderr <<< "$(summary 3 0 1 2
+expect_stderr <<< "$(summary 2 0 1 1
   steps 'descript.ion entries set 1, refused 0; archive comments installed 1, failed 0')"
 # The quoted name moves the description on; its first line's part is the
 # entry.
@@ -334,7 +338,7 @@ victim_bytes=$(md5sum < up/victim.zip)
 run_labelist "$AREA/FILES.LST" up/ -d -c -4
 expect_status 1
 expect_stderr <<< "$(echo "labelist: the name $long is too long for a line of the list, where its record could not be found again; no description taken from it"
-  summary 3 0 0 3; steps 'records imported 0, archives unreadable 0; descript.ion entries set 0, refused 0; archive comments installed 0, failed 0')"
+  summary 2 0 0 2; steps 'records imported 0, archives unreadable 0; descript.ion entries set 0, refused 0; archive comments installed 0, failed 0')"
 expect_file FILES.LST ""
 expect_lines up/descript.ion 'victim.zip The real victim'
 [ "$(md5sum < up/victim.zip)" == "$victim_bytes" ] || fail "victim.zip got a comment"

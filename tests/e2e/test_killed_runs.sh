@@ -300,7 +300,8 @@ expect_status 1
 [ $(($(date +%s) - started)) -lt 15 ] || fail "the run took $(($(date +%s) - started)) seconds"
 expect_stderr_has 'labelist: A.ARJ: arj c (on a private copy) ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
 expect_stderr_has 'labelist: cannot read the archive NEW.ZIP: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
-expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ
+# The archive -d could not read is logged as the archiver that failed is.
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ NEW.ZIP
 
 begin "LABELIST_TIMEOUT that is no number of seconds stops a run with -c before anything is touched"
 mkdir dl

@@ -33,15 +33,15 @@ begin "each area takes its own list, in pre-order, and areas without one are nam
 make_tree
 run_labelist FILES.BBS bbs -r -4 -t
 expect_status 0
+# Each list is no file of its area; bbs/, which only holds areas, is passed
+# over without a word.
 expect_stdout <<'EOT'
 Working on...
 bbs/games/
-FILES.BBS
 G1.ZIP
 G2.ZIP
 Working on...
 bbs/games/rpg/
-FILES.BBS
 R1.ZIP
 EOT
 expect_lines dir "$G1" "$G2" "$R1"
@@ -50,12 +50,11 @@ expect_lines bbs/games/rpg/descript.ion 'R1.ZIP Role game'
 expect_absent bbs/descript.ion bbs/utils/descript.ion bbs/.private/descript.ion \
   outside/descript.ion
 expect_stderr <<'EOT'
-labelist: bbs/ has no FILES.BBS; area skipped
 labelist: bbs/utils/ has no FILES.BBS; area skipped
-labelist: bbs/games/: files taken 3, skipped as marked 0, with a record 2, without 1; descript.ion entries set 2, refused 0; records appended 2
-labelist: bbs/games/rpg/: files taken 2, skipped as marked 0, with a record 1, without 1; descript.ion entries set 1, refused 0; records appended 1
-labelist: areas taken 2, without their list 2, unreadable 0
-labelist: files taken 5, skipped as marked 0, with a record 3, without 2
+labelist: bbs/games/: files taken 2, skipped as marked 0, with a record 2, without 0; descript.ion entries set 2, refused 0; records appended 2
+labelist: bbs/games/rpg/: files taken 1, skipped as marked 0, with a record 1, without 0; descript.ion entries set 1, refused 0; records appended 1
+labelist: areas taken 2, without their list 1, unreadable 0
+labelist: files taken 3, skipped as marked 0, with a record 3, without 0
 labelist: descript.ion entries set 3, refused 0; records appended 3
 EOT
 
@@ -87,7 +86,7 @@ run_labelist FILES.BBS bbs/ -r -4 -n
 expect_status 0
 grep -qx "    list: $AREA/bbs/games/FILES.BBS" .stdout || fail "no list line: $(cat .stdout)"
 grep -qx "    list: $AREA/bbs/games/rpg/FILES.BBS" .stdout || fail "no list line: $(cat .stdout)"
-expect_stderr_has "dry run: areas taken 2, without their list 2, unreadable 0"
+expect_stderr_has "dry run: areas taken 2, without their list 1, unreadable 0"
 expect_absent bbs/games/descript.ion bbs/games/rpg/descript.ion
 
 begin "a second run with -m skips every file of every area"
@@ -98,7 +97,7 @@ expect_status 0
 rm bbs/games/descript.ion bbs/games/rpg/descript.ion
 run_labelist FILES.BBS bbs -r -4 -m
 expect_status 0
-expect_stderr_has "labelist: files taken 5, skipped as marked 5, with a record 0, without 0"
+expect_stderr_has "labelist: files taken 3, skipped as marked 3, with a record 0, without 0"
 expect_absent bbs/games/descript.ion bbs/games/rpg/descript.ion
 
 begin "-g and -d under -r: each area's records go into its own list, made where missing"
@@ -155,6 +154,25 @@ expect_status 1
 expect_lines LABELIST.err 'Compression program reports errors in following files' \
   games/G1.ZIP games/G2.ZIP games/rpg/R1.ZIP
 expect_stderr_has 'games/G1.ZIP: "pkzip -z G1 <comment >tcomment" ended with exit status 3'
+
+begin "-d: an archive that cannot be read is named by its path and logged, in each area"
+make_tree
+mkdir -p diz
+printf 'good %.0s' {1..100} > diz/FILE_ID.DIZ
+(cd diz && zip -q -X ../CUT4.ZIP FILE_ID.DIZ)
+printf '\x55' | dd of=CUT4.ZIP bs=1 seek=45 conv=notrunc status=none  # inside the description
+cp CUT4.ZIP bbs/games/CUT4.ZIP
+cp CUT4.ZIP bbs/games/rpg/CUT4.ZIP
+run_labelist FILES.BBS bbs -r -d -q
+expect_status 1
+expect_stderr_has 'cannot read the archive games/CUT4.ZIP; no description taken from it'
+expect_stderr_has 'cannot read the archive games/rpg/CUT4.ZIP; no description taken from it'
+expect_lines LABELIST.err 'Compression program reports errors in following files' \
+  games/CUT4.ZIP games/rpg/CUT4.ZIP
+expect_stdout <<'EOT'
+There are errors in one or more files
+Check LABELIST.ERR
+EOT
 
 begin "links a stranger put in the top area (the -t file, the error log) or in an area (its list's folder, its list) are never written or read through"
 # top/ is where the sysop starts: an area itself, whose files the run
@@ -248,7 +266,9 @@ echo $! > labelist.pid
 wait "$(cat labelist.pid)"
 STATUS=$?
 expect_status 143
-expect_stderr_has "stopped by signal 15 after 3 of 3 files"
+# The files taken and the areas done: the tree's later areas were not
+# searched, so no count of them can be given.
+expect_stderr_has "stopped by signal 15 after 2 files in 1 area"
 expect_lines bbs/games/descript.ion 'G1.ZIP Game one' 'G2.ZIP Game two'
 expect_absent bbs/games/rpg/descript.ion bbs/games/comment bbs/games/tcomment
 expect_file bbs/games/rpg/R1.ZIP r1

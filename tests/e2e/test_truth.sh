@@ -509,14 +509,13 @@ FOO.ZIP
 NEW.ZIP
 NOTE.TXT
 OLD.ZOO
-descript.ion
 There are errors in one or more files
 Check LABELIST.ERR
 EOF
 expect_failure BAZ.PAK 'pak h BAZ <VEXtest >tcomment' 3
 tail -n 2 "$AREA/.stderr" > "$AREA/.summary"
 cmp -s "$AREA/.summary" <(printf '%s\n' \
-  'labelist: files taken 7, skipped as marked 1, with a record 4, without 2' \
+  'labelist: files taken 6, skipped as marked 1, with a record 4, without 1' \
   'labelist: descript.ion entries set 4, refused 0; archive comments installed 2, failed 1; records appended 4') ||
   fail "summary: $(cat "$AREA/.summary")"
 expect_lines LABELIST.err "$ERRLOG_HEADER" EARLIER.ZIP "$ERRLOG_HEADER" BAZ.PAK
@@ -561,11 +560,9 @@ NOTE.TXT
     descript.ion: $(entry_of NOTE.TXT)
 OLD.ZOO
     skipped: bears the mark
-descript.ion
-    no record
 EOF
 expect_stderr <<EOF
-labelist: dry run: files taken 7, skipped as marked 1, with a record 4, without 2
+labelist: dry run: files taken 6, skipped as marked 1, with a record 4, without 1
 labelist: dry run: descript.ion entries set 4, refused 0; archive comments installed 3, failed 0; records appended 4
 EOF
 # The lines it would run are those the real run then runs, which the
@@ -617,5 +614,51 @@ run_labelist LIST "$AREA/no-such-dir/" -c --dry-run
 expect_status 1
 grep -qF "$AREA/no-such-dir" .stderr || fail "the work directory is not named: $(cat .stderr)"
 expect_absent LABELIST.err
+
+begin "the dry run asks whether the program it would start is there: one that is not is planned as failed, as the real run fails"
+# way, archive, COMSPEC, the plan's line
+missing_rows=(
+  "own   FOO.ARJ /bin/sh         not run: arj is not installed (no arj on PATH)"
+  "path  FOO.ZIP /bin/sh         not run: pkzip is not on PATH"
+  "path  FOO.ZIP /no/such/shell  not run: the command processor (COMSPEC) cannot be found"
+)
+for row in "${missing_rows[@]}"; do
+  read -r way archive comspec shown <<< "$row"
+  rm -rf dl LABELIST.err
+  mkdir -p dl empty
+  put "dl/$archive" 'an archive'
+  record "$archive" > LIST
+  [ "$way" = path ] && use_outside_archivers || unset LABELIST_ARCHIVERS
+  for dry in -n ""; do
+    PATH=$AREA/empty COMSPEC=$comspec run_labelist "$AREA/LIST" dl/ -c $dry
+    expect_status 1
+  done
+  PATH=$AREA/empty COMSPEC=$comspec run_labelist "$AREA/LIST" dl/ -c -n
+  grep -qxF "    $shown" .stdout || fail "$way $archive $comspec: the plan lacks '$shown': $(cat .stdout)"
+  expect_stderr_has "dry run: archive comments installed 0, failed 1"
+done
+
+begin "the dry run asks the built-in archiver whether it takes the archive: a damaged one is planned as failed, and left as it was"
+mkdir -p dl src
+printf 'hello\n' > src/HELLO.TXT
+(cd src && zip -q -X ../GOOD.ZIP HELLO.TXT)
+cp GOOD.ZIP dl/GOOD.ZIP
+head -c 40 GOOD.ZIP > dl/CUT.ZIP
+printf '<html><body>Not found</body></html>\n' > dl/PAGE.ZIP
+records CUT.ZIP GOOD.ZIP PAGE.ZIP > LIST
+take_snapshot damaged
+run_labelist "$AREA/LIST" dl/ -c -n
+expect_status 1
+expect_snapshot_unchanged damaged
+for name in CUT.ZIP PAGE.ZIP; do
+  grep -A2 -x "$name" .stdout | grep -q '^    not run: the built-in ZIP archiver would refuse it: ' ||
+    fail "$name is not planned as refused: $(cat .stdout)"
+done
+grep -A2 -x GOOD.ZIP .stdout | grep -qx '    comment: by the built-in ZIP archiver' || fail "GOOD.ZIP: $(cat .stdout)"
+expect_stderr_has "dry run: archive comments installed 1, failed 2"
+# The real run fails the same two.
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 1
+expect_stderr_has "archive comments installed 1, failed 2"
 
 finish

@@ -105,8 +105,8 @@ TOOLBOX.ZIP
 tiny.zip
 EOT
 expect_calls 3
-# -4 has lower-cased the name by the time the archiver runs.
-expect_argv 2 pkzip -z toolbox
+# The archiver takes the name as found: only descript.ion's entry is lowered.
+expect_argv 2 pkzip -z TOOLBOX
 expect_output "$AREA/log/2.cwd" printf 'J:\\DL\n'
 expect_output "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
 for name in TERM TOOLBOX; do
@@ -352,11 +352,58 @@ crlf 'first.zip First' $'UTILS.ZIP old text\x04tail' > "$J/DL/descript.ion"
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -4
 expect_status 0
 expect_calls 2
-expect_argv 1 pkzip -z utils
+expect_argv 1 pkzip -z Utils
 expect_argv 2 pkzip -z pkt_tool
 expect_output "$J/DL/pkt_tool.zip" eval "printf 'FAKE ZIP\r\n'; crlf '' 'PKT_TOOL.ZIP      100  01-01-92  Packet tool'"
 expect_output "$J/DL/descript.ion" crlf 'first.zip First' $'utils.zip New utilities \x04tail' \
   'pkt_tool.zip Packet tool'
+
+for way in path own; do
+  begin_win "-c -4 on the $way way: the archives keep their names as they were, only descript.ion's entries are lowered"
+  [ "$way" = path ] || unset LABELIST_ARCHIVERS
+  mkdir -p "$J/DL" "$AREA/src"
+  for name in MYFILE.ZIP Mixed_Case.zip; do
+    printf 'member\n' > "$AREA/src/M.TXT"
+    (cd "$AREA/src" && rm -f out.zip && zip -q -X out.zip M.TXT) && mv "$AREA/src/out.zip" "$J/DL/$name"
+  done
+  crlf 'MYFILE.ZIP 1 01-01-93 My file' 'MIXED_CASE.ZIP 2 01-01-93 Mixed' > "$C_BBS/dir4"
+  run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -4
+  expect_status 0
+  [ "$(ls "$J/DL" | tr '\n' ' ')" = "MYFILE.ZIP Mixed_Case.zip descript.ion " ] ||
+    fail "names changed: $(ls "$J/DL")"
+  expect_lines "$J/DL/descript.ion" 'myfile.zip My file' 'mixed_case.zip Mixed'
+  if [ "$way" = path ]; then
+    expect_argv 1 pkzip -z MYFILE
+    expect_argv 2 pkzip -z Mixed_Case
+  else
+    unzip -z "$J/DL/MYFILE.ZIP" | grep -q 'My file' || fail "no comment in MYFILE.ZIP"
+  fi
+done
+
+begin_win "the dry run on the own way: an archive the built-in archiver would not take is planned as failed"
+unset LABELIST_ARCHIVERS
+mkdir -p "$J/DL"
+printf '<html>Not found</html>\r\n' > "$J/DL/PAGE.ZIP"
+record PAGE.ZIP > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -n
+expect_status 1
+grep -q '^    not run: the built-in ZIP archiver would refuse it: ' "$AREA/.stdout" ||
+  fail "plan: $(cat "$AREA/.stdout")"
+expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+expect_lines "$J/DL/PAGE.ZIP" '<html>Not found</html>'
+
+begin_win "-m without LABELIST: one line, under -q and -n too, and no file is marked"
+mkdir -p "$J/DL"
+put "$J/DL/TOOLBOX.ZIP" "original"
+record TOOLBOX.ZIP > "$C_BBS/dir4"
+before=$(mtime "$J/DL/TOOLBOX.ZIP")
+for extra in -q -n; do
+  run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -4 -m "$extra"
+  expect_status 0
+  [ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: -m: LABELIST is not set, so no file is marked" ] ||
+    fail "$extra: $(cat "$AREA/.stderr")"
+  expect_mtime "$J/DL/TOOLBOX.ZIP" "$before"
+done
 
 # Lines "fileN.zip entry N" from FROM to TO, CR LF.
 numbered_entries() { local i; for ((i = $1; i <= $2; i++)); do printf 'file%d.zip entry %d\r\n' "$i" "$i"; done; }
@@ -453,7 +500,7 @@ Working on...
 NEW.ZIP
 OLD.ZIP
 EOT
-[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (package unar) are not on PATH; -d is ignored" ] ||
+[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (unar's command-line tools for Windows, lsar.exe and unar.exe) are not on PATH; -d is ignored" ] ||
   fail "stderr: $(cat "$AREA/.stderr")"
 expect_calls 0
 expect_output "$C_BBS/dir4" record OLD.ZIP
@@ -471,15 +518,14 @@ expect_status 0
 expect_stdout <<'EOT'
 Working on...
 j:\bbs\GAMES\
-FILES.BBS
 G1.ZIP
 Working on...
 j:\bbs\GAMES\RPG\
-FILES.BBS
 R1.ZIP
 EOT
 expect_stderr_has 'j:\bbs\UTILS\ has no FILES.BBS; area skipped'
-expect_stderr_has 'areas taken 2, without their list 2, unreadable 0'
+grep -q 'j:\\bbs\\ has no' "$AREA/.stderr" && fail "j:\bbs\, which only holds areas, was named"
+expect_stderr_has 'areas taken 2, without their list 1, unreadable 0'
 expect_output "$C_BBS/dir" eval 'record G1.ZIP; record R1.ZIP'
 expect_lines "$J/BBS/GAMES/descript.ion" 'g1.zip Handy set of small disk utilities: direc'
 expect_lines "$J/BBS/GAMES/RPG/descript.ion" 'r1.zip Handy set of small disk utilities: direc'
@@ -516,6 +562,19 @@ export WINEPATH='C:\nothing'
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
 expect_status 1
 expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" was not run: its archiver is not on PATH'
+expect_absent "$DRIVE_C/PWNED"
+# The dry run asks the same: the archiver is not on PATH (the upload is no
+# archiver), and on the own way neither is arj.
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c -n
+expect_status 1
+grep -qx '    not run: pkzip is not on PATH' "$AREA/.stdout" || fail "plan: $(cat "$AREA/.stdout")"
+expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+unset LABELIST_ARCHIVERS
+put "$J/DL/TOOLBOX.ARJ" "an archive"
+record TOOLBOX.ARJ > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ARJ' -c -n
+expect_status 1
+grep -qx '    not run: arj is not installed (no arj on PATH)' "$AREA/.stdout" || fail "plan: $(cat "$AREA/.stdout")"
 expect_absent "$DRIVE_C/PWNED"
 
 begin_win "an archiver that runs past LABELIST_TIMEOUT is stopped and logged; the run goes on"
