@@ -23,7 +23,7 @@ truncate -s 2G bbs/b/FILES.BBS
 run_labelist FILES.BBS bbs -r -4
 expect_status 1
 expect_stderr_has "labelist: bbs/b/FILES.BBS cannot be read: it is larger than 1 GiB, more than is read; area skipped"
-expect_stderr_has "labelist: areas taken 2, without their list 2, unreadable 0"
+expect_stderr_has "labelist: areas taken 2, without their list 1, unreadable 0"
 expect_lines bbs/a/descript.ion 'a.TXT Description of a.TXT'
 expect_lines bbs/c/descript.ion 'c.TXT Description of c.TXT'
 expect_absent bbs/b/descript.ion
@@ -34,7 +34,7 @@ truncate -s 2G bbs/b/descript.ion
 run_labelist FILES.BBS bbs -r -4
 expect_status 1
 expect_stderr_has "labelist: the work directory's descript.ion is larger than 1 GiB, more than is read; area skipped"
-expect_stderr_has "labelist: areas taken 2, without their list 1, unreadable 0, refused 1"
+expect_stderr_has "labelist: areas taken 2, without their list 0, unreadable 0, refused 1"
 [ "$(stat -c %s bbs/b/descript.ion)" -eq $((2 << 30)) ] || fail "descript.ion was changed"
 expect_lines bbs/c/descript.ion 'c.TXT Description of c.TXT'
 
