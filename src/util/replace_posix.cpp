@@ -409,7 +409,7 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
 }
 
 // What the rewrite writes over, and what it writes, given to the keeper
-// before anything is written (the room reserved is written too).
+// before the file is touched (before its room is reserved, too).
 bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::string_view old,
                  std::string_view bytes, std::size_t same) {
   struct stat info;
