@@ -14,7 +14,7 @@ namespace {
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
-constexpr std::size_t kShortLength = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kTailMark = '\x04';   // Ctrl-D: the rest of the line is a tail
 constexpr char kEndOfText = '\x1A';  // Ctrl-Z: what follows is no entry
 // The line end of the lines the store writes itself.
@@ -180,8 +180,9 @@ std::string DescriptionStore::randomScratchName() {
 // The file is read byte for byte: the lines before a Ctrl-Z are its
 // entries, each with its own line end; the Ctrl-Z and all after it come back
 // as they were.
-LoadResult DescriptionStore::load() {
+LoadResult DescriptionStore::load(TextEncoding forNewFile) {
   loaded_ = true;
+  forNewFile_ = forNewFile;
   LoadResult chosen = chooseFile();
   file_ = chosen.fileName;
   readFile();
@@ -199,8 +200,10 @@ void DescriptionStore::readFile() {
   unreadable_ = tooLarge_ = false;
   readState_.reset();
   const dos::EntryKind kind = dos::entryKind(dos::Exact(file_));
-  if (kind == dos::EntryKind::Missing)
+  if (kind == dos::EntryKind::Missing) {
+    startNewFile(forNewFile_);
     return;
+  }
   // The state is taken before the bytes are read, so that whatever changes
   // the file after it shows when the file is written back.
   {
@@ -218,9 +221,16 @@ void DescriptionStore::readFile() {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
     unreadable_ = kind == dos::EntryKind::Regular;
+    if (!unreadable_)
+      startNewFile(forNewFile_);
     return;
   }
   text_ = std::move(*bytes);
+  if (text_.empty()) {
+    startNewFile(forNewFile_);
+    return;
+  }
+  encoding_ = encodingOf(text_);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
   bodyStart_ = afterByteOrderMark(text_);
   if (!holdLines()) {
@@ -230,6 +240,15 @@ void DescriptionStore::readFile() {
     lines_.clear();
     index_ = NameIndex();
   }
+}
+
+// A new file in UTF-8 begins with a byte order mark, so that its readers
+// (and the next run) take it as UTF-8 whatever its entries hold.
+void DescriptionStore::startNewFile(TextEncoding encoding) {
+  encoding_ = encoding;
+  if (encoding == TextEncoding::Utf8)
+    text_ = kByteOrderMark;
+  bodyStart_ = bodyEnd_ = text_.size();
 }
 
 bool DescriptionStore::holdLines() {
@@ -334,17 +353,27 @@ void DescriptionStore::appendLine(const std::string& key, std::string_view text)
   addLine(data, size);
 }
 
-SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text) {
+SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text,
+                                     TextEncoding textEncoding, std::size_t longest) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
-  if (text.size() > kShortLength)
-    text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
-  entriesSet_.emplace_back(name, text);
-  applyEntry(name, text);
+  entriesSet_.push_back({name, std::string(text), textEncoding, longest});
+  applyEntry(entriesSet_.back());
   return SetResult::Stored;
 }
 
-void DescriptionStore::applyEntry(const std::string& name, std::string_view text) {
+void DescriptionStore::applyEntry(const EntrySet& set) {
+  const std::string& name = set.name;
+  std::string_view text = set.text;
+  std::string converted;
+  if (needsRecoding(text, set.textEncoding, encoding_)) {
+    converted = recoded(text, set.textEncoding, encoding_);
+    text = converted;
+  }
+  if (text.size() > set.longest)
+    text = text.substr(0, cutWithoutSplittingUtf8(text, set.longest));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
@@ -415,8 +444,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     // Someone else wrote it meanwhile: the run's entries go into what it
     // holds now.
     readFile();
-    for (const auto& [name, text] : entriesSet_)
-      applyEntry(name, text);
+    for (const EntrySet& set : entriesSet_)
+      applyEntry(set);
   }
 }
 
@@ -443,4 +472,11 @@ std::string shortDescription(const std::string& firstLine, int textStart) {
   deleteChars(line, 1, textStart);
   trimTrailing(line);
   return line;
+}
+
+std::string longDescription(const Record& record) {
+  std::string text = record.text;
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+    text.pop_back();
+  return text;
 }

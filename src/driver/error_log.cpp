@@ -5,15 +5,22 @@
 #include "util/append_target.h"
 #include "util/control_bytes.h"
 
+namespace {
+
+constexpr const char kErrorLogName[] = "LABELIST.err";
+
+}  // namespace
+
 std::string errorLogName(const Run& run) {
-  return joinPath(run.startDir, "LABELIST.err");
+  return joinPath(run.startDir, kErrorLogName);
 }
 
 void logArchiveError(Run& run, const std::string& name) {
-  // The log is addressed by its full name in the start directory, so the
-  // work directory stays current throughout.
+  // The log is opened in the start directory, held since the run began, so
+  // the work directory stays current throughout.
   const std::string logName = errorLogName(run);
-  dos::TextFile log = dos::openAppendTarget(logName, dos::OpenMode::Append, run.startDirInFileArea);
+  dos::TextFile log = dos::openAppendTarget(dos::FileInFolder(run.startFolder, kErrorLogName),
+                                            dos::OpenMode::Append, run.startDirInFileArea);
   if (!log) {
     if (!run.errorLogReported)
       run.fail("cannot open the error log " + logName);

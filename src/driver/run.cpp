@@ -17,12 +17,14 @@
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/real_runner.h"
+#include "driver/record_update.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
 #include "driver/walk.h"
 #include "util/append_target.h"
 #include "util/dirs.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/session.h"
 #include "util/text.h"
@@ -36,8 +38,8 @@ bool isAbsolute(const std::string& path) {
 }
 
 // DIRN must be a regular file: a FIFO would block, a device never end.
-bool isOtherThanAFile(const std::string& name) {
-  const dos::EntryKind kind = dos::entryKind(name);
+bool isOtherThanAFile(const dos::FileInFolder& file) {
+  const dos::EntryKind kind = dos::entryKind(file, false);
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Regular;
 }
 
@@ -136,9 +138,24 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
   return wildcard;
 }
 
+// --catalogue: the -t file replaced by the records gathered, unless a stop
+// signal ended the run, which leaves the old one.
+void writeCatalogue(Run& run, StepRunner& runner) {
+  if (!run.catalogue)
+    return;
+  if (run.stopSignal() != 0) {
+    run.out.error(run.text.name() + " is left as it was: the run was stopped");
+    return;
+  }
+  if (const Status written = runner.writeCatalogue(run); !written)
+    run.fail(run.text.name() + " was not written anew: " + written.reason());
+}
+
 // The closing lines name the log as DOS did; where names are
 // case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
+  writeCatalogue(run, runner);
+  run.progress.finish();
   runner.finish(run);
   static_cast<void>(changeDriveDir(run.startDir));
   if (!run.archiverErrors)
@@ -151,16 +168,46 @@ void finishRun(Run& run, StepRunner& runner) {
 
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
-Status canAppendTo(const std::string& path, bool inArea, bool dryRun) {
-  if (dos::entryKind(path) != dos::EntryKind::Missing) {
+Status canAppendTo(const RecordFile& text, bool inArea, StepRunner& runner) {
+  const std::optional<dos::FileInFolder>& file = text.placed();
+  if (file && dos::entryKind(*file, false) != dos::EntryKind::Missing) {
     const Result<dos::TextFile> opened =
-        dos::tryOpenAppendTarget(path, dos::OpenMode::Append, inArea);
+        dos::tryOpenAppendTarget(*file, dos::OpenMode::Append, inArea);
     return opened ? success() : Status(failure(opened.reason()));
   }
+  if (file)
+    return runner.canMakeFilesIn(file->folder);
   std::string dir;
   std::string name;
-  splitDirMask(path, dir, name, false);
-  return dos::canMakeFilesIn(dir, !dryRun);
+  splitDirMask(text.name(), dir, name, false);
+  return runner.canMakeFilesIn(dir);
+}
+
+// Where the -t file lies: "dir" in the start directory; a name given, from
+// the start directory under -r, else from the work directory, once that is
+// current (`inWorkDir`).
+void placeText(const Options& options, Run& run, bool inWorkDir) {
+  if (!options.optText)
+    return;
+  if (options.textName.empty()) {
+    if (!inWorkDir)
+      run.text.place(dos::FileInFolder(run.startFolder, "dir"));
+    return;
+  }
+  // A name under -r is placed before the work directory is entered, one
+  // without -r once it is.
+  if (inWorkDir == options.recursive)
+    return;
+  if (Result<dos::FileInFolder> file = dos::placeTyped(options.textName))
+    run.text.place(file.take());
+}
+
+// Whether the file lies in the file area, the current directory's tree: by
+// its folder where it has been placed.
+bool liesInArea(const RecordFile& file, const dos::HeldFolder& here) {
+  if (file.placed())
+    return dos::liesWithin(file.placed()->folder, here);
+  return fileLiesWithin(file.name(), ".");
 }
 
 // A FILEMASK that names a directory without its separator is the name of
@@ -204,9 +251,11 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   if (!options.optGet && !listPerArea) {
     // A list in the file area is never read through a link a stranger put
     // in its place.
-    const bool listInArea =
-        fileLiesWithin(listPath, dos::absolutePath(topDir.empty() ? "." : topDir));
-    Result<RecordList> read = RecordList::read(listPath, listInArea);
+    Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
+    const Result<dos::HeldFolder> top = dos::HeldFolder::typed(topDir.empty() ? "." : topDir);
+    const bool listInArea = listFile && (!top || dos::liesWithin(listFile->folder, *top));
+    Result<RecordList> read = listFile ? RecordList::read(listPath, *listFile, listInArea)
+                                       : Result<RecordList>(failure(listFile.reason()));
     if (!read) {
       out.line("No such file");
       out.error(listName + ": " + read.reason());
@@ -236,21 +285,29 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   const std::string startDir = dos::getCwd();
-  if (startDir.empty()) {
+  const Result<dos::HeldFolder> startFolder = dos::HeldFolder::current();
+  if (startDir.empty() || !startFolder) {
     out.error("cannot read the current directory");
     return 1;
   }
-  Run run(out, services, startDir, textFileName(options, startDir), way ? *way : ArchiverWay::Own,
-          timeLimit ? *timeLimit : kDefaultTimeLimit);
+  Run run(out, services, startDir, *startFolder, textFileName(options, startDir),
+          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit,
+          !options.quiet);
   run.quiet = options.quiet;
+  placeText(options, run, false);
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
-    if (isOtherThanAFile(listPath))
+    const Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
+    if (!listFile)
+      return refuse(
+          run, "the description list " + listPath + " cannot be reached: " + listFile.reason());
+    if (isOtherThanAFile(*listFile))
       return refuse(run, "the description list " + listPath + " is no regular file");
-    sharedList.emplace(RecordList::forAppending(listPath));
+    sharedList.emplace(RecordList::forAppending(listPath, *listFile, false));
   }
   if (const Status entered = changeDriveDir(topDir); !entered)
     return refuse(run, entered.reason());
+  placeText(options, run, true);
   if (!options.recursive) {
     if (const std::optional<std::string> directory = maskNamesADirectory(fileMask, wildcard)) {
       out.error(*directory);
@@ -259,21 +316,26 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   }
   // The files the run appends to that lie in the file area (a strangers'
   // place) are never written through a link, whichever area is current.
-  run.startDirInFileArea = dos::liesWithin(startDir, ".");
-  if (sharedList && fileLiesWithin(sharedList->name(), "."))
+  const Result<dos::HeldFolder> here = dos::HeldFolder::current();
+  if (!here)
+    return refuse(run, "cannot read the directory " + topDir + ": " + here.reason());
+  run.startDirInFileArea = dos::liesWithin(run.startFolder, *here);
+  if (sharedList && liesInArea(sharedList->file(), *here))
     sharedList->keepOffLinks();
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   if (options.optText && !options.optGet) {
-    const bool textInArea = fileLiesWithin(run.text.name(), ".");
+    const bool textInArea = liesInArea(run.text, *here);
     if (textInArea)
       run.text.keepOffLinks();
-    if (const Status can = canAppendTo(run.text.name(), textInArea, options.dryRun); !can)
+    if (const Status can = canAppendTo(run.text, textInArea, runner); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
-  RealRunner realRunner;
-  DryRunner dryRunner;
-  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
+  if (options.catalogue)
+    run.catalogue = dos::memoryTextToWrite();
   const std::optional<Mark> mark = readRunMark(options, run);
   if (mark)
     runner.marking(run, stampedTimeOf(*mark));
@@ -284,6 +346,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   } else if (walk.takeTop() == AreaOutcome::Refused) {
     return 1;
   }
+  if (options.recursive && sharedList)
+    rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
   if (run.filesFound == 0)
     run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);

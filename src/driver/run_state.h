@@ -14,10 +14,12 @@
 #include "archive/commenter.h"
 #include "descfile/store.h"
 #include "driver/output.h"
+#include "driver/progress.h"
 #include "driver/summary.h"
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/names.h"
 #include "util/process.h"
@@ -41,19 +43,28 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  // Whether standard error is a terminal, where a long run shows progress;
+  // and the clock that times it.
+  bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
+  Progress::Clock clock = std::chrono::steady_clock::now;
 };
 
 struct Run {
   // `text` is the -t file; `way` the way the archives go, `timeLimit` how
   // long each archiver may run.
+  // `showProgress`: a long run shows progress where standard error is a
+  // terminal.
   Run(Output& output, const RunServices& services, const std::string& startDir,
-      const std::string& text, ArchiverWay way, std::chrono::seconds timeLimit)
+      const dos::HeldFolder& startFolder, const std::string& text, ArchiverWay way,
+      std::chrono::seconds timeLimit, bool showProgress = false)
       : out(output),
+        progress(output, showProgress && services.errorIsTerminal, services.clock),
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
         markSetting(services.markSetting),
         startDir(startDir),
+        startFolder(startFolder),
         text(text) {}
 
   // Says what went wrong in one line on standard error; the run ends with
@@ -71,12 +82,15 @@ struct Run {
   }
 
   Output& out;
+  Progress progress;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
-  bool quiet = false;          // -q: notices are left out
+  // The same folder, held: LABELIST.err and "dir" are opened in it.
+  const dos::HeldFolder startFolder;
+  bool quiet = false;  // -q: notices are left out
 
   bool archiverErrors = false;         // a file was logged in LABELIST.err
   bool failed = false;                 // something else failed (exit status 1)
@@ -89,10 +103,17 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --catalogue: the records for the -t file, gathered in memory and
+  // written in its place when the run ends (open only then).
+  dos::TextFile catalogue;
   // The file in hand's record as read and as laid out, their strings used
   // again from file to file.
   Record found;
   FormattedRecord laidOut;
+  // --long: the record read again with all of its text; -t: the record
+  // laid out in the -t file's encoding where the list's differs.
+  Record wholeRecord;
+  FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
 };
 
@@ -112,6 +133,8 @@ struct Area {
 
   const std::string shown;
   RecordList& list;  // searched, and appended to by -g and -d
+  // The area's lock while the run works there (a real run).
+  std::optional<dos::DirectoryLock> lock;
   // What the run makes under a name in the area, and its private folders,
   // recorded outside it (a real run, where the journal can be kept).
   std::optional<dos::Journal> journal;
@@ -120,6 +143,9 @@ struct Area {
   ArchiveCommenter commenter;
   RunSummary summary;
   bool textIsList = false;  // -t names the area's list itself
+  // -u: the list is rewritten at the end of this area (false for a list
+  // that every area of -r shares, rewritten once at the end of the run).
+  bool rewritesList = true;
   // -m: the files whose steps all landed, with the stamp that marks them,
   // stamped once the area's descript.ion and -t file are written too.
   struct Mark {

@@ -5,6 +5,7 @@
 #include "driver/paths.h"
 #include "util/dirs.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 
 namespace {
@@ -125,12 +126,20 @@ std::optional<RecordList> Walk::ownListOf(const std::string& label) {
     ++counts.withoutList;
     return std::nullopt;
   }
-  // Named by its full path, so that the run's lines say which list it is;
-  // never read or appended to through a link, as the area's files are not.
+  // Opened in the area, held open, never by a path rebuilt from the names
+  // of the directories (a stranger chooses them), never through a link, as
+  // the area's files are not; named by its full path, so that the run's
+  // lines say which list it is.
   const std::string path = dos::absolutePath(name);
+  const Result<dos::FileInFolder> file = dos::placeInArea(name);
+  if (!file) {
+    run.fail(label + name + " cannot be read: " + file.reason() + "; area skipped");
+    ++counts.withoutList;
+    return std::nullopt;
+  }
   if (pass_.options.optGet)
-    return RecordList::forAppending(path, true);
-  Result<RecordList> read = RecordList::read(path, true);
+    return RecordList::forAppending(path, *file, true);
+  Result<RecordList> read = RecordList::read(path, *file, true);
   if (!read) {
     run.fail(label + name + " cannot be read: " + read.reason() + "; area skipped");
     ++counts.withoutList;
@@ -148,6 +157,8 @@ void Walk::takeWithItsList(const std::string& shown) {
       return;
   }
   Area area(pass_.run, shown, own ? *own : *shared_);
+  // A list that every area shares is rewritten once, at the run's end.
+  area.rewritesList = own.has_value();
   if (takeArea(pass_, area, label) == AreaOutcome::Done) {
     ++counts.taken;
     areas.push_back({label, area.summary});

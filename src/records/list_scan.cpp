@@ -7,7 +7,8 @@ bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase)
 }
 
 bool bareFormCanBeFound(std::string_view name) {
-  return !name.empty() && static_cast<unsigned char>(name[0]) >= 0x21 && name[0] != '"';
+  return !name.empty() && static_cast<unsigned char>(name[0]) >= 0x21 && name[0] != '"' &&
+         !isBlankOrTab(name.back());
 }
 
 std::optional<std::size_t> findFirstRecordOf(std::string_view text, std::size_t from,

@@ -8,7 +8,8 @@
 // first with its letter case, then with the case of A-Z ignored. A line that
 // begins with a blank or a control character continues a record and is
 // never one itself, and a line that begins with a double quote holds a
-// quoted name: no name is found there but by its quoted form.
+// quoted name: no name is found there but by its quoted form. A name that
+// begins or ends with a blank or a tab is found by its quoted form only.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,9 @@
 bool lineHoldsName(const ListLine& line, std::string_view form, bool ignoreCase);
 
 // A bare name that begins with a blank, a control character or a double
-// quote can begin no line that is its record.
+// quote can begin no line that is its record; one that ends with a blank or
+// a tab is found only in quotes, since its own last byte would pass for the
+// blank behind a shorter name ("A.ZIP " is not "A.ZIP   its text").
 bool bareFormCanBeFound(std::string_view name);
 
 // Tries the forms of the name in their order with `find(form, ignoreCase)`,

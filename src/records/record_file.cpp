@@ -1,14 +1,15 @@
 #include "records/record_file.h"
 
 #include "util/append_target.h"
+#include "util/names.h"
 
 #include <utility>
 
 namespace {
 
 // Whether the file ends in a line break (or is empty or missing).
-bool endsInLineBreak(const std::string& name, bool inFileArea) {
-  dos::TextFile stream = dos::openAppendTarget(name, dos::OpenMode::Read, inFileArea);
+bool endsInLineBreak(const dos::FileInFolder& file, bool inFileArea) {
+  dos::TextFile stream = dos::openAppendTarget(file, dos::OpenMode::Read, inFileArea);
   if (!stream)
     return true;
   std::string line, last;
@@ -17,16 +18,55 @@ bool endsInLineBreak(const std::string& name, bool inFileArea) {
   return last.empty() || last.back() == '\n';
 }
 
+// The file's text as a reading gives it; empty when it is missing.
+std::string textOf(const dos::FileInFolder& file, bool inFileArea) {
+  dos::TextFile stream = dos::openAppendTarget(file, dos::OpenMode::Read, inFileArea);
+  std::string text;
+  if (!stream)
+    return text;
+  std::string line;
+  while (dos::readLine(*stream, line, 1 << 16))
+    text += line;
+  return text;
+}
+
 }  // namespace
+
+bool RecordFile::placeByName() {
+  if (file_)
+    return true;
+  Result<dos::FileInFolder> placed = dos::placeTyped(name_);
+  if (!placed)
+    return false;
+  file_ = placed.take();
+  return true;
+}
+
+bool RecordFile::isSameFileAs(const RecordFile& other) const {
+  if (file_ && other.file_)
+    return dos::sameFile(*file_, *other.file_);
+  return dos::sameFile(name_, other.name_);
+}
+
+TextEncoding RecordFile::encoding(TextEncoding forNewFile) {
+  if (!encoding_) {
+    // A file that cannot be placed is not appended to either.
+    const std::string text = placeByName() ? textOf(*file_, inFileArea_) : std::string();
+    encoding_ = text.empty() ? forNewFile : encodingOf(text);
+  }
+  return *encoding_;
+}
 
 RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
   if (!stream_) {
+    if (!placeByName())
+      return failed(Appended::CannotOpen);
     const bool endsLine =
-        endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(name_, inFileArea_);
+        endsInLineBreak_ ? *endsInLineBreak_ : endsInLineBreak(*file_, inFileArea_);
     // From here on the file ends in a record's line end, as long as the
     // records reach it.
     endsInLineBreak_ = true;
-    stream_ = dos::openAppendTarget(name_, dos::OpenMode::Append, inFileArea_);
+    stream_ = dos::openAppendTarget(*file_, dos::OpenMode::Append, inFileArea_);
     if (!stream_)
       return failed(Appended::CannotOpen);
     dos::keepRecordsWhole(*stream_);

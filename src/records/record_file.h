@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "records/layout.h"
+#include "util/held_folder.h"
+#include "util/text_encoding.h"
 #include "util/text_stream.h"
 
 class RecordFile {
@@ -20,11 +22,21 @@ class RecordFile {
   };
 
   // `inFileArea`: the file lies in the file area, where strangers may put a
-  // link in its place: it is never opened through one.
+  // link in its place: it is never opened through one. The file is opened
+  // relative to its folder, held from when it is placed: by `place`, else by
+  // its name as typed on the first open.
   explicit RecordFile(std::string name, bool inFileArea = false)
       : name_(std::move(name)), inFileArea_(inFileArea) {}
+  RecordFile(std::string name, dos::FileInFolder file, bool inFileArea)
+      : name_(std::move(name)), inFileArea_(inFileArea), file_(std::move(file)) {}
 
+  // The name the run's lines give it.
   const std::string& name() const { return name_; }
+  // Where it lies from now on.
+  void place(dos::FileInFolder file) { file_ = std::move(file); }
+  const std::optional<dos::FileInFolder>& placed() const { return file_; }
+  // Whether both are the same existing file.
+  bool isSameFileAs(const RecordFile& other) const;
   // The file lies in the file area after all: from now on it is never
   // opened through a link.
   void keepOffLinks() { inFileArea_ = true; }
@@ -36,6 +48,9 @@ class RecordFile {
   // Whether the file ends in a line break, from one who holds its text: the
   // file is not read to find out.
   void knowEnd(bool endsInLineBreak) { endsInLineBreak_ = endsInLineBreak; }
+  // The file's encoding (text_encoding.h), read from it when first asked;
+  // a file that is missing or empty takes `forNewFile`, for the run.
+  TextEncoding encoding(TextEncoding forNewFile);
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
   bool close();
@@ -47,10 +62,16 @@ class RecordFile {
   // checked again before the next one.
   Appended failed(Appended why);
 
+  // The file's place, made on the first open where none was given; false
+  // when its folder does not open.
+  bool placeByName();
+
   std::string name_;
   bool inFileArea_ = false;
+  std::optional<dos::FileInFolder> file_;
   dos::TextFile stream_;
   std::optional<bool> endsInLineBreak_;  // known once checked or told, until a write fails
   std::size_t held_ = 0;                 // records given as written, not in the file yet
   Tally tally_;
+  std::optional<TextEncoding> encoding_;
 };

@@ -70,6 +70,9 @@ TEST_F(RecordSearch, ALineHoldsANameFollowedByABlankATabOrItsEnd) {
       "\"QUOTED.ZIP\" 3 01-01-91 quoted, without blanks\r\n"
       "hand made.zip 4 01-01-91 written by hand\r\n"
       "\"Hand Made.zip\" 5 01-01-91 quoted in other case\r\n"
+      "SYSOP.ZIP   6 01-01-91 the sysop-approved utility\r\n"
+      "\"QUOTED.ZIP \" 7 01-01-91 a trailing blank in quotes\r\n"
+      "TABBED.ZIP\t 8 01-01-91 after a tab\r\n"
       "EOF.ZIP");
   struct Case {
     const char* name;
@@ -92,6 +95,15 @@ TEST_F(RecordSearch, ALineHoldsANameFollowedByABlankATabOrItsEnd) {
       // A name with blanks written by hand without quotes is the record of
       // its first word as well.
       {"hand", "hand", "made.zip 4 01-01-91 written by hand"},
+      // A name's own last blank or tab never stands for the blank behind a
+      // shorter name: such a name is found in quotes only.
+      {"SYSOP.ZIP ", nullptr, ""},
+      {"SYSOP.ZIP\t", nullptr, ""},
+      {"sysop.zip  ", nullptr, ""},
+      {"SYSOP.ZIP", "SYSOP.ZIP", "the sysop-approved utility"},
+      {"QUOTED.ZIP ", "QUOTED.ZIP ", "a trailing blank in quotes"},
+      {"TABBED.ZIP\t", nullptr, ""},
+      {"TABBED.ZIP", "TABBED.ZIP", "after a tab"},
   };
   for (const Case& c : cases) {
     const std::optional<Record> record = list.findInList(c.name);

@@ -1,8 +1,10 @@
 // Walking directories on a Windows host (dir_walk.h).
 //
-// Windows cannot enter a directory through a handle: each place keeps its
-// full path, and a directory that became a reparse point (a junction or a
-// link) meanwhile is refused when the walk reaches it.
+// Windows cannot enter a directory through a handle: each place holds one
+// that keeps the directory from being renamed or removed while the walk
+// holds it, and is entered and searched by the handle's own final path,
+// never by a path rebuilt from names. A directory that is a reparse point
+// (a junction or a link) is never walked into.
 
 // windows.h comes before every other Windows header.
 #include <windows.h>
@@ -25,22 +27,28 @@ bool isWalkedDirectory(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+HANDLE handleOf(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
 }  // namespace
 
-// No handle is held: each place keeps its full path.
-void DirectoryPlace::closeHandle(std::intptr_t) {}
+void DirectoryPlace::closeHandle(std::intptr_t handle) {
+  ::CloseHandle(handleOf(handle));
+}
 
 Result<DirectoryPlace> DirectoryPlace::current() {
-  const std::string path = getCwd();
-  if (path.empty())
+  const HANDLE held = openHeldFolder(L".", false);
+  if (held == INVALID_HANDLE_VALUE)
     return failure("the current directory cannot be read");
-  return DirectoryPlace(noHandle, 0, path);
+  const std::string path = usualPathOf(held);
+  return DirectoryPlace(reinterpret_cast<std::intptr_t>(held), 0, path.empty() ? getCwd() : path);
 }
 
 Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
   std::vector<std::string> names;
   WIN32_FIND_DATAW entry;
-  FindHandle search(toWide(withoutTrailingSeparator(path_) + "\\*"), entry);
+  FindHandle search(finalPathOf(handleOf(handle_)) + L"\\*", entry);
   if (!search.isOpen())
     return failure("the directory cannot be read");
   do {
@@ -55,14 +63,21 @@ Result<std::vector<std::string>> DirectoryPlace::subdirectoryNames() const {
 }
 
 Result<DirectoryPlace> DirectoryPlace::subdirectory(const std::string& name) const {
-  const std::string path = withoutTrailingSeparator(path_) + "\\" + name;
-  if (!isWalkedDirectory(hostAttributes(path)))
+  if (!isEntryName(name))
     return failure("it is no longer a directory");
-  return DirectoryPlace(noHandle, 0, path);
+  const HANDLE held = openHeldFolder(finalPathOf(handleOf(handle_)) + L"\\" + toWide(name), true);
+  if (held == INVALID_HANDLE_VALUE)
+    return failure("it is no longer a directory");
+  const std::string path = usualPathOf(held);
+  return DirectoryPlace(reinterpret_cast<std::intptr_t>(held), 0,
+                        path.empty() ? withoutTrailingSeparator(path_) + "\\" + name : path);
 }
 
+// Entered by the path the system gives the held directory, which cannot
+// have been renamed meanwhile.
 Status DirectoryPlace::enter() const {
-  if (!isWalkedDirectory(hostAttributes(path_)) || !changeDir(path_))
+  const std::string path = usualPathOf(handleOf(handle_));
+  if (!changeDir(path.empty() ? path_ : path))
     return failure("it cannot be entered");
   return success();
 }

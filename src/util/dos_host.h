@@ -22,6 +22,8 @@
 
 namespace dos {
 
+struct FileInFolder;
+
 // ===========================================================================
 // What each host gives
 
@@ -42,6 +44,10 @@ std::FILE* openExactFile(const std::string& name, OpenMode mode);
 // Read or Append as openExactFile, for a path: its last name is never taken
 // through a symlink.
 std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode);
+
+// Read or Append as openPathWithoutLink, for a name in a folder the run
+// holds (held_folder.h); a symlink followed unless `withoutLinks`.
+std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLinks);
 
 // The size of the file under a C stream, and the file cut back to a size.
 std::optional<std::uint64_t> hostFileSize(std::FILE* file);

@@ -25,6 +25,7 @@
 
 #include "util/append_target.h"
 #include "util/dos_host.h"
+#include "util/held_folder.h"
 #include "util/replace.h"
 #include "util/scratch_dir_test.h"
 
@@ -99,18 +100,24 @@ TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
 // an area's list in a folder of its own) is never written or read through a
 // link in its last name, nor waited for on a FIFO; its folder lies in the
 // area only where the file system leads up from it into the area.
-TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
+TEST_F(PlantedArea, PathsOfTheAreaAreNeverTakenThroughALink) {
   fs::create_directories("sub/deeper");
   fs::create_directories("outside/area");
   fs::create_directory_symlink("../outside", "sub/away");
   for (const char* name : {"link", "dangling", "fifo"}) {
-    const std::string path = (fs::current_path() / name).string();
-    EXPECT_FALSE(dos::openText(dos::AreaPath(path), dos::OpenMode::Append)) << name;
-    EXPECT_FALSE(dos::readText(dos::AreaPath(path))) << name;
+    const Result<dos::FileInFolder> file = dos::placeTyped((fs::current_path() / name).string());
+    ASSERT_TRUE(file) << name;
+    EXPECT_FALSE(dos::openText(*file, dos::OpenMode::Append, true)) << name;
+    EXPECT_FALSE(dos::readText(*file, true)) << name;
   }
   expectTargetUntouched();
-  EXPECT_TRUE(dos::openText(dos::AreaPath("sub/new"), dos::OpenMode::Append));
-  EXPECT_TRUE(dos::readText(dos::AreaPath("sub/new")));
+  const Result<dos::FileInFolder> made = dos::placeInArea("sub/new");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(dos::openText(*made, dos::OpenMode::Append, true));
+  EXPECT_TRUE(dos::readText(*made, true));
+  // No folder on the way of a path of the area is entered through a link.
+  EXPECT_FALSE(dos::placeInArea("sub/away/area/new"));
+  EXPECT_TRUE(dos::placeTyped("sub/away/area/new"));
   ASSERT_TRUE(dos::changeDir("outside/area"));
   for (const char* dir : {"..", "."})
     EXPECT_TRUE(dos::liesWithin(dir, "..")) << dir;
@@ -123,6 +130,31 @@ TEST_F(PlantedArea, AreaPathsAreNeverTakenThroughALink) {
     EXPECT_FALSE(dos::liesWithin(dir, "sub")) << dir;
   EXPECT_FALSE(dos::liesWithin("sub/away/area", "sub"));
   EXPECT_TRUE(dos::liesWithin("sub/deeper", "sub"));
+  // The same, for folders held.
+  const auto held = [](const char* path) { return dos::HeldFolder::typed(path).take(); };
+  EXPECT_TRUE(dos::liesWithin(held("sub/deeper"), held("sub")));
+  EXPECT_TRUE(dos::liesWithin(held("sub"), held("sub")));
+  EXPECT_FALSE(dos::liesWithin(held("sub/away/area"), held("sub")));
+  EXPECT_FALSE(dos::liesWithin(held("sub"), held("sub/deeper")));
+}
+
+// A file placed in a folder stays in that folder, however the names that led
+// there change: a stranger who renames the folder away and puts a link to
+// another one in its place reaches nothing through the run.
+TEST_F(PlantedArea, AFilePlacedStaysInItsFolderWhenTheFolderIsSwappedForALink) {
+  fs::create_directories("up/area");
+  fs::create_directories("elsewhere");
+  const Result<dos::FileInFolder> list = dos::placeTyped("up/area/FILES.BBS");
+  ASSERT_TRUE(list);
+  fs::rename("up/area", "up/moved");
+  fs::create_directory_symlink("../elsewhere", "up/area");
+  dos::TextFile stream = dos::openText(*list, dos::OpenMode::Append, true);
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(dos::writeLine(*stream, "A.ZIP the record"));
+  ASSERT_TRUE(dos::closeText(stream));
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+  EXPECT_EQ(readBytes("up/moved/FILES.BBS"), "A.ZIP the record\r\n");
+  EXPECT_EQ(dos::entryKind(*list, true), dos::EntryKind::Regular);
 }
 
 // A FIFO or device is never opened to be written either: with a reader

@@ -47,6 +47,20 @@ ReadSome readerOf(HANDLE file);
 WriteSome writerOf(HANDLE file);
 
 // ---------------------------------------------------------------------------
+// Folders held (held_folder_win32.cpp)
+
+// A folder's handle that lets others read and write in it but not rename or
+// remove it while it is open. `withoutLinks`: a junction or a link is
+// refused, not followed. Not open when it is no folder.
+HANDLE openHeldFolder(const std::wstring& path, bool withoutLinks);
+// The path the system gives the handle's file now ("\\?\C:\DIR"), without a
+// separator at the end; empty when it gives none.
+std::wstring finalPathOf(HANDLE handle);
+// The same as a path of the usual form ("C:\DIR") in the OEM code page;
+// empty where the code page cannot spell it.
+std::string usualPathOf(HANDLE handle);
+
+// ---------------------------------------------------------------------------
 // Time stamps (files_win32.cpp)
 
 // A FILETIME as one count of 100 ns ticks from 1601.

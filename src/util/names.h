@@ -60,14 +60,6 @@ struct Exact {
   std::string name;
 };
 
-// A path to a file that lies in the file area, though not in the current
-// directory (the -t file of the top area while -r works below it, say): its
-// last name is never followed through a symlink.
-struct AreaPath {
-  explicit AreaPath(std::string where) : path(std::move(where)) {}
-  std::string path;
-};
-
 // Whether the directory is `top` or lies below it, as the file system leads
 // up from it (a directory reached through a link lies where the link leads).
 bool liesWithin(const std::string& directory, const std::string& top);

@@ -14,6 +14,7 @@
 #include "util/text_stream.h"
 
 #include "util/dos_host.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 
 namespace dos {
@@ -228,9 +229,9 @@ Result<Text> readText(const Exact& name) {
   return readWhole(openExactFile(name.name, OpenMode::Read));
 }
 
-Result<Text> readText(const AreaPath& file) {
+Result<Text> readText(const FileInFolder& file, bool withoutLinks) {
   errno = 0;
-  return readWhole(openPathWithoutLink(hostPath(file.path), OpenMode::Read));
+  return readWhole(openInFolder(file, OpenMode::Read, withoutLinks));
 }
 
 bool appendAsRead(std::string& text, std::string_view rawBytes) {
@@ -245,8 +246,8 @@ TextFile openText(const Exact& name, OpenMode mode) {
   return streamOver(openExactFile(name.name, mode), mode);
 }
 
-TextFile openText(const AreaPath& file, OpenMode mode) {
-  return streamOver(openPathWithoutLink(hostPath(file.path), mode), mode);
+TextFile openText(const FileInFolder& file, OpenMode mode, bool withoutLinks) {
+  return streamOver(openInFolder(file, mode, withoutLinks), mode);
 }
 
 bool closeText(TextFile& stream) {

@@ -13,7 +13,6 @@
 
 namespace dos {
 
-struct AreaPath;
 struct Exact;
 class TextStream;
 
@@ -40,9 +39,6 @@ TextFile openText(const std::string& name, OpenMode mode);
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
 TextFile openText(const Exact& name, OpenMode mode);
-// Read or Append for a path in the file area, its last name never taken
-// through a symlink, regular files only.
-TextFile openText(const AreaPath& file, OpenMode mode);
 // The whole text of a file as a stream reading it gives it, read at once.
 struct Text {
   std::string bytes;          // CR dropped, cut at the first Ctrl-Z
@@ -55,7 +51,7 @@ constexpr std::uint64_t kLargestText = std::uint64_t{1} << 30;
 Result<Text> readText(const std::string& name);
 // The same for an exact name, never through a symlink.
 Result<Text> readText(const Exact& name);
-Result<Text> readText(const AreaPath& file);
+// (A file in a folder the run holds: held_folder.h.)
 // Why a file did not open: the host's reason (strerror) for errno `error`,
 // else `otherwise` where the host gave none.
 std::string openFailureReason(int error, std::string_view otherwise);

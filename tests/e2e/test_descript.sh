@@ -205,7 +205,7 @@ put dl/a.zip a
 crlf 'old.zip kept' > dl/descript.ion
 run_labelist "$AREA/LIST" dl/ -4
 expect_status 1
-expect_stderr_has "its name holds a character that an entry cannot carry"
+expect_stderr_has "cannot enter x\"y in descript.ion: its name holds a character that an entry cannot carry"
 expect_lines dl/descript.ion 'old.zip kept' 'a.zip Plain name'
 # The dry run says the same, with the same status.
 run_labelist "$AREA/LIST" dl/ -4 -n

@@ -137,6 +137,21 @@ expect_file outside/victim.txt 'outside'
 grep -qF -- "$victim " dir || fail "-t lost the record"
 cut -d' ' -f1 dl/descript.ion | grep -qxiF -- "$victim" || fail "-4 lost the entry"
 
+begin "a name with a blank or a tab at an end is found in quotes only, never by a shorter name's record"
+mkdir -p dl
+for name in 'VICTIM.ZIP' 'VICTIM.ZIP ' $'VICTIM.ZIP\t' ' VICTIM.ZIP' 'OWN.ZIP ' 'OWN.ZIP'; do
+  put "dl/$name" "original"; stamp "dl/$name" "$ORIGINAL"
+done
+# An aligned list, as the layout writes it: the blanks behind a name are
+# its separator, never part of another name.
+crlf 'VICTIM.ZIP   The sysop-approved utility' '"OWN.ZIP " an upload of its own' > LIST
+run_labelist "$AREA/LIST" dl/ -t -4
+expect_status 0
+expect_lines dir '"OWN.ZIP "          8  03-15-91  an upload of its own' \
+  'VICTIM.ZIP          8  03-15-91  The sysop-approved utility'
+expect_lines dl/descript.ion '"OWN.ZIP " an upload of its own' 'VICTIM.ZIP The sysop-approved utility'
+expect_stderr_has "with a record 2, without 4"
+
 begin "names with terminal escapes show '?' on a terminal and stay whole in a file"
 area "$(printf 'X\033[2J\033]0;owned\007.TXT')" 'PLAIN.TXT'
 (timeout 30 script -qec "$LABELIST_BIN $AREA/LIST dl/ -t 2> $AREA/.stderr" /dev/null < /dev/null > terminal) ||

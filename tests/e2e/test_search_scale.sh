@@ -85,9 +85,10 @@ else
     printf '%s\r\n' 'A.ZIP 1 4-5-93 first' 'B.ZIP 2 4-5-93 second' > LIST
     rm -f dl/descript.ion
     # shellcheck disable=SC2086 # the options are words
-    COMSPEC=/bin/sh strace -f -qq -e trace=open,openat -o .trace \
+    # (-y: a name opened relative to a folder shows that folder's path.)
+    COMSPEC=/bin/sh strace -f -qq -y -e trace=open,openat -o .trace \
       "$LABELIST_BIN" "$AREA/LIST" 'dl/*.ZIP' $options > .stdout 2> .stderr < /dev/null
-    reads=$(grep -F "\"$AREA/LIST\"" .trace | grep -c 'O_RDONLY' || true)
+    reads=$(grep -F -e "\"$AREA/LIST\"" -e "<$AREA>, \"LIST\"" .trace | grep -c 'O_RDONLY' || true)
     [ "$reads" -eq 1 ] || fail "$options: the list was opened for reading $reads times"
   done
   grep -q '^C.ZIP' LIST || fail "-d appended no record"
