@@ -54,4 +54,32 @@ expect_lines dl/descript.ion 'A.ZIP Description of A.ZIP' 'B.ZIP Description of 
 unzip -z dl/A.ZIP | grep -q '^A.ZIP ' || fail "A.ZIP got no comment"
 [ "$(stat -c %s dl/B.ZIP)" -eq $((64 << 30)) ] || fail "B.ZIP was changed"
 
+begin "a ZIP whose last 64 KB hold 2,978 end records, none right behind its directory of 20,000 members: read once, within a second"
+mkdir dl
+# Each end record's comment reaches the end of the file; each names the
+# whole directory.
+perl -e '
+  my ($local, $central) = ("", "");
+  for my $i (0 .. 19999) {
+    my $name = sprintf "f%06d", $i;
+    my $at = length $local;
+    $local .= pack("VvvvvvVVVvv", 0x04034b50, 10, 0, 0, 0, 0, 0, 0, 0, length $name, 0) . $name;
+    $central .= pack("VvvvvvvVVVvvvvvVV", 0x02014b50, 20, 10, 0, 0, 0, 0, 0, 0, 0, length $name,
+                     0, 0, 0, 0, 0, $at) . $name;
+  }
+  my $body = $local . $central . "JUNK";
+  my $count = int(65535 / 22);
+  my $total = length($body) + 22 * $count;
+  print $body;
+  for my $k (0 .. $count - 1) {
+    print pack("VvvvvVVv", 0x06054b50, 0, 0, 20000, 20000, length $central, length $local,
+               $total - length($body) - 22 * $k - 22);
+  }' > dl/ENDS.ZIP
+record ENDS.ZIP > LIST
+started=$(date +%s%N)
+run_labelist "$AREA/LIST" dl/ -c
+elapsed=$((($(date +%s%N) - started) / 1000000))
+expect_status 0
+[ "$elapsed" -lt 1000 ] || fail "the run took $elapsed ms"
+
 finish
