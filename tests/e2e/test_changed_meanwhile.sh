@@ -20,15 +20,15 @@ make_zip() {
   rm -rf "$dir"
 }
 
-# slowed CHANGE ARGS...: the program with ARGS, held up for 2 seconds at each
-# fsync; CHANGE (a shell command) runs in the area 0.5 seconds after it
+# slowed CHANGE ARGS...: the program with ARGS, held up for 3 seconds at each
+# fsync; CHANGE (a shell command) runs in the area a second after it
 # started.
 slowed() {
   local change=$1; shift
-  (sleep 0.5; eval "$change") &
+  (sleep 1; eval "$change") &
   local changer=$!
   ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync \
-    -e inject=fsync:delay_enter=2000000 "$LABELIST_BIN" "$@" > .stdout 2> .stderr < /dev/null
+    -e inject=fsync:delay_enter=3000000 "$LABELIST_BIN" "$@" > .stdout 2> .stderr < /dev/null
   STATUS=$?
   wait "$changer"
 }

@@ -224,7 +224,15 @@ link_trial() {
   sleep "$(printf '0.%03d' "$delay")"
   kill -KILL "$pid" 2> /dev/null && killed=1
   wait "$pid" 2> /dev/null
-  "$LABELIST_BIN" "$dir/LIST" dl/ -c > out2 2> err2 < /dev/null || problems+=" the next run failed ($(cat err2))"
+  # The arj it started may still hold the directory's lock for a moment.
+  local tries status
+  for tries in $(seq 1 100); do
+    "$LABELIST_BIN" "$dir/LIST" dl/ -c > out2 2> err2 < /dev/null
+    status=$?
+    [ "$status" -ne 0 ] && grep -q 'another run is working' err2 || break
+    sleep 0.1
+  done
+  [ "$status" -eq 0 ] || problems+=" the next run failed ($(cat err2))"
   for n in "${names[@]}"; do
     [ "dl/$n" -ef "links/$n" ] || problems+=" $n lost its second name"
     case $n in
