@@ -53,8 +53,7 @@ std::optional<std::string> workDirProblem(const Options& options,
 }
 
 // Whether the steps of these files make files in the work directory:
-// descript.ion under -4, and the new archives (and "comment" for some
-// archivers on PATH) under -c.
+// descript.ion under -4, and the new archives under -c.
 bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   if (names.empty())
     return false;
@@ -142,6 +141,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
                          area.summary.recordsUpdated);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  if (area.journal && area.journal->lost())
+    reportJournalProblem(pass, *area.journal->lost());
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
   if (end.landed && listLanded)
     stampMarks(pass, area);

@@ -11,8 +11,10 @@
 #include "util/journal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,6 +145,7 @@ Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
 Journal::Journal(Journal&& other) noexcept
     : path_(std::move(other.path_)),
       file_(std::exchange(other.file_, nullptr)),
+      lost_(std::move(other.lost_)),
       rewrites_(other.rewrites_),
       rewriteUndone_(other.rewriteUndone_) {}
 
@@ -151,6 +154,7 @@ Journal& Journal::operator=(Journal&& other) noexcept {
     close();
     path_ = std::move(other.path_);
     file_ = std::exchange(other.file_, nullptr);
+    lost_ = std::move(other.lost_);
     rewrites_ = other.rewrites_;
     rewriteUndone_ = other.rewriteUndone_;
   }
@@ -172,8 +176,15 @@ void Journal::record(char kind, const std::string& name, const FileIdentity& ide
   const std::string line = std::string(1, kind) + " " + std::to_string(identity.device) + " " +
                            std::to_string(identity.file) + " " + std::to_string(identity.changed) +
                            " " + hexOf(name) + "\n";
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+    lose("cannot write " + path_ + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+}
+
+void Journal::lose(const std::string& reason) {
+  close();
+  if (!lost_)
+    lost_ = reason;
 }
 
 void Journal::recordFile(const std::string& name, const FileIdentity& identity) {
@@ -210,7 +221,10 @@ std::string Journal::rewriteCopyPath(int number) const {
 // run.
 bool Journal::keepRewrite(const std::string& name, const FileIdentity& file, std::size_t from,
                           std::string_view oldTail, std::string_view newTail) {
-  if (file_ == nullptr || !isEntryName(name))
+  // A journal that was lost goes on as a run without one does.
+  if (file_ == nullptr)
+    return true;
+  if (!isEntryName(name))
     return false;
   const std::string copyPath = rewriteCopyPath(rewrites_);
   std::FILE* copy = openHostFile(copyPath, OpenMode::Write);
@@ -227,7 +241,9 @@ bool Journal::keepRewrite(const std::string& name, const FileIdentity& file, std
                            std::to_string(newTail.size()) + " " + std::to_string(rewrites_) + " " +
                            hexOf(name) + "\n";
   ++rewrites_;
+  errno = 0;
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+    lose("cannot write " + path_ + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     removeHostFile(copyPath);
     return false;
   }
@@ -462,6 +478,8 @@ std::vector<std::string> Journal::removeLeftovers() {
   // What was left is gone, or no longer the run's: the records go.
   close();
   file_ = openHostFile(path_, OpenMode::Write);
+  if (file_ == nullptr)
+    lose("cannot open " + path_ + " anew");
   return removed;
 }
 

@@ -63,6 +63,28 @@ run_with_comspec() {
   tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
 }
 
+# run_with_path VALUE UNIX-DIR ARGS...: as run_in, with PATH set to VALUE by
+# a cmd.exe that then starts the program.
+run_with_path() {
+  local value=$1 dir=$2; shift 2
+  (cd "$dir" && "$WINE" cmd.exe /c "set PATH=$value&& $(windows_path "$LABELIST_EXE") $*") \
+    > "$AREA/.raw" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
+}
+
+# The user's temporary folder, as Windows names it and on the Unix side.
+WIN_TEMP=$("$WINE" cmd.exe /c 'echo %TEMP%' 2> /dev/null | tr -d '\r')
+unix_of_c() { local rest=${1#[Cc]:\\}; printf '%s/%s' "$DRIVE_C" "${rest//\\//}"; }
+
+# expect_private_cwd N: call N ran in a folder of the run's own in the
+# user's temporary folder, gone once the run is done; never in the area.
+expect_private_cwd() {
+  local cwd; cwd=$(tr -d '\r' < "$AREA/log/$1.cwd")
+  [[ ${cwd,,} == "${WIN_TEMP,,}"\\labelist-?????? ]] || fail "call $1 ran in $cwd, not in a private folder of $WIN_TEMP"
+  [ ! -e "$(unix_of_c "$cwd")" ] || fail "$cwd is left"
+}
+
 # The DOS attribute letters that cmd's attrib shows for a file, e.g. "H".
 attributes_of() {
   "$WINE" cmd.exe /c attrib "$1" 2> /dev/null | tr -d '\r' | cut -c1-10 | tr -d ' A'
@@ -107,7 +129,7 @@ EOT
 expect_calls 3
 # The archiver takes the name as found: only descript.ion's entry is lowered.
 expect_argv 2 pkzip -z TOOLBOX
-expect_output "$AREA/log/2.cwd" printf 'J:\\DL\n'
+expect_private_cwd 2
 expect_output "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
 for name in TERM TOOLBOX; do
   expect_output "$J/DL/$name.ZIP" faked_zip "$name.ZIP"
@@ -172,14 +194,60 @@ expect_stdout <<'EOT'
 Working on...
 TOOLBOX.ZIP
 EOT
-expect_output "$AREA/log/1.cwd" printf 'C:\\area\\bbs\n'
+expect_private_cwd 1
 expect_output "$DRIVE_C/area/bbs/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
 expect_file "$C_BBS/TOOLBOX.ZIP" "in C:\\BBS"
 # Started on J:, C's current directory is its root.
 put "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
 run_in "$J/start" 'c:\area\list' 'c:bbs\*.zip' -c
-expect_output "$AREA/log/2.cwd" printf 'C:\\bbs\n'
+expect_private_cwd 2
 expect_file "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
+
+begin_win "the outside way works on private copies: an upload named comment is neither read nor touched"
+mkdir -p "$J/DL"
+put "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+put "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
+put "$J/DL/comment" "SECRET an upload"
+{ record GAMES.ARJ; record TOOLBOX.ZIP; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\GAMES.ARJ' -c
+expect_status 0
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 0
+expect_calls 2
+expect_argv 1 arj c GAMES -zcomment
+expect_argv 2 pkzip -z TOOLBOX
+expect_private_cwd 1
+expect_private_cwd 2
+{ printf 'FAKE ARJ\r\n'; comment_of GAMES.ARJ; } > "$AREA/.want-arj"
+expect_same "$J/DL/GAMES.ARJ" "$AREA/.want-arj"
+expect_output "$J/DL/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_file "$J/DL/comment" "SECRET an upload"
+[ "$(ls -A "$J/DL" | tr '\n' ' ')" = "GAMES.ARJ TOOLBOX.ZIP comment " ] || fail "J:\DL holds $(ls -A "$J/DL")"
+
+begin_win "PATH's relative entries are passed over: programs uploaded where they lead never run"
+make_example_area
+put "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+record GAMES.ARJ >> "$C_BBS/dir4"
+for dir in "$J/DL" "$C_BBS"; do
+  cp "$FAKES/pkzip.exe" "$dir/arj.exe"
+  printf '@echo ran > C:\\PWNED\r\n' > "$dir/PKZIP.BAT"
+done
+# The program's own way finds no arj: ".", "DL" and "J:" lead from the
+# current directory.
+unset LABELIST_ARCHIVERS
+run_with_path '.;DL;J:;bbs' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\GAMES.ARJ' -c
+expect_status 1
+expect_stderr_has 'arj is not installed (no arj on PATH)'
+expect_calls 0
+expect_file "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+# The outside way finds pkzip where PATH leads from a root.
+use_outside_archivers
+run_with_path ".;J:;$(windows_path "$FAKES");DL" "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 0
+expect_calls 1
+expect_argv 1 pkzip -z TOOLBOX
+expect_output "$J/DL/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_absent "$DRIVE_C/PWNED"
 
 begin_win "archiver runs that cannot be started are logged in the start directory on C:"
 make_example_area
