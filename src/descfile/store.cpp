@@ -286,7 +286,8 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
     if (nameOfLine(line) == key)
       return line;
   for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
-    if (!namesAnotherFile(unquoted(nameOfLine(line))))
+    if (lines_[static_cast<std::size_t>(line)].length != 0 &&
+        !namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
   return NameIndex::kNone;
 }
@@ -410,6 +411,28 @@ std::string DescriptionStore::contents() const {
   return bytes;
 }
 
+std::vector<std::string> DescriptionStore::entriesWhere(
+    const std::function<bool(std::string_view)>& picked) const {
+  std::vector<std::string> entries;
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
+    if (!name.empty() && picked(unquoted(name)))
+      entries.emplace_back(withoutLineEnd(lineAt(line)));
+  }
+  return entries;
+}
+
+// A line taken out stays in the table, empty: the index keeps its number.
+void DescriptionStore::removeEntries(const std::function<bool(std::string_view)>& picked) {
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
+    if (name.empty() || !picked(unquoted(name)))
+      continue;
+    lines_[line].length = 0;
+    removed_ = true;
+  }
+}
+
 // Whether a file has appeared where there was none when it was read.
 bool DescriptionStore::changedSinceRead() const {
   return !readState_ && dos::entryKind(dos::Exact(file_)) != dos::EntryKind::Missing;
@@ -419,7 +442,7 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   // How many times a file that others keep changing is read again.
   constexpr int kRereads = 5;
   for (int reread = 0;; ++reread) {
-    if (lines_.empty())
+    if (lines_.empty() && !removed_)
       return std::size_t{0};
     if (tooLarge_)
       return failure("it is larger than 1 GiB and is not read");
@@ -428,6 +451,10 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
     if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
       return failure("it is no regular file");
+    // Entries taken out are written back only over the very text they were
+    // taken from: one who changed the file since keeps what they wrote.
+    if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+      return failure("it changed since it was read; no entry was taken out");
     // The new file is made beside the old one only where its name is free,
     // so never through a link, and takes the old one's place as it was
     // (mode, owner, group, attributes). Where it cannot (a file of another
@@ -439,6 +466,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       dos::setAttributes(dos::Exact(file_), dos::attrHidden);
       return lines_.size();
     }
+    if (removed_ && dos::isChangedDuringRun(replaced.reason()))
+      return failure("it changed since it was read; no entry was taken out");
     if (!dos::isChangedDuringRun(replaced.reason()) || reread == kRereads)
       return failure("it could not be written: " + replaced.reason());
     // Someone else wrote it meanwhile: the run's entries go into what it

@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "driver/record_update.h"
 #include "util/dirs.h"
 #include "util/files.h"
@@ -80,6 +81,7 @@ std::optional<std::string> catalogueProblem(const Pass& pass, const Area& area) 
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
+  pass.run.areaLeftOut = true;
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
   } else {
@@ -136,6 +138,13 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  NamesPresent present;
+  addNamesOfArea(pass, area, present);
+  judgeEntries(pass, area, present, label);
+  if (area.rewritesList)
+    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+  else
+    addNamesOfArea(pass, area, pass.run.namesOfAreas);
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
