@@ -82,6 +82,11 @@ class ReplaceableFile {
   // write (the DOS read-only attribute, as Samba and the FAT driver show it;
   // the super-user is refused it too) or this user may not write is refused.
   Status open(const std::string& path, Access access);
+  // The same for the file `name` (one name, no path) of the folder open as
+  // `folder` (the host's handle of a directory, HeldFolder::handle): it is
+  // opened, and its new copy made and moved into its place, relative to
+  // that folder, never by a path.
+  Status open(std::intptr_t folder, const std::string& name, Access access);
   // Reads the opened file whole, into contents(); a file larger than
   // kLargestRead is refused (tooLarge), never read.
   Status read();
@@ -111,6 +116,8 @@ class ReplaceableFile {
                  const NewFileNote& note = {});
 
  private:
+  Status openHere(const std::string& path, Access access);
+
   struct Host;
   std::unique_ptr<Host> host_;
   std::string path_;
@@ -125,5 +132,8 @@ class ReplaceableFile {
 // (changedDuringRun otherwise).
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
                        const NewFileNote& note = {}, const FileState* expected = nullptr);
+// The same for the file `name` of the folder open as `folder` (see open).
+Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
+                       const std::string& newName, const NewFileNote& note = {});
 
 }  // namespace dos
