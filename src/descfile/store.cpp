@@ -199,7 +199,7 @@ LoadResult DescriptionStore::load() {
     // the file is kept as it is.
     unreadable_ = true;
     lines_.clear();
-    index_ = NameIndex();
+    index_.clear();
   }
   return chosen;
 }
@@ -235,13 +235,13 @@ std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
 std::int32_t DescriptionStore::findLine(std::string_view key) const {
   const std::int32_t first =
       index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (nameOfLine(line) == key)
       return line;
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (!namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
-  return NameIndex::kNone;
+  return NameTable::kNone;
 }
 
 // The new entry keeps the old one's tail and ends as the old one did (a last
@@ -315,7 +315,7 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
   // expect.
   const std::string key = nameAsWritten(name);
   const std::int32_t found = findLine(key);
-  if (found != NameIndex::kNone)
+  if (found != NameTable::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
     appendLine(key, text);
@@ -326,7 +326,7 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   if (isUnfitName(name))
     return "";
   const std::int32_t line = findLine(nameAsWritten(name));
-  if (line == NameIndex::kNone)
+  if (line == NameTable::kNone)
     return "";
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }

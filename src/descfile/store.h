@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "descfile/name_index.h"
 #include "util/files.h"
+#include "util/name_table.h"
 #include "util/replace.h"
 #include "util/result.h"
 
@@ -108,7 +108,7 @@ class DescriptionStore {
   char* blockNext_ = nullptr;  // where the next line written goes
   std::size_t blockFree_ = 0;  // and the room left for it there
   std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
-  NameIndex index_;
+  NameTable index_{NameTable::Letters::AnyCase};
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;
