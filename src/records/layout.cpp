@@ -23,10 +23,6 @@ int lastSpaceWithin(const std::string& line, int within) {
   return -1;
 }
 
-bool isHighByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 // A continuation line whose text begins with a byte from 0x80 up ends the
 // record for whoever reads it back. So where the text behind the cut would
 // begin with one, the cut moves to the last space before it whose next word
