@@ -230,7 +230,7 @@ struct HostChild {
 void HostChildEnd::operator()(HostChild* child) const {
   if (child != nullptr && !child->reaped) {
     ::kill(-child->pid, SIGKILL);
-    runningGroup = 0;
+    passStopSignalsTo(0);
     int status;
     while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -276,7 +276,7 @@ StartedChild spawnChild(std::vector<std::string> words, ChildStreams streams, bo
   error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0)
     return nullptr;
-  runningGroup = pid;
+  passStopSignalsTo(pid);
   // A stop signal that came while the child was being started reaches it
   // too.
   if (isPassedOn(pendingStopSignal()))
@@ -388,7 +388,7 @@ ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline
     pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
     step = std::min(step * 2, std::chrono::milliseconds(20));
   }
-  runningGroup = 0;
+  passStopSignalsTo(0);
   int status = 0;
   pid_t reaped;
   do
