@@ -103,7 +103,7 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
-  return dos::setFileTime(file, stamp);
+  return dos::setFileTime(file, stamp).ok();
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

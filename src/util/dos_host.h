@@ -212,9 +212,16 @@ std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
 bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
 
-// The stamp of a file last changed at `modified`; false when the host cannot
+// The stamp of a file last changed at `modified`; fails when the host cannot
 // give its local time.
-bool stampAt(const HostTime& modified, FileStamp& stamp);
+Result<FileStamp> stampAt(const HostTime& modified);
+// Why a file's stamp was not read or set, alike on every host.
+inline Failure stampUnread() {
+  return failure("its time stamp cannot be read");
+}
+inline Failure stampUnset() {
+  return failure("its time stamp cannot be set");
+}
 // The time to give a file for its stamp: the exact host time read when the
 // words are unchanged, else the local time the words name; none when they
 // name none.

@@ -230,13 +230,13 @@ TEST_F(ScratchDirTest, FilesOpenedByPathAreNotInheritedAndNewOnesFollowTheUmask)
 }
 
 TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("target", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("target");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   const auto before = fs::last_write_time(file("target"));
   stamp.time = 0;
   for (const char* name : {"link", "dangling", "fifo"}) {
-    dos::FileStamp none;
-    EXPECT_FALSE(dos::getFileTime(Exact(name), none)) << name;
+    EXPECT_FALSE(dos::getFileTime(Exact(name))) << name;
     EXPECT_FALSE(dos::setFileTime(Exact(name), stamp)) << name;
     EXPECT_FALSE(dos::setAttributes(Exact(name), dos::attrHidden)) << name;
     EXPECT_EQ(dos::getAttributes(Exact(name)), 0u) << name;
@@ -280,14 +280,16 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   writeBytes("COMMENT", "a caller's file");
   const auto outsideTime = fs::last_write_time(file("x") / "victim.txt");
 
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime(Exact("x\\victim.txt"));
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   stamp.time = 0;
   stamp.date = (11 << 9) | (3 << 5) | 15;  // 03-15-1991, midnight
   ASSERT_TRUE(dos::setFileTime(Exact("x\\victim.txt"), stamp));
   EXPECT_EQ(fs::last_write_time(file("x") / "victim.txt"), outsideTime);
-  dos::FileStamp inside;
-  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), inside));
+  const Result<dos::FileStamp> insideRead = dos::getFileTime(Exact("x\\victim.txt"));
+  ASSERT_TRUE(insideRead);
+  dos::FileStamp inside = *insideRead;
   EXPECT_EQ(inside.date, stamp.date);
   EXPECT_EQ(dos::readRegularFile(Exact("x\\victim.txt")), "inside");
 

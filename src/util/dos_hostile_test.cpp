@@ -128,21 +128,23 @@ TEST_F(ExactNames, ReplacingMovesTheNewFileOverTheOld) {
 TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {
   writeBytes("file", "x");
   fs::create_directory("dir");
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime(Exact("file"), stamp));
-  dos::FileStamp typed;
-  ASSERT_TRUE(dos::getFileTime("file", typed));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime(Exact("file"));
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
+  const Result<dos::FileStamp> typedRead = dos::getFileTime("file");
+  ASSERT_TRUE(typedRead);
+  const dos::FileStamp typed = *typedRead;
   EXPECT_EQ(stamp.hostSeconds, typed.hostSeconds);
   EXPECT_EQ(stamp.hostNanos, typed.hostNanos);
   stamp.time = 10 << 11;  // 10:00:00 on the same day
   ASSERT_TRUE(dos::setFileTime(Exact("file"), stamp));
-  ASSERT_TRUE(dos::getFileTime(Exact("file"), typed));
-  EXPECT_EQ(typed.time, stamp.time);
-  EXPECT_EQ(typed.date, stamp.date);
+  const Result<dos::FileStamp> set = dos::getFileTime(Exact("file"));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->time, stamp.time);
+  EXPECT_EQ(set->date, stamp.date);
 
-  dos::FileStamp none;
-  EXPECT_FALSE(dos::getFileTime(Exact("dir"), none));
-  EXPECT_FALSE(dos::getFileTime(Exact("missing"), none));
+  EXPECT_FALSE(dos::getFileTime(Exact("dir")));
+  EXPECT_FALSE(dos::getFileTime(Exact("missing")));
   EXPECT_FALSE(dos::setFileTime(Exact("dir"), stamp));
   EXPECT_FALSE(dos::setFileTime(Exact("missing"), stamp));
   EXPECT_EQ(dos::getAttributes(Exact("missing")), 0u);

@@ -395,8 +395,9 @@ class TimeStamps : public ScratchDirTest {
 };
 
 TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("file.zip", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("file.zip");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   EXPECT_EQ(stamp.time, timeWord(10, 20, 15));
   EXPECT_EQ(stamp.date, dateWord(2021, 6, 15));
   EXPECT_EQ(stamp.readTime, stamp.time);
@@ -405,8 +406,9 @@ TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
 }
 
 TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   writeBytes("FILE.ZIP", "rewritten by the archiver");
   ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
@@ -414,13 +416,15 @@ TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
 }
 
 TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   stamp.time = timeWord(23, 59, 29);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
-  dos::FileStamp again;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", again));
+  const Result<dos::FileStamp> againRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(againRead);
+  dos::FileStamp again = *againRead;
   EXPECT_EQ(again.time, stamp.time);
   EXPECT_EQ(again.date, stamp.date);
 }
@@ -465,8 +469,9 @@ TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", c.host));
-    dos::FileStamp stamp;
-    ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+    const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+    ASSERT_TRUE(stampRead);
+    dos::FileStamp stamp = *stampRead;
     EXPECT_EQ(stamp.time, c.time);
     EXPECT_EQ(stamp.date, c.date);
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
@@ -476,10 +481,10 @@ TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
 }
 
 TEST_F(TimeStamps, AMissingFileHasNoStamp) {
-  dos::FileStamp stamp;
-  EXPECT_FALSE(dos::getFileTime("MISSING.ZIP", stamp));
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
-  EXPECT_FALSE(dos::setFileTime(dos::Exact("MISSING.ZIP"), stamp));
+  EXPECT_FALSE(dos::getFileTime("MISSING.ZIP"));
+  const Result<dos::FileStamp> stamp = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stamp);
+  EXPECT_FALSE(dos::setFileTime(dos::Exact("MISSING.ZIP"), *stamp));
   EXPECT_FALSE(fs::exists("MISSING.ZIP"));
 }
 

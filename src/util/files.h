@@ -40,14 +40,14 @@ struct FileStamp {
 // MM-DD-YY of a DOS date word, as a list's records give a date.
 std::string dosDateText(std::uint16_t date);
 
-// getftime: false when the file cannot be opened or its time read. A path
+// getftime: fails when the file cannot be opened or its time read. A path
 // as typed is found under other letter case where it does not exist as
 // written.
-bool getFileTime(const std::string& path, FileStamp& stamp);
-bool getFileTime(const Exact& name, FileStamp& stamp);
-// setftime: false when the time cannot be set, or when the words hold no
+Result<FileStamp> getFileTime(const std::string& path);
+Result<FileStamp> getFileTime(const Exact& name);
+// setftime: fails when the time cannot be set, or when the words hold no
 // time the host can represent (then the file is left as it was).
-bool setFileTime(const Exact& name, const FileStamp& stamp);
+Status setFileTime(const Exact& name, const FileStamp& stamp);
 
 // The size of a file in bytes; no value when it cannot be read.
 std::optional<std::uint64_t> fileSize(const std::string& path);

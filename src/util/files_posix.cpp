@@ -100,8 +100,8 @@ bool onNameOrCaseVariant(const std::string& name, Call call) {
   return resolved != converted && call(resolved);
 }
 
-bool stampOf(const struct stat& info, FileStamp& stamp) {
-  return stampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, stamp);
+Result<FileStamp> stampOf(const struct stat& info) {
+  return stampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec});
 }
 
 // The modification time for a stamp; none when its words name no time.
@@ -170,17 +170,21 @@ WriteSome writerOf(int fd) {
   };
 }
 
-bool getFileTime(const Exact& name, FileStamp& stamp) {
+Result<FileStamp> getFileTime(const Exact& name) {
   struct stat info;
-  return lstatEntry(name, info) && S_ISREG(info.st_mode) && stampOf(info, stamp);
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return stampUnread();
+  return stampOf(info);
 }
 
-bool setFileTime(const Exact& name, const FileStamp& stamp) {
+Status setFileTime(const Exact& name, const FileStamp& stamp) {
   const std::optional<timespec> modified = modificationTimeFor(stamp);
   if (!modified || !isRegularEntry(name))
-    return false;
+    return stampUnset();
   const timespec times[2] = {{0, UTIME_OMIT}, *modified};
-  return ::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  if (::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return stampUnset();
+  return success();
 }
 
 std::optional<std::uint64_t> fileSize(const Exact& name) {
@@ -283,11 +287,12 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   return HostTime{seconds, 0};
 }
 
-bool getFileTime(const std::string& name, FileStamp& stamp) {
+Result<FileStamp> getFileTime(const std::string& name) {
   struct stat info;
-  return onNameOrCaseVariant(
-             name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }) &&
-         stampOf(info, stamp);
+  if (!onNameOrCaseVariant(
+          name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }))
+    return stampUnread();
+  return stampOf(info);
 }
 
 bool ownedByRunnerOrDirectoryOwner(const Exact& name) {

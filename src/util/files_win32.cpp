@@ -104,12 +104,16 @@ Failure makeFailure(DWORD error) {
 
 }  // namespace
 
-bool getFileTime(const Exact& name, FileStamp& stamp) {
-  return isRegularEntry(name) && getFileTime(name.name, stamp);
+Result<FileStamp> getFileTime(const Exact& name) {
+  if (!isRegularEntry(name))
+    return stampUnread();
+  return getFileTime(name.name);
 }
 
-bool setFileTime(const Exact& name, const FileStamp& stamp) {
-  return isRegularEntry(name) && setTimeByName(name.name, stamp);
+Status setFileTime(const Exact& name, const FileStamp& stamp) {
+  if (!isRegularEntry(name) || !setTimeByName(name.name, stamp))
+    return stampUnset();
+  return success();
 }
 
 std::optional<std::uint64_t> fileSize(const Exact& name) {
@@ -211,11 +215,12 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   return hostTimeOf(utc);
 }
 
-bool getFileTime(const std::string& name, FileStamp& stamp) {
+Result<FileStamp> getFileTime(const std::string& name) {
   Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
   FILETIME modified;
-  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified) &&
-         stampAt(hostTimeOf(modified), stamp);
+  if (!file.isOpen() || !::GetFileTime(file.get(), nullptr, nullptr, &modified))
+    return stampUnread();
+  return stampAt(hostTimeOf(modified));
 }
 
 // Names ignore case here: every spelling is the one file.
