@@ -184,7 +184,7 @@ LoadResult DescriptionStore::load() {
   loaded_ = true;
   LoadResult chosen = chooseFile();
   file_ = chosen.fileName;
-  std::optional<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
+  Result<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
@@ -362,7 +362,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   // one with more names), the old file is written over in place instead.
   if (const Status replaced = writeFile(contents(), note); !replaced)
     return failure("it could not be written: " + replaced.reason());
-  dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+  // The file is written; one that cannot be hidden is still the list.
+  static_cast<void>(dos::setAttributes(dos::Exact(file_), dos::attrHidden));
   return lines_.size();
 }
 

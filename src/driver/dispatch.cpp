@@ -30,8 +30,10 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
 bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp, Record& into) {
   if (!area.list.findInList(name, into))
     return false;
-  if (into.sizeAndDateFromFile)
-    takeFileSizeAndDate(into, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
+  if (into.sizeAndDateFromFile) {
+    const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+    takeFileSizeAndDate(into, size ? *size : 0, stamp.date);
+  }
   return true;
 }
 

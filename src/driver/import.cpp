@@ -88,7 +88,7 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
                    "the name " + shown +
                        " holds a double quote and could not be found in the list again; no"
                        " description taken from it");
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit,
                    "cannot read the size of " + shown + "; no description taken from it");

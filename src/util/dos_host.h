@@ -222,6 +222,16 @@ inline Failure stampUnread() {
 inline Failure stampUnset() {
   return failure("its time stamp cannot be set");
 }
+// And why its size, its bytes or its attributes were not.
+inline Failure sizeUnread() {
+  return failure("its size cannot be read");
+}
+inline Failure fileUnread() {
+  return failure("it cannot be read");
+}
+inline Failure attributesUnset() {
+  return failure("its attributes cannot be set");
+}
 // The time to give a file for its stamp: the exact host time read when the
 // words are unchanged, else the local time the words name; none when they
 // name none.

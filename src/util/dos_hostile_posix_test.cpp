@@ -35,6 +35,7 @@ namespace {
 
 using scratch_test::readBytes;
 using scratch_test::ScratchDirTest;
+using scratch_test::valueOf;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
@@ -84,7 +85,7 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
 
 TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
   for (const char* name : {"link", "dangling", "fifo"}) {
-    EXPECT_EQ(dos::readRegularFile(Exact(name)), std::nullopt) << name;
+    EXPECT_FALSE(dos::readRegularFile(Exact(name))) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Read), nullptr) << name;
   }
   // Paths as typed may be links to a regular file, but never FIFOs or
@@ -247,8 +248,8 @@ TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
 
 TEST_F(PlantedArea, LinksAndFifosHaveNoSize) {
   for (const char* name : {"link", "dangling", "fifo"})
-    EXPECT_EQ(dos::fileSize(Exact(name)), std::nullopt) << name;
-  EXPECT_EQ(dos::fileSize(Exact("target")), 12u);
+    EXPECT_FALSE(dos::fileSize(Exact(name))) << name;
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("target"))), 12u);
 }
 
 // The run removes and replaces only regular files: a link or a FIFO is left
@@ -291,7 +292,7 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   ASSERT_TRUE(insideRead);
   dos::FileStamp inside = *insideRead;
   EXPECT_EQ(inside.date, stamp.date);
-  EXPECT_EQ(dos::readRegularFile(Exact("x\\victim.txt")), "inside");
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("x\\victim.txt"))), "inside");
 
   EXPECT_EQ(dos::entryKind(Exact("comment")), EntryKind::Missing);
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), dos::FileIdentity{}));
@@ -299,7 +300,7 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   ASSERT_TRUE(made.has_value());
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), *made));
   EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
-  EXPECT_EQ(dos::readRegularFile(Exact("x/victim.txt")), std::nullopt);
+  EXPECT_FALSE(dos::readRegularFile(Exact("x/victim.txt")));
 }
 
 // A second process holds the lock, as a second run would.

@@ -23,6 +23,7 @@ namespace {
 
 using scratch_test::readBytes;
 using scratch_test::ScratchDirTest;
+using scratch_test::valueOf;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
@@ -98,10 +99,10 @@ TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
   writeBytes("raw", rawBytes);
   writeBytes("empty", "");
   fs::create_directory("dir");
-  EXPECT_EQ(dos::readRegularFile(Exact("raw")), rawBytes);
-  EXPECT_EQ(dos::readRegularFile(Exact("empty")), "");
-  EXPECT_EQ(dos::readRegularFile(Exact("dir")), std::nullopt);
-  EXPECT_EQ(dos::readRegularFile(Exact("missing")), std::nullopt);
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("raw"))), rawBytes);
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("empty"))), "");
+  EXPECT_FALSE(dos::readRegularFile(Exact("dir")));
+  EXPECT_FALSE(dos::readRegularFile(Exact("missing")));
 }
 
 // A file is removed only while it is still the file of that identity; a
@@ -155,10 +156,10 @@ TEST_F(ExactNames, OnlyARegularFileHasASize) {
   writeBytes("file", "12345");
   writeBytes("empty", "");
   fs::create_directory("dir");
-  EXPECT_EQ(dos::fileSize(Exact("file")), 5u);
-  EXPECT_EQ(dos::fileSize(Exact("empty")), 0u);
-  EXPECT_EQ(dos::fileSize(Exact("dir")), std::nullopt);
-  EXPECT_EQ(dos::fileSize(Exact("missing")), std::nullopt);
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("file"))), 5u);
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("empty"))), 0u);
+  EXPECT_FALSE(dos::fileSize(Exact("dir")));
+  EXPECT_FALSE(dos::fileSize(Exact("missing")));
 }
 
 // The lock is tried from two places of the scratch directory, as two runs

@@ -49,9 +49,9 @@ Result<FileStamp> getFileTime(const Exact& name);
 // time the host can represent (then the file is left as it was).
 Status setFileTime(const Exact& name, const FileStamp& stamp);
 
-// The size of a file in bytes; no value when it cannot be read.
-std::optional<std::uint64_t> fileSize(const std::string& path);
-std::optional<std::uint64_t> fileSize(const Exact& name);
+// The size of a file in bytes; fails when it cannot be read.
+Result<std::uint64_t> fileSize(const std::string& path);
+Result<std::uint64_t> fileSize(const Exact& name);
 
 // ---------------------------------------------------------------------------
 // Attributes
@@ -69,7 +69,7 @@ unsigned getAttributes(const Exact& name);
 bool isReadOnly(const Exact& name);
 // Sets the attribute word. Where the file system keeps no DOS attributes
 // this silently does nothing and succeeds.
-bool setAttributes(const Exact& name, unsigned attributes);
+Status setAttributes(const Exact& name, unsigned attributes);
 
 // ---------------------------------------------------------------------------
 // The run's own files
@@ -89,10 +89,10 @@ std::optional<FileIdentity> identityOf(const Exact& name);
 // (or was gone already).
 bool removeIfSame(const Exact& name, const FileIdentity& identity);
 
-// The bytes of a regular file; no value for a missing file, a link or
-// anything else, or when it cannot be read. Reads at most the size the file
-// had when opened.
-std::optional<std::string> readRegularFile(const Exact& name);
+// The bytes of a regular file; fails for a missing file, a link or anything
+// else, or when it cannot be read. Reads at most the size the file had when
+// opened.
+Result<std::string> readRegularFile(const Exact& name);
 // True when the entry belongs to the user running the program or to the
 // owner of the current directory: the directory's own file, not one that
 // a stranger put there. False where the host keeps no owners of this kind

@@ -187,10 +187,10 @@ Status setFileTime(const Exact& name, const FileStamp& stamp) {
   return success();
 }
 
-std::optional<std::uint64_t> fileSize(const Exact& name) {
+Result<std::uint64_t> fileSize(const Exact& name) {
   struct stat info;
   if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
-    return std::nullopt;
+    return sizeUnread();
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -211,11 +211,13 @@ bool isReadOnly(const Exact& name) {
   return (info.st_mode & S_IWUSR) == 0 || (getAttributes(name) & attrReadOnly) != 0;
 }
 
-bool setAttributes(const Exact& name, unsigned attributes) {
+Status setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
-    return false;
+    return attributesUnset();
   FileDescriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return file.isOpen() && writeAttributes(file.get(), attributes);
+  if (!file.isOpen() || !writeAttributes(file.get(), attributes))
+    return attributesUnset();
+  return success();
 }
 
 std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
@@ -246,20 +248,24 @@ bool removeIfSame(const Exact& name, const FileIdentity& identity) {
   return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
 }
 
-std::optional<std::string> readRegularFile(const Exact& name) {
+Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnread();
   FileDescriptor file(openRegularDescriptor(name.name, O_RDONLY | O_NOFOLLOW));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
-    return std::nullopt;
-  return readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
+    return fileUnread();
+  std::optional<std::string> bytes =
+      readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
+  if (!bytes)
+    return fileUnread();
+  return std::move(*bytes);
 }
 
-std::optional<std::uint64_t> fileSize(const std::string& name) {
+Result<std::uint64_t> fileSize(const std::string& name) {
   struct stat info;
   if (::stat(hostPath(name).c_str(), &info) != 0)
-    return std::nullopt;
+    return sizeUnread();
   return static_cast<std::uint64_t>(info.st_size);
 }
 

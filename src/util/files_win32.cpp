@@ -116,8 +116,10 @@ Status setFileTime(const Exact& name, const FileStamp& stamp) {
   return success();
 }
 
-std::optional<std::uint64_t> fileSize(const Exact& name) {
-  return isRegularEntry(name) ? fileSize(name.name) : std::nullopt;
+Result<std::uint64_t> fileSize(const Exact& name) {
+  if (!isRegularEntry(name))
+    return sizeUnread();
+  return fileSize(name.name);
 }
 
 unsigned getAttributes(const Exact& name) {
@@ -128,18 +130,24 @@ bool isReadOnly(const Exact& name) {
   return (getAttributes(name) & attrReadOnly) != 0;
 }
 
-bool setAttributes(const Exact& name, unsigned attributes) {
-  return isRegularEntry(name) && setAttributesByName(name.name, attributes);
+Status setAttributes(const Exact& name, unsigned attributes) {
+  if (!isRegularEntry(name) || !setAttributesByName(name.name, attributes))
+    return attributesUnset();
+  return success();
 }
 
-std::optional<std::string> readRegularFile(const Exact& name) {
+Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnread();
   Handle file(openEntry(name.name, GENERIC_READ, OPEN_EXISTING));
   LARGE_INTEGER size;
   if (!file.isOpen() || !isRegularHandle(file.get()) || !::GetFileSizeEx(file.get(), &size))
-    return std::nullopt;
-  return readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
+    return fileUnread();
+  std::optional<std::string> bytes =
+      readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
+  if (!bytes)
+    return fileUnread();
+  return std::move(*bytes);
 }
 
 std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
@@ -183,10 +191,10 @@ bool removeIfSame(const Exact& name, const FileIdentity& identity) {
   return deleteByHandle(file.get());
 }
 
-std::optional<std::uint64_t> fileSize(const std::string& name) {
+Result<std::uint64_t> fileSize(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
-    return std::nullopt;
+    return sizeUnread();
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
