@@ -154,11 +154,14 @@ ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
 class CommentFile {
  public:
   CommentFile(const std::string& text, dos::Journal* journal) {
-    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text, dos::noteOf(journal));
+    if (const Result<dos::FileIdentity> made =
+            dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text, dos::noteOf(journal)))
+      made_ = *made;
   }
   ~CommentFile() {
+    // A file that is no longer the one made is another's, and stays.
     if (made_)
-      dos::removeIfSame(dos::Exact(std::string(commentFileName)), *made_);
+      static_cast<void>(dos::removeIfSame(dos::Exact(std::string(commentFileName)), *made_));
   }
   CommentFile(const CommentFile&) = delete;
   CommentFile& operator=(const CommentFile&) = delete;

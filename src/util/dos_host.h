@@ -232,6 +232,13 @@ inline Failure fileUnread() {
 inline Failure attributesUnset() {
   return failure("its attributes cannot be set");
 }
+// A file of the run's own that was not made, or is no longer the one made.
+inline Failure fileUnmade() {
+  return failure("the name is taken, or the file cannot be made");
+}
+inline Failure notTheFileMade() {
+  return failure("it is no longer the file the run made");
+}
 // The time to give a file for its stamp: the exact host time read when the
 // words are unchanged, else the local time the words name; none when they
 // name none.

@@ -71,7 +71,7 @@ TEST_F(PlantedArea, ExactNamesSeeLinksAndFifosAsTheyAre) {
 
 TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "planted").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "planted")) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
@@ -296,8 +296,8 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
 
   EXPECT_EQ(dos::entryKind(Exact("comment")), EntryKind::Missing);
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), dos::FileIdentity{}));
-  const std::optional<dos::FileIdentity> made = dos::makeOwnFile(Exact("comment"), "");
-  ASSERT_TRUE(made.has_value());
+  const Result<dos::FileIdentity> made = dos::makeOwnFile(Exact("comment"), "");
+  ASSERT_TRUE(made);
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), *made));
   EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
   EXPECT_FALSE(dos::readRegularFile(Exact("x/victim.txt")));

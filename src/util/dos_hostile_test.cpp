@@ -63,19 +63,19 @@ TEST_F(ExactNames, EntryKindsAreTold) {
 TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   writeBytes("taken", "kept");
   fs::create_directory("dir");
-  EXPECT_TRUE(dos::makeOwnFile(Exact("new"), "").has_value());
+  EXPECT_TRUE(dos::makeOwnFile(Exact("new"), ""));
   EXPECT_EQ(readBytes(file("new")), "");
-  EXPECT_TRUE(dos::makeOwnFile(Exact("written"), rawBytes).has_value());
+  EXPECT_TRUE(dos::makeOwnFile(Exact("written"), rawBytes));
   EXPECT_EQ(readBytes(file("written")), rawBytes);
 
   for (const char* name : {"taken", "dir", "new", "written"})
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "other").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "other")) << name;
   EXPECT_EQ(readBytes(file("taken")), "kept");
   EXPECT_EQ(readBytes(file("new")), "");
   EXPECT_EQ(readBytes(file("written")), rawBytes);
   EXPECT_TRUE(fs::is_directory(file("dir")));
   for (const char* name : {"", "dir/inside", ".."})
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "")) << name;
   EXPECT_FALSE(fs::exists(file("dir") / "inside"));
 }
 

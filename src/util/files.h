@@ -75,19 +75,19 @@ Status setAttributes(const Exact& name, unsigned attributes);
 // The run's own files
 
 // Makes a file of exactly that name, for the run, with the bytes in it, and
-// gives what the file is once written (see identityOf); none (and no file
-// left behind) when the name is taken by anything at all (file, link, FIFO,
-// directory) or the file cannot be made. Where the host can, it is written
+// gives what the file is once written (see identityOf); fails (and leaves
+// no file behind) when the name is taken by anything at all (file, link,
+// FIFO, directory) or the file cannot be made. Where the host can, it is written
 // before it gets its name, so that it is there whole or not at all. `note`
 // is told of it as the replace routine tells of its new files (replace.h).
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note = {});
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note = {});
 // What the regular file of that exact name is; none for anything else.
 std::optional<FileIdentity> identityOf(const Exact& name);
 // Removes the file while it is still the one of that identity; a name
-// taken by another file since is left alone. True when the file is gone
-// (or was gone already).
-bool removeIfSame(const Exact& name, const FileIdentity& identity);
+// taken by another file since is left alone. Succeeds when the file is
+// gone (or was gone already).
+Status removeIfSame(const Exact& name, const FileIdentity& identity);
 
 // The bytes of a regular file; fails for a missing file, a link or anything
 // else, or when it cannot be read. Reads at most the size the file had when

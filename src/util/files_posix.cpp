@@ -220,14 +220,11 @@ Status setAttributes(const Exact& name, unsigned attributes) {
   return success();
 }
 
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note) {
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return std::nullopt;
-  Result<FileIdentity> made = makeNewFile(name.name, bytes, note);
-  if (!made)
-    return std::nullopt;
-  return made.take();
+    return fileUnmade();
+  return makeNewFile(name.name, bytes, note);
 }
 
 std::optional<FileIdentity> identityOf(const Exact& name) {
@@ -237,15 +234,17 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
   return identityFrom(info);
 }
 
-bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   struct stat info;
   if (!isEntryName(name.name))
-    return false;
+    return notTheFileMade();
   if (::lstat(name.name.c_str(), &info) != 0)
-    return errno == ENOENT;
+    return errno == ENOENT ? success() : failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
-    return false;
-  return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
+    return notTheFileMade();
+  if (::unlink(name.name.c_str()) != 0 && errno != ENOENT)
+    return failure(std::strerror(errno));
+  return success();
 }
 
 Result<std::string> readRegularFile(const Exact& name) {

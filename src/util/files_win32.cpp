@@ -150,13 +150,13 @@ Result<std::string> readRegularFile(const Exact& name) {
   return std::move(*bytes);
 }
 
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note) {
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnmade();
   Handle file(openEntry(name.name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, CREATE_NEW));
   if (!file.isOpen())
-    return std::nullopt;
+    return fileUnmade();
   if (const std::optional<FileIdentity> naming = namingIdentityOfHandle(file.get()); naming && note)
     note(name.name, *naming, false);
   std::optional<FileIdentity> made;
@@ -164,11 +164,11 @@ std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& by
     made = identityOfHandle(file.get());
   if (!made) {
     deleteByHandle(file.get());
-    return std::nullopt;
+    return fileUnmade();
   }
   if (note)
     note(name.name, *made, true);
-  return made;
+  return *made;
 }
 
 std::optional<FileIdentity> identityOf(const Exact& name) {
@@ -178,17 +178,19 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
   return file.isOpen() ? identityOfHandle(file.get()) : std::nullopt;
 }
 
-bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   if (!isEntryName(name.name))
-    return false;
+    return notTheFileMade();
   if (entryKind(name) == EntryKind::Missing)
-    return true;
+    return success();
   // The file found is the one deleted: by its handle, once it is known to
   // be the file of that identity.
   Handle file(regularOnly(openEntry(name.name, FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING)));
   if (!file.isOpen() || identityOfHandle(file.get()) != identity)
-    return false;
-  return deleteByHandle(file.get());
+    return notTheFileMade();
+  if (!deleteByHandle(file.get()))
+    return failure("it cannot be removed");
+  return success();
 }
 
 Result<std::uint64_t> fileSize(const std::string& name) {
