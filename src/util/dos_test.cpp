@@ -63,7 +63,7 @@ TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
   EXPECT_EQ(readAllLines(*in, 200),
             (std::vector<std::string>{std::string(199, 'x'), std::string(199, 'x'),
                                       std::string(52, 'x') + "\n", exact, "\n", "\n", "z"}));
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
@@ -73,7 +73,7 @@ TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
   std::string line;
   ASSERT_TRUE(dos::readLine(*in, line, 200));
   EXPECT_EQ(line, std::string("a\0b\n", 4));
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
@@ -101,7 +101,7 @@ TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
   dos::setPos(*in, second);
   ASSERT_TRUE(dos::readLine(*in, line, 200));
   EXPECT_EQ(line, "second\n");
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
@@ -130,7 +130,7 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   const std::string text = std::string("a\tb\nc\x82\xff\n", 8) + std::string(300, 'q') + "\n";
   dos::TextFile out = dos::openText("round", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::writeText(*out, text);
+  EXPECT_TRUE(dos::writeText(*out, text));
   ASSERT_TRUE(dos::closeText(out));
   dos::TextFile in = dos::openText("round", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
@@ -138,7 +138,7 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   for (const std::string& piece : readAllLines(*in, 200))
     back += piece;
   EXPECT_EQ(back, text);
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 // A file read whole at once gives the same text as a stream, also across
@@ -219,7 +219,7 @@ TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
   writeBytes("DESCRIPT.ION", "old\r\n");
   dos::TextFile out = dos::openText("descript.ion", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::writeLine(*out, "new");
+  EXPECT_TRUE(dos::writeLine(*out, "new"));
   ASSERT_TRUE(dos::closeText(out));
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "new\r\n");
@@ -236,10 +236,10 @@ TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
   writeBytes("Sub/Deeper/list.txt", "x\r\n");
   dos::TextFile in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
   dos::TextFile out = dos::openText("sub\\deeper\\New.Txt", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::closeText(out);
+  EXPECT_TRUE(dos::closeText(out));
   EXPECT_TRUE(fs::exists("Sub/Deeper/New.Txt"));
 }
 

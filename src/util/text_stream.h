@@ -57,9 +57,9 @@ std::string openFailureReason(int error, std::string_view otherwise);
 // dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
 bool appendAsRead(std::string& text, std::string_view rawBytes);
 
-// Closes the stream and empties the handle. False when anything written
+// Closes the stream and empties the handle. Fails when anything written
 // through it could not be written completely.
-bool closeText(TextFile& stream);
+Status closeText(TextFile& stream);
 
 // Streams in memory: one to read that holds `rawBytes` as a file would (CR
 // dropped, cut at Ctrl-Z), which the ZOO listing is read through, and one
@@ -90,9 +90,9 @@ enum class RecordsHanded { Held, Written, Lost };
 // Ends a record: whether a block of the records held went to the file.
 RecordsHanded endRecord(TextStream& stream);
 
-// Writes bytes, every LF as CR LF. False when the write failed.
-bool writeText(TextStream& stream, const std::string& text);
+// Writes bytes, every LF as CR LF. Fails when the write failed.
+Status writeText(TextStream& stream, const std::string& text);
 // Writes the line and a line end ("%s\n").
-bool writeLine(TextStream& stream, const std::string& line);
+Status writeLine(TextStream& stream, const std::string& line);
 
 }  // namespace dos
