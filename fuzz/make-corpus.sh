@@ -98,6 +98,10 @@ list_seed long-name LONG-FILE-NAME-OF-TODAY.tar.xz 'LONG-FILE-NAME-OF-TODAY.tar.
 list_seed bars B.ZIP 'B.ZIP 7 03-15-91 first\r\n | \202t\202 ends it\r\n |\r\n | more Upl: cut\r\n\x0cC.ZIP 1 d\r\n'
 list_seed bytes C 'C 1 d jazz~\x7f\r\n \x01\x1f control \000nul\r\n end\x1ajunk'
 list_seed quoted 'my upload.zip' '"victim.zip TROJAN.zip" 1 d forged\r\nmy upload.zip 2 d bare\r\n"MY UPLOAD.ZIP"\t3 d quoted\r\n'
+update_seed() { text name "$2"; text list "$3"; seed list_update "$1" name list; }
+update_seed stale A.ZIP 'A.ZIP            99  01-02-95  Desc A\r\n                              | more A\r\nB.ZIP Files bbs form\r\n'
+update_seed forms D.ZIP '\357\273\277D.ZIP 1 12/31/1999 four digits\r\r\nD.ZIP 1 12.31.99\n\032tail'
+update_seed quoted 'my upload.zip' '"my upload.zip"     1  01-01-90  quoted\r\n'
 list_seed whole UTIL 'UTILS.ZIP 1 d not this one\r\nUTIL\t2 d after a tab\r\n'
 list_seed bom FIRST.ZIP '\xef\xbb\xbfFIRST.ZIP 1 d first\r\n'
 list_seed long-line victim.zip "$(printf '%0199d' 0) victim.zip FORGED\\r\\n victim.zip\\r\\nvictim.zip 2 d own\\r\\n"
@@ -168,4 +172,11 @@ printf '0x2' > "$corpus/dos_attrib/text"
 printf '0x20\0' > "$corpus/dos_attrib/text-nul"
 { printf '0x22\0\0\1\0\1\0\0\0\42\0\0\0'; zeros 36; } > "$corpus/dos_attrib/v1"
 { printf '0x22\0\0\5\0\5\0\0\0\1\0\0\0\42\0\0\0'; zeros 8; } > "$corpus/dos_attrib/v5"
+# Texts in either encoding: code page 437, UTF-8 with and without a byte
+# order mark, and UTF-8 broken in the ways a detection must see.
+mkdir -p "$corpus/text_encoding"
+printf 'FOO.ZIP Caf\202 \304\304\r\n' > "$corpus/text_encoding/cp437"
+printf 'FOO.ZIP Caf\303\251 \342\224\200 \360\237\230\200\r\n' > "$corpus/text_encoding/utf8"
+printf '\357\273\277a.zip \202\r\n' > "$corpus/text_encoding/bom"
+printf '\300\257 \355\240\200 \364\220\200\200 \303' > "$corpus/text_encoding/broken"
 echo "seeds written to $corpus"

@@ -14,7 +14,7 @@ namespace {
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
-constexpr std::size_t kShortLength = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kTailMark = '\x04';   // Ctrl-D: the rest of the line is a tail
 constexpr char kEndOfText = '\x1A';  // Ctrl-Z: what follows is no entry
 // The line end of the lines the store writes itself.
@@ -180,7 +180,7 @@ std::string DescriptionStore::randomScratchName() {
 // The file is read byte for byte: the lines before a Ctrl-Z are its
 // entries, each with its own line end; the Ctrl-Z and all after it come back
 // as they were.
-LoadResult DescriptionStore::load() {
+LoadResult DescriptionStore::load(TextEncoding forNewFile) {
   loaded_ = true;
   LoadResult chosen = chooseFile();
   file_ = chosen.fileName;
@@ -189,9 +189,16 @@ LoadResult DescriptionStore::load() {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
     unreadable_ = dos::entryKind(dos::Exact(file_)) == dos::EntryKind::Regular;
+    if (!unreadable_)
+      startNewFile(forNewFile);
     return chosen;
   }
   text_ = std::move(*bytes);
+  if (text_.empty()) {
+    startNewFile(forNewFile);
+    return chosen;
+  }
+  encoding_ = encodingOf(text_);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
   bodyStart_ = afterByteOrderMark(text_);
   if (!holdLines()) {
@@ -202,6 +209,15 @@ LoadResult DescriptionStore::load() {
     index_.clear();
   }
   return chosen;
+}
+
+// A new file in UTF-8 begins with a byte order mark, so that its readers
+// (and the next run) take it as UTF-8 whatever its entries hold.
+void DescriptionStore::startNewFile(TextEncoding encoding) {
+  encoding_ = encoding;
+  if (encoding == TextEncoding::Utf8)
+    text_ = kByteOrderMark;
+  bodyStart_ = bodyEnd_ = text_.size();
 }
 
 bool DescriptionStore::holdLines() {
@@ -306,11 +322,19 @@ void DescriptionStore::appendLine(const std::string& key, std::string_view text)
   addLine(data, size);
 }
 
-SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text) {
+SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text,
+                                     TextEncoding textEncoding, std::size_t longest) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
-  if (text.size() > kShortLength)
-    text = text.substr(0, cutWithoutSplittingUtf8(text, kShortLength));
+  std::string converted;
+  if (needsRecoding(text, textEncoding, encoding_)) {
+    converted = recoded(text, textEncoding, encoding_);
+    text = converted;
+  }
+  if (text.size() > longest)
+    text = text.substr(0, cutWithoutSplittingUtf8(text, longest));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
@@ -389,4 +413,11 @@ std::string shortDescription(const std::string& firstLine, int textStart) {
   deleteChars(line, 1, textStart);
   trimTrailing(line);
   return line;
+}
+
+std::string longDescription(const Record& record) {
+  std::string text = record.text;
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+    text.pop_back();
+  return text;
 }

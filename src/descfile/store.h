@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "records/record.h"
 #include "util/files.h"
 #include "util/name_table.h"
 #include "util/replace.h"
 #include "util/result.h"
+#include "util/text_encoding.h"
 
 // Which file the run takes for the directory's descript.ion. Where names
 // differ by letter case alone, a file named like it in other case
@@ -48,15 +50,29 @@ class DescriptionStore {
   // time a name is taken.
   explicit DescriptionStore(std::function<std::string()> scratchNames = randomScratchName);
 
+  // The longest description of an entry: 40 bytes, or under --long 4,096.
+  static constexpr std::size_t kShortLength = 40;
+  static constexpr std::size_t kLongLength = 4096;
+
   // Reads the current directory's file (see LoadResult), byte for byte; a
-  // missing file is an empty table.
-  LoadResult load();
+  // missing file is an empty table. The file's encoding is its bytes'
+  // (text_encoding.h); a missing or empty file is to be written in
+  // `forNewFile`, in UTF-8 behind a byte order mark.
+  LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy);
   bool isLoaded() const { return loaded_; }
-  // Replaces or adds the entry of `name`, written exactly as given; `text`
-  // is cut to 40 characters. The entry replaced is the one of the name
-  // exactly, or else the first in other letter case (unless it names another
-  // file of the directory); it keeps its place and its Ctrl-D tail.
-  SetResult setEntry(const std::string& name, std::string_view text);
+  TextEncoding encoding() const { return encoding_; }
+  // Replaces or adds the entry of `name`, written exactly as given; `text`,
+  // in `textEncoding`, is written in the file's encoding, cut to `longest`
+  // bytes (never inside a UTF-8 character) and without trailing blanks.
+  // The entry replaced is the one of the name exactly, or else the first in
+  // other letter case (unless it names another file of the directory); it
+  // keeps its place and its Ctrl-D tail.
+  SetResult setEntry(const std::string& name, std::string_view text, TextEncoding textEncoding,
+                     std::size_t longest = kShortLength);
+  // The same for a text in the file's own encoding, cut to 40 bytes.
+  SetResult setEntry(const std::string& name, std::string_view text) {
+    return setEntry(name, text, encoding_);
+  }
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
@@ -83,6 +99,7 @@ class DescriptionStore {
     return std::string_view(lines_[line].data, lines_[line].length);
   }
   std::string_view nameOfLine(std::int32_t line) const;
+  void startNewFile(TextEncoding encoding);
   bool holdLines();
   void addLine(char* data, std::size_t length);
   std::int32_t findLine(std::string_view key) const;
@@ -103,7 +120,8 @@ class DescriptionStore {
   // place when it is as long, else goes to a block of its own.
   std::string text_;
   std::size_t bodyStart_ = 0;  // after the byte order mark
-  std::size_t bodyEnd_ = 0;    // at the Ctrl-Z, or the end
+  TextEncoding encoding_ = TextEncoding::Legacy;
+  std::size_t bodyEnd_ = 0;  // at the Ctrl-Z, or the end
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* blockNext_ = nullptr;  // where the next line written goes
   std::size_t blockFree_ = 0;  // and the room left for it there
@@ -117,3 +135,6 @@ class DescriptionStore {
 // A file's short description: what its record's formatted first line holds
 // from the column where the description begins, trailing blanks trimmed.
 std::string shortDescription(const std::string& firstLine, int textStart);
+// A file's whole description for --long: its record's text, the lines of
+// the record joined by a blank, trailing blanks trimmed.
+std::string longDescription(const Record& record);

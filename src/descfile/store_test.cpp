@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "descfile/store_test_fixture.h"
@@ -66,9 +67,9 @@ TEST_F(StoreTest, SetsEntriesAndWritesTheFileBack) {
        "A.ZIP one\r\na.zi two\r\n"},
       {"a quoted entry in other letter case", "\"MY FILE.ZIP\" old\r\n", "My File.zip", "new",
        "\"my file.zip\" new\r\n"},
-      {"cut after 40 characters, a blank 40th kept", "", "foo.zip",
+      {"cut after 40 characters, a blank 40th trimmed", "", "foo.zip",
        "123456789 123456789 123456789 123456789 12345",
-       "foo.zip 123456789 123456789 123456789 123456789 \r\n"},
+       "foo.zip 123456789 123456789 123456789 123456789\r\n"},
       {"empty description", "", "foo.zip", "", "foo.zip \r\n"},
       {"replaced in place, others kept in order", "a.zip one\r\nfoo.zip old\r\nb.zip two\r\n",
        "FOO.ZIP", "new", "a.zip one\r\nfoo.zip new\r\nb.zip two\r\n"},
@@ -395,6 +396,78 @@ TEST_F(StoreTest, ScratchNamesAreTheRunsOwnAndVary) {
   for (int i = 0; i < 8 && !varied; ++i)
     varied = DescriptionStore::randomScratchName() != first;
   EXPECT_TRUE(varied);
+}
+
+// The entry's text goes into the file's encoding; a new (or empty) file
+// takes the one it is made in, UTF-8 behind a byte order mark.
+TEST_F(StoreTest, WritesTheTextInTheFilesEncoding) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // none: no file
+    TextEncoding forNewFile;
+    std::string text;
+    TextEncoding textEncoding;
+    std::string after;
+  } const cases[] = {
+      {"code page text into a file with a byte order mark", bom + "a.zip one\r\n",
+       TextEncoding::Legacy, "Caf\x82 \xC4\xC4", TextEncoding::Legacy,
+       bom + "a.zip one\r\nfoo.zip Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80\r\n"},
+      {"UTF-8 text into a code page file, ? for what it lacks", "a.zip Caf\x82\r\n",
+       TextEncoding::Utf8,
+       "na\xC3\xAFve \xE2\x82\xAC"
+       "5",
+       TextEncoding::Utf8, "a.zip Caf\x82\r\nfoo.zip na\x8Bve ?5\r\n"},
+      {"UTF-8 text into a file of ASCII alone", "a.zip one\r\n", TextEncoding::Utf8, "caf\xC3\xA9",
+       TextEncoding::Utf8, "a.zip one\r\nfoo.zip caf\x82\r\n"},
+      {"a UTF-8 file without a byte order mark", "a.zip \xC3\xA9t\xC3\xA9\r\n",
+       TextEncoding::Legacy, "\x82", TextEncoding::Legacy,
+       "a.zip \xC3\xA9t\xC3\xA9\r\nfoo.zip \xC3\xA9\r\n"},
+      {"text in the file's own encoding stays", "a.zip Caf\x82\r\n", TextEncoding::Utf8, "\x82\xC3",
+       TextEncoding::Legacy, "a.zip Caf\x82\r\nfoo.zip \x82\xC3\r\n"},
+      {"a new file in UTF-8", std::nullopt, TextEncoding::Utf8, "Caf\x82", TextEncoding::Legacy,
+       bom + "foo.zip Caf\xC3\xA9\r\n"},
+      {"an empty file is made anew", "", TextEncoding::Utf8, "ASCII", TextEncoding::Legacy,
+       bom + "foo.zip ASCII\r\n"},
+      {"a new file in the code page", std::nullopt, TextEncoding::Legacy, "caf\xC3\xA9",
+       TextEncoding::Utf8, "foo.zip caf\x82\r\n"},
+      // The cut comes after the conversion, whole characters only.
+      {"cut at 40 bytes of the file's encoding", std::nullopt, TextEncoding::Utf8,
+       std::string(39, 'a') + "\x82"
+                              "b",
+       TextEncoding::Legacy, bom + "foo.zip " + std::string(39, 'a') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file("descript.ion"));
+    if (c.before)
+      writeBytes(file("descript.ion"), *c.before);
+    DescriptionStore store;
+    store.load(c.forNewFile);
+    EXPECT_EQ(store.setEntry("foo.zip", c.text, c.textEncoding), SetResult::Stored);
+    ASSERT_TRUE(store.save().ok());
+    EXPECT_EQ(descript(), c.after);
+  }
+}
+
+// --long: up to 4,096 bytes, no blank left at the cut, the tail kept.
+TEST_F(StoreTest, LongEntriesAreCutAt4096Bytes) {
+  const std::string words = [] {
+    std::string text = "x";
+    while (text.size() < 5000)
+      text += "word ";
+    return text;
+  }();
+  ASSERT_EQ(words[4095], ' ');
+  writeBytes(file("descript.ion"), "foo.zip old\x04tail\r\n");
+  DescriptionStore store;
+  store.load();
+  store.setEntry("foo.zip", words, TextEncoding::Legacy, DescriptionStore::kLongLength);
+  store.setEntry("bar.zip", words.substr(0, 200), TextEncoding::Legacy,
+                 DescriptionStore::kLongLength);
+  ASSERT_TRUE(store.save().ok());
+  EXPECT_EQ(descript(), "foo.zip " + words.substr(0, 4095) + " \x04tail\r\nbar.zip " +
+                            words.substr(0, 200) + "\r\n");
 }
 
 TEST_F(StoreTest, DescriptionFileThatIsADirectoryIsReportedNotReplaced) {

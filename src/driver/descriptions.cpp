@@ -20,10 +20,10 @@ std::string leftAloneLine(const LoadResult& loaded) {
 
 }  // namespace
 
-void loadDescriptions(Run& run, Area& area) {
+void loadDescriptions(Run& run, Area& area, TextEncoding forNewFile) {
   if (area.store.isLoaded())
     return;
-  const LoadResult loaded = area.store.load();
+  const LoadResult loaded = area.store.load(forNewFile);
   if (!loaded.leftAlone.empty())
     run.notice(leftAloneLine(loaded));
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "driver/run_state.h"
+#include "util/text_encoding.h"
 
-// Loads the store unless it is loaded already.
-void loadDescriptions(Run& run, Area& area);
+// Loads the store unless it is loaded already; a descript.ion that is made
+// now is written in `forNewFile`.
+void loadDescriptions(Run& run, Area& area, TextEncoding forNewFile);

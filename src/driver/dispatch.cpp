@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "driver/record_update.h"
 #include "records/layout.h"
 #include "records/reader.h"
 #include "util/names.h"
 #include "util/text.h"
+#include "util/text_encoding.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
     failed = true;
     return false;
   }
-  Import import = importFor(name, area.logName(name), stamp, run.archivers.timeLimit);
+  Import import =
+      importFor(name, area.logName(name), stamp, run.archivers.timeLimit,
+                area.list.holdsNothing() ? std::nullopt : std::optional(area.list.encoding()));
   switch (import.outcome) {
     case Import::Outcome::Made:
       break;
@@ -77,12 +81,19 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
   return true;
 }
 
+// Only -t and -c take more than the first line.
+LayoutExtent layoutExtentFor(const Options& options) {
+  return options.optText || options.optComment ? LayoutExtent::WholeRecord
+                                               : LayoutExtent::FirstLine;
+}
+
 // The file's record laid out into `laidOut`, counted as found or not: from
-// the list, else under -d from the archive's description.
+// the list, else under -d from the archive's description; under -u with the
+// file's size and date (`sizeIsFiles` then true where the record takes them).
 // `failed` becomes true when -d could not make or append the record.
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
                const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
-               bool& failed) {
+               bool& failed, bool& sizeIsFiles) {
   bool found = findRecord(area, name, stamp, run.found);
   if (!found && options.optDescribe)
     found = importRecord(run, area, runner, name, stamp, run.found, failed);
@@ -91,15 +102,31 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
     return false;
   }
   ++area.summary.withRecord;
-  // Only -t and -c take more than the first line.
-  formatRecord(
-      run.found, laidOut,
-      options.optText || options.optComment ? LayoutExtent::WholeRecord : LayoutExtent::FirstLine);
+  if (options.optUpdate)
+    sizeIsFiles = takeFileSizeAndDateForUpdate(run, area, name, stamp);
+  formatRecord(run.found, laidOut, layoutExtentFor(options));
   return true;
 }
 
+// The record as the -t file takes it: in the file's encoding, into which
+// the record's text is converted where the list's differs (a new file takes
+// the list's). The name keeps its bytes.
+const FormattedRecord& inTextFileEncoding(Run& run, Area& area, const FormattedRecord& record) {
+  if (area.textIsList || !holdsHighByte(run.found.text))
+    return record;
+  const TextEncoding from = area.list.encoding();
+  const TextEncoding to = run.text.encoding(from);
+  if (from == to)
+    return record;
+  Record recoded = run.found;
+  recoded.text = ::recoded(run.found.text, from, to);
+  formatRecord(recoded, run.laidOutForText);
+  return run.laidOutForText;
+}
+
 bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecord& record) {
-  const bool appended = landed(run, run.text.name(), runner.appendRecord(run, area, record));
+  const bool appended = landed(
+      run, run.text.name(), runner.appendRecord(run, area, inTextFileEncoding(run, area, record)));
   if (appended)
     ++area.summary.recordsAppended;
   if (area.textIsList)
@@ -117,10 +144,33 @@ std::string nameForDescriptions(const std::string& name) {
   return entryName;
 }
 
-bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::string& name,
+// Under --long the entry is the record's whole text, read again without the
+// limit a record's text has elsewhere; a record not in the list (a dry
+// run's import) gives the text it has.
+std::string longText(Run& run, Area& area, const std::string& name) {
+  if (area.list.findInList(name, run.wholeRecord, DescriptionStore::kLongLength + 1))
+    return longDescription(run.wholeRecord);
+  return longDescription(run.found);
+}
+
+bool setShortDescription(const Options& options, Run& run, Area& area, StepRunner& runner,
+                         const std::string& listName, const std::string& name,
                          const FormattedRecord& record) {
-  const std::string text = shortDescription(record.lines.front(), record.textStart);
-  if (runner.setEntry(run, area, name, text) != SetResult::Stored) {
+  EntryText entry;
+  if (options.longEntries) {
+    entry.text = longText(run, area, listName);
+    entry.longest = DescriptionStore::kLongLength;
+  } else {
+    entry.text = shortDescription(record.lines.front(), record.textStart);
+  }
+  // Text without a byte from 0x80 up reads the same in either encoding.
+  if (holdsHighByte(entry.text))
+    entry.encoding = area.list.encoding();
+  // Asked for only where descript.ion is yet to be read, at the area's first
+  // entry.
+  if (!area.store.isLoaded())
+    entry.forNewFile = options.utf8Descriptions ? TextEncoding::Utf8 : area.list.encoding();
+  if (runner.setEntry(run, area, name, entry) != SetResult::Stored) {
     ++area.summary.entriesRefused;
     run.failed = true;
     return false;
@@ -129,9 +179,14 @@ bool setShortDescription(Run& run, Area& area, StepRunner& runner, const std::st
   return true;
 }
 
-ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                            const FormattedRecord& record) {
-  const ArchiverStep step = runner.installComment(run, area, name, record);
+// A record whose size is the file's shows the archive's size after the
+// comment.
+ArchiverStep installComment(const Options& options, Run& run, Area& area, StepRunner& runner,
+                            const std::string& name, const FormattedRecord& record,
+                            bool sizeIsFiles) {
+  ArchiverStep step = runner.installComment(run, area, name, record);
+  if (sizeIsFiles)
+    step = commentShowingItsSize(run, area, runner, name, layoutExtentFor(options), step);
   if (step.failed())
     ++area.summary.commentsFailed;
   else if (step.ran())
@@ -155,6 +210,8 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
   }
   ++area.summary.withRecord;
   steps.hadRecord = true;
+  // A comment records no character set: it comes back with its bytes as
+  // they are, as it went.
   formatRecord(*retrieval.record, run.laidOut);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
@@ -188,41 +245,75 @@ void reportCutLines(Run& run, const Area& area) {
              ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
 }
 
-FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
-                      const std::string& name, const dos::FileStamp& stamp) {
-  FileSteps steps;
-  const FormattedRecord* formatted = nullptr;
-  if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed))
-      formatted = &run.laidOut;
-    runner.recordFound(run, area, formatted);
-    if (formatted == nullptr)
-      return steps;
-    steps.hadRecord = true;
-    if (options.optText && !appendRecord(run, area, runner, *formatted))
+void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                         const dos::FileStamp& stamp) {
+  if (!findRecord(area, name, stamp, run.found))
+    return;
+  formatRecord(run.found, run.laidOut);
+  appendRecord(run, area, runner, run.laidOut);
+}
+
+namespace {
+
+// The steps after the record was found.
+void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
+                   const std::string& name, FileSteps& steps, const FormattedRecord* formatted,
+                   bool sizeIsFiles) {
+  // A record that shows the archive's size after its comment goes to the
+  // -t file once the comment is in.
+  const bool textAfterComment = sizeIsFiles && options.optComment;
+  const auto appendToText = [&] {
+    if (options.optText && !options.optGet && !appendRecord(run, area, runner, *formatted))
       steps.failed = true;
-  }
+  };
+  if (!textAfterComment)
+    appendToText();
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
-    if (!setShortDescription(run, area, runner, nameForDescriptions(name), *formatted))
+    if (!setShortDescription(options, run, area, runner, name, nameForDescriptions(name),
+                             *formatted))
       steps.failed = true;
   }
   // Once a stop signal came, no archiver is started any more, and a file
   // whose archiver step was left out is not done.
   if (run.stopSignal() != 0) {
     steps.failed = steps.failed || options.optComment || options.optGet;
-    return steps;
+    if (textAfterComment)
+      appendToText();
+    return;
   }
   std::optional<ArchiverStep> step;
   if (options.optComment) {
-    step = installComment(run, area, runner, name, *formatted);
+    step = installComment(options, run, area, runner, name, *formatted, sizeIsFiles);
     steps.archiverRewrote = step->ran();
   }
+  if (textAfterComment)
+    appendToText();
   if (options.optGet)
     step = retrieve(run, area, runner, name, steps);
   if (step && step->failed()) {
     runner.archiverFailed(run, area, name, *step);
     steps.failed = true;
   }
+}
+
+}  // namespace
+
+FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                      const std::string& name, const dos::FileStamp& stamp) {
+  FileSteps steps;
+  const FormattedRecord* formatted = nullptr;
+  bool sizeIsFiles = false;
+  if (!options.optGet) {
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles))
+      formatted = &run.laidOut;
+    runner.recordFound(run, area, formatted);
+    if (formatted == nullptr)
+      return steps;
+    steps.hadRecord = true;
+  }
+  stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles);
+  if (options.optUpdate)
+    updateRecordOf(run, area, runner, name, stamp);
   return steps;
 }

@@ -32,6 +32,26 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
+bool DryRunner::lockArea(Run&, Area&) {
+  return true;
+}
+
+Status DryRunner::openJournal(Run&, Area&) {
+  return success();
+}
+
+void DryRunner::removeLeftovers(Run&, Area&) {}
+
+Status DryRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, false);
+}
+
+Status DryRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, false);
+}
+
+void DryRunner::leaveArea(Run&, Area&) {}
+
 void DryRunner::areaList(Run& run, Area& area) {
   show(run, "list: " + area.list.name());
 }
@@ -61,14 +81,14 @@ void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std
 }
 
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
-  show(run, "append to: " + run.text.name());
+  show(run, (run.catalogue ? "catalogue: " : "append to: ") + run.text.name());
   return RecordFile::Appended::Written;
 }
 
 SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
-                              const std::string& text) {
-  loadDescriptions(run, area);
-  const SetResult result = area.store.setEntry(name, text);
+                              const EntryText& entry) {
+  loadDescriptions(run, area, entry.forNewFile);
+  const SetResult result = area.store.setEntry(name, entry.text, entry.encoding, entry.longest);
   switch (result) {
     case SetResult::Stored:
       show(run, "descript.ion: " + area.store.entryOf(name));
@@ -108,6 +128,18 @@ void DryRunner::archiverFailed(Run& run, Area&, const std::string&, const Archiv
 
 bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
+}
+
+void DryRunner::updateRecord(Run& run, Area& area, const RecordUpdate& update) {
+  show(run, "update in " + area.list.name() + ": " + update.line);
+}
+
+Status DryRunner::rewriteList(Run&, RecordList&, dos::Journal*) {
+  return success();
+}
+
+Status DryRunner::writeCatalogue(Run&) {
+  return success();
 }
 
 AreaEnd DryRunner::finishArea(Run&, Area&) {

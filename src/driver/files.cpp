@@ -69,6 +69,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   if (bearsMark) {
     ++area.summary.marked;
     runner.skippedAsMarked(run, area);
+    if (options.catalogue)
+      catalogueMarkedFile(run, area, runner, name, asRead);
     return;
   }
   const FileSteps steps = processFile(options, run, area, runner, name, asRead);
@@ -96,6 +98,7 @@ std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunne
       break;
     processOneFile(options, run, area, runner, name, mark);
     ++handled;
+    run.progress.update(run.filesHandled + handled, run.filesFound, options.recursive ? label : "");
   }
   return handled;
 }

@@ -47,6 +47,22 @@ bool foundAgain(const std::string& text, const std::string& name) {
   return findFirstRecordOf(text, 0, name) == std::optional<std::size_t>(0);
 }
 
+// The description's lines in the list's encoding; a byte order mark in
+// front of the first says it is UTF-8 and goes.
+std::vector<std::string> inListEncoding(std::vector<std::string> lines,
+                                        std::optional<TextEncoding> listEncoding) {
+  std::string whole;
+  for (const std::string& line : lines)
+    whole += line + '\n';
+  const TextEncoding encoding = encodingOf(whole);
+  if (!lines.empty())
+    lines.front().erase(0, afterByteOrderMark(lines.front()));
+  if (listEncoding && needsRecoding(whole, encoding, *listEncoding))
+    for (std::string& line : lines)
+      line = recoded(line, encoding, *listEncoding);
+  return lines;
+}
+
 Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   Import import;
   import.outcome = outcome;
@@ -57,7 +73,7 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
 }  // namespace
 
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit) {
+                 std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding) {
   const MemberDescription description = readMemberDescription(name, timeLimit);
   switch (description.result) {
     case MemberDescription::Result::Found:
@@ -94,7 +110,8 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
                    "cannot read the size of " + shown + "; no description taken from it");
   Import import;
   import.outcome = Import::Outcome::Made;
-  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, description.lines);
+  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date,
+                                     inListEncoding(description.lines, listEncoding));
   const std::string text = asListText(import.made.lines);
   if (!foundAgain(text, name))
     return notMade(Import::Outcome::Unfit,

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/record.h"
 #include "util/files.h"
+#include "util/text_encoding.h"
 
 struct ImportedRecord {
   std::vector<std::string> lines;  // as they are appended to DIRN
@@ -33,6 +35,8 @@ struct Import {
 // Reads the archive's description and makes the record of it, with the
 // file's size and the date word of its `stamp`; lsar and unar run under the
 // time limit. The reasons name the file as `shown`, its path from the
-// FILEMASK's directory.
+// FILEMASK's directory. The description is written in `listEncoding` where
+// it is in the other (none: the list holds nothing yet and takes it as it
+// is).
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit);
+                 std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding);

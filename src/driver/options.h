@@ -11,10 +11,15 @@ struct Options {
   bool optGet = false;       // -g
   bool optDescribe = false;  // -d
   bool optMark = false;      // -m
-  bool dryRun = false;       // -n or --dry-run: nothing is created, changed or run
-  bool quiet = false;        // -q or --quiet: no progress and no summary
-  bool recursive = false;    // -r: the FILEMASK's directory and every one below it
-  std::string textWord;      // the last -t word, as given
+  bool optUpdate = false;    // -u or --update: records' sizes and dates made the files'
+  // --catalogue (with -t): the -t file written anew with the run's records
+  bool catalogue = false;
+  bool dryRun = false;            // -n or --dry-run: nothing is created, changed or run
+  bool quiet = false;             // -q or --quiet: no progress and no summary
+  bool recursive = false;         // -r: the FILEMASK's directory and every one below it
+  bool longEntries = false;       // --long: -4 writes the whole description
+  bool utf8Descriptions = false;  // --utf8: a new descript.ion is in UTF-8
+  std::string textWord;           // the last -t word, as given
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.
   std::string textName;

@@ -18,20 +18,26 @@ TEST(ReadOptions, EveryFormSetsItsOption) {
     const char* word;
     bool Options::*flag;
   } const cases[] = {
-      {"-4", &Options::optShort},      {"-c", &Options::optComment},  {"-C", &Options::optComment},
-      {"-t", &Options::optText},       {"-T", &Options::optText},     {"-tOUT", &Options::optText},
-      {"-g", &Options::optGet},        {"-G", &Options::optGet},      {"-m", &Options::optMark},
-      {"-M", &Options::optMark},       {"-n", &Options::dryRun},      {"-N", &Options::dryRun},
-      {"--dry-run", &Options::dryRun}, {"-d", &Options::optDescribe}, {"-D", &Options::optDescribe},
-      {"--DRY-RUN", &Options::dryRun}, {"-q", &Options::quiet},       {"-Q", &Options::quiet},
-      {"--quiet", &Options::quiet},    {"--Quiet", &Options::quiet},
+      {"-4", &Options::optShort},        {"-c", &Options::optComment},
+      {"-C", &Options::optComment},      {"-t", &Options::optText},
+      {"-T", &Options::optText},         {"-tOUT", &Options::optText},
+      {"-g", &Options::optGet},          {"-G", &Options::optGet},
+      {"-m", &Options::optMark},         {"-M", &Options::optMark},
+      {"-n", &Options::dryRun},          {"-N", &Options::dryRun},
+      {"--dry-run", &Options::dryRun},   {"-d", &Options::optDescribe},
+      {"-D", &Options::optDescribe},     {"--DRY-RUN", &Options::dryRun},
+      {"-q", &Options::quiet},           {"-Q", &Options::quiet},
+      {"--quiet", &Options::quiet},      {"--Quiet", &Options::quiet},
+      {"-u", &Options::optUpdate},       {"-U", &Options::optUpdate},
+      {"--update", &Options::optUpdate},
   };
   for (const Case& c : cases) {
     const Options options = read({c.word});
     EXPECT_TRUE(options.*c.flag) << c.word;
     EXPECT_TRUE(options.ignoredWords.empty()) << c.word;
     int set = options.optShort + options.optComment + options.optText + options.optGet +
-              options.optMark + options.dryRun + options.optDescribe + options.quiet;
+              options.optMark + options.dryRun + options.optDescribe + options.quiet +
+              options.optUpdate;
     EXPECT_EQ(set, 1) << c.word;
   }
 }
@@ -81,6 +87,35 @@ TEST(InfoRequest, HelpAndVersionAnywhereInAnyCaseTheShortFormsOnlyAlone) {
     EXPECT_EQ(infoRequestOf(c.line), c.request) << c.line.back();
 }
 
+// --catalogue is the -t file's; -u and --catalogue have nothing to do
+// under -g, which does not search the list.
+TEST(ReadOptions, CatalogueAndUpdateWhereTheyHaveNoEffect) {
+  const struct {
+    std::vector<std::string> words;
+    bool catalogue;
+    bool update;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {{"-t", "--catalogue", "-u"}, true, true, {}},
+      {{"-tCAT", "--Catalogue"}, true, false, {}},
+      {{"-4", "--catalogue"}, false, false, {"--catalogue is ignored without -t"}},
+      {{"-g", "-t", "--catalogue", "--update"},
+       false,
+       false,
+       {"--catalogue is ignored together with -g", "-u is ignored together with -g"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"LIST", "dl/"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Options options = readOptions(words);
+    EXPECT_EQ(options.catalogue, c.catalogue) << c.words.back();
+    EXPECT_EQ(options.optUpdate, c.update) << c.words.back();
+    EXPECT_EQ(options.dropped, c.dropped) << c.words.back();
+    EXPECT_TRUE(options.ignoredWords.empty()) << c.words.back();
+  }
+  EXPECT_TRUE(asksForWork(readOptions({"LIST", "dl/", "-u"})));
+}
+
 TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {
   const Options options = readOptions({"-g", "-4", "-tA", "-t"});
   EXPECT_FALSE(options.optGet);
@@ -88,6 +123,18 @@ TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {
   EXPECT_TRUE(options.optText);
   EXPECT_EQ(options.textWord, "-t");
   EXPECT_TRUE(options.ignoredWords.empty());
+}
+
+// --long and --utf8 shape -4's entries; without -4 they are said ignored.
+TEST(ReadOptions, LongAndUtf8GoWithMinus4) {
+  const Options with = readOptions({"L", "M", "--LONG", "-4", "--utf8"});
+  EXPECT_TRUE(with.longEntries);
+  EXPECT_TRUE(with.utf8Descriptions);
+  EXPECT_TRUE(with.dropped.empty());
+  const Options without = readOptions({"L", "M", "-t", "--long"});
+  EXPECT_FALSE(without.longEntries);
+  EXPECT_EQ(without.dropped, std::vector<std::string>{"--long and --utf8 are ignored without -4"});
+  EXPECT_EQ(nearestLongOption("--utf-8"), "--utf8");
 }
 
 }  // namespace

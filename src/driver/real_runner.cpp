@@ -2,7 +2,12 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "driver/paths.h"
+#include "util/journal.h"
+#include "util/names.h"
+#include "util/replace.h"
 #include "util/result.h"
+#include "util/session.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -32,6 +37,41 @@ bool saveDescriptions(Run& run, Area& area) {
 
 }  // namespace
 
+bool RealRunner::lockArea(Run&, Area& area) {
+  return area.lock.emplace().state() != dos::DirectoryLock::State::Busy;
+}
+
+Status RealRunner::openJournal(Run& run, Area& area) {
+  Result<dos::Journal> journal = run.openJournal();
+  if (!journal)
+    return failure(journal.reason());
+  area.journal.emplace(journal.take());
+  area.commenter.useJournal(&*area.journal);
+  return success();
+}
+
+void RealRunner::removeLeftovers(Run& run, Area& area) {
+  if (!area.journal)
+    return;
+  const std::vector<std::string> removed = area.journal->removeLeftovers();
+  if (!removed.empty())
+    run.notice("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
+}
+
+Status RealRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, true);
+}
+
+Status RealRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, true);
+}
+
+void RealRunner::leaveArea(Run&, Area& area) {
+  if (area.journal)
+    area.journal->finish();
+  area.lock.reset();
+}
+
 void RealRunner::areaList(Run&, Area&) {}
 
 void RealRunner::marking(Run&, const std::string&) {}
@@ -53,13 +93,16 @@ void RealRunner::archiveUnreadable(Run& run, Area& area, const std::string& name
 }
 
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
+  if (run.catalogue)
+    return writeRecord(record, *run.catalogue) ? RecordFile::Appended::Written
+                                               : RecordFile::Appended::CannotWrite;
   return area.textIsList ? area.list.append(record) : run.text.append(record);
 }
 
 SetResult RealRunner::setEntry(Run& run, Area& area, const std::string& name,
-                               const std::string& text) {
-  loadDescriptions(run, area);
-  const SetResult result = area.store.setEntry(name, text);
+                               const EntryText& entry) {
+  loadDescriptions(run, area, entry.forNewFile);
+  const SetResult result = area.store.setEntry(name, entry.text, entry.encoding, entry.longest);
   area.storeChanged = true;
   if (result == SetResult::NameUnfit)
     run.fail("cannot enter " + area.logName(name) + " in descript.ion: " + kUnfitName);
@@ -104,6 +147,18 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp).ok();
+}
+
+void RealRunner::updateRecord(Run&, Area& area, const RecordUpdate& update) {
+  area.list.holdUpdate(update);
+}
+
+Status RealRunner::rewriteList(Run&, RecordList& list, dos::Journal* journal) {
+  return list.writeUpdates(dos::noteOf(journal));
+}
+
+Status RealRunner::writeCatalogue(Run& run) {
+  return dos::replaceContents(run.text.name(), dos::memoryContents(*run.catalogue), {});
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

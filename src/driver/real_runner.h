@@ -5,6 +5,12 @@
 
 class RealRunner : public StepRunner {
  public:
+  bool lockArea(Run& run, Area& area) override;
+  Status openJournal(Run& run, Area& area) override;
+  void removeLeftovers(Run& run, Area& area) override;
+  Status canMakeFilesIn(const std::string& dir) override;
+  Status canMakeFilesIn(const dos::HeldFolder& folder) override;
+  void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run, Area& area) override;
@@ -14,7 +20,7 @@ class RealRunner : public StepRunner {
                          const std::string& reason) override;
   RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;
   SetResult setEntry(Run& run, Area& area, const std::string& name,
-                     const std::string& text) override;
+                     const EntryText& entry) override;
   ArchiverStep installComment(Run& run, Area& area, const std::string& name,
                               const FormattedRecord& record) override;
   Retrieval retrieve(Run& run, Area& area, const std::string& name) override;
@@ -22,6 +28,9 @@ class RealRunner : public StepRunner {
   void archiverFailed(Run& run, Area& area, const std::string& name,
                       const ArchiverStep& step) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  void updateRecord(Run& run, Area& area, const RecordUpdate& update) override;
+  Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) override;
+  Status writeCatalogue(Run& run) override;
   AreaEnd finishArea(Run& run, Area& area) override;
   void finish(Run& run) override;
 };

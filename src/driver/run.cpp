@@ -17,6 +17,7 @@
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/real_runner.h"
+#include "driver/record_update.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
@@ -137,9 +138,24 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
   return wildcard;
 }
 
+// --catalogue: the -t file replaced by the records gathered, unless a stop
+// signal ended the run, which leaves the old one.
+void writeCatalogue(Run& run, StepRunner& runner) {
+  if (!run.catalogue)
+    return;
+  if (run.stopSignal() != 0) {
+    run.out.error(run.text.name() + " is left as it was: the run was stopped");
+    return;
+  }
+  if (const Status written = runner.writeCatalogue(run); !written)
+    run.fail(run.text.name() + " was not written anew: " + written.reason());
+}
+
 // The closing lines name the log as DOS did; where names are
 // case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
+  writeCatalogue(run, runner);
+  run.progress.finish();
   runner.finish(run);
   static_cast<void>(changeDriveDir(run.startDir));
   if (!run.archiverErrors)
@@ -152,7 +168,7 @@ void finishRun(Run& run, StepRunner& runner) {
 
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
-Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
+Status canAppendTo(const RecordFile& text, bool inArea, StepRunner& runner) {
   const std::optional<dos::FileInFolder>& file = text.placed();
   if (file && dos::entryKind(*file, false) != dos::EntryKind::Missing) {
     const Result<dos::TextFile> opened =
@@ -160,11 +176,11 @@ Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
     return opened ? success() : Status(failure(opened.reason()));
   }
   if (file)
-    return dos::canMakeFilesIn(file->folder, !dryRun);
+    return runner.canMakeFilesIn(file->folder);
   std::string dir;
   std::string name;
   splitDirMask(text.name(), dir, name, false);
-  return dos::canMakeFilesIn(dir, !dryRun);
+  return runner.canMakeFilesIn(dir);
 }
 
 // Where the -t file lies: "dir" in the start directory; a name given, from
@@ -275,7 +291,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     return 1;
   }
   Run run(out, services, startDir, *startFolder, textFileName(options, startDir),
-          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit);
+          way ? *way : ArchiverWay::Own, timeLimit ? *timeLimit : kDefaultTimeLimit,
+          !options.quiet);
   run.quiet = options.quiet;
   placeText(options, run, false);
   // Under -g the list is where the records go.
@@ -305,18 +322,20 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   run.startDirInFileArea = dos::liesWithin(run.startFolder, *here);
   if (sharedList && liesInArea(sharedList->file(), *here))
     sharedList->keepOffLinks();
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   if (options.optText && !options.optGet) {
     const bool textInArea = liesInArea(run.text, *here);
     if (textInArea)
       run.text.keepOffLinks();
-    if (const Status can = canAppendTo(run.text, textInArea, options.dryRun); !can)
+    if (const Status can = canAppendTo(run.text, textInArea, runner); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
-  RealRunner realRunner;
-  DryRunner dryRunner;
-  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
+  if (options.catalogue)
+    run.catalogue = dos::memoryTextToWrite();
   const std::optional<Mark> mark = readRunMark(options, run);
   if (mark)
     runner.marking(run, stampedTimeOf(*mark));
@@ -327,6 +346,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   } else if (walk.takeTop() == AreaOutcome::Refused) {
     return 1;
   }
+  if (options.recursive && sharedList)
+    rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
   if (run.filesFound == 0)
     run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);

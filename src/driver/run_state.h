@@ -14,6 +14,7 @@
 #include "archive/commenter.h"
 #include "descfile/store.h"
 #include "driver/output.h"
+#include "driver/progress.h"
 #include "driver/summary.h"
 #include "records/record_file.h"
 #include "records/search.h"
@@ -42,15 +43,22 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  // Whether standard error is a terminal, where a long run shows progress;
+  // and the clock that times it.
+  bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
+  Progress::Clock clock = std::chrono::steady_clock::now;
 };
 
 struct Run {
   // `text` is the -t file; `way` the way the archives go, `timeLimit` how
   // long each archiver may run.
+  // `showProgress`: a long run shows progress where standard error is a
+  // terminal.
   Run(Output& output, const RunServices& services, const std::string& startDir,
       const dos::HeldFolder& startFolder, const std::string& text, ArchiverWay way,
-      std::chrono::seconds timeLimit)
+      std::chrono::seconds timeLimit, bool showProgress = false)
       : out(output),
+        progress(output, showProgress && services.errorIsTerminal, services.clock),
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
@@ -74,6 +82,7 @@ struct Run {
   }
 
   Output& out;
+  Progress progress;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
@@ -94,10 +103,17 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --catalogue: the records for the -t file, gathered in memory and
+  // written in its place when the run ends (open only then).
+  dos::TextFile catalogue;
   // The file in hand's record as read and as laid out, their strings used
   // again from file to file.
   Record found;
   FormattedRecord laidOut;
+  // --long: the record read again with all of its text; -t: the record
+  // laid out in the -t file's encoding where the list's differs.
+  Record wholeRecord;
+  FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
 };
 
@@ -117,6 +133,8 @@ struct Area {
 
   const std::string shown;
   RecordList& list;  // searched, and appended to by -g and -d
+  // The area's lock while the run works there (a real run).
+  std::optional<dos::DirectoryLock> lock;
   // What the run makes under a name in the area, and its private folders,
   // recorded outside it (a real run, where the journal can be kept).
   std::optional<dos::Journal> journal;
@@ -125,6 +143,9 @@ struct Area {
   ArchiveCommenter commenter;
   RunSummary summary;
   bool textIsList = false;  // -t names the area's list itself
+  // -u: the list is rewritten at the end of this area (false for a list
+  // that every area of -r shares, rewritten once at the end of the run).
+  bool rewritesList = true;
   // -m: the files whose steps all landed, with the stamp that marks them,
   // stamped once the area's descript.ion and -t file are written too.
   struct Mark {

@@ -13,13 +13,25 @@
 #include "driver/import.h"
 #include "driver/run_state.h"
 #include "records/layout.h"
+#include "records/list_update.h"
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
+#include "util/text_encoding.h"
 
 // Why a file gets no descript.ion entry (SetResult::NameUnfit).
 inline constexpr const char kUnfitName[] = "its name holds a character that an entry cannot carry";
+
+// -4: a file's entry as the list gives it.
+struct EntryText {
+  std::string text;
+  TextEncoding encoding = TextEncoding::Legacy;  // the text's: its list's
+  std::size_t longest = DescriptionStore::kShortLength;
+  // The encoding of a descript.ion that the entry makes.
+  TextEncoding forNewFile = TextEncoding::Legacy;
+};
 
 // -g: the archive's listing, and the record found in it.
 struct Retrieval {
@@ -43,6 +55,21 @@ class StepRunner {
  public:
   virtual ~StepRunner() = default;
 
+  // The steps around an area's files, the area being the current directory.
+  // It is locked for this run: false when another run works there.
+  virtual bool lockArea(Run& run, Area& area) = 0;
+  // Its journal opened (see dos::Journal); the reason when it cannot be
+  // kept.
+  virtual Status openJournal(Run& run, Area& area) = 0;
+  // What a run that was killed left there removed, and said.
+  virtual void removeLeftovers(Run& run, Area& area) = 0;
+  // Whether the run can make its files in `dir` (the area's, ".", or the -t
+  // file's), with the host's reason when not.
+  virtual Status canMakeFilesIn(const std::string& dir) = 0;
+  virtual Status canMakeFilesIn(const dos::HeldFolder& folder) = 0;
+  // The area left: its journal finished and its lock given up.
+  virtual void leaveArea(Run& run, Area& area) = 0;
+
   // -r: the list the area in hand uses.
   virtual void areaList(Run& run, Area& area) = 0;
   // -m: the files are marked with this time of day (HH:MM:SS).
@@ -62,7 +89,7 @@ class StepRunner {
                                             const FormattedRecord& record) = 0;
   // -4: the file's entry put into descript.ion's table.
   virtual SetResult setEntry(Run& run, Area& area, const std::string& name,
-                             const std::string& text) = 0;
+                             const EntryText& entry) = 0;
   // -c: the record stored as the archive's comment.
   virtual ArchiverStep installComment(Run& run, Area& area, const std::string& name,
                                       const FormattedRecord& record) = 0;
@@ -76,6 +103,15 @@ class StepRunner {
                               const ArchiverStep& step) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // -u: the record's size and date made the file's, held for the list's
+  // rewrite (rewriteList).
+  virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;
+  // -u: the list rewritten with the updates it holds, once for each list
+  // (an area's own at the area's end, one that all areas of -r share at the
+  // run's); `journal` notes its new copy.
+  virtual Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) = 0;
+  // --catalogue: the records gathered written in the -t file's place.
+  virtual Status writeCatalogue(Run& run) = 0;
   // The end of an area: the -t file closed, what the run made for itself
   // there removed, its descript.ion saved.
   virtual AreaEnd finishArea(Run& run, Area& area) = 0;

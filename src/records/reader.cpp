@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t sizeWidth = 7;
 constexpr std::size_t dateLength = 8;
-// The text takes in another line only while it is shorter than this.
-constexpr std::size_t textGrowthLimit = 1500;
 
 // Bytes from 0x80 up are letters and line-drawing characters of the DOS
 // code page, or parts of UTF-8 characters: they stay.
@@ -121,10 +119,10 @@ void normalizeAgain(std::string& text, std::size_t settled) {
 // front of it; a line that normalizes to a single blank adds nothing, and
 // neither does any line once the text has reached its limit. Gives where the
 // line went: all of the text before it is normalized.
-std::size_t appendWithSpace(std::string& text, std::string_view line) {
+std::size_t appendWithSpace(std::string& text, std::string_view line, std::size_t textLimit) {
   trimAndSpace(text);
   const std::size_t start = text.size();
-  if (start >= textGrowthLimit)
+  if (start >= textLimit)
     return start;
   text.reserve(start + line.size() + 1);
   text.append(line);
@@ -139,7 +137,8 @@ std::size_t appendWithSpace(std::string& text, std::string_view line) {
 // follows and cut at the upload markers each time one is added, but only
 // where it changed: what was normalized and searched before is a fixed
 // point of both.
-std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text) {
+std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text,
+                             std::size_t textLimit) {
   bool normalized = false;   // the first line's part has been normalized
   std::size_t settled = 0;   // text[0, settled) is normalized, the rest a line
   bool searchedAll = false;  // no marker stands before `settled`
@@ -162,7 +161,7 @@ std::size_t foldContinuation(std::string_view list, std::size_t next, std::strin
       if (piece.empty() && line.lineEndRead)
         continue;
     }
-    settled = appendWithSpace(text, piece);
+    settled = appendWithSpace(text, piece, textLimit);
     // The blank in front of the line keeps a marker from reaching back
     // into the text searched before.
     const std::size_t from = searchedAll ? settled : 0;
@@ -252,14 +251,18 @@ void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule
     into.date.assign(word.substr(0, dateLength));
   }
   into.text.assign(line);
-  const std::size_t after = foldContinuation(text, first.next, into.text);
+  const std::size_t after = foldContinuation(text, first.next, into.text, rule.textLimit);
   if (end != nullptr)
     *end = after;
 }
 
-void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
+std::string sizeField(std::uint64_t size) {
   std::string sizeText = std::to_string(size);
   padLeft(sizeText, static_cast<int>(sizeWidth) - static_cast<int>(sizeText.size()), ' ');
-  record.size = sizeText;
+  return sizeText;
+}
+
+void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
+  record.size = sizeField(size);
   record.date = dos::dosDateText(dosDate);
 }

@@ -15,6 +15,8 @@
 // them when it comes that early); the rest of a longer line is dropped.
 constexpr std::size_t recordLineLimit = 200;
 constexpr std::size_t longestLineRead = recordLineLimit - 1;
+// The text takes in another line only while it is shorter than this.
+constexpr std::size_t textGrowthLimit = 1500;
 
 // One line of a text as the reader takes it.
 struct ListLine {
@@ -42,6 +44,8 @@ struct FirstLineRule {
   // after the name is then the description, and the record's size and date
   // are left to the file (`sizeAndDateFromFile`).
   bool filesBbsForm = false;
+  // The text takes in another line only while it is shorter than this.
+  std::size_t textLimit = textGrowthLimit;
 };
 
 // Reads the record whose first line begins at `at`. When `end` is given, it
@@ -52,6 +56,9 @@ Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& ru
 void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule, Record& into,
                 std::size_t* end = nullptr);
 
+// A size in bytes as the record's size field holds it (right-aligned in 7
+// characters).
+std::string sizeField(std::uint64_t size);
 // Gives the record the file's size in bytes and its DOS date word, as the
 // layout writes them (right-aligned in 7 characters; MM-DD-YY).
 void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate);

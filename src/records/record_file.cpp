@@ -18,6 +18,18 @@ bool endsInLineBreak(const dos::FileInFolder& file, bool inFileArea) {
   return last.empty() || last.back() == '\n';
 }
 
+// The file's text as a reading gives it; empty when it is missing.
+std::string textOf(const dos::FileInFolder& file, bool inFileArea) {
+  dos::TextFile stream = dos::openAppendTarget(file, dos::OpenMode::Read, inFileArea);
+  std::string text;
+  if (!stream)
+    return text;
+  std::string line;
+  while (dos::readLine(*stream, line, 1 << 16))
+    text += line;
+  return text;
+}
+
 }  // namespace
 
 bool RecordFile::placeByName() {
@@ -34,6 +46,15 @@ bool RecordFile::isSameFileAs(const RecordFile& other) const {
   if (file_ && other.file_)
     return dos::sameFile(*file_, *other.file_);
   return dos::sameFile(name_, other.name_);
+}
+
+TextEncoding RecordFile::encoding(TextEncoding forNewFile) {
+  if (!encoding_) {
+    // A file that cannot be placed is not appended to either.
+    const std::string text = placeByName() ? textOf(*file_, inFileArea_) : std::string();
+    encoding_ = text.empty() ? forNewFile : encodingOf(text);
+  }
+  return *encoding_;
 }
 
 RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {

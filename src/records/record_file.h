@@ -8,6 +8,7 @@
 
 #include "records/layout.h"
 #include "util/held_folder.h"
+#include "util/text_encoding.h"
 #include "util/text_stream.h"
 
 class RecordFile {
@@ -47,6 +48,9 @@ class RecordFile {
   // Whether the file ends in a line break, from one who holds its text: the
   // file is not read to find out.
   void knowEnd(bool endsInLineBreak) { endsInLineBreak_ = endsInLineBreak; }
+  // The file's encoding (text_encoding.h), read from it when first asked;
+  // a file that is missing or empty takes `forNewFile`, for the run.
+  TextEncoding encoding(TextEncoding forNewFile);
   // Closes the file so that others see all that was appended; the next
   // record opens it again. False when what was written did not reach it.
   bool close();
@@ -69,4 +73,5 @@ class RecordFile {
   std::optional<bool> endsInLineBreak_;  // known once checked or told, until a write fails
   std::size_t held_ = 0;                 // records given as written, not in the file yet
   Tally tally_;
+  std::optional<TextEncoding> encoding_;
 };

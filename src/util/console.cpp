@@ -23,6 +23,29 @@ void printLine(const std::string& text) {
   std::fputc('\n', stdout);
 }
 
+void printProgress(const std::string& text, std::size_t over) {
+  std::fflush(stdout);
+  const std::string safe = terminalSafe(text);
+  std::string shown(1, '\r');
+  shown.append(safe);
+  if (over > safe.size()) {
+    shown.append(over - safe.size(), ' ');
+    shown.push_back('\r');
+    shown.append(safe);
+  }
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+}
+
+void clearProgressLine(std::size_t width) {
+  std::fflush(stdout);
+  std::string blank(width + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fflush(stderr);
+}
+
 void printError(const std::string& text) {
   std::fflush(stdout);
   std::fputs("labelist: ", stderr);
