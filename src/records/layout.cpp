@@ -1,6 +1,7 @@
 #include "records/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "util/text.h"
 #include "util/text_stream.h"
@@ -207,13 +208,16 @@ void formatRecord(const Record& record, FormattedRecord& into, LayoutExtent exte
   into.lines.resize(count);
 }
 
-bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream) {
-  bool written = true;
+// Every line is written, also behind one that failed: the first failure is
+// the one told.
+Status writeLines(const std::vector<std::string>& lines, dos::TextStream& stream) {
+  Status written;
   for (const std::string& line : lines)
-    written = dos::writeLine(stream, line) && written;
+    if (Status wrote = dos::writeLine(stream, line); !wrote && written)
+      written = std::move(wrote);
   return written;
 }
 
-bool writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
+Status writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
   return writeLines(record.lines, stream);
 }
