@@ -48,7 +48,7 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
 Result<FileStamp> stampAt(const HostTime& modified) {
   const std::optional<CalendarTime> local = localTimeOf(modified);
   if (!local)
-    return stampUnread();
+    return stampUnread;
   FileStamp stamp;
   packDosWords(*local, stamp.time, stamp.date);
   stamp.readTime = stamp.time;

@@ -173,24 +173,24 @@ WriteSome writerOf(int fd) {
 Result<FileStamp> getFileTime(const Exact& name) {
   struct stat info;
   if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
-    return stampUnread();
+    return stampUnread;
   return stampOf(info);
 }
 
 Status setFileTime(const Exact& name, const FileStamp& stamp) {
   const std::optional<timespec> modified = modificationTimeFor(stamp);
   if (!modified || !isRegularEntry(name))
-    return stampUnset();
+    return stampUnset;
   const timespec times[2] = {{0, UTIME_OMIT}, *modified};
   if (::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-    return stampUnset();
+    return stampUnset;
   return success();
 }
 
 Result<std::uint64_t> fileSize(const Exact& name) {
   struct stat info;
   if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
-    return sizeUnread();
+    return sizeUnread;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -213,17 +213,17 @@ bool isReadOnly(const Exact& name) {
 
 Status setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
-    return attributesUnset();
+    return attributesUnset;
   FileDescriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.isOpen() || !writeAttributes(file.get(), attributes))
-    return attributesUnset();
+    return attributesUnset;
   return success();
 }
 
 Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                  const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return fileUnmade();
+    return fileUnmade;
   return makeNewFile(name.name, bytes, note);
 }
 
@@ -237,11 +237,11 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
 Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   struct stat info;
   if (!isEntryName(name.name))
-    return notTheFileMade();
+    return notTheFileMade;
   if (::lstat(name.name.c_str(), &info) != 0)
     return errno == ENOENT ? success() : failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
-    return notTheFileMade();
+    return notTheFileMade;
   if (::unlink(name.name.c_str()) != 0 && errno != ENOENT)
     return failure(std::strerror(errno));
   return success();
@@ -249,22 +249,18 @@ Status removeIfSame(const Exact& name, const FileIdentity& identity) {
 
 Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return fileUnread();
+    return fileUnread;
   FileDescriptor file(openRegularDescriptor(name.name, O_RDONLY | O_NOFOLLOW));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
-    return fileUnread();
-  std::optional<std::string> bytes =
-      readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
-  if (!bytes)
-    return fileUnread();
-  return std::move(*bytes);
+    return fileUnread;
+  return readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
 }
 
 Result<std::uint64_t> fileSize(const std::string& name) {
   struct stat info;
   if (::stat(hostPath(name).c_str(), &info) != 0)
-    return sizeUnread();
+    return sizeUnread;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -296,7 +292,7 @@ Result<FileStamp> getFileTime(const std::string& name) {
   struct stat info;
   if (!onNameOrCaseVariant(
           name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }))
-    return stampUnread();
+    return stampUnread;
   return stampOf(info);
 }
 

@@ -106,19 +106,19 @@ Failure makeFailure(DWORD error) {
 
 Result<FileStamp> getFileTime(const Exact& name) {
   if (!isRegularEntry(name))
-    return stampUnread();
+    return stampUnread;
   return getFileTime(name.name);
 }
 
 Status setFileTime(const Exact& name, const FileStamp& stamp) {
   if (!isRegularEntry(name) || !setTimeByName(name.name, stamp))
-    return stampUnset();
+    return stampUnset;
   return success();
 }
 
 Result<std::uint64_t> fileSize(const Exact& name) {
   if (!isRegularEntry(name))
-    return sizeUnread();
+    return sizeUnread;
   return fileSize(name.name);
 }
 
@@ -132,31 +132,27 @@ bool isReadOnly(const Exact& name) {
 
 Status setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name) || !setAttributesByName(name.name, attributes))
-    return attributesUnset();
+    return attributesUnset;
   return success();
 }
 
 Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return fileUnread();
+    return fileUnread;
   Handle file(openEntry(name.name, GENERIC_READ, OPEN_EXISTING));
   LARGE_INTEGER size;
   if (!file.isOpen() || !isRegularHandle(file.get()) || !::GetFileSizeEx(file.get(), &size))
-    return fileUnread();
-  std::optional<std::string> bytes =
-      readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
-  if (!bytes)
-    return fileUnread();
-  return std::move(*bytes);
+    return fileUnread;
+  return readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
 }
 
 Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                  const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return fileUnmade();
+    return fileUnmade;
   Handle file(openEntry(name.name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, CREATE_NEW));
   if (!file.isOpen())
-    return fileUnmade();
+    return fileUnmade;
   if (const std::optional<FileIdentity> naming = namingIdentityOfHandle(file.get()); naming && note)
     note(name.name, *naming, false);
   std::optional<FileIdentity> made;
@@ -164,7 +160,7 @@ Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
     made = identityOfHandle(file.get());
   if (!made) {
     deleteByHandle(file.get());
-    return fileUnmade();
+    return fileUnmade;
   }
   if (note)
     note(name.name, *made, true);
@@ -180,14 +176,14 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
 
 Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   if (!isEntryName(name.name))
-    return notTheFileMade();
+    return notTheFileMade;
   if (entryKind(name) == EntryKind::Missing)
     return success();
   // The file found is the one deleted: by its handle, once it is known to
   // be the file of that identity.
   Handle file(regularOnly(openEntry(name.name, FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING)));
   if (!file.isOpen() || identityOfHandle(file.get()) != identity)
-    return notTheFileMade();
+    return notTheFileMade;
   if (!deleteByHandle(file.get()))
     return failure("it cannot be removed");
   return success();
@@ -196,7 +192,7 @@ Status removeIfSame(const Exact& name, const FileIdentity& identity) {
 Result<std::uint64_t> fileSize(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
-    return sizeUnread();
+    return sizeUnread;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -229,7 +225,7 @@ Result<FileStamp> getFileTime(const std::string& name) {
   Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
   FILETIME modified;
   if (!file.isOpen() || !::GetFileTime(file.get(), nullptr, nullptr, &modified))
-    return stampUnread();
+    return stampUnread;
   return stampAt(hostTimeOf(modified));
 }
 
