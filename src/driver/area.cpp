@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "driver/record_update.h"
 #include "util/dirs.h"
 #include "util/files.h"
@@ -48,8 +49,7 @@ std::optional<std::string> workDirProblem(const Options& options,
 }
 
 // Whether the steps of these files make files in the work directory:
-// descript.ion under -4, and the new archives (and "comment" for some
-// archivers on PATH) under -c.
+// descript.ion under -4, and the new archives under -c.
 bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   if (names.empty())
     return false;
@@ -76,6 +76,7 @@ std::optional<std::string> catalogueProblem(const Pass& pass, const Area& area) 
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
+  pass.run.areaLeftOut = true;
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
   } else {
@@ -132,11 +133,20 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  NamesPresent present;
+  addNamesOfArea(pass, area, present);
+  judgeEntries(pass, area, present, label);
+  if (area.rewritesList)
+    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+  else
+    addNamesOfArea(pass, area, pass.run.namesOfAreas);
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
                          area.summary.recordsUpdated);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  if (area.journal && area.journal->lost())
+    reportJournalProblem(pass, *area.journal->lost());
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
   if (end.landed && listLanded)
     stampMarks(pass, area);
