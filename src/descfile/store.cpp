@@ -11,6 +11,11 @@
 
 namespace {
 
+// Whether the file read again holds the very text read before.
+bool sameText(const Result<std::string>& now, const std::string& text) {
+  return now && *now == text;
+}
+
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
@@ -192,7 +197,7 @@ LoadResult DescriptionStore::load(TextEncoding forNewFile) {
 void DescriptionStore::readFile() {
   text_.clear();
   lines_.clear();
-  index_ = NameIndex();
+  index_.clear();
   blocks_.clear();
   blockNext_ = nullptr;
   blockFree_ = 0;
@@ -215,8 +220,8 @@ void DescriptionStore::readFile() {
     tooLarge_ = unreadable_ = true;
     return;
   }
-  std::optional<std::string> bytes =
-      readState_ ? dos::readRegularFile(dos::Exact(file_)) : std::nullopt;
+  Result<std::string> bytes = readState_ ? dos::readRegularFile(dos::Exact(file_))
+                                         : Result<std::string>(failure("it cannot be opened"));
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
@@ -238,7 +243,7 @@ void DescriptionStore::readFile() {
     // the file is kept as it is.
     unreadable_ = true;
     lines_.clear();
-    index_ = NameIndex();
+    index_.clear();
   }
 }
 
@@ -282,14 +287,14 @@ std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
 std::int32_t DescriptionStore::findLine(std::string_view key) const {
   const std::int32_t first =
       index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (nameOfLine(line) == key)
       return line;
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (lines_[static_cast<std::size_t>(line)].length != 0 &&
         !namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
-  return NameIndex::kNone;
+  return NameTable::kNone;
 }
 
 // The new entry keeps the old one's tail and ends as the old one did (a last
@@ -379,7 +384,7 @@ void DescriptionStore::applyEntry(const EntrySet& set) {
   // expect.
   const std::string key = nameAsWritten(name);
   const std::int32_t found = findLine(key);
-  if (found != NameIndex::kNone)
+  if (found != NameTable::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
     appendLine(key, text);
@@ -389,7 +394,7 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   if (isUnfitName(name))
     return "";
   const std::int32_t line = findLine(nameAsWritten(name));
-  if (line == NameIndex::kNone)
+  if (line == NameTable::kNone)
     return "";
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
@@ -453,7 +458,7 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       return failure("it is no regular file");
     // Entries taken out are written back only over the very text they were
     // taken from: one who changed the file since keeps what they wrote.
-    if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+    if (removed_ && !sameText(dos::readRegularFile(dos::Exact(file_)), text_))
       return failure("it changed since it was read; no entry was taken out");
     // The new file is made beside the old one only where its name is free,
     // so never through a link, and takes the old one's place as it was
@@ -463,7 +468,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     Status replaced =
         changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(contents(), note);
     if (replaced) {
-      dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+      // The file is written; one that cannot be hidden is still the list.
+      static_cast<void>(dos::setAttributes(dos::Exact(file_), dos::attrHidden));
       return lines_.size();
     }
     if (removed_ && dos::isChangedDuringRun(replaced.reason()))

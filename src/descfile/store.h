@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "descfile/name_index.h"
 #include "records/record.h"
 #include "util/files.h"
+#include "util/name_table.h"
 #include "util/replace.h"
 #include "util/result.h"
 #include "util/text_encoding.h"
@@ -152,7 +152,7 @@ class DescriptionStore {
   char* blockNext_ = nullptr;  // where the next line written goes
   std::size_t blockFree_ = 0;  // and the room left for it there
   std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
-  NameIndex index_;
+  NameTable index_{NameTable::Letters::AnyCase};
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;

@@ -45,16 +45,17 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
   return true;
 }
 
-bool stampAt(const HostTime& modified, FileStamp& stamp) {
+Result<FileStamp> stampAt(const HostTime& modified) {
   const std::optional<CalendarTime> local = localTimeOf(modified);
   if (!local)
-    return false;
+    return stampUnread;
+  FileStamp stamp;
   packDosWords(*local, stamp.time, stamp.date);
   stamp.readTime = stamp.time;
   stamp.readDate = stamp.date;
   stamp.hostSeconds = modified.seconds;
   stamp.hostNanos = modified.nanos;
-  return true;
+  return stamp;
 }
 
 // A date word of 0 is never read from a file: such a stamp holds no host

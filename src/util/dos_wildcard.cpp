@@ -7,17 +7,12 @@ namespace dos {
 
 namespace {
 
-// Name and extension are the two sides of the last dot; a name without a dot
-// has no extension, so "FOO." and "FOO" both have the name FOO.
+// Name and extension are the two sides of the last dot; a name without an
+// extension has no dot at its end, so "FOO." and "FOO" both have the name FOO.
 void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
-  const std::string::size_type dot = s.rfind('.');
-  if (dot == std::string::npos) {
-    name = s;
-    ext.clear();
-    return;
-  }
-  name = s.substr(0, dot);
-  ext = s.substr(dot + 1);
+  splitBaseExt(s, name, ext);
+  if (ext.empty() && !name.empty() && name.back() == '.')
+    name.pop_back();
 }
 
 bool matchHalf(const std::string& pattern, const std::string& half) {

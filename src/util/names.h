@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.h"
+
 namespace dos {
 
 // ---------------------------------------------------------------------------
@@ -93,9 +95,9 @@ std::vector<std::string> namesInOtherCase(const std::string& name);
 // The current drive and directory in the host's form; empty when it cannot
 // be read.
 std::string getCwd();
-// setdisk: 0 is drive A. False where the host has no such drive.
-bool setDrive(int drive);
+// setdisk: 0 is drive A. Fails where the host has no such drive.
+Status setDrive(int drive);
 // chdir, with or without a drive in the path.
-bool changeDir(const std::string& path);
+Status changeDir(const std::string& path);
 
 }  // namespace dos
