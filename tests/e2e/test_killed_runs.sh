@@ -159,6 +159,12 @@ expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
 (cd dl && arj v A.ARJ < /dev/null) | grep -q '^A.ARJ ' || fail "A.ARJ got no comment"
 unset TMPDIR
 
+# in_session SID: whether a process of the session SID is there (the fourth
+# field after the command's name in /proc/PID/stat).
+in_session() {
+  cat /proc/[0-9]*/stat 2> /dev/null | sed 's/.*) //' | cut -d' ' -f4 | grep -qx "$1"
+}
+
 # kill_trial DIR DELAY_MS: a -c -4 run the program's own way over ZIP and
 # ARJ archives, killed after DELAY_MS, then a normal run. Its result: killed
 # (1 when the kill came first), leftovers after the kill, leftovers named
@@ -185,8 +191,8 @@ kill_trial() {
   # until then: the next run comes after them, as the next one from cron
   # would.
   local i
-  for i in $(seq 1 600); do pgrep -s "$pid" > /dev/null || break; sleep 0.05; done
-  pgrep -s "$pid" > /dev/null && problems+=" what the killed run started still runs"
+  for i in $(seq 1 600); do in_session "$pid" || break; sleep 0.05; done
+  in_session "$pid" && problems+=" what the killed run started still runs"
   # What the program's own way makes under a name: a new archive or
   # descript.ion beside the old one, arj's private folder.
   leftovers() { (cd dl && ls -A | grep -E '\.\$[0-9]+$|^\.descript\.ion\.') ; ls -A tmp; }
