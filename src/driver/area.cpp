@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "driver/record_update.h"
 #include "util/dirs.h"
 #include "util/files.h"
@@ -60,11 +61,7 @@ bool makesFiles(const Options& options, const std::vector<std::string>& names) {
 // A journal that cannot be kept is said once in the run, where an area's
 // steps make files.
 void reportJournalProblem(const Pass& pass, const std::string& reason) {
-  if (pass.run.journalReported)
-    return;
-  pass.run.notice("cannot keep the journal of the run's own files (" + reason +
-                  "); what a killed run leaves is not removed by the next run");
-  pass.run.journalReported = true;
+  pass.run.journalProblem(reason);
 }
 
 // --catalogue replaces the -t file: never the area's list.
@@ -75,6 +72,7 @@ std::optional<std::string> catalogueProblem(const Pass& pass, const Area& area) 
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
+  pass.run.areaLeftOut = true;
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
   } else {
@@ -84,11 +82,26 @@ AreaOutcome refuse(const Pass& pass, const std::string& reason) {
   return AreaOutcome::Refused;
 }
 
-// The marks of the files whose work all landed.
+// The marks of the files whose work all landed; one whose record waits for
+// the shared list is held, in the area's folder, until that list landed.
 void stampMarks(const Pass& pass, Area& area) {
-  for (const Area::Mark& mark : area.marksToStamp)
-    if (!pass.runner.restoreStamp(dos::Exact(mark.name), mark.stamp))
+  std::optional<dos::HeldFolder> here;
+  for (const Area::Mark& mark : area.marksToStamp) {
+    if (mark.waitsForList) {
+      if (!here) {
+        Result<dos::HeldFolder> current = dos::HeldFolder::current();
+        if (!current) {
+          pass.run.fail("cannot mark " + area.logName(mark.name) + ": " + current.reason());
+          continue;
+        }
+        here.emplace(current.take());
+      }
+      pass.run.marksAfterList.push_back(
+          {area.logName(mark.name), dos::FileInFolder(*here, mark.name), mark.stamp});
+    } else if (!pass.runner.restoreStamp(dos::Exact(mark.name), mark.stamp)) {
       pass.run.fail("cannot mark " + area.logName(mark.name));
+    }
+  }
   area.marksToStamp.clear();
 }
 
@@ -131,6 +144,13 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  NamesPresent present;
+  addNamesOfArea(pass, area, present);
+  judgeEntries(pass, area, present, label);
+  if (area.rewritesList)
+    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+  else
+    addNamesOfArea(pass, area, pass.run.namesOfAreas);
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,

@@ -16,6 +16,7 @@
 #include "driver/output.h"
 #include "driver/progress.h"
 #include "driver/summary.h"
+#include "records/gone_records.h"
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
@@ -43,6 +44,10 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  // The journal of another folder the run writes a file in (the shared
+  // list's, the catalogue's).
+  std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal =
+      dos::Journal::ofFolder;
   // Whether standard error is a terminal, where a long run shows progress;
   // and the clock that times it.
   bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
@@ -62,6 +67,7 @@ struct Run {
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
+        openFolderJournal(services.openFolderJournal),
         markSetting(services.markSetting),
         startDir(startDir),
         startFolder(startFolder),
@@ -80,12 +86,21 @@ struct Run {
     if (!quiet)
       out.error(message);
   }
+  // A journal that cannot be kept, said once in the run.
+  void journalProblem(const std::string& reason) {
+    if (journalReported)
+      return;
+    notice("cannot keep the journal of the run's own files (" + reason +
+           "); what a killed run leaves is not removed by the next run");
+    journalReported = true;
+  }
 
   Output& out;
   Progress progress;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
+  const std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
   // The same folder, held: LABELIST.err and "dir" are opened in it.
@@ -103,6 +118,14 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --prune: where the records and entries taken out are appended.
+  RecordFile pruned{""};
+  // Under -r with one list for every area: the names of the files of the
+  // areas taken, which its records are judged by once the walk is done.
+  NamesPresent namesOfAreas;
+  // An area was skipped or not reached: the files of every area are not
+  // known.
+  bool areaLeftOut = false;
   // --catalogue: the records for the -t file, gathered in memory and
   // written in its place when the run ends (open only then).
   dos::TextFile catalogue;
@@ -115,6 +138,15 @@ struct Run {
   Record wholeRecord;
   FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
+  // -m -u under -r with a list that every area shares: the marks of the
+  // files whose record waits for that list's rewrite at the end of the
+  // run, in their areas' folders, stamped only once it landed.
+  struct HeldMark {
+    std::string shown;  // as the error log names it
+    dos::FileInFolder file;
+    dos::FileStamp stamp;
+  };
+  std::vector<HeldMark> marksAfterList;
 };
 
 // One work directory of the run: the FILEMASK's directory, and under -r
@@ -151,6 +183,7 @@ struct Area {
   struct Mark {
     std::string name;
     dos::FileStamp stamp;
+    bool waitsForList = false;  // its record's update waits for a shared list
   };
   std::vector<Mark> marksToStamp;
 };

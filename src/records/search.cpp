@@ -1,5 +1,7 @@
 #include "records/search.h"
 
+#include <algorithm>
+
 #include "records/list_scan.h"
 #include "records/reader.h"
 #include "util/names.h"
@@ -82,15 +84,31 @@ void RecordList::holdUpdate(RecordUpdate update) {
   updates_.insert_or_assign(at, std::move(update));
 }
 
+void RecordList::holdRemoval(std::size_t at, std::size_t length) {
+  removals_.insert_or_assign(at, FieldEdit{at, length, ""});
+}
+
 Status RecordList::writeUpdates(const dos::NewFileNote& note) {
+  // A record taken out is one of a file that is gone, which -u updates
+  // none of: no edit lies within another.
   std::vector<FieldEdit> edits;
   for (const auto& held : updates_)
     edits.insert(edits.end(), held.second.edits.begin(), held.second.edits.end());
+  for (const auto& held : removals_)
+    edits.push_back(held.second);
+  std::sort(edits.begin(), edits.end(),
+            [](const FieldEdit& a, const FieldEdit& b) { return a.at < b.at; });
   updates_.clear();
+  removals_.clear();
   if (edits.empty())
     return success();
+  // Opened in the folder it was found in, never again by its path.
+  const std::optional<dos::FileInFolder>& placed = appended_.placed();
   dos::ReplaceableFile file;
-  if (Status opened = file.open(name_, dos::ReplaceableFile::Access::Change); !opened)
+  const dos::ReplaceableFile::Access access = dos::ReplaceableFile::Access::Change;
+  if (Status opened = placed ? file.open(placed->folder.handle(), placed->name, access)
+                             : file.open(name_, access);
+      !opened)
     return opened;
   if (Status read = file.read(); !read)
     return read;

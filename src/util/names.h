@@ -45,6 +45,11 @@ bool matchWildcard(const std::string& pattern, const std::string& name);
 // part finds nothing, since the names found are opened bare.
 std::vector<std::string> findFiles(const std::string& wildcard);
 
+// The names of every entry of the current directory, of any kind, hidden
+// and system ones too ("." and ".." left out), in byte-wise order: what a
+// record's name may find there.
+std::vector<std::string> entryNames();
+
 // ---------------------------------------------------------------------------
 // Exact names
 //
