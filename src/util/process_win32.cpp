@@ -245,7 +245,6 @@ bool mayStartLater(DWORD error) {
     case ERROR_INVALID_PARAMETER:
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-    case ERROR_ELEVATION_REQUIRED:
       return false;
     default:
       return true;
