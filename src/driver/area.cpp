@@ -45,6 +45,11 @@ std::optional<std::string> workDirProblem(const Options& options,
   if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
     return std::string("the work directory's ") + DescriptionStore::fileName +
            " is no regular file";
+  const dos::FileInAnyCase chosen = dos::fileInAnyCase(DescriptionStore::fileName);
+  const std::optional<std::uint64_t> size =
+      chosen.exists ? dos::fileSize(dos::Exact(chosen.name)) : std::nullopt;
+  if (size && *size > DescriptionStore::kLargestFile)
+    return "the work directory's " + chosen.name + " is larger than 1 GiB, more than is read";
   return std::nullopt;
 }
 
