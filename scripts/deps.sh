@@ -3,7 +3,7 @@
 #   scripts/deps.sh             the Linux build and its tests
 #   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarch strace samba smbclient)
+packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarch strace procps samba smbclient)
 # The manual page's checks and the Debian package (dpkg-shlibdeps, file,
 # lintian).
 packages+=(groff-base man-db mandoc dpkg-dev file lintian)
