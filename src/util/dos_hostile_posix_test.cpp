@@ -466,13 +466,16 @@ TEST_F(StopSignalTest, WhatTheCommandLeftInItsGroupIsStoppedAndWhatLeftTheGroupG
     Outcome outcome;
     bool goesOn;  // what it left writes "late" after the run went on
   } const cases[] = {
-      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1; kill -KILL $$", Outcome::Killed,
+      {"echo early; (sleep 1.5; echo late >late) & sleep 0.1; kill -KILL $$", Outcome::Killed,
        false},
-      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1", Outcome::Exited, false},
-      {"echo early; (sleep 0.5; echo late >late) >/dev/null 2>&1 & sleep 0.1", Outcome::Exited,
+      {"echo early; (sleep 1.5; echo late >late) & sleep 0.1", Outcome::Exited, false},
+      {"echo early; (sleep 1.5; echo late >late) >/dev/null 2>&1 & sleep 0.1", Outcome::Exited,
        false},
-      {"echo early; setsid sh -c 'sleep 0.5; echo late >late' & sleep 0.1", Outcome::Exited, true},
+      {"echo early; setsid sh -c 'sleep 1.5; echo late >late' & sleep 0.1", Outcome::Exited, true},
   };
+  // What is left sleeps far longer than the command, so that waiting for
+  // it shows however loaded the machine is; "late" is looked for well past
+  // its time.
   for (const Case& c : cases) {
     dos::StopSignals caught;
     std::filesystem::remove(file("late"));
@@ -481,8 +484,13 @@ TEST_F(StopSignalTest, WhatTheCommandLeftInItsGroupIsStoppedAndWhatLeftTheGroupG
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.outcome, c.outcome) << c.line;
     EXPECT_EQ(result.output, "early\n") << c.line;
-    EXPECT_LT(took, std::chrono::milliseconds(400)) << c.line;
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(1200)) << c.line;
+    const auto lookedAt = started + std::chrono::milliseconds(c.goesOn ? 6000 : 3000);
+    while (c.goesOn && readBytes(file("late")) != "late\n" &&
+           std::chrono::steady_clock::now() < lookedAt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!c.goesOn)
+      std::this_thread::sleep_until(lookedAt);
     EXPECT_EQ(readBytes(file("late")), c.goesOn ? "late\n" : "") << c.line;
   }
 }
