@@ -158,8 +158,10 @@ std::size_t cutWithoutSplittingUtf8(std::string_view text, std::size_t length) {
 
 // The file the run takes for descript.ion, and the names in other letter
 // case it leaves alone.
-LoadResult chooseFile() {
-  const dos::FileInAnyCase file = dos::fileInAnyCase(DescriptionStore::fileName);
+LoadResult chooseFile(const std::vector<std::string>* inOtherCase) {
+  const dos::FileInAnyCase file = inOtherCase
+                                      ? dos::fileInAnyCase(DescriptionStore::fileName, *inOtherCase)
+                                      : dos::fileInAnyCase(DescriptionStore::fileName);
   LoadResult chosen;
   chosen.fileName = file.name;
   chosen.existed = file.exists;
@@ -180,9 +182,10 @@ std::string DescriptionStore::randomScratchName() {
 // The file is read byte for byte: the lines before a Ctrl-Z are its
 // entries, each with its own line end; the Ctrl-Z and all after it come back
 // as they were.
-LoadResult DescriptionStore::load(TextEncoding forNewFile) {
+LoadResult DescriptionStore::load(TextEncoding forNewFile,
+                                  const std::vector<std::string>* inOtherCase) {
   loaded_ = true;
-  LoadResult chosen = chooseFile();
+  LoadResult chosen = chooseFile(inOtherCase);
   file_ = chosen.fileName;
   std::optional<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
   if (!bytes) {

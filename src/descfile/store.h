@@ -57,8 +57,11 @@ class DescriptionStore {
   // Reads the current directory's file (see LoadResult), byte for byte; a
   // missing file is an empty table. The file's encoding is its bytes'
   // (text_encoding.h); a missing or empty file is to be written in
-  // `forNewFile`, in UTF-8 behind a byte order mark.
-  LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy);
+  // `forNewFile`, in UTF-8 behind a byte order mark. `inOtherCase`, where
+  // given, are the directory's names equal to descript.ion but for letter
+  // case, as a search of it found them; else the directory is read for them.
+  LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy,
+                  const std::vector<std::string>* inOtherCase = nullptr);
   bool isLoaded() const { return loaded_; }
   TextEncoding encoding() const { return encoding_; }
   // Replaces or adds the entry of `name`, written exactly as given; `text`,

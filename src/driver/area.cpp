@@ -21,17 +21,33 @@ std::string lastNameOf(const std::string& path) {
   return name;
 }
 
-// Whether the name found is the file at `path`: its last name, in any
-// letter case, and the very file.
-bool isTheFileAt(const std::string& name, const std::string& path) {
-  return !path.empty() && equalsIgnoringAsciiCase(name, lastNameOf(path)) &&
-         dos::sameFile(name, path);
-}
+// The run's own files that may lie in the area, by their paths and last
+// names, these taken apart once for all the names found.
+class OwnFiles {
+ public:
+  OwnFiles(const Pass& pass, const std::string& listPath) {
+    for (const std::string& path : {listPath, pass.run.text.name(), errorLogName(pass.run)})
+      if (!path.empty())
+        files_.push_back({path, lastNameOf(path)});
+  }
 
-bool isRunsOwnFile(const Pass& pass, const std::string& listPath, const std::string& name) {
-  return equalsIgnoringAsciiCase(name, DescriptionStore::fileName) || isTheFileAt(name, listPath) ||
-         isTheFileAt(name, pass.run.text.name()) || isTheFileAt(name, errorLogName(pass.run));
-}
+  // descript.ion in any letter case, or a name that is one of the files: its
+  // last name in any letter case, and the very file.
+  bool holds(const std::string& name) const {
+    if (equalsIgnoringAsciiCase(name, DescriptionStore::fileName))
+      return true;
+    return std::any_of(files_.begin(), files_.end(), [&name](const File& file) {
+      return equalsIgnoringAsciiCase(name, file.lastName) && dos::sameFile(name, file.path);
+    });
+  }
+
+ private:
+  struct File {
+    std::string path;
+    std::string lastName;
+  };
+  std::vector<File> files_;
+};
 
 // What stands in the run's way in the work directory, before the first
 // file: a descript.ion that is no regular file. (A name that a step needs
@@ -104,11 +120,16 @@ void stampMarks(const Pass& pass, Area& area) {
 
 }  // namespace
 
-std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
-  std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  std::erase_if(names,
-                [&](const std::string& name) { return isRunsOwnFile(pass, listPath, name); });
+std::vector<std::string> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
+                                     const std::string& listPath) {
+  std::vector<std::string> names = listing.findFiles(pass.wildcard);
+  const OwnFiles own(pass, listPath);
+  std::erase_if(names, [&own](const std::string& name) { return own.holds(name); });
   return names;
+}
+
+std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
+  return filesOfArea(pass, dos::DirectoryListing::ofCurrent(), listPath);
 }
 
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
@@ -120,7 +141,14 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   std::optional<std::string> journalProblem;
   if (!pass.options.dryRun)
     journalProblem = openJournal(pass, area);
-  const std::vector<std::string> names = filesOfArea(pass, area.list.name());
+  std::vector<std::string> names;
+  {
+    // The directory is read once, for the files and for descript.ion's
+    // names in other letter case.
+    const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+    names = filesOfArea(pass, listing, area.list.name());
+    area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
+  }
   std::optional<std::string> problem = workDirProblem(pass.options, names);
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.

@@ -41,7 +41,7 @@ void printName(const Options& options, Run& run, const std::string& name) {
 // steps (an archiver rewrote it).
 bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
   dos::FileStamp now;
-  return !dos::getFileTime(file, now) || now.hostSeconds != asRead.hostSeconds ||
+  return !dos::getHostFileTime(file, now) || now.hostSeconds != asRead.hostSeconds ||
          now.hostNanos != asRead.hostNanos;
 }
 
@@ -50,7 +50,9 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 // landed (descript.ion and the -t file included); a file whose step failed,
 // or that had no record and so had no work done, keeps its old stamp, so
 // that the next pass takes it again. A file nothing changed is not touched
-// at all.
+// at all. The stamp's DOS words are worked out only for the steps that use
+// them: the mark's test, -d's record (and a FILES.BBS-form record's date,
+// when it is found).
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
@@ -58,7 +60,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   // under other letter case.
   const dos::Exact found(name);
   dos::FileStamp stamp;
-  if (!dos::getFileTime(found, stamp)) {
+  const bool wordsUsed = mark || options.optDescribe;
+  if (!dos::getHostFileTime(found, stamp) || (wordsUsed && !dos::withDosWords(stamp))) {
     printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");
     return;

@@ -215,6 +215,8 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
 // The stamp of a file last changed at `modified`; false when the host cannot
 // give its local time.
 bool stampAt(const HostTime& modified, FileStamp& stamp);
+// The stamp of a file last changed at `modified`, its words pending.
+void hostStampAt(const HostTime& modified, FileStamp& stamp);
 // The time to give a file for its stamp: the exact host time read when the
 // words are unchanged, else the local time the words name; none when they
 // name none.

@@ -354,9 +354,13 @@ bool isTerminal(ConsoleStream stream) {
 // The run's own names
 
 FileInAnyCase fileInAnyCase(const std::string& name) {
+  return fileInAnyCase(name, namesInOtherCase(name));
+}
+
+FileInAnyCase fileInAnyCase(const std::string& name, std::vector<std::string> inOtherCase) {
   FileInAnyCase chosen;
   chosen.name = name;
-  chosen.leftAlone = namesInOtherCase(name);
+  chosen.leftAlone = std::move(inOtherCase);
   chosen.exists = entryKind(Exact(name)) != EntryKind::Missing;
   if (chosen.exists || chosen.leftAlone.size() != 1)
     return chosen;

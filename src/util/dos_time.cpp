@@ -54,13 +54,26 @@ bool stampAt(const HostTime& modified, FileStamp& stamp) {
   stamp.readDate = stamp.date;
   stamp.hostSeconds = modified.seconds;
   stamp.hostNanos = modified.nanos;
+  stamp.wordsPending = false;
   return true;
+}
+
+void hostStampAt(const HostTime& modified, FileStamp& stamp) {
+  stamp = FileStamp{};
+  stamp.hostSeconds = modified.seconds;
+  stamp.hostNanos = modified.nanos;
+  stamp.wordsPending = true;
+}
+
+bool withDosWords(FileStamp& stamp) {
+  return !stamp.wordsPending || stampAt(HostTime{stamp.hostSeconds, stamp.hostNanos}, stamp);
 }
 
 // A date word of 0 is never read from a file: such a stamp holds no host
 // time to restore.
 std::optional<HostTime> timeToSet(const FileStamp& stamp) {
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0)
+  if (stamp.wordsPending ||
+      (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0))
     return HostTime{stamp.hostSeconds, stamp.hostNanos};
   CalendarTime local;
   if (!unpackDosWords(stamp.time, stamp.date, local))

@@ -9,19 +9,19 @@ namespace {
 
 // Name and extension are the two sides of the last dot; a name without a dot
 // has no extension, so "FOO." and "FOO" both have the name FOO.
-void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
-  const std::string::size_type dot = s.rfind('.');
-  if (dot == std::string::npos) {
+void splitAtLastDot(std::string_view s, std::string_view& name, std::string_view& ext) {
+  const std::string_view::size_type dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
     name = s;
-    ext.clear();
+    ext = {};
     return;
   }
   name = s.substr(0, dot);
   ext = s.substr(dot + 1);
 }
 
-bool matchHalf(const std::string& pattern, const std::string& half) {
-  std::string::size_type at = 0;
+bool matchHalf(std::string_view pattern, std::string_view half) {
+  std::string_view::size_type at = 0;
   for (const char p : pattern) {
     if (p == '*')
       return true;
@@ -39,8 +39,8 @@ bool matchHalf(const std::string& pattern, const std::string& half) {
 
 }  // namespace
 
-bool matchWildcard(const std::string& pattern, const std::string& name) {
-  std::string patternName, patternExt, fileName, fileExt;
+bool matchWildcard(std::string_view pattern, std::string_view name) {
+  std::string_view patternName, patternExt, fileName, fileExt;
   splitAtLastDot(pattern, patternName, patternExt);
   splitAtLastDot(name, fileName, fileExt);
   return matchHalf(patternName, fileName) && matchHalf(patternExt, fileExt);

@@ -175,6 +175,14 @@ bool getFileTime(const Exact& name, FileStamp& stamp) {
   return lstatEntry(name, info) && S_ISREG(info.st_mode) && stampOf(info, stamp);
 }
 
+bool getHostFileTime(const Exact& name, FileStamp& stamp) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return false;
+  hostStampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, stamp);
+  return true;
+}
+
 bool setFileTime(const Exact& name, const FileStamp& stamp) {
   const std::optional<timespec> modified = modificationTimeFor(stamp);
   if (!modified || !isRegularEntry(name))

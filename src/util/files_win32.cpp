@@ -102,10 +102,23 @@ Failure makeFailure(DWORD error) {
   }
 }
 
+bool modifiedTimeOf(const std::string& name, FILETIME& modified) {
+  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
+  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified);
+}
+
 }  // namespace
 
 bool getFileTime(const Exact& name, FileStamp& stamp) {
   return isRegularEntry(name) && getFileTime(name.name, stamp);
+}
+
+bool getHostFileTime(const Exact& name, FileStamp& stamp) {
+  FILETIME modified;
+  if (!isRegularEntry(name) || !modifiedTimeOf(name.name, modified))
+    return false;
+  hostStampAt(hostTimeOf(modified), stamp);
+  return true;
 }
 
 bool setFileTime(const Exact& name, const FileStamp& stamp) {
@@ -212,10 +225,8 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
 }
 
 bool getFileTime(const std::string& name, FileStamp& stamp) {
-  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
   FILETIME modified;
-  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified) &&
-         stampAt(hostTimeOf(modified), stamp);
+  return modifiedTimeOf(name, modified) && stampAt(hostTimeOf(modified), stamp);
 }
 
 // Names ignore case here: every spelling is the one file.
