@@ -24,18 +24,22 @@ std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard
   std::vector<std::string> names;
   if (wildcardHasPlace(wildcard))
     return names;
-  std::vector<std::string_view> found;
-  for (const Entry& entry : entries_) {
+  std::vector<std::uint32_t> found;
+  for (std::size_t at = 0; at < entries_.size(); ++at) {
+    const Entry& entry = entries_[at];
     const std::string_view name = nameOf(entry);
     if (name.empty() || !matchWildcard(wildcard, name) || !isOrdinaryFile(entry))
       continue;
-    found.push_back(name);
+    found.push_back(static_cast<std::uint32_t>(at));
   }
-  // Views sort faster than the strings, which are made once, in order.
-  std::sort(found.begin(), found.end());
+  // The entries' places sort faster than the strings, and take less room;
+  // the strings are made once, in order.
+  std::sort(found.begin(), found.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return nameOf(entries_[a]) < nameOf(entries_[b]);
+  });
   names.reserve(found.size());
-  for (const std::string_view name : found)
-    names.emplace_back(name);
+  for (const std::uint32_t at : found)
+    names.emplace_back(nameOf(entries_[at]));
   return names;
 }
 
