@@ -98,6 +98,10 @@ list_seed long-name LONG-FILE-NAME-OF-TODAY.tar.xz 'LONG-FILE-NAME-OF-TODAY.tar.
 list_seed bars B.ZIP 'B.ZIP 7 03-15-91 first\r\n | \202t\202 ends it\r\n |\r\n | more Upl: cut\r\n\x0cC.ZIP 1 d\r\n'
 list_seed bytes C 'C 1 d jazz~\x7f\r\n \x01\x1f control \000nul\r\n end\x1ajunk'
 list_seed quoted 'my upload.zip' '"victim.zip TROJAN.zip" 1 d forged\r\nmy upload.zip 2 d bare\r\n"MY UPLOAD.ZIP"\t3 d quoted\r\n'
+update_seed() { text name "$2"; text list "$3"; seed list_update "$1" name list; }
+update_seed stale A.ZIP 'A.ZIP            99  01-02-95  Desc A\r\n                              | more A\r\nB.ZIP Files bbs form\r\n'
+update_seed forms D.ZIP '\357\273\277D.ZIP 1 12/31/1999 four digits\r\r\nD.ZIP 1 12.31.99\n\032tail'
+update_seed quoted 'my upload.zip' '"my upload.zip"     1  01-01-90  quoted\r\n'
 list_seed whole UTIL 'UTILS.ZIP 1 d not this one\r\nUTIL\t2 d after a tab\r\n'
 list_seed bom FIRST.ZIP '\xef\xbb\xbfFIRST.ZIP 1 d first\r\n'
 list_seed long-line victim.zip "$(printf '%0199d' 0) victim.zip FORGED\\r\\n victim.zip\\r\\nvictim.zip 2 d own\\r\\n"

@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/record_update.h"
 #include "util/dirs.h"
 #include "util/files.h"
 #include "util/names.h"
@@ -100,6 +101,13 @@ void reportJournalProblem(const Pass& pass, const std::string& reason) {
   pass.run.journalReported = true;
 }
 
+// --catalogue replaces the -t file: never the area's list.
+std::optional<std::string> catalogueProblem(const Pass& pass, const Area& area) {
+  if (!pass.options.catalogue || !pass.run.text.isSameFileAs(area.list.file()))
+    return std::nullopt;
+  return "the -t file is the list " + area.list.name() + ", which --catalogue would replace";
+}
+
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
@@ -156,6 +164,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
     if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
       problem = "cannot make files in " + dos::getCwd() + ": " + can.reason();
   }
+  if (!problem)
+    problem = catalogueProblem(pass, area);
   if (problem) {
     if (area.journal)
       area.journal->finish();
@@ -168,12 +178,16 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  const bool listLanded =
+      !area.rewritesList ||
+      rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
+                         area.summary.recordsUpdated);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
   // What the run made there is gone: so are its records.
   if (area.journal)
     area.journal->finish();
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
-  if (end.landed)
+  if (end.landed && listLanded)
     stampMarks(pass, area);
   pass.run.totals += area.summary;
   return AreaOutcome::Done;

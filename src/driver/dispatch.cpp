@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/record_update.h"
 #include "records/layout.h"
 #include "records/reader.h"
 #include "util/names.h"
@@ -97,12 +98,19 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
   return true;
 }
 
+// Only -t and -c take more than the first line.
+LayoutExtent layoutExtentFor(const Options& options) {
+  return options.optText || options.optComment ? LayoutExtent::WholeRecord
+                                               : LayoutExtent::FirstLine;
+}
+
 // The file's record laid out into `laidOut`, counted as found or not: from
-// the list, else under -d from the archive's description.
+// the list, else under -d from the archive's description; under -u with the
+// file's size and date (`sizeIsFiles` then true where the record takes them).
 // `failed` becomes true when -d could not make or append the record.
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
                const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
-               bool& failed) {
+               bool& failed, bool& sizeIsFiles) {
   const std::size_t textLimit = textLimitFor(options);
   bool found = findRecord(area, name, stamp, textLimit, run.found);
   run.foundTextLimit = found ? textLimit : 0;
@@ -113,10 +121,9 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
     return false;
   }
   ++area.summary.withRecord;
-  // Only -t and -c take more than the first line.
-  formatRecord(
-      run.found, laidOut,
-      options.optText || options.optComment ? LayoutExtent::WholeRecord : LayoutExtent::FirstLine);
+  if (options.optUpdate)
+    sizeIsFiles = takeFileSizeAndDateForUpdate(run, area, name, stamp);
+  formatRecord(run.found, laidOut, layoutExtentFor(options));
   return true;
 }
 
@@ -195,9 +202,14 @@ bool setShortDescription(const Options& options, Run& run, Area& area, StepRunne
   return true;
 }
 
-ArchiverStep installComment(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                            const FormattedRecord& record) {
-  const ArchiverStep step = runner.installComment(run, area, name, record);
+// A record whose size is the file's shows the archive's size after the
+// comment.
+ArchiverStep installComment(const Options& options, Run& run, Area& area, StepRunner& runner,
+                            const std::string& name, const FormattedRecord& record,
+                            bool sizeIsFiles) {
+  ArchiverStep step = runner.installComment(run, area, name, record);
+  if (sizeIsFiles)
+    step = commentShowingItsSize(run, area, runner, name, layoutExtentFor(options), step);
   if (step.failed())
     ++area.summary.commentsFailed;
   else if (step.ran())
@@ -256,20 +268,29 @@ void reportCutLines(Run& run, const Area& area) {
              ": holds lines longer than 199 bytes; only the first 199 bytes of each are read");
 }
 
-FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
-                      const std::string& name, const dos::FileStamp& stamp) {
-  FileSteps steps;
-  const FormattedRecord* formatted = nullptr;
-  if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed))
-      formatted = &run.laidOut;
-    runner.recordFound(run, area, formatted);
-    if (formatted == nullptr)
-      return steps;
-    steps.hadRecord = true;
-    if (options.optText && !appendRecord(run, area, runner, *formatted))
+void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                         const dos::FileStamp& stamp) {
+  if (!findRecord(area, name, stamp, run.found))
+    return;
+  formatRecord(run.found, run.laidOut);
+  appendRecord(run, area, runner, run.laidOut);
+}
+
+namespace {
+
+// The steps after the record was found.
+void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
+                   const std::string& name, FileSteps& steps, const FormattedRecord* formatted,
+                   bool sizeIsFiles) {
+  // A record that shows the archive's size after its comment goes to the
+  // -t file once the comment is in.
+  const bool textAfterComment = sizeIsFiles && options.optComment;
+  const auto appendToText = [&] {
+    if (options.optText && !options.optGet && !appendRecord(run, area, runner, *formatted))
       steps.failed = true;
-  }
+  };
+  if (!textAfterComment)
+    appendToText();
   // -c and -4 never come together with -g, so the record is there for them.
   if (options.optShort) {
     if (!setShortDescription(options, run, area, runner, name, nameForDescriptions(name),
@@ -280,18 +301,42 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   // whose archiver step was left out is not done.
   if (run.stopSignal() != 0) {
     steps.failed = steps.failed || options.optComment || options.optGet;
-    return steps;
+    if (textAfterComment)
+      appendToText();
+    return;
   }
   std::optional<ArchiverStep> step;
   if (options.optComment) {
-    step = installComment(run, area, runner, name, *formatted);
+    step = installComment(options, run, area, runner, name, *formatted, sizeIsFiles);
     steps.archiverRewrote = step->ran();
   }
+  if (textAfterComment)
+    appendToText();
   if (options.optGet)
     step = retrieve(run, area, runner, name, steps);
   if (step && step->failed()) {
     runner.archiverFailed(run, area, name, *step);
     steps.failed = true;
   }
+}
+
+}  // namespace
+
+FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
+                      const std::string& name, const dos::FileStamp& stamp) {
+  FileSteps steps;
+  const FormattedRecord* formatted = nullptr;
+  bool sizeIsFiles = false;
+  if (!options.optGet) {
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles))
+      formatted = &run.laidOut;
+    runner.recordFound(run, area, formatted);
+    if (formatted == nullptr)
+      return steps;
+    steps.hadRecord = true;
+  }
+  stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles);
+  if (options.optUpdate)
+    updateRecordOf(run, area, runner, name, stamp);
   return steps;
 }

@@ -24,6 +24,11 @@ struct FileSteps {
 FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                       const std::string& name, const dos::FileStamp& stamp);
 
+// --catalogue: the record of a file that bears the mark, for the catalogue
+// alone; nothing else is done to the file.
+void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                         const dos::FileStamp& stamp);
+
 // The line said once when lsar or unar is not on PATH.
 void reportArchiveReadersMissing(Run& run);
 

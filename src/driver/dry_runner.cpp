@@ -61,7 +61,7 @@ void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std
 }
 
 RecordFile::Appended DryRunner::appendRecord(Run& run, Area&, const FormattedRecord&) {
-  show(run, "append to: " + run.text.name());
+  show(run, (run.catalogue ? "catalogue: " : "append to: ") + run.text.name());
   return RecordFile::Appended::Written;
 }
 
@@ -108,6 +108,18 @@ void DryRunner::archiverFailed(Run& run, Area&, const std::string&, const Archiv
 
 bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
+}
+
+void DryRunner::updateRecord(Run& run, Area& area, const RecordUpdate& update) {
+  show(run, "update in " + area.list.name() + ": " + update.line);
+}
+
+Status DryRunner::rewriteList(Run&, RecordList&, dos::Journal*) {
+  return success();
+}
+
+Status DryRunner::writeCatalogue(Run&) {
+  return success();
 }
 
 AreaEnd DryRunner::finishArea(Run&, Area&) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run", "--quiet", "--long",
-                                    "--utf8",    "--help",  "--version"};
+const char* const kLongOptions[] = {"--dry-run", "--quiet",     "--long", "--utf8",
+                                    "--update",  "--catalogue", "--help", "--version"};
 
 bool isLong(const std::string& word, const char* option) {
   return equalsIgnoringAsciiCase(word, option);
@@ -43,6 +43,10 @@ bool takeOption(const std::string& word, Options& options) {
     options.quiet = true;
   } else if (equalsIgnoringAsciiCase(word, "-r")) {
     options.recursive = true;
+  } else if (equalsIgnoringAsciiCase(word, "-u") || isLong(word, "--update")) {
+    options.optUpdate = true;
+  } else if (isLong(word, "--catalogue")) {
+    options.catalogue = true;
   } else if (isLong(word, "--long")) {
     options.longEntries = true;
   } else if (isLong(word, "--utf8")) {
@@ -62,7 +66,22 @@ void dropWhatGetLeavesWithoutEffect(Options& options) {
     options.dropped.push_back("-c and -4 are ignored together with -g");
   if (options.optDescribe)
     options.dropped.push_back("-d is ignored together with -g");
-  options.optComment = options.optShort = options.optDescribe = false;
+  if (options.optUpdate)
+    options.dropped.push_back("-u is ignored together with -g");
+  options.optComment = options.optShort = options.optDescribe = options.optUpdate = false;
+}
+
+// The catalogue is the -t file; under -g no record goes there.
+void dropCatalogueWithoutText(Options& options) {
+  if (!options.catalogue)
+    return;
+  if (!options.optText)
+    options.dropped.push_back("--catalogue is ignored without -t");
+  else if (options.optGet)
+    options.dropped.push_back("--catalogue is ignored together with -g");
+  else
+    return;
+  options.catalogue = false;
 }
 
 // --long and --utf8 shape descript.ion's entries, which only -4 makes.
@@ -110,6 +129,7 @@ Options readOptions(const std::vector<std::string>& words) {
       options.unknownLongOption = words[i];
     options.ignoredWords.push_back(words[i]);
   }
+  dropCatalogueWithoutText(options);
   dropWhatGetLeavesWithoutEffect(options);
   dropWhatNeedsShortEntries(options);
   return options;
@@ -117,7 +137,7 @@ Options readOptions(const std::vector<std::string>& words) {
 
 bool asksForWork(const Options& options) {
   return options.optComment || options.optShort || options.optText || options.optGet ||
-         options.optDescribe;
+         options.optDescribe || options.optUpdate;
 }
 
 std::string nearestLongOption(const std::string& word) {

@@ -5,12 +5,15 @@
 #include <vector>
 
 struct Options {
-  bool optShort = false;          // -4
-  bool optComment = false;        // -c
-  bool optText = false;           // -t
-  bool optGet = false;            // -g
-  bool optDescribe = false;       // -d
-  bool optMark = false;           // -m
+  bool optShort = false;     // -4
+  bool optComment = false;   // -c
+  bool optText = false;      // -t
+  bool optGet = false;       // -g
+  bool optDescribe = false;  // -d
+  bool optMark = false;      // -m
+  bool optUpdate = false;    // -u or --update: records' sizes and dates made the files'
+  // --catalogue (with -t): the -t file written anew with the run's records
+  bool catalogue = false;
   bool dryRun = false;            // -n or --dry-run: nothing is created, changed or run
   bool quiet = false;             // -q or --quiet: no progress and no summary
   bool recursive = false;         // -r: the FILEMASK's directory and every one below it

@@ -18,20 +18,26 @@ TEST(ReadOptions, EveryFormSetsItsOption) {
     const char* word;
     bool Options::*flag;
   } const cases[] = {
-      {"-4", &Options::optShort},      {"-c", &Options::optComment},  {"-C", &Options::optComment},
-      {"-t", &Options::optText},       {"-T", &Options::optText},     {"-tOUT", &Options::optText},
-      {"-g", &Options::optGet},        {"-G", &Options::optGet},      {"-m", &Options::optMark},
-      {"-M", &Options::optMark},       {"-n", &Options::dryRun},      {"-N", &Options::dryRun},
-      {"--dry-run", &Options::dryRun}, {"-d", &Options::optDescribe}, {"-D", &Options::optDescribe},
-      {"--DRY-RUN", &Options::dryRun}, {"-q", &Options::quiet},       {"-Q", &Options::quiet},
-      {"--quiet", &Options::quiet},    {"--Quiet", &Options::quiet},
+      {"-4", &Options::optShort},        {"-c", &Options::optComment},
+      {"-C", &Options::optComment},      {"-t", &Options::optText},
+      {"-T", &Options::optText},         {"-tOUT", &Options::optText},
+      {"-g", &Options::optGet},          {"-G", &Options::optGet},
+      {"-m", &Options::optMark},         {"-M", &Options::optMark},
+      {"-n", &Options::dryRun},          {"-N", &Options::dryRun},
+      {"--dry-run", &Options::dryRun},   {"-d", &Options::optDescribe},
+      {"-D", &Options::optDescribe},     {"--DRY-RUN", &Options::dryRun},
+      {"-q", &Options::quiet},           {"-Q", &Options::quiet},
+      {"--quiet", &Options::quiet},      {"--Quiet", &Options::quiet},
+      {"-u", &Options::optUpdate},       {"-U", &Options::optUpdate},
+      {"--update", &Options::optUpdate},
   };
   for (const Case& c : cases) {
     const Options options = read({c.word});
     EXPECT_TRUE(options.*c.flag) << c.word;
     EXPECT_TRUE(options.ignoredWords.empty()) << c.word;
     int set = options.optShort + options.optComment + options.optText + options.optGet +
-              options.optMark + options.dryRun + options.optDescribe + options.quiet;
+              options.optMark + options.dryRun + options.optDescribe + options.quiet +
+              options.optUpdate;
     EXPECT_EQ(set, 1) << c.word;
   }
 }
@@ -79,6 +85,35 @@ TEST(InfoRequest, HelpAndVersionAnywhereInAnyCaseTheShortFormsOnlyAlone) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(infoRequestOf(c.line), c.request) << c.line.back();
+}
+
+// --catalogue is the -t file's; -u and --catalogue have nothing to do
+// under -g, which does not search the list.
+TEST(ReadOptions, CatalogueAndUpdateWhereTheyHaveNoEffect) {
+  const struct {
+    std::vector<std::string> words;
+    bool catalogue;
+    bool update;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {{"-t", "--catalogue", "-u"}, true, true, {}},
+      {{"-tCAT", "--Catalogue"}, true, false, {}},
+      {{"-4", "--catalogue"}, false, false, {"--catalogue is ignored without -t"}},
+      {{"-g", "-t", "--catalogue", "--update"},
+       false,
+       false,
+       {"--catalogue is ignored together with -g", "-u is ignored together with -g"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"LIST", "dl/"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Options options = readOptions(words);
+    EXPECT_EQ(options.catalogue, c.catalogue) << c.words.back();
+    EXPECT_EQ(options.optUpdate, c.update) << c.words.back();
+    EXPECT_EQ(options.dropped, c.dropped) << c.words.back();
+    EXPECT_TRUE(options.ignoredWords.empty()) << c.words.back();
+  }
+  EXPECT_TRUE(asksForWork(readOptions({"LIST", "dl/", "-u"})));
 }
 
 TEST(ReadOptions, TheLastTextWordCountsAndTheFirstTwoWordsAreNoOptions) {

@@ -2,6 +2,8 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "util/journal.h"
+#include "util/replace.h"
 #include "util/result.h"
 #include "util/text_stream.h"
 
@@ -53,6 +55,9 @@ void RealRunner::archiveUnreadable(Run& run, Area& area, const std::string& name
 }
 
 RecordFile::Appended RealRunner::appendRecord(Run& run, Area& area, const FormattedRecord& record) {
+  if (run.catalogue)
+    return writeRecord(record, *run.catalogue) ? RecordFile::Appended::Written
+                                               : RecordFile::Appended::CannotWrite;
   return area.textIsList ? area.list.append(record) : run.text.append(record);
 }
 
@@ -104,6 +109,18 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
+}
+
+void RealRunner::updateRecord(Run&, Area& area, const RecordUpdate& update) {
+  area.list.holdUpdate(update);
+}
+
+Status RealRunner::rewriteList(Run&, RecordList& list, dos::Journal* journal) {
+  return list.writeUpdates(dos::noteOf(journal));
+}
+
+Status RealRunner::writeCatalogue(Run& run) {
+  return dos::replaceContents(run.text.name(), dos::memoryContents(*run.catalogue), {});
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

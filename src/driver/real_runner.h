@@ -22,6 +22,9 @@ class RealRunner : public StepRunner {
   void archiverFailed(Run& run, Area& area, const std::string& name,
                       const ArchiverStep& step) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  void updateRecord(Run& run, Area& area, const RecordUpdate& update) override;
+  Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) override;
+  Status writeCatalogue(Run& run) override;
   AreaEnd finishArea(Run& run, Area& area) override;
   void finish(Run& run) override;
 };

@@ -17,6 +17,7 @@
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/real_runner.h"
+#include "driver/record_update.h"
 #include "driver/run_state.h"
 #include "driver/summary.h"
 #include "driver/usage.h"
@@ -137,9 +138,23 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
   return wildcard;
 }
 
+// --catalogue: the -t file replaced by the records gathered, unless a stop
+// signal ended the run, which leaves the old one.
+void writeCatalogue(Run& run, StepRunner& runner) {
+  if (!run.catalogue)
+    return;
+  if (run.stopSignal() != 0) {
+    run.out.error(run.text.name() + " is left as it was: the run was stopped");
+    return;
+  }
+  if (const Status written = runner.writeCatalogue(run); !written)
+    run.fail(run.text.name() + " was not written anew: " + written.reason());
+}
+
 // The closing lines name the log as DOS did; where names are
 // case-sensitive, one more line names it as it is on disk.
 void finishRun(Run& run, StepRunner& runner) {
+  writeCatalogue(run, runner);
   run.progress.finish();
   runner.finish(run);
   static_cast<void>(changeDriveDir(run.startDir));
@@ -316,6 +331,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
+  if (options.catalogue)
+    run.catalogue = dos::memoryTextToWrite();
   RealRunner realRunner;
   DryRunner dryRunner;
   StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
@@ -329,6 +346,8 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   } else if (walk.takeTop() == AreaOutcome::Refused) {
     return 1;
   }
+  if (options.recursive && sharedList)
+    rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
   if (run.filesFound == 0)
     run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);

@@ -103,6 +103,9 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --catalogue: the records for the -t file, gathered in memory and
+  // written in its place when the run ends (open only then).
+  dos::TextFile catalogue;
   // The file in hand's record as read and as laid out, their strings used
   // again from file to file.
   Record found;
@@ -142,6 +145,9 @@ struct Area {
   ArchiveCommenter commenter;
   RunSummary summary;
   bool textIsList = false;  // -t names the area's list itself
+  // -u: the list is rewritten at the end of this area (false for a list
+  // that every area of -r shares, rewritten once at the end of the run).
+  bool rewritesList = true;
   // -m: the files whose steps all landed, with the stamp that marks them,
   // stamped once the area's descript.ion and -t file are written too.
   struct Mark {

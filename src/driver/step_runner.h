@@ -13,6 +13,7 @@
 #include "driver/import.h"
 #include "driver/run_state.h"
 #include "records/layout.h"
+#include "records/list_update.h"
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/files.h"
@@ -86,6 +87,15 @@ class StepRunner {
                               const ArchiverStep& step) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // -u: the record's size and date made the file's, held for the list's
+  // rewrite (rewriteList).
+  virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;
+  // -u: the list rewritten with the updates it holds, once for each list
+  // (an area's own at the area's end, one that all areas of -r share at the
+  // run's); `journal` notes its new copy.
+  virtual Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) = 0;
+  // --catalogue: the records gathered written in the -t file's place.
+  virtual Status writeCatalogue(Run& run) = 0;
   // The end of an area: the -t file closed, what the run made for itself
   // there removed, its descript.ion saved.
   virtual AreaEnd finishArea(Run& run, Area& area) = 0;

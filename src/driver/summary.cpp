@@ -33,7 +33,10 @@ std::vector<std::string> summaryLines(const Options& options, const RunSummary& 
                         count("failed", summary.commentsFailed));
   // Under -g the list is not searched, so -t appends nothing.
   if (options.optText && !options.optGet)
-    addGroup(steps, count("records appended", summary.recordsAppended));
+    addGroup(steps, count(options.catalogue ? "records in the catalogue" : "records appended",
+                          summary.recordsAppended));
+  if (options.optUpdate)
+    addGroup(steps, count("records updated", summary.recordsUpdated));
   if (options.optGet)
     addGroup(steps, count("records read back", summary.recordsReadBack) + ", " +
                         count("archive listings failed", summary.listingsFailed));
@@ -56,6 +59,7 @@ RunSummary& RunSummary::operator+=(const RunSummary& other) {
   listingsFailed += other.listingsFailed;
   recordsImported += other.recordsImported;
   archivesUnreadable += other.archivesUnreadable;
+  recordsUpdated += other.recordsUpdated;
   return *this;
 }
 

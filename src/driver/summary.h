@@ -22,6 +22,7 @@ struct RunSummary {
   int listingsFailed = 0;      // -g
   int recordsImported = 0;     // -d
   int archivesUnreadable = 0;  // -d
+  int recordsUpdated = 0;      // -u: records whose size or date was made the file's
 
   RunSummary& operator+=(const RunSummary& other);
 };

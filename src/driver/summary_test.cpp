@@ -22,6 +22,7 @@ RunSummary mixedCounts() {
   summary.listingsFailed = 6;
   summary.recordsImported = 8;
   summary.archivesUnreadable = 9;
+  summary.recordsUpdated = 10;
   return summary;
 }
 
@@ -45,6 +46,9 @@ TEST(SummaryLines, TheSecondLineHoldsTheStepsOfTheRunsOptions) {
       {{"-d", "-c", "-4"},
        "records imported 8, archives unreadable 9; descript.ion entries set 1, refused 3; "
        "archive comments installed 2, failed 1"},
+      {{"-u"}, "records updated 10"},
+      {{"-t", "--catalogue", "-u", "-c"},
+       "archive comments installed 2, failed 1; records in the catalogue 4; records updated 10"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"LIST", "dl/"};

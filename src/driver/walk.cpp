@@ -157,6 +157,8 @@ void Walk::takeWithItsList(const std::string& shown) {
       return;
   }
   Area area(pass_.run, shown, own ? *own : *shared_);
+  // A list that every area shares is rewritten once, at the run's end.
+  area.rewritesList = own.has_value();
   if (takeArea(pass_, area, label) == AreaOutcome::Done) {
     ++counts.taken;
     areas.push_back({label, area.summary});

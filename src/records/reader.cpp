@@ -269,9 +269,13 @@ void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule
     *end = after;
 }
 
-void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
+std::string sizeField(std::uint64_t size) {
   std::string sizeText = std::to_string(size);
   padLeft(sizeText, static_cast<int>(sizeWidth) - static_cast<int>(sizeText.size()), ' ');
-  record.size = sizeText;
+  return sizeText;
+}
+
+void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate) {
+  record.size = sizeField(size);
   record.date = dos::dosDateText(dosDate);
 }

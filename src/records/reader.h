@@ -57,6 +57,9 @@ Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& ru
 void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule, Record& into,
                 std::size_t* end = nullptr);
 
+// A size in bytes as the record's size field holds it (right-aligned in 7
+// characters).
+std::string sizeField(std::uint64_t size);
 // Gives the record the file's size in bytes and its DOS date word, as the
 // layout writes them (right-aligned in 7 characters; MM-DD-YY).
 void takeFileSizeAndDate(Record& record, std::uint64_t size, std::uint16_t dosDate);

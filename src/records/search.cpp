@@ -67,6 +67,41 @@ bool RecordList::findInList(const std::string& name, Record& into, std::size_t t
   return true;
 }
 
+std::optional<RecordUpdate> RecordList::updateFor(const std::string& name, std::uint64_t size,
+                                                  std::uint16_t dosDate) const {
+  if (!held_)
+    return std::nullopt;
+  const std::optional<std::size_t> at = index_.find(text_.bytes, name);
+  if (!at)
+    return std::nullopt;
+  return ::updateFor(text_.bytes, *at, name, size, dosDate);
+}
+
+void RecordList::holdUpdate(RecordUpdate update) {
+  const std::size_t at = update.at;
+  updates_.insert_or_assign(at, std::move(update));
+}
+
+Status RecordList::writeUpdates(const dos::NewFileNote& note) {
+  std::vector<FieldEdit> edits;
+  for (const auto& held : updates_)
+    edits.insert(edits.end(), held.second.edits.begin(), held.second.edits.end());
+  updates_.clear();
+  if (edits.empty())
+    return success();
+  dos::ReplaceableFile file;
+  if (Status opened = file.open(name_, dos::ReplaceableFile::Access::Change); !opened)
+    return opened;
+  if (Status read = file.read(); !read)
+    return read;
+  const std::vector<unsigned char>& contents = file.contents();
+  const std::string_view raw(reinterpret_cast<const char*>(contents.data()), contents.size());
+  const std::optional<std::string> bytes = applyEdits(raw, text_.bytes, edits);
+  if (!bytes)
+    return failure("it changed since the run read it; left as it is");
+  return file.replace(*bytes, {}, note);
+}
+
 TextEncoding RecordList::encoding(TextEncoding forEmpty) {
   if (encoding_)
     return *encoding_;

@@ -2,6 +2,8 @@
 // held in memory with an index for the whole run, or in an archive listing.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +11,11 @@
 
 #include "records/layout.h"
 #include "records/list_index.h"
+#include "records/list_update.h"
 #include "records/reader.h"
 #include "records/record.h"
 #include "records/record_file.h"
+#include "util/replace.h"
 #include "util/result.h"
 #include "util/text_encoding.h"
 #include "util/text_stream.h"
@@ -62,6 +66,21 @@ class RecordList {
   bool findInList(const std::string& name, Record& into,
                   std::size_t textLimit = textGrowthLimit) const;
 
+  // -u: what the record of the name needs to hold the file's size and DOS
+  // date; no value when there is no record, or it holds no size and date of
+  // its own (see list_update.h).
+  std::optional<RecordUpdate> updateFor(const std::string& name, std::uint64_t size,
+                                        std::uint16_t dosDate) const;
+  // Keeps the update for writeUpdates; a later one of the same record
+  // takes its place.
+  void holdUpdate(RecordUpdate update);
+  std::size_t updatesHeld() const { return updates_.size(); }
+  // Rewrites the list on disk with the updates held, as one step through
+  // the replace routine (its owner, mode and attributes kept), only while
+  // it is still the list read (with what the run appended to it); every
+  // other byte stays. The updates are let go either way.
+  Status writeUpdates(const dos::NewFileNote& note = {});
+
   // Appends the record's lines to the list on disk, closed at once so that
   // the list is whole for whoever reads it next, and to the text held.
   RecordFile::Appended append(const std::vector<std::string>& lines);
@@ -82,7 +101,8 @@ class RecordList {
   std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
   bool cutLines_ = false;
-  std::optional<TextEncoding> encoding_;  // once the list holds anything
+  std::map<std::size_t, RecordUpdate> updates_;  // by where the record begins
+  std::optional<TextEncoding> encoding_;         // once the list holds anything
 };
 
 // Searches an archive listing the same way; its records are in the layout,

@@ -572,6 +572,84 @@ expect_stderr_has 'TOOLBOX.ZIP: "pkzip -z TOOLBOX <comment >tcomment" ran longer
 expect_file "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
 unset LABELIST_TIMEOUT FAKE_SLEEP
 
+begin_win "-u: stale sizes and dates on J: refreshed in each record's own form; FILES.BBS lines and every other byte kept"
+mkdir -p "$J/DL"
+for spec in A.ZIP:6 B.ZIP:40 C.ZIP:1 D.ZIP:12345; do
+  head -c "${spec#*:}" /dev/zero > "$J/DL/${spec%%:*}"
+  stamp "$J/DL/${spec%%:*}" '2024-05-06 10:00:00'
+done
+stale() {
+  printf 'A.ZIP            99  01-02-95  Desc A\r\n                              | more A\r\n'
+  printf 'B.ZIP Files bbs form desc\r\nC.ZIP        1  05-06-24  True already\n'
+  printf 'D.ZIP 1 12/31/1999 Four-digit year\r\n'
+}
+fresh() {
+  printf 'A.ZIP             6  05-06-24  Desc A\r\n                              | more A\r\n'
+  printf 'B.ZIP Files bbs form desc\r\nC.ZIP        1  05-06-24  True already\n'
+  printf 'D.ZIP 12345 05/06/2024 Four-digit year\r\n'
+}
+stale > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -u -n
+expect_status 0
+expect_output "$C_BBS/dir4" stale
+grep -qF 'update in c:\bbs\dir4: D.ZIP 12345 05/06/2024 Four-digit year' "$AREA/.stdout" ||
+  fail "the dry run: $(cat "$AREA/.stdout")"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' --update
+expect_status 0
+expect_output "$C_BBS/dir4" fresh
+expect_stderr_has 'records updated 2'
+# Under -r each area's own list, in the file area, is rewritten.
+mkdir -p "$J/BBS/GAMES"
+head -c 300 /dev/zero > "$J/BBS/GAMES/G1.ZIP"
+stamp "$J/BBS/GAMES/G1.ZIP" '2024-05-06 10:00:00'
+printf 'G1.ZIP 1 01-01-90 Game one\r\n' > "$J/BBS/GAMES/FILES.BBS"
+run_in "$C_BBS" FILES.BBS 'j:\bbs' -r -u -q
+expect_status 0
+expect_lines "$J/BBS/GAMES/FILES.BBS" 'G1.ZIP 300 05-06-24 Game one'
+
+begin_win "-u -c on the program's own way: the ZIP's comment and its record show the size with the comment"
+unset LABELIST_ARCHIVERS
+mkdir -p "$J/DL" "$AREA/zip"
+printf 'hello\n' > "$AREA/zip/hello.txt"
+(cd "$AREA/zip" && zip -q -X T.ZIP hello.txt) || fail "zip failed"
+cp "$AREA/zip/T.ZIP" "$J/DL/T.ZIP"
+stamp "$J/DL/T.ZIP" '2024-05-06 10:00:00'
+printf 'T.ZIP            99  01-02-95  An archive whose comment names its size\r\n' > "$C_BBS/dir4"
+run_with_comspec '' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\T.ZIP' -u -c -t
+expect_status 0
+size=$(stat -c %s "$J/DL/T.ZIP")
+expect_output "$C_BBS/dir4" printf 'T.ZIP %13s  05-06-24  An archive whose comment names its size\r\n' "$size"
+unzip -z "$J/DL/T.ZIP" | grep -qF "$(printf '%-14s%7s  05-06-24' T.ZIP "$size")" ||
+  fail "the comment does not show $size: $(unzip -z "$J/DL/T.ZIP")"
+expect_output "$C_BBS/dir" printf '%-14s%7s  05-06-24  An archive whose comment names its size\r\n' T.ZIP "$size"
+
+begin_win "--catalogue: the -t file written anew, the same on every run, also under -m"
+mkdir -p "$J/DL"
+put "$J/DL/A.ZIP" a
+put "$J/DL/B.ZIP" b
+put "$J/DL/N.ZIP" n
+stamp "$J/DL/A.ZIP" '2024-05-06 10:00:00'
+stamp "$J/DL/B.ZIP" '2024-05-06 10:00:00'
+{ record B.ZIP; record A.ZIP; } > "$C_BBS/dir4"
+printf 'old catalogue\r\n' > "$C_BBS/dir"
+# What -t appends to a new file, in the run's order: the catalogue.
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' '-tc:\bbs\want'
+expect_status 0
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -t --catalogue
+expect_status 0
+expect_same "$C_BBS/dir" "$C_BBS/want"
+export LABELIST=11:11:11
+for pass in first second; do
+  run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -t --catalogue -m
+  expect_status 0
+  expect_same "$C_BBS/dir" "$C_BBS/want"
+done
+# N.ZIP, which has no record, is never marked.
+expect_stderr_has 'skipped as marked 2'
+unset LABELIST
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -t
+expect_output "$C_BBS/dir" cat "$C_BBS/want" "$C_BBS/want"
+
 begin_win "descript.ion and -t in their own encodings: the OEM code page (437 here) or UTF-8; --utf8 and --long"
 # Café ─ in code page 437 and in UTF-8; naïve € in UTF-8 and in 437, which
 # has no euro sign.
