@@ -270,8 +270,9 @@ void reportCutLines(Run& run, const Area& area) {
 
 void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
                          const dos::FileStamp& stamp) {
-  if (!findRecord(area, name, stamp, run.found))
+  if (!findRecord(area, name, stamp, textGrowthLimit, run.found))
     return;
+  run.foundTextLimit = textGrowthLimit;
   formatRecord(run.found, run.laidOut);
   appendRecord(run, area, runner, run.laidOut);
 }

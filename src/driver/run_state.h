@@ -42,7 +42,7 @@ struct RunServices {
   // The first stop signal noted, or 0.
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
-  std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  std::function<Result<dos::Journal>()> openJournal = dos::Journal::openerForRun();
   // Whether standard error is a terminal, where a long run shows progress;
   // and the clock that times it.
   bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);

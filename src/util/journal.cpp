@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +129,22 @@ Result<Journal> Journal::ofCurrentDirectory() {
   if (!directory)
     return failure(directory.reason());
   return ofCurrentDirectoryIn(*directory);
+}
+
+std::function<Result<Journal>()> Journal::openerForRun() {
+  auto directory = std::make_shared<std::optional<std::string>>();
+  return [directory]() -> Result<Journal> {
+    if (*directory) {
+      Result<Journal> journal = ofCurrentDirectoryIn(**directory);
+      if (journal)
+        return journal;
+    }
+    const Result<std::string> made = stateDirectory();
+    if (!made)
+      return failure(made.reason());
+    *directory = *made;
+    return ofCurrentDirectoryIn(*made);
+  };
 }
 
 Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {

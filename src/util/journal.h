@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,10 @@ class Journal {
   static Result<Journal> ofCurrentDirectory();
   // The same, kept in another directory than the user's state directory.
   static Result<Journal> ofCurrentDirectoryIn(const std::string& directory);
+  // ofCurrentDirectory for the areas of one run: the state directory is
+  // made at the first call and only taken from then on (made again only
+  // where a journal cannot be opened in it).
+  static std::function<Result<Journal>()> openerForRun();
   Journal(Journal&& other) noexcept;
   Journal& operator=(Journal&& other) noexcept;
   Journal(const Journal&) = delete;
