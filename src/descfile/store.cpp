@@ -211,6 +211,7 @@ LoadResult DescriptionStore::load(TextEncoding forNewFile,
     lines_.clear();
     index_ = NameIndex();
   }
+  indexed_ = !lines_.empty();
   return chosen;
 }
 
@@ -218,6 +219,7 @@ LoadResult DescriptionStore::load(TextEncoding forNewFile,
 // (and the next run) take it as UTF-8 whatever its entries hold.
 void DescriptionStore::startNewFile(TextEncoding encoding) {
   encoding_ = encoding;
+  indexed_ = false;
   if (encoding == TextEncoding::Utf8)
     text_ = kByteOrderMark;
   bodyStart_ = bodyEnd_ = text_.size();
@@ -237,11 +239,33 @@ bool DescriptionStore::holdLines() {
 }
 
 void DescriptionStore::addLine(char* data, std::size_t length) {
-  const auto line = static_cast<std::int32_t>(lines_.size());
   lines_.push_back(Line{data, static_cast<std::uint32_t>(length)});
+  if (indexed_)
+    indexLine(static_cast<std::int32_t>(lines_.size() - 1));
+}
+
+void DescriptionStore::indexLine(std::int32_t line) {
   const std::string_view name = nameOfLine(line);
   if (!name.empty())
     index_.add(line, name, [this](std::int32_t other) { return nameOfLine(other); });
+}
+
+// A file that held no entries takes only the run's new ones, one for each
+// file the directory search found, in the byte order of their names: while
+// the names come so, none can be the name of a line before, and none is
+// looked up. A name out of that order has the lines indexed from then on.
+bool DescriptionStore::isSurelyNewName(const std::string& name) {
+  if (indexed_)
+    return false;
+  if (lines_.empty() || name > lastName_) {
+    lastName_ = name;
+    return true;
+  }
+  indexed_ = true;
+  lastName_.clear();
+  for (std::size_t line = 0; line < lines_.size(); ++line)
+    indexLine(static_cast<std::int32_t>(line));
+  return false;
 }
 
 std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
@@ -252,6 +276,8 @@ std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
 // exactly, or else the first in other letter case that is no other file's.
 // Only the starts of lines count.
 std::int32_t DescriptionStore::findLine(std::string_view key) const {
+  if (!indexed_)
+    return unindexedLine(key);
   const std::int32_t first =
       index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
   for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
@@ -260,6 +286,26 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
   for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
     if (!namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
+  return NameIndex::kNone;
+}
+
+// findLine among lines not indexed: those of names set in byte order. The
+// last is the one asked for (a dry run shows the entry it set); the others
+// are searched one by one.
+std::int32_t DescriptionStore::unindexedLine(std::string_view key) const {
+  if (lines_.empty())
+    return NameIndex::kNone;
+  const auto last = static_cast<std::int32_t>(lines_.size() - 1);
+  if (nameOfLine(last) == key)
+    return last;
+  for (std::int32_t line = 0; line < last; ++line)
+    if (nameOfLine(line) == key)
+      return line;
+  for (std::int32_t line = 0; line <= last; ++line) {
+    const std::string_view name = nameOfLine(line);
+    if (equalsIgnoringAsciiCase(name, key) && !namesAnotherFile(unquoted(name)))
+      return line;
+  }
   return NameIndex::kNone;
 }
 
@@ -338,10 +384,11 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     text = text.substr(0, cutWithoutSplittingUtf8(text, longest));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
+  const bool surelyNew = isSurelyNewName(name);
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
-  const std::int32_t found = findLine(key);
+  const std::int32_t found = surelyNew ? NameIndex::kNone : findLine(key);
   if (found != NameIndex::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
   else

@@ -105,7 +105,10 @@ class DescriptionStore {
   void startNewFile(TextEncoding encoding);
   bool holdLines();
   void addLine(char* data, std::size_t length);
+  void indexLine(std::int32_t line);
+  bool isSurelyNewName(const std::string& name);
   std::int32_t findLine(std::string_view key) const;
+  std::int32_t unindexedLine(std::string_view key) const;
   void replaceLine(std::size_t line, const std::string& key, std::string_view text);
   void putLine(std::size_t line, std::string_view entry);
   void appendLine(const std::string& key, std::string_view text);
@@ -130,6 +133,11 @@ class DescriptionStore {
   std::size_t blockFree_ = 0;  // and the room left for it there
   std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
   NameIndex index_;
+  // The lines are in the index; a file that held none is indexed only once
+  // a name comes out of order (see isSurelyNewName), `lastName_` the
+  // name set last until then.
+  bool indexed_ = true;
+  std::string lastName_;
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;

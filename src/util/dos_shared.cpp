@@ -18,9 +18,20 @@
 
 namespace dos {
 
+// One pass over the name: it is asked of every file the run takes, often
+// more than once.
 bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos &&
-         name.find_first_of(nameSplitters()) == std::string::npos;
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  const std::string_view splitters = nameSplitters();
+  for (const char c : name) {
+    if (c == '\0')
+      return false;
+    for (const char splitter : splitters)
+      if (c == splitter)
+        return false;
+  }
+  return true;
 }
 
 bool startsWithDrive(const std::string& path) {
