@@ -238,8 +238,8 @@ bool DescriptionStore::holdLines() {
   return true;
 }
 
-void DescriptionStore::addLine(char* data, std::size_t length) {
-  lines_.push_back(Line{data, static_cast<std::uint32_t>(length)});
+void DescriptionStore::addLine(char* data, std::size_t length, std::uint32_t block) {
+  lines_.push_back(Line{data, static_cast<std::uint32_t>(length), block});
   if (indexed_)
     indexLine(static_cast<std::int32_t>(lines_.size() - 1));
 }
@@ -354,6 +354,7 @@ void DescriptionStore::putLine(std::size_t line, std::string_view entry) {
   if (entry.size() != held.length) {
     held.data = place(entry.size());
     held.length = static_cast<std::uint32_t>(entry.size());
+    held.block = lastBlock();
   }
   std::memcpy(held.data, entry.data(), entry.size());
 }
@@ -368,7 +369,7 @@ void DescriptionStore::appendLine(const std::string& key, std::string_view text)
   *at++ = ' ';
   at = std::copy(text.begin(), text.end(), at);
   std::copy(kLineEnd.begin(), kLineEnd.end(), at);
-  addLine(data, size);
+  addLine(data, size, lastBlock());
 }
 
 SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text,
@@ -406,19 +407,34 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
 }
 
 // The file's bytes as they are to be written: the byte order mark, the
-// lines in their order, the Ctrl-Z and what follows it.
-std::string DescriptionStore::contents() const {
+// lines in their order, the Ctrl-Z and what follows it. Each block of lines
+// the run wrote goes once its last line is taken, so that the file is held
+// about once, not twice.
+std::string DescriptionStore::takeContents() {
+  index_ = NameIndex();
   const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
   const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
   std::size_t size = head.size() + tail.size();
-  for (const Line& line : lines_)
-    size += line.length;
+  std::vector<std::size_t> lastLineOf(blocks_.size(), 0);
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    size += lines_[line].length;
+    if (lines_[line].block != kInText)
+      lastLineOf[lines_[line].block] = line;
+  }
   std::string bytes;
   bytes.reserve(size);
   bytes.append(head);
-  for (std::size_t line = 0; line < lines_.size(); ++line)
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
     bytes.append(lineAt(line));
+    const std::uint32_t block = lines_[line].block;
+    if (block != kInText && lastLineOf[block] == line)
+      blocks_[block].reset();
+  }
   bytes.append(tail);
+  lines_.clear();
+  lines_.shrink_to_fit();
+  blockNext_ = nullptr;
+  blockFree_ = 0;
   return bytes;
 }
 
@@ -434,10 +450,11 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
   // never through a link, and takes the old one's place as it was (mode,
   // owner, group, attributes). Where it cannot (a file of another owner, or
   // one with more names), the old file is written over in place instead.
-  if (const Status replaced = writeFile(contents(), note); !replaced)
+  const std::size_t written = lines_.size();
+  if (const Status replaced = writeFile(takeContents(), note); !replaced)
     return failure("it could not be written: " + replaced.reason());
   dos::setAttributes(dos::Exact(file_), dos::attrHidden);
-  return lines_.size();
+  return written;
 }
 
 // The new copy goes under a name of the run's own making; one that

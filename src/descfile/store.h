@@ -83,7 +83,9 @@ class DescriptionStore {
   // the old one with the old one's mode, owner and group; where the new file
   // cannot take them (another owner's file, or one with more names), the old
   // file is written over in place. Gives the number of lines written; 0 when
-  // the table is empty and nothing was written.
+  // the table is empty and nothing was written. The lines held go as they
+  // are taken for the new file, so that the file is not held twice: the
+  // store is done with once saved.
   // `note` is told of the new file before it takes the old one's place.
   Result<std::size_t> save(const dos::NewFileNote& note = {});
 
@@ -96,7 +98,9 @@ class DescriptionStore {
   struct Line {
     char* data = nullptr;
     std::uint32_t length = 0;
+    std::uint32_t block = kInText;  // blocks_[block] holds it, or the text as read
   };
+  static constexpr std::uint32_t kInText = static_cast<std::uint32_t>(-1);
 
   std::string_view lineAt(std::size_t line) const {
     return std::string_view(lines_[line].data, lines_[line].length);
@@ -104,7 +108,8 @@ class DescriptionStore {
   std::string_view nameOfLine(std::int32_t line) const;
   void startNewFile(TextEncoding encoding);
   bool holdLines();
-  void addLine(char* data, std::size_t length);
+  void addLine(char* data, std::size_t length, std::uint32_t block = kInText);
+  std::uint32_t lastBlock() const { return static_cast<std::uint32_t>(blocks_.size() - 1); }
   void indexLine(std::int32_t line);
   bool isSurelyNewName(const std::string& name);
   std::int32_t findLine(std::string_view key) const;
@@ -113,7 +118,7 @@ class DescriptionStore {
   void putLine(std::size_t line, std::string_view entry);
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
-  std::string contents() const;
+  std::string takeContents();
   Status writeFile(std::string_view bytes, const dos::NewFileNote& note);
 
   std::function<std::string()> scratchNames_;

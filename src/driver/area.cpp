@@ -178,6 +178,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  // The names are done with: their room goes before descript.ion is written.
+  std::vector<std::string>().swap(names);
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
