@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/commenter.h"
-#include "bytes.h"
+#include "archive/formats/bytes.h"
 #include "fuzz_input.h"
 #include "records/search.h"
 #include "util/text_stream.h"
@@ -76,7 +76,7 @@ void checkBuiltInArchiver(const std::string& name, const TwoParts& parts, bool b
     fs::remove_all(item.path());
   writeFile(name, parts.rest);
   const std::vector<std::string> lines = recordLinesOf(parts.first);
-  const Outcome expected =
+  const Result<Bytes> expected =
       written(toBytes(parts.rest), toBytes(handedOver(lines, behindEmptyLine)));
 
   ArchiveCommenter commenter;
@@ -89,7 +89,7 @@ void checkBuiltInArchiver(const std::string& name, const TwoParts& parts, bool b
     require(after == parts.rest, "a refused archive is left as it was");
   } else {
     require(!step.failed(), "what the writer takes is stored");
-    require(after == toString(expected.data), "the archive holds exactly the writer's bytes");
+    require(after == toString(*expected), "the archive holds exactly the writer's bytes");
   }
 
   const ArchiveListing listing = commenter.listArchive(name);

@@ -1,5 +1,5 @@
-// The built-in PAK archiver (the pak stand-in's reader, listing and remark
-// writer) on any bytes. The input is a remark and an archive (see
+// The built-in PAK archiver (archive/formats/pak.cpp: its reader, check,
+// listing and remark writer) on any bytes. The input is a remark and an archive (see
 // fuzz_input.h). The program's own way stores the remark's lines in the
 // archive as a file and lists it (see builtin_backend.h). On the bytes: a
 // refused archive
@@ -8,9 +8,9 @@
 // records, and every byte up to the end marker as it was.
 #include <algorithm>
 
+#include "archive/formats/pak.h"
 #include "builtin_backend.h"
 #include "fuzz_input.h"
-#include "pak_archive.h"
 
 namespace {
 
@@ -52,40 +52,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   builtin_fuzz::checkBuiltInArchiver(
       "FUZZ.PAK", parts, true,
       [](const Bytes& archive, const Bytes& handed) { return setPakRemark(archive, handed); },
-      [](const Bytes& archive) {
-        PakLayout layout;
-        return readPak(archive, layout).empty();
-      });
+      [](const Bytes& archive) { return readPak(archive).ok(); });
   const Bytes remark = toBytes(parts.first), archive = toBytes(parts.rest);
 
-  PakLayout before;
-  const bool readable = readPak(archive, before).empty();
+  const Result<PakLayout> read = readPak(archive);
+  const bool readable = read.ok();
   require(listPak(archive, "FUZZ.PAK").ok() == readable,
           "the listing takes exactly what the reader takes");
+  require(pakFormat().check(archive).ok() == readable,
+          "the check takes exactly what the reader takes");
 
-  const Outcome edited = setPakRemark(archive, remark);
+  const Result<Bytes> edited = setPakRemark(archive, remark);
   if (!edited.ok()) {
-    require(edited.data.empty(), "a refusal carries no archive");
+    require(!edited.reason().empty(), "a refusal gives its reason");
     require(!readable, "a readable archive takes any remark");
     return 0;
   }
   require(readable, "only a readable archive gets a remark");
-  PakLayout after;
-  require(readPak(edited.data, after).empty(), "the archive with the remark is read back");
+  const PakLayout& before = *read;
+  const Result<PakLayout> readBack = readPak(*edited);
+  require(readBack.ok(), "the archive with the remark is read back");
+  const PakLayout& after = *readBack;
   require(after.remark == remark, "the remark read back is the one set");
   require(sameMembers(after.members, before.members), "the members are the same");
   require(after.endMarker == before.endMarker, "the end marker stays where it was");
   const size_t kept = before.endMarker + 2;
-  require(
-      std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
-      "everything up to the end marker stays as it was");
-  require(otherRecords(edited.data, after) == otherRecords(archive, before),
+  require(std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited->begin()),
+          "everything up to the end marker stays as it was");
+  require(otherRecords(*edited, after) == otherRecords(archive, before),
           "the other records are kept");
-  require(tailOf(edited.data, after) == tailOf(archive, before),
-          "what follows the records is kept");
-  require(listPak(edited.data, "FUZZ.PAK").ok(), "the archive with the remark is listed");
+  require(tailOf(*edited, after) == tailOf(archive, before), "what follows the records is kept");
+  require(listPak(*edited, "FUZZ.PAK").ok(), "the archive with the remark is listed");
 
-  const Outcome again = setPakRemark(edited.data, remark);
-  require(again.ok() && again.data == edited.data, "setting the same remark again changes nothing");
+  const Result<Bytes> again = setPakRemark(*edited, remark);
+  require(again.ok() && *again == *edited, "setting the same remark again changes nothing");
   return 0;
 }

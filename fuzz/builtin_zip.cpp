@@ -1,5 +1,5 @@
-// The built-in ZIP archiver (the pkzip stand-in's reader, listing and
-// comment writer) on any bytes. The input is a comment and an archive (see
+// The built-in ZIP archiver (archive/formats/zip.cpp: its reader, check,
+// listing and comment writer) on any bytes. The input is a comment and an archive (see
 // fuzz_input.h). The program's own way stores the comment's lines in the
 // archive as a file and lists it (see builtin_backend.h). On the bytes: a
 // refused archive or comment yields no new archive; an accepted one yields
@@ -7,9 +7,9 @@
 // comment, and every byte before the comment length as it was.
 #include <algorithm>
 
+#include "archive/formats/zip.h"
 #include "builtin_backend.h"
 #include "fuzz_input.h"
-#include "zip_archive.h"
 
 namespace {
 
@@ -33,36 +33,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   builtin_fuzz::checkBuiltInArchiver(
       "FUZZ.ZIP", parts, true,
       [](const Bytes& archive, const Bytes& handed) { return setZipComment(archive, handed); },
-      [](const Bytes& archive) {
-        ZipLayout layout;
-        return readZip(archive, layout).empty();
-      });
+      [](const Bytes& archive) { return readZip(archive).ok(); });
   const Bytes comment = toBytes(parts.first), archive = toBytes(parts.rest);
 
-  ZipLayout before;
-  const bool readable = readZip(archive, before).empty();
+  const Result<ZipLayout> read = readZip(archive);
+  const bool readable = read.ok();
   require(listZip(archive, "FUZZ.ZIP").ok() == readable,
           "the listing takes exactly what the reader takes");
+  require(zipFormat().check(archive).ok() == readable,
+          "the check takes exactly what the reader takes");
 
-  const Outcome edited = setZipComment(archive, comment);
+  const Result<Bytes> edited = setZipComment(archive, comment);
   if (!edited.ok()) {
-    require(edited.data.empty(), "a refusal carries no archive");
+    require(!edited.reason().empty(), "a refusal gives its reason");
     return 0;
   }
   require(readable, "only a readable archive gets a comment");
-  ZipLayout after;
-  require(readZip(edited.data, after).empty(), "the commented archive is read back");
+  const ZipLayout& before = *read;
+  const Result<ZipLayout> readBack = readZip(*edited);
+  require(readBack.ok(), "the commented archive is read back");
+  const ZipLayout& after = *readBack;
   require(after.comment == comment, "the comment read back is the one set");
   require(after.endRecord == before.endRecord, "the same end record is found");
   require(sameMembers(after.members, before.members), "the members are the same");
   const size_t kept = before.endRecord + 20;
-  require(
-      std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited.data.begin()),
-      "everything before the comment length stays as it was");
-  require(listZip(edited.data, "FUZZ.ZIP").ok(), "the commented archive is listed");
+  require(std::equal(archive.begin(), archive.begin() + static_cast<long>(kept), edited->begin()),
+          "everything before the comment length stays as it was");
+  require(listZip(*edited, "FUZZ.ZIP").ok(), "the commented archive is listed");
 
-  const Outcome again = setZipComment(edited.data, comment);
-  require(again.ok() && again.data == edited.data,
-          "setting the same comment again changes nothing");
+  const Result<Bytes> again = setZipComment(*edited, comment);
+  require(again.ok() && *again == *edited, "setting the same comment again changes nothing");
   return 0;
 }

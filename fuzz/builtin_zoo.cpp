@@ -1,5 +1,5 @@
-// The built-in ZOO archiver (the zoo stand-in's reader, listing and comment
-// writer) on any bytes. The input is a comment and an archive (see
+// The built-in ZOO archiver (archive/formats/zoo.cpp: its reader, check,
+// listing and comment writer) on any bytes. The input is a comment and an archive (see
 // fuzz_input.h). The program's own way stores the comment's lines in the
 // archive as a file and lists it (see builtin_backend.h). On the bytes: a
 // refused archive
@@ -9,9 +9,9 @@
 // that point to it.
 #include <algorithm>
 
+#include "archive/formats/zoo.h"
 #include "builtin_backend.h"
 #include "fuzz_input.h"
-#include "zoo_archive.h"
 
 namespace {
 
@@ -56,26 +56,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [](const Bytes& archive, const Bytes& handed) {
         return setZooComment(archive, zooCommentFromInput(handed));
       },
-      [](const Bytes& archive) {
-        ZooLayout layout;
-        return readZoo(archive, layout).empty();
-      });
+      [](const Bytes& archive) { return readZoo(archive).ok(); });
   const Bytes comment = toBytes(parts.first), archive = toBytes(parts.rest);
   checkCommentInput(comment);
 
-  ZooLayout before;
-  const bool readable = readZoo(archive, before).empty();
+  const Result<ZooLayout> read = readZoo(archive);
+  const bool readable = read.ok();
   require(listZoo(archive, "FUZZ.ZOO").ok() == readable,
           "the listing takes exactly what the reader takes");
 
-  const Outcome edited = setZooComment(archive, comment);
+  const Result<Bytes> edited = setZooComment(archive, comment);
+  const bool checked = zooFormat().check(archive).ok();
+  require(!checked || readable, "the check takes only what the reader takes");
+  require(checked || !edited.ok(), "the writer takes only what the check takes");
+  require(!checked || comment.size() > kZooMaxComment || edited.ok(),
+          "what the check takes gets any comment that fits");
   if (!edited.ok()) {
-    require(edited.data.empty(), "a refusal carries no archive");
+    require(!edited.reason().empty(), "a refusal gives its reason");
     return 0;
   }
   require(readable, "only a readable archive gets a comment");
-  ZooLayout after;
-  require(readZoo(edited.data, after).empty(), "the commented archive is read back");
+  const ZooLayout& before = *read;
+  const Result<ZooLayout> readBack = readZoo(*edited);
+  require(readBack.ok(), "the commented archive is read back");
+  const ZooLayout& after = *readBack;
   require(after.entries.size() == before.entries.size(), "the same number of entries");
   const ZooEntry* live = nullptr;
   for (size_t i = 0; i < before.entries.size(); ++i) {
@@ -84,19 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!live && !after.entries[i].deleted)
       live = &after.entries[i];
   }
-  require(live && commentOf(edited.data, *live) == comment,
+  require(live && commentOf(*edited, *live) == comment,
           "the first live member has the new comment");
-  require(
-      edited.data.size() >= comment.size() && edited.data.size() - comment.size() <= archive.size(),
-      "the new comment is all that is added");
-  const size_t kept = edited.data.size() - comment.size();
+  require(edited->size() >= comment.size() && edited->size() - comment.size() <= archive.size(),
+          "the new comment is all that is added");
+  const size_t kept = edited->size() - comment.size();
   for (size_t i = 0; i < kept; ++i)
-    require(edited.data[i] == archive[i] || inChangedFields(*live, i),
+    require((*edited)[i] == archive[i] || inChangedFields(*live, i),
             "every byte before the comment stays, but the comment fields and the entry's CRC");
-  require(listZoo(edited.data, "FUZZ.ZOO").ok(), "the commented archive is listed");
+  require(listZoo(*edited, "FUZZ.ZOO").ok(), "the commented archive is listed");
 
-  const Outcome again = setZooComment(edited.data, comment);
-  require(again.ok() && again.data == edited.data,
-          "setting the same comment again changes nothing");
+  const Result<Bytes> again = setZooComment(*edited, comment);
+  require(again.ok() && *again == *edited, "setting the same comment again changes nothing");
   return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "archive_file.h"
-#include "archive_ops.h"
+#include "archive/formats/archive_file.h"
+#include "standin_files.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr size_t kInputLimit = 1 << 20;
 struct Kind {
   const char* personality;
   const char* extension;
-  ArchiveFormat format;
+  const ArchiveFormat& format;
 };
 
 std::string lowerAscii(std::string s) {
@@ -32,7 +32,7 @@ int editArchive(const Kind& kind, const std::string& base, const Bytes& comment)
   std::string path;
   std::string error = findArchive(base, kind.extension, path);
   if (error.empty())
-    error = setCommentAt(kind.format, path, comment);
+    error = setCommentAt(kind.format, path, comment).reason();
   if (!error.empty())
     return complain(kind.personality, error);
   std::printf("%s: comment of %s set (%zu bytes)\n", kind.personality, path.c_str(),
@@ -45,10 +45,10 @@ int listArchive(const Kind& kind, const std::string& base) {
   const std::string error = findArchive(base, kind.extension, path);
   if (!error.empty())
     return complain(kind.personality, error);
-  const Outcome listing = listingAt(kind.format, path, path);
-  if (!listing.ok())
-    return complain(kind.personality, listing.error);
-  std::fwrite(listing.data.data(), 1, listing.data.size(), stdout);
+  const Result<Bytes> listing = listingAt(kind.format, path, path);
+  if (!listing)
+    return complain(kind.personality, listing.reason());
+  std::fwrite(listing->data(), 1, listing->size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : complain(kind.personality, "cannot write the listing");
 }
 
@@ -62,7 +62,7 @@ int usage(const char* text) {
 }
 
 int runPkzip(const std::vector<std::string>& args) {
-  const Kind kind{"pkzip", "zip", ArchiveFormat::Zip};
+  const Kind kind{"pkzip", "zip", zipFormat()};
   if (args.size() == 2 && lowerAscii(args[0]) == "-v")
     return listArchive(kind, args[1]);
   if (args.size() != 2 || lowerAscii(args[0]) != "-z")
@@ -72,7 +72,7 @@ int runPkzip(const std::vector<std::string>& args) {
   Bytes comment;
   if (!readInput(comment))
     return complain(kind.personality, "comment too long: more than 65535 bytes");
-  return editArchive(kind, args[1], commentFromInput(kind.format, comment));
+  return editArchive(kind, args[1], kind.format.commentFromInput(comment));
 }
 
 // The input of "pak h" is a line "@FILE" that names the remark file, or the
@@ -90,7 +90,7 @@ std::string remarkFromInput(const Bytes& input, Bytes& remark) {
 }
 
 int runPak(const std::vector<std::string>& args) {
-  const Kind kind{"pak", "pak", ArchiveFormat::Pak};
+  const Kind kind{"pak", "pak", pakFormat()};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
   if (args.size() == 2 && (command == "/v" || command == "v"))
     return listArchive(kind, args[1]);
@@ -104,11 +104,11 @@ int runPak(const std::vector<std::string>& args) {
   std::string error = remarkFromInput(input, remark);
   if (!error.empty())
     return complain(kind.personality, error);
-  return editArchive(kind, args[1], commentFromInput(kind.format, remark));
+  return editArchive(kind, args[1], kind.format.commentFromInput(remark));
 }
 
 int runZoo(const std::vector<std::string>& args) {
-  const Kind kind{"zoo", "zoo", ArchiveFormat::Zoo};
+  const Kind kind{"zoo", "zoo", zooFormat()};
   std::string command = args.empty() ? "" : lowerAscii(args[0]);
   if (args.size() == 2 && (command == "-l" || command == "-list"))
     return listArchive(kind, args[1]);
@@ -119,7 +119,7 @@ int runZoo(const std::vector<std::string>& args) {
   Bytes input;
   if (!readInput(input))
     return complain(kind.personality, "comment too long: more than 65535 bytes");
-  return editArchive(kind, args[1], commentFromInput(kind.format, input));
+  return editArchive(kind, args[1], kind.format.commentFromInput(input));
 }
 
 }  // namespace

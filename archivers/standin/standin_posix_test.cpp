@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_host.h"
+#include "archive/formats/archive_file.h"
 #include "standin_test_dir.h"
 
 namespace {
@@ -45,9 +45,9 @@ std::string rewriteArchive(const std::string& base, const std::string& content) 
   std::string error = findArchive(base, "zip", path);
   OpenArchive archive;
   if (error.empty())
-    error = archive.open(path, true);
+    error = archive.open(path, true).reason();
   if (error.empty())
-    error = archive.rewrite(toBytes(content));
+    error = archive.rewrite(toBytes(content)).reason();
   return error;
 }
 
@@ -162,7 +162,8 @@ TEST_F(InTempDir, AReadOnlyArchiveIsRefusedAndLeftUnchanged) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     OpenArchive forReading;
-    EXPECT_EQ(forReading.open(at("RO.ZIP"), false), "") << "a read-only archive is still listed";
+    EXPECT_EQ(forReading.open(at("RO.ZIP"), false).reason(), "")
+        << "a read-only archive is still listed";
     ::chmod(at("RO.ZIP").c_str(), 0644);
   }
 }
@@ -188,10 +189,10 @@ TEST_F(InTempDir, AnArchiveReplacedWhileOpenIsLeftAlone) {
       ASSERT_EQ(::link(at("A.ZIP").c_str(), at("LINK.ZIP").c_str()), 0);
     }
     OpenArchive archive;
-    ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
+    ASSERT_EQ(archive.open(at("A.ZIP"), true).reason(), "");
     write("other", toBytes("someone else's"));
     ASSERT_EQ(::rename(at("other").c_str(), at("A.ZIP").c_str()), 0);
-    EXPECT_NE(archive.rewrite(toBytes("new")).find("replaced by something else"),
+    EXPECT_NE(archive.rewrite(toBytes("new")).reason().find("replaced by something else"),
               std::string::npos);
     EXPECT_EQ(contentOf(at("A.ZIP")), "someone else's");
     if (linked) {

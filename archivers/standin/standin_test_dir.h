@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "archive_file.h"
+#include "standin_files.h"
 
 class InTempDir : public ::testing::Test {
  protected:

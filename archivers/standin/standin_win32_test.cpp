@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_host.h"
+#include "archive/formats/archive_file.h"
 #include "standin_test_dir.h"
 
 namespace {
@@ -20,10 +20,11 @@ TEST_F(InTempDir, AReadOnlyArchiveIsRefusedAndLeftUnchanged) {
   ASSERT_TRUE(::SetFileAttributesA(at("RO.ZIP").c_str(), FILE_ATTRIBUTE_READONLY));
   {
     OpenArchive archive;
-    EXPECT_NE(archive.open(at("RO.ZIP"), true).find("read-only"), std::string::npos);
-    EXPECT_NE(archive.rewrite(toBytes("new")), "");
+    EXPECT_NE(archive.open(at("RO.ZIP"), true).reason().find("read-only"), std::string::npos);
+    EXPECT_NE(archive.rewrite(toBytes("new")).reason(), "");
     OpenArchive forReading;
-    EXPECT_EQ(forReading.open(at("RO.ZIP"), false), "") << "a read-only archive is still listed";
+    EXPECT_EQ(forReading.open(at("RO.ZIP"), false).reason(), "")
+        << "a read-only archive is still listed";
   }
   EXPECT_EQ(contentOf(at("RO.ZIP")), "old");
   ::SetFileAttributesA(at("RO.ZIP").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -35,8 +36,8 @@ TEST_F(InTempDir, RewriteKeepsTheAttributesAndHardLinks) {
       ::SetFileAttributesA(at("A.ZIP").c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
   {
     OpenArchive archive;
-    ASSERT_EQ(archive.open(at("A.ZIP"), true), "");
-    ASSERT_EQ(archive.rewrite(toBytes("new")), "");
+    ASSERT_EQ(archive.open(at("A.ZIP"), true).reason(), "");
+    ASSERT_EQ(archive.rewrite(toBytes("new")).reason(), "");
   }
   EXPECT_EQ(contentOf(at("A.ZIP")), "new");
   EXPECT_EQ(
@@ -48,8 +49,8 @@ TEST_F(InTempDir, RewriteKeepsTheAttributesAndHardLinks) {
     GTEST_SKIP() << "no hard links on this file system";
   {
     OpenArchive archive;
-    ASSERT_EQ(archive.open(at("B.ZIP"), true), "");
-    ASSERT_EQ(archive.rewrite(toBytes("new and longer")), "");
+    ASSERT_EQ(archive.open(at("B.ZIP"), true).reason(), "");
+    ASSERT_EQ(archive.rewrite(toBytes("new and longer")).reason(), "");
   }
   EXPECT_EQ(contentOf(at("B.ZIP")), "new and longer");
   EXPECT_EQ(contentOf(at("LINK.ZIP")), "new and longer");
@@ -65,9 +66,9 @@ TEST_F(InTempDir, RewriteOfABareNameInTheCurrentDirectory) {
   std::string rewritten;
   {
     OpenArchive archive;
-    rewritten = archive.open("C.ZIP", true);
+    rewritten = archive.open("C.ZIP", true).reason();
     if (rewritten.empty())
-      rewritten = archive.rewrite(toBytes("new"));
+      rewritten = archive.rewrite(toBytes("new")).reason();
   }
   ::SetCurrentDirectoryA(previous);
   EXPECT_EQ(rewritten, "");

@@ -1,4 +1,4 @@
 // POSIX streams carry bytes as they are.
-#include "archive_file.h"
+#include "standin_files.h"
 
 void useBinaryStdio() {}

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "archive_file.h"
+#include "standin_files.h"
 
 void useBinaryStdio() {
   _setmode(_fileno(stdin), _O_BINARY);

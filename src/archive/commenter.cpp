@@ -79,8 +79,7 @@ CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
   plan.kind = CommandPlan::Kind::Run;
   plan.archive = kind;
   if (way == ArchiverWay::Own) {
-    plan.shown =
-        std::string(installing ? "comment: by " : "listing: by ") + std::string(kind->backend.name);
+    plan.shown = std::string(installing ? "comment: by " : "listing: by ") + ownWayName(*kind);
     return plan;
   }
   const Result<std::string> word = commandWordOf(*kind, base);
@@ -235,19 +234,19 @@ CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
 CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
   if (plan.kind != CommandPlan::Kind::Run)
     return plan;
-  const OwnBackend& backend = plan.archive->backend;
-  if (setup_.way == ArchiverWay::Own && &backend == &arjStartedDirectly()) {
-    if (!setup_.findProgram("arj"))
-      return refused("arj is not installed (no arj on PATH)");
+  const ArchiveKind& kind = *plan.archive;
+  if (setup_.way == ArchiverWay::Own && kind.format == nullptr) {
+    const std::string program(kind.program);
+    if (!setup_.findProgram(program))
+      return refused(program + " is not installed (no " + program + " on PATH)");
     return plan;
   }
   if (setup_.way == ArchiverWay::Own) {
     // The built-in archivers read the archive whole to list it: a damaged
     // one is refused as it would be by the step itself.
-    const ArchiveListing listed = backend.list(workspace_, name);
+    const ArchiveListing listed = listOwnWay(workspace_, kind, name);
     if (listed.step.failed())
-      return refused(std::string(backend.name) +
-                     " would refuse it: " + joinedLines(listed.step.output));
+      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(listed.step.output));
     return plan;
   }
   if (!dos::findCommandProcessor())
@@ -292,7 +291,7 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (setup_.way == ArchiverWay::Path)
     return installOutside(plan, recordLines);
   const ArchiveKind& kind = *plan.archive;
-  return kind.backend.install(workspace_, name, commentText(kind.commentInput, recordLines));
+  return installOwnWay(workspace_, kind, name, commentText(kind.commentInput, recordLines));
 }
 
 ArchiveListing ArchiveCommenter::listOutside(const CommandPlan& plan) {
@@ -319,7 +318,7 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
     return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
   const ArchiveKind& kind = *plan.archive;
   ArchiveListing listing =
-      setup_.way == ArchiverWay::Path ? listOutside(plan) : kind.backend.list(workspace_, name);
+      setup_.way == ArchiverWay::Path ? listOutside(plan) : listOwnWay(workspace_, kind, name);
   if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
     dos::TextFile raw = dos::memoryTextToRead(*listing.text);
     listing.text = convertedZooListing(*raw);

@@ -1,8 +1,6 @@
 #include "archive/kinds.h"
 
-#include <array>
-
-#include "archive/own_way.h"
+#include "archive/formats/format.h"
 #include "util/text.h"
 
 namespace {
@@ -13,7 +11,7 @@ namespace {
 // however the word is quoted.
 constexpr Misreadings dosArchivers{"-/@", "*?["};
 
-const std::array<ArchiveKind, 4> kinds{{
+const ArchiveKind kinds[] = {
     {"ZIP",
      {"pkzip -z ", "", "comment", "tcomment"},
      {"pkzip -v ", "", "", "labelist"},
@@ -23,7 +21,8 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::Direct,
      dosArchivers,
-     builtinZip()},
+     &zipFormat(),
+     ""},
     // ARJ opens the comment file it is named in its -z switch.
     {"ARJ",
      {"arj c ", " -zcomment", "", "tcomment"},
@@ -34,7 +33,8 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::Direct,
      dosArchivers,
-     arjStartedDirectly()},
+     nullptr,
+     "arj"},
     // PAK reads the name of its comment file, behind an at sign.
     {"PAK",
      {"pak h ", "", "VEXtest", "tcomment"},
@@ -45,7 +45,8 @@ const std::array<ArchiveKind, 4> kinds{{
      "@comment\n",
      ListingRoute::Direct,
      dosArchivers,
-     builtinPak()},
+     &pakFormat(),
+     ""},
     // ZOO takes the record without the empty line in front, and lists two
     // columns of its own in front of every line.
     {"ZOO",
@@ -57,8 +58,9 @@ const std::array<ArchiveKind, 4> kinds{{
      "",
      ListingRoute::ThroughComment,
      dosArchivers,
-     builtinZoo()},
-}};
+     &zooFormat(),
+     ""},
+};
 
 }  // namespace
 

@@ -3,8 +3,9 @@
 // archiver on PATH with the streams that the program feeds and gathers for
 // them and the statuses that mean success, how its listing becomes the text
 // that the record search reads, the base names its archiver would misread,
-// and the backend of the program's own way. Adding a kind is adding a row
-// and its backend.
+// and the program's own way with it: its format (archive/formats/), or the
+// program that is started for it. Adding a kind is adding a row and, for a
+// kind the program reads itself, its format.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-struct OwnBackend;
+struct ArchiveFormat;
 
 // What the archiver is given of the record.
 enum class CommentInput {
@@ -65,7 +66,11 @@ struct ArchiveKind {
   std::string_view inputText;
   ListingRoute listingRoute;
   Misreadings misreadings;
-  const OwnBackend& backend;  // the program's own way with the kind
+  // The program's own way with the kind: its format, read and written in
+  // the program itself; or, where it has none, the program named here,
+  // started directly on a private copy of the archive (see own_way.h).
+  const ArchiveFormat* format;
+  std::string_view program;
 };
 
 // The bits of `successStatuses` for a list of statuses (each 0 to 31).

@@ -3,7 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "archive_ops.h"
+#include "archive/formats/archive_file.h"
+#include "archive/formats/format.h"
 #include "util/replace.h"
 
 namespace {
@@ -29,41 +30,32 @@ std::string_view bytesOf(const Bytes& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-const OwnBackend& builtInOf(ArchiveFormat format) {
-  switch (format) {
-    case ArchiveFormat::Zip:
-      return builtinZip();
-    case ArchiveFormat::Pak:
-      return builtinPak();
-    case ArchiveFormat::Zoo:
-      break;
-  }
-  return builtinZoo();
+std::string builtInName(const ArchiveFormat& format) {
+  return "the built-in " + std::string(format.name) + " archiver";
 }
 
-template <ArchiveFormat format>
-ArchiverStep installBuiltIn(OwnWorkspace& workspace, const std::string& name,
-                            const std::string& comment) {
-  const ArchiverStep step = ownStep(std::string(builtInOf(format).name));
-  const std::string error = setCommentAt(format, name, commentFromInput(format, toBytes(comment)),
-                                         workspace.newFileNote());
-  return error.empty() ? step : failedWith(step, error);
+ArchiverStep installBuiltIn(OwnWorkspace& workspace, const ArchiveFormat& format,
+                            const std::string& name, const std::string& comment) {
+  const ArchiverStep step = ownStep(builtInName(format));
+  const Status set = setCommentAt(format, name, format.commentFromInput(toBytes(comment)),
+                                  workspace.newFileNote());
+  return set ? step : failedWith(step, set.reason());
 }
 
-template <ArchiveFormat format>
-ArchiveListing listBuiltIn(OwnWorkspace&, const std::string& name) {
+ArchiveListing listBuiltIn(const ArchiveFormat& format, const std::string& name) {
   ArchiveListing listing;
-  listing.step = ownStep(std::string(builtInOf(format).name));
-  const Outcome listed = listingAt(format, name, name);
-  if (!listed.ok())
-    listing.step = failedWith(listing.step, listed.error);
+  listing.step = ownStep(builtInName(format));
+  const Result<Bytes> listed = listingAt(format, name, name);
+  if (!listed)
+    listing.step = failedWith(listing.step, listed.reason());
   else
-    listing.text = std::string(bytesOf(listed.data));
+    listing.text = std::string(bytesOf(*listed));
   return listing;
 }
 
 // -----------------------------------------------------------------------
-// arj, started directly on a private copy
+// arj, started directly on a private copy: the program the ARJ row names,
+// with arj's words
 
 constexpr const char* kCopyName = "archive.arj";
 constexpr const char* kCommentName = "comment";
@@ -112,12 +104,12 @@ std::string namingTheArchive(std::string output, const std::string& copyPath,
 
 // arj run with these words after the program's name on the copy of the
 // archive `name`; the step as arj ended.
-ArchiverStep runArj(OwnWorkspace& workspace, const ArjCopy& copy, const std::string& name,
-                    const std::string& shown, std::vector<std::string> words, std::size_t limit,
-                    std::string& output) {
+ArchiverStep runArj(OwnWorkspace& workspace, std::string_view program, const ArjCopy& copy,
+                    const std::string& name, const std::string& shown,
+                    std::vector<std::string> words, std::size_t limit, std::string& output) {
   dos::ProgramCall call;
   call.words = std::move(words);
-  call.words.insert(call.words.begin(), "arj");
+  call.words.insert(call.words.begin(), std::string(program));
   call.outputLimit = limit;
   call.errorsToo = true;
   const dos::ProgramResult result = workspace.run(call);
@@ -152,8 +144,8 @@ ArchiverStep runArj(OwnWorkspace& workspace, const ArjCopy& copy, const std::str
   return step;
 }
 
-ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
-                            const std::string& comment) {
+ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
+                            const std::string& name, const std::string& comment) {
   ArjCopy copy;
   if (Status copied = copyForArj(workspace, name, dos::ReplaceableFile::Access::Change, copy);
       !copied)
@@ -162,7 +154,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
     return notRun(written.reason());
   std::string output;
   ArchiverStep step =
-      runArj(workspace, copy, name, "arj c (on a private copy)",
+      runArj(workspace, program, copy, name, "arj c (on a private copy)",
              {"c", copy.directory->pathOf(kCopyName), "-z" + copy.directory->pathOf(kCommentName)},
              kArchiverOutputLimit, output);
   if (step.failed())
@@ -185,7 +177,8 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, const std::string& name,
   return step;
 }
 
-ArchiveListing listWithArj(OwnWorkspace& workspace, const std::string& name) {
+ArchiveListing listWithArj(OwnWorkspace& workspace, std::string_view program,
+                           const std::string& name) {
   ArchiveListing listing;
   ArjCopy copy;
   if (Status copied = copyForArj(workspace, name, dos::ReplaceableFile::Access::Read, copy);
@@ -194,7 +187,7 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, const std::string& name) {
     return listing;
   }
   std::string output;
-  listing.step = runArj(workspace, copy, name, "arj v (on a private copy)",
+  listing.step = runArj(workspace, program, copy, name, "arj v (on a private copy)",
                         {"v", copy.directory->pathOf(kCopyName)}, kListingLimit, output);
   if (!listing.step.failed())
     listing.text = std::move(output);
@@ -203,31 +196,24 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, const std::string& name) {
 
 }  // namespace
 
-const OwnBackend& builtinZip() {
-  static constexpr OwnBackend backend{"the built-in ZIP archiver",
-                                      installBuiltIn<ArchiveFormat::Zip>,
-                                      listBuiltIn<ArchiveFormat::Zip>};
-  return backend;
+std::string ownWayName(const ArchiveKind& kind) {
+  if (kind.format != nullptr)
+    return builtInName(*kind.format);
+  return std::string(kind.program) + ", started directly on a private copy";
 }
 
-const OwnBackend& builtinPak() {
-  static constexpr OwnBackend backend{"the built-in PAK archiver",
-                                      installBuiltIn<ArchiveFormat::Pak>,
-                                      listBuiltIn<ArchiveFormat::Pak>};
-  return backend;
+ArchiverStep installOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
+                           const std::string& name, const std::string& comment) {
+  if (kind.format != nullptr)
+    return installBuiltIn(workspace, *kind.format, name, comment);
+  return installWithArj(workspace, kind.program, name, comment);
 }
 
-const OwnBackend& builtinZoo() {
-  static constexpr OwnBackend backend{"the built-in ZOO archiver",
-                                      installBuiltIn<ArchiveFormat::Zoo>,
-                                      listBuiltIn<ArchiveFormat::Zoo>};
-  return backend;
-}
-
-const OwnBackend& arjStartedDirectly() {
-  static constexpr OwnBackend backend{"arj, started directly on a private copy", installWithArj,
-                                      listWithArj};
-  return backend;
+ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
+                          const std::string& name) {
+  if (kind.format != nullptr)
+    return listBuiltIn(*kind.format, name);
+  return listWithArj(workspace, kind.program, name);
 }
 
 OwnWorkspace::OwnWorkspace(ProgramRunner runner, std::chrono::seconds timeLimit)

@@ -1,9 +1,9 @@
-// The program's own way with the archives: built-in archivers for ZIP, PAK
-// and ZOO, which do in-process what the stand-in archivers do (the same
-// bytes, refusals and kept owner, mode, attributes and links), and for ARJ
-// the real arj, started directly on a private copy of the archive. Nothing
-// is made in the file area but the new archive that takes the old one's
-// place.
+// The program's own way with the archives: a kind with a format
+// (archive/formats/: ZIP, PAK, ZOO) is read and written in-process, as the
+// stand-in archivers do it (the same bytes, refusals and kept owner, mode,
+// attributes and links); for ARJ the program its row names, arj, is started
+// directly on a private copy of the archive. Nothing is made in the file
+// area but the new archive that takes the old one's place.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "archive/archiver_step.h"
+#include "archive/kinds.h"
 #include "util/files.h"
 #include "util/journal.h"
 #include "util/private_directory.h"
@@ -23,7 +24,7 @@
 // How programs are started: dos::runProgram, unless a test gives another.
 using ProgramRunner = std::function<dos::ProgramResult(const dos::ProgramCall&)>;
 
-// What the backends keep from archive to archive of a work directory: the
+// What the own way keeps from archive to archive of a work directory: the
 // program runner and its time limit, the journal of what they make under a
 // name, and the private directory arj works in, made at its first use and
 // removed by release().
@@ -51,23 +52,19 @@ class OwnWorkspace {
   std::optional<dos::PrivateDirectory> directory_;
 };
 
-struct OwnBackend {
-  // As the dry run's plan names the way: "the built-in ZIP archiver".
-  std::string_view name;
-  // Stores `comment` (what the archiver is given of the record, as the
-  // kind's row says) as the comment of the archive `name`, a file of the
-  // current directory as the directory search found it.
-  ArchiverStep (*install)(OwnWorkspace& workspace, const std::string& name,
-                          const std::string& comment);
-  // The archive's listing, with its comment as lines of their own.
-  ArchiveListing (*list)(OwnWorkspace& workspace, const std::string& name);
-};
+// As the dry run's plan names the own way with the kind: "the built-in ZIP
+// archiver", "arj, started directly on a private copy".
+std::string ownWayName(const ArchiveKind& kind);
 
-// The backends of the own way, one for each row of the kinds table.
-const OwnBackend& builtinZip();
-const OwnBackend& builtinPak();
-const OwnBackend& builtinZoo();
-const OwnBackend& arjStartedDirectly();
+// Stores `comment` (what the archiver is given of the record, as the kind's
+// row says) as the comment of the archive `name`, a file of the current
+// directory as the directory search found it.
+ArchiverStep installOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
+                           const std::string& name, const std::string& comment);
+
+// The archive's listing, with its comment as lines of their own.
+ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
+                          const std::string& name);
 
 // arj keeps a comment of at most this many bytes, and cuts a longer one
 // without a word.

@@ -13,17 +13,14 @@
 #include <vector>
 
 #include "archive/commenter.h"
-#include "archive_ops.h"
-#include "pak_archive.h"
+#include "archive/formats/format.h"
+#include "archive/formats/test_archives.h"
 #include "records/layout.h"
 #include "records/search.h"
-#include "test_archives.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/scratch_dir_test.h"
 #include "util/text_stream.h"
-#include "zip_archive.h"
-#include "zoo_archive.h"
 
 namespace {
 
@@ -49,7 +46,7 @@ std::string asText(const Bytes& bytes) {
 
 struct Kind {
   const char* name;
-  ArchiveFormat format;
+  const ArchiveFormat* format;
   Bytes archive;
   std::string input;  // what the stand-in is given on the outside way
 };
@@ -58,10 +55,10 @@ std::vector<Kind> builtInKinds(
     const std::vector<sample_archives::Member>& members = sample_archives::kMembers) {
   using namespace sample_archives;
   return {
-      {"TOOLBOX.ZIP", ArchiveFormat::Zip, makeZip(members, "old comment"), commentFile},
-      {"TOOLBOX.PAK", ArchiveFormat::Pak, makeArc(members), commentFile},
+      {"TOOLBOX.ZIP", &zipFormat(), makeZip(members, "old comment"), commentFile},
+      {"TOOLBOX.PAK", &pakFormat(), makeArc(members), commentFile},
       // ZOO is given the record without the empty line in front.
-      {"TOOLBOX.ZOO", ArchiveFormat::Zoo, makeZoo(members), commentFile.substr(2)},
+      {"TOOLBOX.ZOO", &zooFormat(), makeZoo(members), commentFile.substr(2)},
   };
 }
 
@@ -71,16 +68,8 @@ const std::vector<sample_archives::Member> hostileMembers = {{"\x1a", "z"}, {"A\
 
 // The stand-in's own result for the kind.
 Bytes standInResult(const Kind& kind) {
-  const Bytes comment = commentFromInput(kind.format, toBytes(kind.input));
-  switch (kind.format) {
-    case ArchiveFormat::Zip:
-      return setZipComment(kind.archive, comment).data;
-    case ArchiveFormat::Pak:
-      return setPakRemark(kind.archive, comment).data;
-    case ArchiveFormat::Zoo:
-      break;
-  }
-  return setZooComment(kind.archive, comment).data;
+  return *kind.format->withComment(kind.archive,
+                                   kind.format->commentFromInput(toBytes(kind.input)));
 }
 
 using OwnWay = scratch_test::ScratchDirTest;

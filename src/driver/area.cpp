@@ -10,7 +10,6 @@
 #include "util/dirs.h"
 #include "util/files.h"
 #include "util/names.h"
-#include "util/session.h"
 #include "util/text.h"
 
 namespace {
@@ -75,22 +74,6 @@ bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   return options.optComment && std::any_of(names.begin(), names.end(), isArchiveName);
 }
 
-// The journal of what the run makes under a name in the area, opened before
-// the directory is searched: what a run that was killed left there is
-// removed first, and said. The reason when it cannot be kept.
-std::optional<std::string> openJournal(const Pass& pass, Area& area) {
-  Result<dos::Journal> journal = pass.run.openJournal();
-  if (!journal)
-    return journal.reason();
-  area.journal.emplace(journal.take());
-  const std::vector<std::string> removed = area.journal->removeLeftovers();
-  if (!removed.empty())
-    pass.run.notice("removed what a killed run left in " + dos::getCwd() + ": " +
-                    joinNames(removed));
-  area.commenter.useJournal(&*area.journal);
-  return std::nullopt;
-}
-
 // A journal that cannot be kept is said once in the run, where an area's
 // steps make files.
 void reportJournalProblem(const Pass& pass, const std::string& reason) {
@@ -142,13 +125,13 @@ std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPa
 
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // One run at a time in a directory: another one's scratch files and
-  // descript.ion would be mixed with this one's. A dry run changes nothing.
-  std::optional<dos::DirectoryLock> lock;
-  if (!pass.options.dryRun && lock.emplace().state() == dos::DirectoryLock::State::Busy)
+  // descript.ion would be mixed with this one's.
+  if (!pass.runner.lockArea(pass.run, area))
     return refuse(pass, "another run is working in " + dos::getCwd());
-  std::optional<std::string> journalProblem;
-  if (!pass.options.dryRun)
-    journalProblem = openJournal(pass, area);
+  // The journal is opened before the directory is searched, so that what a
+  // killed run left there is gone from the search.
+  const Status journal = pass.runner.openJournal(pass.run, area);
+  pass.runner.removeLeftovers(pass.run, area);
   std::vector<std::string> names;
   {
     // The directory is read once, for the files and for descript.ion's
@@ -161,18 +144,17 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
   if (!problem && makes) {
-    if (const Status can = dos::canMakeFilesIn(".", !pass.options.dryRun); !can)
+    if (const Status can = pass.runner.canMakeFilesIn("."); !can)
       problem = "cannot make files in " + dos::getCwd() + ": " + can.reason();
   }
   if (!problem)
     problem = catalogueProblem(pass, area);
   if (problem) {
-    if (area.journal)
-      area.journal->finish();
+    pass.runner.leaveArea(pass.run, area);
     return refuse(pass, *problem);
   }
-  if (journalProblem && makes)
-    reportJournalProblem(pass, *journalProblem);
+  if (!journal && makes)
+    reportJournalProblem(pass, journal.reason());
   area.textIsList = pass.options.optText && pass.run.text.isSameFileAs(area.list.file());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();
@@ -185,12 +167,11 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
                          area.summary.recordsUpdated);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
-  // What the run made there is gone: so are its records.
-  if (area.journal)
-    area.journal->finish();
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
   if (end.landed && listLanded)
     stampMarks(pass, area);
+  // What the run made there is gone: so are its records, and the lock.
+  pass.runner.leaveArea(pass.run, area);
   pass.run.totals += area.summary;
   return AreaOutcome::Done;
 }

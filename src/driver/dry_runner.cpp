@@ -32,6 +32,26 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
+bool DryRunner::lockArea(Run&, Area&) {
+  return true;
+}
+
+Status DryRunner::openJournal(Run&, Area&) {
+  return success();
+}
+
+void DryRunner::removeLeftovers(Run&, Area&) {}
+
+Status DryRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, false);
+}
+
+Status DryRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, false);
+}
+
+void DryRunner::leaveArea(Run&, Area&) {}
+
 void DryRunner::areaList(Run& run, Area& area) {
   show(run, "list: " + area.list.name());
 }

@@ -1,5 +1,7 @@
 // The runner of a dry run: under each file's name it prints, indented, what
-// the real runner would do, and changes nothing. The descript.ion table is
+// the real runner would do, and changes nothing: no area is locked, no
+// journal opened (nor a killed run's leftovers removed), and whether files
+// can be made in an area is asked of the host, not tried. The descript.ion table is
 // read and filled in memory only; -d's archives are read, which changes
 // nothing.
 #pragma once
@@ -8,6 +10,12 @@
 
 class DryRunner : public StepRunner {
  public:
+  bool lockArea(Run& run, Area& area) override;
+  Status openJournal(Run& run, Area& area) override;
+  void removeLeftovers(Run& run, Area& area) override;
+  Status canMakeFilesIn(const std::string& dir) override;
+  Status canMakeFilesIn(const dos::HeldFolder& folder) override;
+  void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run, Area& area) override;

@@ -2,9 +2,12 @@
 
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
+#include "driver/paths.h"
 #include "util/journal.h"
+#include "util/names.h"
 #include "util/replace.h"
 #include "util/result.h"
+#include "util/session.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -33,6 +36,41 @@ bool saveDescriptions(Run& run, Area& area) {
 }
 
 }  // namespace
+
+bool RealRunner::lockArea(Run&, Area& area) {
+  return area.lock.emplace().state() != dos::DirectoryLock::State::Busy;
+}
+
+Status RealRunner::openJournal(Run& run, Area& area) {
+  Result<dos::Journal> journal = run.openJournal();
+  if (!journal)
+    return failure(journal.reason());
+  area.journal.emplace(journal.take());
+  area.commenter.useJournal(&*area.journal);
+  return success();
+}
+
+void RealRunner::removeLeftovers(Run& run, Area& area) {
+  if (!area.journal)
+    return;
+  const std::vector<std::string> removed = area.journal->removeLeftovers();
+  if (!removed.empty())
+    run.notice("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
+}
+
+Status RealRunner::canMakeFilesIn(const std::string& dir) {
+  return dos::canMakeFilesIn(dir, true);
+}
+
+Status RealRunner::canMakeFilesIn(const dos::HeldFolder& folder) {
+  return dos::canMakeFilesIn(folder, true);
+}
+
+void RealRunner::leaveArea(Run&, Area& area) {
+  if (area.journal)
+    area.journal->finish();
+  area.lock.reset();
+}
 
 void RealRunner::areaList(Run&, Area&) {}
 

@@ -5,6 +5,12 @@
 
 class RealRunner : public StepRunner {
  public:
+  bool lockArea(Run& run, Area& area) override;
+  Status openJournal(Run& run, Area& area) override;
+  void removeLeftovers(Run& run, Area& area) override;
+  Status canMakeFilesIn(const std::string& dir) override;
+  Status canMakeFilesIn(const dos::HeldFolder& folder) override;
+  void leaveArea(Run& run, Area& area) override;
   void areaList(Run& run, Area& area) override;
   void marking(Run& run, const std::string& stampedTime) override;
   void skippedAsMarked(Run& run, Area& area) override;

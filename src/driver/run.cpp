@@ -168,7 +168,7 @@ void finishRun(Run& run, StepRunner& runner) {
 
 // Whether records can be appended to the -t file: it opens as the appends
 // open it, or where it is missing, it can be made. Nothing is written.
-Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
+Status canAppendTo(const RecordFile& text, bool inArea, StepRunner& runner) {
   const std::optional<dos::FileInFolder>& file = text.placed();
   if (file && dos::entryKind(*file, false) != dos::EntryKind::Missing) {
     const Result<dos::TextFile> opened =
@@ -176,11 +176,11 @@ Status canAppendTo(const RecordFile& text, bool inArea, bool dryRun) {
     return opened ? success() : Status(failure(opened.reason()));
   }
   if (file)
-    return dos::canMakeFilesIn(file->folder, !dryRun);
+    return runner.canMakeFilesIn(file->folder);
   std::string dir;
   std::string name;
   splitDirMask(text.name(), dir, name, false);
-  return dos::canMakeFilesIn(dir, !dryRun);
+  return runner.canMakeFilesIn(dir);
 }
 
 // Where the -t file lies: "dir" in the start directory; a name given, from
@@ -322,20 +322,20 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   run.startDirInFileArea = dos::liesWithin(run.startFolder, *here);
   if (sharedList && liesInArea(sharedList->file(), *here))
     sharedList->keepOffLinks();
+  RealRunner realRunner;
+  DryRunner dryRunner;
+  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   if (options.optText && !options.optGet) {
     const bool textInArea = liesInArea(run.text, *here);
     if (textInArea)
       run.text.keepOffLinks();
-    if (const Status can = canAppendTo(run.text, textInArea, options.dryRun); !can)
+    if (const Status can = canAppendTo(run.text, textInArea, runner); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
   if (options.catalogue)
     run.catalogue = dos::memoryTextToWrite();
-  RealRunner realRunner;
-  DryRunner dryRunner;
-  StepRunner& runner = options.dryRun ? static_cast<StepRunner&>(dryRunner) : realRunner;
   const std::optional<Mark> mark = readRunMark(options, run);
   if (mark)
     runner.marking(run, stampedTimeOf(*mark));

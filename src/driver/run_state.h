@@ -134,6 +134,8 @@ struct Area {
 
   const std::string shown;
   RecordList& list;  // searched, and appended to by -g and -d
+  // The area's lock while the run works there (a real run).
+  std::optional<dos::DirectoryLock> lock;
   // What the run makes under a name in the area, and its private folders,
   // recorded outside it (a real run, where the journal can be kept).
   std::optional<dos::Journal> journal;

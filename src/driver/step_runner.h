@@ -17,6 +17,7 @@
 #include "records/record.h"
 #include "records/record_file.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/text_encoding.h"
 
@@ -53,6 +54,21 @@ struct AreaEnd {
 class StepRunner {
  public:
   virtual ~StepRunner() = default;
+
+  // The steps around an area's files, the area being the current directory.
+  // It is locked for this run: false when another run works there.
+  virtual bool lockArea(Run& run, Area& area) = 0;
+  // Its journal opened (see dos::Journal); the reason when it cannot be
+  // kept.
+  virtual Status openJournal(Run& run, Area& area) = 0;
+  // What a run that was killed left there removed, and said.
+  virtual void removeLeftovers(Run& run, Area& area) = 0;
+  // Whether the run can make its files in `dir` (the area's, ".", or the -t
+  // file's), with the host's reason when not.
+  virtual Status canMakeFilesIn(const std::string& dir) = 0;
+  virtual Status canMakeFilesIn(const dos::HeldFolder& folder) = 0;
+  // The area left: its journal finished and its lock given up.
+  virtual void leaveArea(Run& run, Area& area) = 0;
 
   // -r: the list the area in hand uses.
   virtual void areaList(Run& run, Area& area) = 0;

@@ -3,8 +3,8 @@
 // DOS text, end at a Ctrl-Z. Every other byte stays, the code page's
 // characters from 0x80 up included.
 //
-// Written in the header because the stand-in archivers, which link nothing
-// of the program but the replace routine, show member names so too.
+// Written in the header because the archive formats, which link nothing of
+// the program but the replace routine, show member names so too.
 #pragma once
 
 #include <string>

@@ -79,6 +79,20 @@ put() { mkdir -p "$(dirname "$1")"; printf '%s' "$2" > "$1"; }
 # crlf LINE...: the lines joined, each ended by CR LF.
 crlf() { local l; for l in "$@"; do printf '%s\r\n' "$l"; done; }
 
+# le NUMBER BYTES: the number as that many bytes, least significant first.
+le() { local i; for ((i = 0; i < $2; i++)); do printf "\\x$(printf %02x $((($1 >> (8 * i)) & 255)))"; done; }
+# crc16 FILE: the CRC-16 of ARC and ZOO of the file's bytes.
+crc16() {
+  local crc=0 byte bit
+  for byte in $(od -An -v -tu1 "$1"); do
+    crc=$((crc ^ byte))
+    for bit in 1 2 3 4 5 6 7 8; do
+      if ((crc & 1)); then crc=$(((crc >> 1) ^ 0xA001)); else crc=$((crc >> 1)); fi
+    done
+  done
+  echo "$crc"
+}
+
 # stamp FILE 'YYYY-MM-DD HH:MM:SS[.nnnnnnnnn]'
 stamp() { touch -m -d "$2" "$1"; }
 # mtime FILE: seconds.nanoseconds since the epoch

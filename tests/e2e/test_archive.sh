@@ -144,6 +144,18 @@ expect_lines 'pkzip -z FOO'
 expect_output dl/FOO.ZIP faked ZIP comment_of FOO.ZIP
 expect_output LABELIST.err crlf "$ERRLOG_HEADER" -X.ZIP
 
+begin "-t -c: an archiver finds in the -t file every record appended before it started"
+mkdir dl
+put dl/A.ZIP 'original A.ZIP'
+put dl/B.ZIP 'original B.ZIP'
+records A.ZIP B.ZIP > LIST
+use_recording_fakes
+FAKE_TEXT=$AREA/dl/TEXT run_labelist "$AREA/LIST" dl/ -tTEXT -c
+expect_status 0
+expect_output dl/TEXT records A.ZIP B.ZIP
+expect_output log/1.text record A.ZIP
+expect_same log/2.text dl/TEXT
+
 begin "COMSPEC not set: the archivers on PATH run through /bin/sh"
 make_file_area
 use_recording_fakes

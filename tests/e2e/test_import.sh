@@ -23,17 +23,6 @@ size_of() { stat -c %s -- "$1"; }
 
 # make_zoo ARCHIVE FILE...: a ZOO archive holding the files stored
 # uncompressed, with the CRC-16 ZOO keeps for each member.
-le() { local i; for ((i = 0; i < $2; i++)); do printf "\\x$(printf %02x $((($1 >> (8 * i)) & 255)))"; done; }
-crc16() {
-  local crc=0 byte bit
-  for byte in $(od -An -v -tu1 "$1"); do
-    crc=$((crc ^ byte))
-    for bit in 1 2 3 4 5 6 7 8; do
-      if ((crc & 1)); then crc=$(((crc >> 1) ^ 0xA001)); else crc=$((crc >> 1)); fi
-    done
-  done
-  echo "$crc"
-}
 zoo_entry() {  # NEXT DATA-POS CRC SIZE NAME
   le $((0xFDC4A7DC)) 4; le 1 1; le 0 1; le "$1" 4; le "$2" 4
   le $((((1991 - 1980) << 9) | (6 << 5) | 1)) 2; le $((12 << 11)) 2

@@ -101,6 +101,30 @@ run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
 ! grep -q 'removed what' .stderr || fail "a leftover named again: $(cat .stderr)"
 
+# Every name below the area and the state directory with its kind, mode,
+# size, times of change, inode and bytes.
+area_and_state() {
+  find "$AREA" "$XDG_STATE_HOME" -path "$AREA/.std*" -prune -o -path "$AREA/sleepy" -prune -o \
+    -printf '%p %y %m %s %T@ %C@ %i\n' | sort
+  find "$AREA" "$XDG_STATE_HOME" -path "$AREA/.std*" -prune -o -path "$AREA/sleepy" -prune -o \
+    -type f -exec md5sum {} + | sort
+}
+
+begin "a dry run leaves every byte of the area, the journal and the state directory as it was, a killed run's leftovers included"
+kill_while_pak_reads_its_comment
+[ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
+[ -n "$(ls -A "$XDG_STATE_HOME"/labelist 2> /dev/null)" ] || fail "the killed run left no journal"
+mkdir dl/sub && printf 'text\r\n' > dl/sub/C.TXT
+was=$(area_and_state)
+for options in "-c -4" "-c -4 -tdl/TEXT -m" "-g -d" "-c -4 -r"; do
+  # shellcheck disable=SC2086
+  SLEEP=0 run_labelist "$AREA/LIST" dl/ -n $options
+  ! grep -q 'removed what' .stdout .stderr || fail "-n $options removed a leftover"
+  [ "$(area_and_state)" = "$was" ] || fail "-n $options changed: $(diff <(echo "$was") <(area_and_state))"
+done
+SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
+expect_stderr_has "removed what a killed run left in $AREA/dl: comment"
+
 begin "killed, then an upload took the name \"comment\": it is left alone, and only ARJ and PAK fail"
 kill_while_pak_reads_its_comment
 printf 'an upload\r\n' > dl/upload && mv dl/upload dl/comment

@@ -69,6 +69,21 @@ expect_status 0
 expect_lines dir 'F.ZIP               1  01-01-93  in a' 'F.ZIP               1  01-01-93  in a/b' \
   'F.ZIP               1  01-01-93  in a-b'
 
+begin "at most 64 levels below the FILEMASK's directory are taken; the 64th names what lies deeper"
+dir=tree
+for level in $(seq 0 66); do
+  mkdir -p "$dir"
+  put "$dir/F.ZIP" f
+  crlf "F.ZIP 1 01-01-93 level $level" > "$dir/LIST"
+  dir=$dir/d
+done
+run_labelist LIST tree/ -r -t
+expect_status 0
+mapfile -t taken < <(for level in $(seq 0 64); do printf 'F.ZIP               1  01-01-93  level %s\n' "$level"; done)
+expect_lines dir "${taken[@]}"
+expect_stderr_has "holds directories deeper than 64 levels; they are not taken"
+grep -qE ": tree/(d/){64} holds directories deeper" .stderr || fail "not named by the 64th level: $(cat .stderr)"
+
 begin "one absolute list serves every area; the wildcard applies in each"
 make_tree
 crlf 'G1.ZIP 10 01-02-93 Game one' 'R1.ZIP 2 04-05-93 Role game' 'U1.ZIP 3 01-01-93 Util one' > ALL.LST

@@ -134,6 +134,21 @@ if have arc; then
   expect_absent elsewhere/none
 fi
 
+if have zip && have arc; then
+  begin "pkzip -v and pak /v show each member's size, date, time and CRC as zip and arc stored them"
+  use_standins
+  printf 'hello\n' > hello.txt
+  stamp hello.txt '1991-03-15 10:20:30'
+  zip -q A.ZIP hello.txt
+  arc a made.arc hello.txt > /dev/null && mv made.arc A.PAK
+  run pkzip -v A
+  grep -qxF '         6  Stored            6     0%  03-15-91  10:20  363a3020  hello.txt' .out ||
+    fail "pkzip -v: $(cat .out)"
+  run pak /v A
+  grep -qxF '         6  Stored             6     0%  03-15-91  10:20  5A34  hello.txt' .out ||
+    fail "pak /v: $(cat .out)"
+fi
+
 begin "zoo -comment: the first member's comment, which lsar reads and tests"
 use_standins
 make_zoo OLDIES.ZOO
@@ -148,6 +163,33 @@ run zoo -l OLDIES
 # What the program keeps of the listing: no first line, two characters less.
 expect_same_bytes <(tail -n +2 .out | cut -c3- | sed -n '/^OLDIES.ZOO/,/^[^ ]/p') \
   printf '%s\n' "$(record OLDIES.ZOO | tr -d '\r')" '------  --- --------  --------- --------'
+
+# poke FILE OFFSET NUMBER BYTES: the number written over the file's bytes
+# there, least significant first.
+poke() { le "$3" "$4" | dd of="$1" bs=1 seek="$2" conv=notrunc 2> /dev/null; }
+
+begin "a ZOO archive whose first entry names itself as the next one is refused, not read forever, either way"
+# The first directory entry (at 42, 56 bytes and 10 of its own) points to
+# itself as the next one, and its CRC is made right again.
+make_zoo LOOP.ZOO
+poke LOOP.ZOO 48 42 4
+poke LOOP.ZOO 96 0 2
+dd if=LOOP.ZOO of=entry bs=1 skip=42 count=66 2> /dev/null
+poke LOOP.ZOO 96 "$(crc16 entry)" 2
+cp LOOP.ZOO before
+use_standins
+printf 'x\n' > VEXzoo
+run timeout 10 zoo -comment LOOP < VEXzoo
+expect_refused LOOP.ZOO before
+grep -qF 'directory chain runs backwards' .err || fail "zoo -comment: $(cat .err)"
+run timeout 10 zoo -l LOOP
+[ "$STATUS" -eq 1 ] || fail "zoo -l: status $STATUS"
+record_file LOOP.ZOO | tail -n +2 > LIST
+unset LABELIST_ARCHIVERS
+run timeout 10 "$LABELIST_BIN" LIST "*.ZOO" -c
+[ "$STATUS" -eq 1 ] || fail "-c the program's own way: status $STATUS: $(cat .err)"
+cmp -s LOOP.ZOO before || fail "LOOP.ZOO was changed"
+grep -qF "directory chain runs backwards" .out .err LABELIST.err || fail "not said why: $(cat .out .err)"
 
 begin "zoo -comment: refuses a damaged archive and a file of another kind"
 use_standins

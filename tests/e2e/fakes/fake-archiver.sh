@@ -5,6 +5,7 @@
 #   N.dir    the names in the working directory when it started
 #   N.stdin  its standard input, byte for byte
 #   N.file   the comment file it was pointed to (arj -z, pak @), if any
+#   N.text   the file $FAKE_TEXT as it found it, when that is set
 # A comment command rewrites the archive as "FAKE <kind>" and the comment; a
 # listing command prints a listing that holds the stored comment, or the
 # file $FAKE_LISTING when that is set.
@@ -22,6 +23,7 @@ fake_begin() {
   pwd -P > "$call.cwd"
   ls -A > "$call.dir"
   cat > "$call.stdin"
+  if [ -n "${FAKE_TEXT:-}" ]; then cat "$FAKE_TEXT" > "$call.text" 2> /dev/null; fi
 }
 
 lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }

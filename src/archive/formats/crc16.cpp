@@ -1,4 +1,4 @@
-#include "crc16.h"
+#include "archive/formats/crc16.h"
 
 uint16_t crc16(const unsigned char* data, size_t length, uint16_t crc) {
   for (size_t i = 0; i < length; ++i) {

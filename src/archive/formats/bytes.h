@@ -60,18 +60,3 @@ inline Bytes toBytes(const std::string& s) {
 inline std::string toString(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
-
-// The outcome of an operation on an archive: an error message, or the new
-// archive (or listing) in `data`.
-struct Outcome {
-  std::string error;
-  Bytes data;
-  bool ok() const { return error.empty(); }
-};
-
-inline Outcome refused(std::string message) {
-  return Outcome{std::move(message), {}};
-}
-inline Outcome made(Bytes data) {
-  return Outcome{"", std::move(data)};
-}

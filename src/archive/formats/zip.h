@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "archive/formats/format.h"
 
 struct ZipMember {
   std::string name;
@@ -27,15 +27,16 @@ struct ZipLayout {
 
 constexpr size_t kZipMaxComment = 65535;
 
-// Reads the end record and the central directory; an error message when the
-// bytes are no ZIP archive or a damaged one.
-std::string readZip(const Bytes& archive, ZipLayout& layout);
+// Reads the end record and the central directory: the one place where the
+// archive's structure is read. Refused when the bytes are no ZIP archive or
+// a damaged one.
+Result<ZipLayout> readZip(const Bytes& archive);
 
 // The archive with `comment` as its comment. Refused (archive unchanged)
 // when the comment is too long or holds the end record's signature.
-Outcome setZipComment(const Bytes& archive, const Bytes& comment);
+Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment);
 
 // The verbose listing: a first line naming the archive, the comment as lines
 // of their own, then the member table, whose header line begins with a
 // printable character.
-Outcome listZip(const Bytes& archive, const std::string& shownName);
+Result<Bytes> listZip(const Bytes& archive, const std::string& shownName);

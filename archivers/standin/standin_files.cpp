@@ -1,11 +1,11 @@
-#include "archive_file.h"
+#include "standin_files.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "archive_host.h"
+#include "archive/formats/archive_file.h"
 
 namespace fs = std::filesystem;
 
@@ -96,8 +96,8 @@ std::string readFile(const std::string& path, Bytes& content) {
   // As the archives are taken: a regular file only, never through a link,
   // read up to the size it had when opened.
   OpenArchive file;
-  if (std::string error = file.open(path, false); !error.empty())
-    return error;
+  if (Status opened = file.open(path, false); !opened)
+    return opened.reason();
   content = file.content();
   return "";
 }

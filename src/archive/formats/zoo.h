@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "archive/formats/format.h"
 
 struct ZooEntry {
   size_t pos = 0;     // offset of the directory entry
@@ -33,17 +33,19 @@ struct ZooLayout {
 
 constexpr size_t kZooMaxComment = 65535;
 
-std::string readZoo(const Bytes& archive, ZooLayout& layout);
+// Reads the header and the chain of directory entries: the one place where
+// the archive's structure is read.
+Result<ZooLayout> readZoo(const Bytes& archive);
 
 // The comment text that the ZOO command reads from its input: everything up
 // to the end or up to a line "/end", with CR LF line ends made LF as ZOO
 // stores them.
 Bytes zooCommentFromInput(const Bytes& input);
 
-Outcome setZooComment(const Bytes& archive, const Bytes& comment);
+Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment);
 
 // The listing in the layout of zoo 2.10: a first line naming the archive,
 // the member table, and each member's comment lines behind " |". A comment
 // is always followed by a line of dashes, so that the comment stands apart
 // from the next member's line.
-Outcome listZoo(const Bytes& archive, const std::string& shownName);
+Result<Bytes> listZoo(const Bytes& archive, const std::string& shownName);

@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "crc16.h"
+#include "archive/formats/bytes.h"
+#include "archive/formats/crc16.h"
 
 namespace sample_archives {
 
@@ -188,6 +189,63 @@ inline Bytes makeZoo(const std::vector<Member>& members, bool deleteFirst = fals
   }
   entry(nullptr, 0, 0, false);
   return out;
+}
+
+// ---------------------------------------------------------------- listings
+inline const std::string kRecord =
+    "\r\n"
+    "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with\r\n"
+    "                               | a menu and online help.\r\n";
+
+inline std::vector<std::string> lines(const Bytes& text) {
+  std::vector<std::string> out;
+  std::istringstream in(toString(text));
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+// What the program keeps of a zoo listing: the first line goes, and every
+// other line loses its first two characters (and vanishes when nothing but
+// its line end is left).
+inline Bytes convertZooListing(const Bytes& listing) {
+  Bytes out;
+  std::vector<std::string> all = lines(listing);
+  for (size_t i = 1; i < all.size(); ++i)
+    if (all[i].size() >= 2)
+      appendText(out, all[i].substr(2) + "\n");
+  return out;
+}
+
+// The lines from the one that begins with `name` up to the first line that
+// begins with a printable character, as the record reader takes them.
+inline std::vector<std::string> recordAt(const Bytes& listing, const std::string& name) {
+  std::vector<std::string> all = lines(listing), record;
+  size_t i = 0;
+  while (i < all.size() && all[i].compare(0, name.size(), name) != 0)
+    ++i;
+  if (i == all.size())
+    return record;
+  record.push_back(all[i]);
+  for (++i; i < all.size(); ++i) {
+    unsigned char first = all[i].empty() ? '\n' : static_cast<unsigned char>(all[i][0]);
+    bool continues = first <= 0x20 && first != '\n' && first != '\f';
+    if (!continues)
+      break;
+    record.push_back(all[i]);
+  }
+  return record;
+}
+
+inline const std::vector<std::string> kRecordLines = {
+    "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with",
+    "                               | a menu and online help."};
+
+inline std::vector<std::string> withoutCr(std::vector<std::string> v) {
+  for (std::string& s : v)
+    if (!s.empty() && s.back() == '\r')
+      s.pop_back();
+  return v;
 }
 
 }  // namespace sample_archives

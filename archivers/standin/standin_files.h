@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bytes.h"
+#include "archive/formats/bytes.h"
 
 // The archive that BASE names: BASE plus `extension` in BASE's directory
 // (the current one when BASE has none), found without regard to the case of

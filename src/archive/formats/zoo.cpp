@@ -1,9 +1,9 @@
-#include "zoo_archive.h"
+#include "archive/formats/zoo.h"
 
 #include <algorithm>
 
-#include "crc16.h"
-#include "listing.h"
+#include "archive/formats/crc16.h"
+#include "archive/formats/listing.h"
 #include "util/control_bytes.h"
 
 namespace {
@@ -54,26 +54,26 @@ std::string entryName(const Bytes& a, size_t pos, size_t length) {
 
 // Reads the directory entry at pos; `closing` is set for the entry that ends
 // the chain (next offset 0).
-std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
+Status readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
   if (!fits(a.size(), pos, kEntrySize))
-    return "truncated archive: directory entry cut short";
+    return failure("truncated archive: directory entry cut short");
   if (get32(a, pos) != kZooTag)
-    return "damaged archive: no directory entry at offset " + std::to_string(pos);
+    return failure("damaged archive: no directory entry at offset " + std::to_string(pos));
   e.pos = pos;
   e.type = a[pos + 4];
   next = get32(a, pos + 6);
   if (e.type != 1 && e.type != 2)
-    return "damaged archive: unknown directory entry type";
+    return failure("damaged archive: unknown directory entry type");
   e.length = kEntrySize;
   if (e.type == 2) {
     if (!fits(a.size(), pos, kLongEntrySize))
-      return "truncated archive: directory entry cut short";
+      return failure("truncated archive: directory entry cut short");
     e.length = kLongEntrySize + get16(a, pos + kVarLengthField);
     if (!fits(a.size(), pos, e.length))
-      return "truncated archive: directory entry cut short";
+      return failure("truncated archive: directory entry cut short");
   }
   if (next == 0)
-    return "";
+    return success();
   e.method = a[pos + 5];
   e.dataPos = get32(a, pos + 10);
   e.date = get16(a, pos + 14);
@@ -85,32 +85,34 @@ std::string readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
   e.commentSize = get16(a, pos + kCommentSizeField);
   e.name = entryName(a, pos, e.length);
   if (!fits(a.size(), e.dataPos, e.packed))
-    return "truncated archive: data of " + controlBytesAsQuestionMarks(e.name) + " cut short";
+    return failure("truncated archive: data of " + controlBytesAsQuestionMarks(e.name) +
+                   " cut short");
   if (e.commentSize > 0 && !fits(a.size(), e.commentPos, e.commentSize))
-    return "truncated archive: comment of " + controlBytesAsQuestionMarks(e.name) + " cut short";
+    return failure("truncated archive: comment of " + controlBytesAsQuestionMarks(e.name) +
+                   " cut short");
   if (e.type == 2 && get16(a, pos + kDirCrcField) != directoryCrc(a, e))
-    return "damaged archive: directory entry of " + controlBytesAsQuestionMarks(e.name) +
-           " fails its CRC check";
-  return "";
+    return failure("damaged archive: directory entry of " + controlBytesAsQuestionMarks(e.name) +
+                   " fails its CRC check");
+  return success();
 }
 
-std::string readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
+Status readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
   if (a.size() < kOldHeaderSize || get32(a, 20) != kZooTag)
-    return "not a ZOO archive";
+    return failure("not a ZOO archive");
   uint32_t start = get32(a, 24);
   if (static_cast<uint32_t>(start + get32(a, 28)) != 0)
-    return "damaged archive: bad header";
+    return failure("damaged archive: bad header");
   first = start;
   layout.usedEnd = start == kOldHeaderSize ? kOldHeaderSize : kHeaderSize;
   if (start != kOldHeaderSize && a.size() >= kHeaderSize) {
     uint32_t archiveComment = get32(a, 35);
     uint16_t archiveCommentSize = get16(a, 39);
     if (archiveCommentSize > 0 && !fits(a.size(), archiveComment, archiveCommentSize))
-      return "truncated archive: archive comment cut short";
+      return failure("truncated archive: archive comment cut short");
     if (archiveCommentSize > 0)
       layout.usedEnd = std::max<size_t>(layout.usedEnd, archiveComment + archiveCommentSize);
   }
-  return "";
+  return success();
 }
 
 // The slot that the new comment of `e` may take: its old comment when that
@@ -125,26 +127,35 @@ size_t commentSlot(const Bytes& a, const ZooLayout& layout, const ZooEntry& e) {
   return lastInFile ? e.commentPos : a.size();
 }
 
+const char kNoMember[] = "the archive holds no member to comment on";
+
+// The member whose comment the archive's comment is.
+const ZooEntry* firstLiveMember(const ZooLayout& layout) {
+  for (const ZooEntry& e : layout.entries)
+    if (!e.deleted)
+      return &e;
+  return nullptr;
+}
+
 }  // namespace
 
-std::string readZoo(const Bytes& a, ZooLayout& layout) {
+Result<ZooLayout> readZoo(const Bytes& a) {
+  ZooLayout layout;
   size_t pos = 0;
-  std::string error = readHeader(a, layout, pos);
+  if (Status read = readHeader(a, layout, pos); !read)
+    return failure(read.reason());
   for (;;) {
-    if (!error.empty())
-      return error;
     ZooEntry e;
     uint32_t next = 0;
-    error = readEntry(a, pos, e, next);
-    if (!error.empty())
-      return error;
+    if (Status read = readEntry(a, pos, e, next); !read)
+      return failure(read.reason());
     layout.usedEnd = std::max(layout.usedEnd, e.pos + e.length);
     if (next == 0)
-      return "";
+      return layout;
     // Every entry lies behind the one before it; this also ends a chain
     // that a damaged offset turns into a loop.
     if (next <= pos)
-      return "damaged archive: directory chain runs backwards";
+      return failure("damaged archive: directory chain runs backwards");
     layout.usedEnd = std::max<size_t>(layout.usedEnd, size_t{e.dataPos} + e.packed);
     layout.entries.push_back(std::move(e));
     pos = next;
@@ -175,34 +186,33 @@ Bytes zooCommentFromInput(const Bytes& input) {
   return comment;
 }
 
-Outcome setZooComment(const Bytes& archive, const Bytes& comment) {
+Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment) {
   if (comment.size() > kZooMaxComment)
-    return refused("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
-  ZooLayout layout;
-  std::string error = readZoo(archive, layout);
-  if (!error.empty())
-    return refused(error);
-  auto live = std::find_if(layout.entries.begin(), layout.entries.end(),
-                           [](const ZooEntry& e) { return !e.deleted; });
-  if (live == layout.entries.end())
-    return refused("the archive holds no member to comment on");
+    return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
+  const Result<ZooLayout> read = readZoo(archive);
+  if (!read)
+    return failure(read.reason());
+  const ZooLayout& layout = *read;
+  const ZooEntry* live = firstLiveMember(layout);
+  if (live == nullptr)
+    return failure(kNoMember);
   size_t slot = commentSlot(archive, layout, *live);
   if (!comment.empty() && slot + comment.size() > UINT32_MAX)
-    return refused("archive too large for a comment");
+    return failure("archive too large for a comment");
   Bytes out(archive.begin(), archive.begin() + static_cast<long>(slot));
   appendBytes(out, comment);
   put32(out, live->pos + kCommentField, comment.empty() ? 0 : static_cast<uint32_t>(slot));
   put16(out, live->pos + kCommentSizeField, static_cast<uint16_t>(comment.size()));
   if (live->type == 2)
     put16(out, live->pos + kDirCrcField, directoryCrc(out, *live));
-  return made(std::move(out));
+  return out;
 }
 
-Outcome listZoo(const Bytes& archive, const std::string& shownName) {
-  ZooLayout layout;
-  std::string error = readZoo(archive, layout);
-  if (!error.empty())
-    return refused(error);
+Result<Bytes> listZoo(const Bytes& archive, const std::string& shownName) {
+  const Result<ZooLayout> read = readZoo(archive);
+  if (!read)
+    return failure(read.reason());
+  const ZooLayout& layout = *read;
   Bytes out;
   appendText(out, "Archive " + shownName + ":\n");
   appendText(out, "Length    CF  Size Now  Date      Time\n");
@@ -213,8 +223,8 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
   for (const ZooEntry& e : layout.entries) {
     if (e.deleted)
       continue;
-    appendText(out, format("%8u %3d%% %8u  %s %s   ", e.size, ratioPercent(e.size, e.packed),
-                           e.packed, zooDate(e.date).c_str(), zooTime(e.time).c_str()));
+    appendText(out, printed("%8u %3d%% %8u  %s %s   ", e.size, ratioPercent(e.size, e.packed),
+                            e.packed, zooDate(e.date).c_str(), zooTime(e.time).c_str()));
     appendText(out, controlBytesAsQuestionMarks(e.name) + "\n");
     ruleLast = false;
     if (e.commentSize > 0) {
@@ -231,8 +241,27 @@ Outcome listZoo(const Bytes& archive, const std::string& shownName) {
   if (!ruleLast)
     appendText(out, kRule);
   appendText(out,
-             format("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
-                    ratioPercent(totalSize, totalPacked),
-                    static_cast<unsigned long long>(totalPacked), files, files == 1 ? "" : "s"));
-  return made(std::move(out));
+             printed("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
+                     ratioPercent(totalSize, totalPacked),
+                     static_cast<unsigned long long>(totalPacked), files, files == 1 ? "" : "s"));
+  return out;
+}
+
+namespace {
+
+// An archive that reads but has no member to bear the comment is refused
+// as the writer refuses it.
+Status checkZoo(const Bytes& archive) {
+  const Result<ZooLayout> layout = readZoo(archive);
+  if (!layout)
+    return failure(layout.reason());
+  return firstLiveMember(*layout) != nullptr ? success() : failure(kNoMember);
+}
+
+}  // namespace
+
+const ArchiveFormat& zooFormat() {
+  static constexpr ArchiveFormat format{"ZOO", checkZoo, setZooComment, listZoo,
+                                        zooCommentFromInput};
+  return format;
 }

@@ -1,8 +1,8 @@
-#include "zip_archive.h"
+#include "archive/formats/zip.h"
 
 #include <algorithm>
 
-#include "listing.h"
+#include "archive/formats/listing.h"
 #include "util/control_bytes.h"
 
 namespace {
@@ -26,23 +26,23 @@ struct Directory {
 
 // The end record's directory fields, or the ZIP64 ones when a ZIP64 locator
 // stands right before the end record.
-std::string readDirectoryFields(const Bytes& a, size_t end, Directory& dir) {
+Status readDirectoryFields(const Bytes& a, size_t end, Directory& dir) {
   dir.entries = get16(a, end + 10);
   dir.size = get32(a, end + 12);
   dir.offset = get32(a, end + 16);
   dir.limit = end;
   if (end < kLocatorSize || get32(a, end - kLocatorSize) != kZip64LocatorSignature)
-    return "";
+    return success();
   uint64_t zip64End = get64(a, end - kLocatorSize + 8);
   if (!fits(end - kLocatorSize, zip64End, kZip64EndSize) ||
       get32(a, static_cast<size_t>(zip64End)) != kZip64EndSignature)
-    return "damaged ZIP64 end of central directory";
+    return failure("damaged ZIP64 end of central directory");
   size_t z = static_cast<size_t>(zip64End);
   dir.entries = get64(a, z + 32);
   dir.size = get64(a, z + 40);
   dir.offset = get64(a, z + 48);
   dir.limit = z;
-  return "";
+  return success();
 }
 
 // Sizes that do not fit 32 bits stand in the ZIP64 extra field (id 1), in
@@ -67,18 +67,18 @@ void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember
   }
 }
 
-std::string readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMember>& members) {
+Status readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMember>& members) {
   if (!fits(dir.limit, dir.offset, dir.size))
-    return "damaged archive: central directory out of bounds";
+    return failure("damaged archive: central directory out of bounds");
   size_t p = static_cast<size_t>(dir.offset);
   size_t stop = p + static_cast<size_t>(dir.size);
   for (uint64_t i = 0; i < dir.entries; ++i) {
     if (!fits(stop, p, kCentralSize) || get32(a, p) != kCentralSignature)
-      return "damaged archive: bad central directory entry";
+      return failure("damaged archive: bad central directory entry");
     size_t nameLength = get16(a, p + 28), extraLength = get16(a, p + 30),
            commentLength = get16(a, p + 32);
     if (!fits(stop, p + kCentralSize, nameLength + extraLength + commentLength))
-      return "damaged archive: central directory entry out of bounds";
+      return failure("damaged archive: central directory entry out of bounds");
     ZipMember m;
     m.method = get16(a, p + 10);
     m.time = get16(a, p + 12);
@@ -93,20 +93,20 @@ std::string readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMem
     members.push_back(std::move(m));
     p = name + nameLength + extraLength + commentLength;
   }
-  return "";
+  return success();
 }
 
-std::string readAt(const Bytes& a, size_t end, ZipLayout& layout, bool& abutting) {
+Status readAt(const Bytes& a, size_t end, ZipLayout& layout, bool& abutting) {
   Directory dir;
-  std::string error = readDirectoryFields(a, end, dir);
-  if (error.empty())
-    error = readMembers(a, dir, layout.members);
-  if (!error.empty())
-    return error;
+  Status read = readDirectoryFields(a, end, dir);
+  if (read)
+    read = readMembers(a, dir, layout.members);
+  if (!read)
+    return read;
   abutting = dir.offset + dir.size == dir.limit;
   layout.endRecord = end;
   layout.comment.assign(a.begin() + static_cast<long>(end + kEndSize), a.end());
-  return "";
+  return success();
 }
 
 const char* methodName(uint16_t method) {
@@ -137,22 +137,23 @@ const char* methodName(uint16_t method) {
 
 }  // namespace
 
-std::string readZip(const Bytes& a, ZipLayout& layout) {
+Result<ZipLayout> readZip(const Bytes& a) {
   if (a.size() < kEndSize)
-    return "not a ZIP archive (too short)";
+    return failure("not a ZIP archive (too short)");
   // The end record is a signature whose comment length reaches the end of
   // the file exactly. A comment may itself hold such bytes, so of several the
   // one right behind its central directory wins, else the last one.
   size_t lowest = a.size() - kEndSize > kZipMaxComment ? a.size() - kEndSize - kZipMaxComment : 0;
-  std::string error = "not a ZIP archive, or truncated: no end of central directory record";
+  Status error = failure("not a ZIP archive, or truncated: no end of central directory record");
+  ZipLayout layout;
   bool found = false;
   for (size_t end = a.size() - kEndSize + 1; end-- > lowest;) {
     if (get32(a, end) != kEndSignature || end + kEndSize + get16(a, end + 20) != a.size())
       continue;
     ZipLayout candidate;
     bool abutting = false;
-    std::string problem = readAt(a, end, candidate, abutting);
-    if (!problem.empty()) {
+    Status problem = readAt(a, end, candidate, abutting);
+    if (!problem) {
       if (!found)
         error = problem;
       continue;
@@ -163,35 +164,36 @@ std::string readZip(const Bytes& a, ZipLayout& layout) {
     if (abutting)
       break;
   }
-  return found ? "" : error;
+  if (!found)
+    return failure(error.reason());
+  return layout;
 }
 
-Outcome setZipComment(const Bytes& archive, const Bytes& comment) {
+Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
   if (comment.size() > kZipMaxComment)
-    return refused("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
+    return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   if (std::search(comment.begin(), comment.end(), std::begin(kEndSignatureBytes),
                   std::end(kEndSignatureBytes)) != comment.end())
-    return refused("comment refused: it holds the end record signature \"PK\\5\\6\"");
-  ZipLayout layout;
-  std::string error = readZip(archive, layout);
-  if (!error.empty())
-    return refused(error);
-  Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endRecord + kEndSize));
-  put16(out, layout.endRecord + 20, static_cast<uint16_t>(comment.size()));
+    return failure("comment refused: it holds the end record signature \"PK\\5\\6\"");
+  const Result<ZipLayout> layout = readZip(archive);
+  if (!layout)
+    return failure(layout.reason());
+  Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout->endRecord + kEndSize));
+  put16(out, layout->endRecord + 20, static_cast<uint16_t>(comment.size()));
   appendBytes(out, comment);
   // Bytes before the end record may look like another end record whose
   // comment would reach the new end of the file.
-  ZipLayout written;
-  if (!readZip(out, written).empty() || written.endRecord != layout.endRecord)
-    return refused("comment refused: the archive would then be read from another end record");
-  return made(std::move(out));
+  const Result<ZipLayout> written = readZip(out);
+  if (!written || written->endRecord != layout->endRecord)
+    return failure("comment refused: the archive would then be read from another end record");
+  return out;
 }
 
-Outcome listZip(const Bytes& archive, const std::string& shownName) {
-  ZipLayout layout;
-  std::string error = readZip(archive, layout);
-  if (!error.empty())
-    return refused(error);
+Result<Bytes> listZip(const Bytes& archive, const std::string& shownName) {
+  const Result<ZipLayout> read = readZip(archive);
+  if (!read)
+    return failure(read.reason());
+  const ZipLayout& layout = *read;
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.comment, "");
@@ -200,19 +202,37 @@ Outcome listZip(const Bytes& archive, const std::string& shownName) {
   uint64_t totalSize = 0, totalPacked = 0;
   for (const ZipMember& m : layout.members) {
     appendText(out,
-               format("%10llu  %-7s  %10llu  %4d%%  %s  %s  %08x  ",
-                      static_cast<unsigned long long>(m.size), methodName(m.method),
-                      static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
-                      dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
+               printed("%10llu  %-7s  %10llu  %4d%%  %s  %s  %08x  ",
+                       static_cast<unsigned long long>(m.size), methodName(m.method),
+                       static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
+                       dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
     appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
     totalSize += m.size;
     totalPacked += m.packed;
   }
   appendText(out, "----------           ----------  -----                             ----\n");
-  appendText(out, format("%10llu           %10llu  %4d%%                             %zu file%s\n",
-                         static_cast<unsigned long long>(totalSize),
-                         static_cast<unsigned long long>(totalPacked),
-                         ratioPercent(totalSize, totalPacked), layout.members.size(),
-                         layout.members.size() == 1 ? "" : "s"));
-  return made(std::move(out));
+  appendText(out, printed("%10llu           %10llu  %4d%%                             %zu file%s\n",
+                          static_cast<unsigned long long>(totalSize),
+                          static_cast<unsigned long long>(totalPacked),
+                          ratioPercent(totalSize, totalPacked), layout.members.size(),
+                          layout.members.size() == 1 ? "" : "s"));
+  return out;
+}
+
+namespace {
+
+Status checkZip(const Bytes& archive) {
+  const Result<ZipLayout> layout = readZip(archive);
+  return layout ? success() : failure(layout.reason());
+}
+
+Bytes asGiven(const Bytes& input) {
+  return input;
+}
+
+}  // namespace
+
+const ArchiveFormat& zipFormat() {
+  static constexpr ArchiveFormat format{"ZIP", checkZip, setZipComment, listZip, asGiven};
+  return format;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bytes.h"
+#include "archive/formats/bytes.h"
 
 // "MM-DD-YY" and "HH:MM" of a DOS date and time stamp.
 std::string dosDate(uint16_t date);
@@ -23,4 +23,4 @@ void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string&
 
 // printf into a std::string. Its arguments are checked against the C99
 // printf family; the build names that check for the compiler in use.
-std::string format(const char* fmt, ...) __attribute__((format(STANDIN_PRINTF_CHECK, 1, 2)));
+std::string printed(const char* fmt, ...) __attribute__((format(LABELIST_PRINTF_CHECK, 1, 2)));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
+#include "archive/formats/format.h"
 
 struct ArcMember {
   std::string name;
@@ -35,13 +35,15 @@ struct PakLayout {
   Bytes remark;
 };
 
-std::string readPak(const Bytes& archive, PakLayout& layout);
+// Reads the members, the end marker and the extended records: the one place
+// where the archive's structure is read.
+Result<PakLayout> readPak(const Bytes& archive);
 
 // The archive with `remark` as its remark, replacing an older one; an empty
 // remark removes it.
-Outcome setPakRemark(const Bytes& archive, const Bytes& remark);
+Result<Bytes> setPakRemark(const Bytes& archive, const Bytes& remark);
 
 // The verbose listing: a first line naming the archive, the remark as lines
 // of their own, then the member table, whose header line begins with a
 // printable character.
-Outcome listPak(const Bytes& archive, const std::string& shownName);
+Result<Bytes> listPak(const Bytes& archive, const std::string& shownName);

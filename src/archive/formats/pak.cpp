@@ -1,6 +1,6 @@
-#include "pak_archive.h"
+#include "archive/formats/pak.h"
 
-#include "listing.h"
+#include "archive/formats/listing.h"
 #include "util/control_bytes.h"
 
 namespace {
@@ -13,10 +13,10 @@ constexpr size_t kHeaderSize = 29;
 constexpr size_t kNameSize = 13;
 constexpr size_t kRecordHeaderSize = 8;
 
-std::string readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
+Status readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
   size_t headerSize = a[pos + 1] == 1 ? kOldHeaderSize : kHeaderSize;
   if (!fits(a.size(), pos, headerSize))
-    return "truncated archive: member header cut short";
+    return failure("truncated archive: member header cut short");
   m.method = a[pos + 1];
   size_t nameEnd = pos + 2;
   while (nameEnd < pos + 2 + kNameSize && a[nameEnd] != 0)
@@ -28,49 +28,50 @@ std::string readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
   m.crc = get16(a, pos + 23);
   m.size = headerSize == kHeaderSize ? get32(a, pos + 25) : m.packed;
   if (!fits(a.size(), pos + headerSize, m.packed))
-    return "truncated archive: member " + controlBytesAsQuestionMarks(m.name) + " cut short";
+    return failure("truncated archive: member " + controlBytesAsQuestionMarks(m.name) +
+                   " cut short");
   next = pos + headerSize + m.packed;
-  return "";
+  return success();
 }
 
-std::string readMembers(const Bytes& a, PakLayout& layout) {
+Status readMembers(const Bytes& a, PakLayout& layout) {
   size_t pos = 0;
   for (;;) {
     if (pos + 2 > a.size() || a[pos] != kHeaderMark) {
       if (pos == 0)
-        return "not an ARC/PAK archive";
-      return pos >= a.size() ? "truncated archive: no end marker"
-                             : "damaged archive: no member header at offset " + std::to_string(pos);
+        return failure("not an ARC/PAK archive");
+      return failure(pos >= a.size()
+                         ? "truncated archive: no end marker"
+                         : "damaged archive: no member header at offset " + std::to_string(pos));
     }
     if (a[pos + 1] == 0)
       break;
     ArcMember m;
-    std::string error = readMember(a, pos, m, pos);
-    if (!error.empty())
-      return error;
+    if (Status read = readMember(a, pos, m, pos); !read)
+      return read;
     layout.members.push_back(std::move(m));
   }
   layout.endMarker = pos;
-  return "";
+  return success();
 }
 
 // Extended records follow the end marker until 0xFE 0x00, the end of the
 // file, or a byte that starts none; what follows them is kept as it is.
-std::string readRecords(const Bytes& a, PakLayout& layout) {
+Status readRecords(const Bytes& a, PakLayout& layout) {
   size_t pos = layout.endMarker + 2;
   while (pos < a.size() && a[pos] == kRecordMark) {
     if (pos + 2 > a.size())
-      return "truncated archive: extended record cut short";
+      return failure("truncated archive: extended record cut short");
     if (a[pos + 1] == 0) {
       pos += 2;
       break;
     }
     if (!fits(a.size(), pos, kRecordHeaderSize))
-      return "truncated archive: extended record cut short";
+      return failure("truncated archive: extended record cut short");
     PakRecord r{pos, 0, a[pos + 1], get16(a, pos + 2)};
     uint32_t length = get32(a, pos + 4);
     if (!fits(a.size(), pos + kRecordHeaderSize, length))
-      return "truncated archive: extended record cut short";
+      return failure("truncated archive: extended record cut short");
     r.end = pos + kRecordHeaderSize + length;
     if (r.type == kRemarkType && r.file == 0)
       layout.remark.assign(a.begin() + static_cast<long>(pos + kRecordHeaderSize),
@@ -79,7 +80,7 @@ std::string readRecords(const Bytes& a, PakLayout& layout) {
     pos = r.end;
   }
   layout.tail = pos;
-  return "";
+  return success();
 }
 
 Bytes remarkRecord(const Bytes& remark) {
@@ -117,18 +118,23 @@ const char* methodName(uint8_t method) {
 
 }  // namespace
 
-std::string readPak(const Bytes& archive, PakLayout& layout) {
-  std::string error = readMembers(archive, layout);
-  return error.empty() ? readRecords(archive, layout) : error;
+Result<PakLayout> readPak(const Bytes& archive) {
+  PakLayout layout;
+  Status read = readMembers(archive, layout);
+  if (read)
+    read = readRecords(archive, layout);
+  if (!read)
+    return failure(read.reason());
+  return layout;
 }
 
-Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
+Result<Bytes> setPakRemark(const Bytes& archive, const Bytes& remark) {
   if (remark.size() > UINT32_MAX)
-    return refused("remark too long");
-  PakLayout layout;
-  std::string error = readPak(archive, layout);
-  if (!error.empty())
-    return refused(error);
+    return failure("remark too long");
+  const Result<PakLayout> read = readPak(archive);
+  if (!read)
+    return failure(read.reason());
+  const PakLayout& layout = *read;
   Bytes records;
   bool placed = remark.empty();
   for (const PakRecord& r : layout.records) {
@@ -154,14 +160,14 @@ Outcome setPakRemark(const Bytes& archive, const Bytes& remark) {
     out.push_back(0);
   }
   out.insert(out.end(), archive.begin() + static_cast<long>(layout.tail), archive.end());
-  return made(std::move(out));
+  return out;
 }
 
-Outcome listPak(const Bytes& archive, const std::string& shownName) {
-  PakLayout layout;
-  std::string error = readPak(archive, layout);
-  if (!error.empty())
-    return refused(error);
+Result<Bytes> listPak(const Bytes& archive, const std::string& shownName) {
+  const Result<PakLayout> read = readPak(archive);
+  if (!read)
+    return failure(read.reason());
+  const PakLayout& layout = *read;
   Bytes out;
   appendText(out, "Archive: " + shownName + "\n");
   appendCommentLines(out, layout.remark, "");
@@ -169,18 +175,36 @@ Outcome listPak(const Bytes& archive, const std::string& shownName) {
   appendText(out, "----------  --------  ----------  -----  --------  -----  ----  ----\n");
   uint64_t totalSize = 0, totalPacked = 0;
   for (const ArcMember& m : layout.members) {
-    appendText(out, format("%10u  %-8s  %10u  %4d%%  %s  %s  %04X  ", m.size, methodName(m.method),
-                           m.packed, ratioPercent(m.size, m.packed), dosDate(m.date).c_str(),
-                           dosTime(m.time).c_str(), m.crc));
+    appendText(out, printed("%10u  %-8s  %10u  %4d%%  %s  %s  %04X  ", m.size, methodName(m.method),
+                            m.packed, ratioPercent(m.size, m.packed), dosDate(m.date).c_str(),
+                            dosTime(m.time).c_str(), m.crc));
     appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
     totalSize += m.size;
     totalPacked += m.packed;
   }
   appendText(out, "----------            ----------  -----                       ----\n");
-  appendText(out, format("%10llu            %10llu  %4d%%                       %zu file%s\n",
-                         static_cast<unsigned long long>(totalSize),
-                         static_cast<unsigned long long>(totalPacked),
-                         ratioPercent(totalSize, totalPacked), layout.members.size(),
-                         layout.members.size() == 1 ? "" : "s"));
-  return made(std::move(out));
+  appendText(out, printed("%10llu            %10llu  %4d%%                       %zu file%s\n",
+                          static_cast<unsigned long long>(totalSize),
+                          static_cast<unsigned long long>(totalPacked),
+                          ratioPercent(totalSize, totalPacked), layout.members.size(),
+                          layout.members.size() == 1 ? "" : "s"));
+  return out;
+}
+
+namespace {
+
+Status checkPak(const Bytes& archive) {
+  const Result<PakLayout> layout = readPak(archive);
+  return layout ? success() : failure(layout.reason());
+}
+
+Bytes asGiven(const Bytes& input) {
+  return input;
+}
+
+}  // namespace
+
+const ArchiveFormat& pakFormat() {
+  static constexpr ArchiveFormat format{"PAK", checkPak, setPakRemark, listPak, asGiven};
+  return format;
 }

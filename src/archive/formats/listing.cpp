@@ -1,9 +1,9 @@
-#include "listing.h"
+#include "archive/formats/listing.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-std::string format(const char* fmt, ...) {
+std::string printed(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   va_list copy;
@@ -18,11 +18,11 @@ std::string format(const char* fmt, ...) {
 }
 
 std::string dosDate(uint16_t date) {
-  return format("%02u-%02u-%02u", (date >> 5) & 15u, date & 31u, ((date >> 9) + 80u) % 100u);
+  return printed("%02u-%02u-%02u", (date >> 5) & 15u, date & 31u, ((date >> 9) + 80u) % 100u);
 }
 
 std::string dosTime(uint16_t time) {
-  return format("%02u:%02u", (time >> 11) & 31u, (time >> 5) & 63u);
+  return printed("%02u:%02u", (time >> 11) & 31u, (time >> 5) & 63u);
 }
 
 std::string zooDate(uint16_t date) {
@@ -30,11 +30,11 @@ std::string zooDate(uint16_t date) {
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   unsigned month = (date >> 5) & 15u;
   const char* name = month >= 1 && month <= 12 ? months[month - 1] : "???";
-  return format("%2u %s %02u", date & 31u, name, ((date >> 9) + 80u) % 100u);
+  return printed("%2u %s %02u", date & 31u, name, ((date >> 9) + 80u) % 100u);
 }
 
 std::string zooTime(uint16_t time) {
-  return format("%02u:%02u:%02u", (time >> 11) & 31u, (time >> 5) & 63u, (time & 31u) * 2);
+  return printed("%02u:%02u:%02u", (time >> 11) & 31u, (time >> 5) & 63u, (time & 31u) * 2);
 }
 
 int ratioPercent(uint64_t size, uint64_t packed) {
