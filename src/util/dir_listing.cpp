@@ -1,6 +1,7 @@
 // The directory read once and searched from memory (names.h); the host's
 // files read it and tell what an entry is.
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -10,6 +11,19 @@
 #include "util/text.h"
 
 namespace dos {
+
+namespace {
+
+// The first eight bytes of a name as a number that orders as the bytes do
+// (a shorter name padded with zero bytes, which no name holds).
+std::uint64_t prefixOf(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    prefix = (prefix << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return prefix;
+}
+
+}  // namespace
 
 void DirectoryListing::add(std::string_view name, std::uint32_t hostKind) {
   // A listing past 4 GiB of names keeps what fits.
@@ -24,22 +38,29 @@ std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard
   std::vector<std::string> names;
   if (wildcardHasPlace(wildcard))
     return names;
-  std::vector<std::uint32_t> found;
+  // Each found name sorts by its first eight bytes, held beside its place,
+  // and only where they are the same by the whole name: a directory of a
+  // million names is sorted mostly without reaching into the names.
+  struct Found {
+    std::uint64_t prefix;
+    std::uint32_t entry;
+  };
+  std::vector<Found> found;
   for (std::size_t at = 0; at < entries_.size(); ++at) {
     const Entry& entry = entries_[at];
     const std::string_view name = nameOf(entry);
     if (name.empty() || !matchWildcard(wildcard, name) || !isOrdinaryFile(entry))
       continue;
-    found.push_back(static_cast<std::uint32_t>(at));
+    found.push_back(Found{prefixOf(name), static_cast<std::uint32_t>(at)});
   }
-  // The entries' places sort faster than the strings, and take less room;
-  // the strings are made once, in order.
-  std::sort(found.begin(), found.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return nameOf(entries_[a]) < nameOf(entries_[b]);
+  std::sort(found.begin(), found.end(), [this](const Found& a, const Found& b) {
+    if (a.prefix != b.prefix)
+      return a.prefix < b.prefix;
+    return nameOf(entries_[a.entry]) < nameOf(entries_[b.entry]);
   });
   names.reserve(found.size());
-  for (const std::uint32_t at : found)
-    names.emplace_back(nameOf(entries_[at]));
+  for (const Found& one : found)
+    names.emplace_back(nameOf(entries_[one.entry]));
   return names;
 }
 
