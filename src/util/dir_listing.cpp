@@ -25,12 +25,14 @@ std::uint64_t prefixOf(std::string_view name) {
 
 }  // namespace
 
-void DirectoryListing::add(std::string_view name, std::uint32_t hostKind) {
-  // A listing past 4 GiB of names keeps what fits.
-  if (names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max())
+void DirectoryListing::add(std::string_view name, std::uint8_t hostKind) {
+  // A listing past 4 GiB of names keeps what fits (a name is at most a few
+  // hundred bytes).
+  if (name.size() > std::numeric_limits<std::uint16_t>::max() ||
+      names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max())
     return;
   entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()),
-                           static_cast<std::uint32_t>(name.size()), hostKind});
+                           static_cast<std::uint16_t>(name.size()), hostKind});
   names_.append(name);
 }
 
@@ -46,6 +48,7 @@ std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard
     std::uint32_t entry;
   };
   std::vector<Found> found;
+  found.reserve(entries_.size());
   for (std::size_t at = 0; at < entries_.size(); ++at) {
     const Entry& entry = entries_[at];
     const std::string_view name = nameOf(entry);

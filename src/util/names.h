@@ -63,10 +63,10 @@ class DirectoryListing {
  private:
   struct Entry {
     std::uint32_t offset = 0;  // of its name in names_
-    std::uint32_t length = 0;
-    std::uint32_t hostKind = 0;  // what the host's search told of it
+    std::uint16_t length = 0;
+    std::uint8_t hostKind = 0;  // what the host's search told of it
   };
-  void add(std::string_view name, std::uint32_t hostKind);
+  void add(std::string_view name, std::uint8_t hostKind);
   std::string_view nameOf(const Entry& entry) const {
     return std::string_view(names_).substr(entry.offset, entry.length);
   }

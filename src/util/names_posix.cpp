@@ -224,7 +224,7 @@ DirectoryListing DirectoryListing::ofCurrent() {
     return listing;
   listing.onFat_ = isFatFileSystem(".");
   while (const dirent* entry = ::readdir(dir.get()))
-    listing.add(entry->d_name, entry->d_type);
+    listing.add(entry->d_name, static_cast<std::uint8_t>(entry->d_type));
   return listing;
 }
 

@@ -303,8 +303,8 @@ bool wildcardHasPlace(const std::string& wildcard) {
   return wildcard.find_first_of("\\/:") != std::string::npos;
 }
 
-// The entry's attributes as the search gave them. A name the code page
-// cannot hold is left out (a usable short name taken instead).
+// Whether the entry is an ordinary file, as its attributes say. A name the
+// code page cannot hold is left out (a usable short name taken instead).
 DirectoryListing DirectoryListing::ofCurrent() {
   DirectoryListing listing;
   WIN32_FIND_DATAW entry;
@@ -314,13 +314,13 @@ DirectoryListing DirectoryListing::ofCurrent() {
   do {
     const std::string name = usableName(entry);
     if (!name.empty())
-      listing.add(name, entry.dwFileAttributes);
+      listing.add(name, dos::isOrdinaryFile(entry.dwFileAttributes) ? 1 : 0);
   } while (search.next(entry));
   return listing;
 }
 
 bool DirectoryListing::isOrdinaryFile(const Entry& entry) const {
-  return dos::isOrdinaryFile(entry.hostKind);
+  return entry.hostKind != 0;
 }
 
 // ---------------------------------------------------------------------------
