@@ -168,6 +168,11 @@ done
 # record's words.
 zeros() { head -c "$1" /dev/zero; }
 mkdir -p "$corpus/dos_attrib"
+# Files that are gone: the names of the area, one a line, then the list.
+gone_seed() { text names "$2"; text list "$3"; seed gone_records "$1" names list; }
+gone_seed mixed 'keep.zip\nMY FILE.ZIP\nother.arj' '\357\273\277KEEP.ZIP 1 01-01-91 kept\r\nGONE.ZIP 2 01-01-91 gone\r\n   | its second line\r\n\r\n"MY FILE.ZIP" quoted\r\nMY FILE.ZIP bare\r\nOTHER.ARJ other case\r\nLOST.ARJ\x1aGONE.ZIP after the end'
+gone_seed no-end 'a' 'b\n c\nA x'
+
 printf '0x2' > "$corpus/dos_attrib/text"
 printf '0x20\0' > "$corpus/dos_attrib/text-nul"
 { printf '0x22\0\0\1\0\1\0\0\0\42\0\0\0'; zeros 36; } > "$corpus/dos_attrib/v1"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "archive/kinds.h"
+#include "archive/private_copy.h"
 #include "util/files.h"
 #include "util/journal.h"
 #include "util/names.h"
@@ -147,36 +148,6 @@ ArchiverStep ranStep(const ArchiveKind& kind, const std::string& line,
   return step;
 }
 
-// The file "comment" for an archiver that opens it by name: made anew for
-// the one command, only where the name is free, never through a link, and
-// removed after it only while it is still the file made.
-class CommentFile {
- public:
-  CommentFile(const std::string& text, dos::Journal* journal) {
-    made_ = dos::makeOwnFile(dos::Exact(std::string(commentFileName)), text, dos::noteOf(journal));
-  }
-  ~CommentFile() {
-    if (made_)
-      dos::removeIfSame(dos::Exact(std::string(commentFileName)), *made_);
-  }
-  CommentFile(const CommentFile&) = delete;
-  CommentFile& operator=(const CommentFile&) = delete;
-  bool made() const { return made_.has_value(); }
-
- private:
-  std::optional<dos::FileIdentity> made_;
-};
-
-// Why "comment" could not be made: an entry of that name is there already
-// (an upload, a link), or the directory takes no new file.
-std::string cannotMakeComment() {
-  const std::string name(commentFileName);
-  if (dos::entryKind(dos::Exact(name)) != dos::EntryKind::Missing)
-    return "the work directory holds \"" + name +
-           "\" already, the name of the file that the archiver reads the comment from";
-  return "the file \"" + name + "\" that the archiver reads the comment from cannot be made";
-}
-
 }  // namespace
 
 bool isArchiveName(const std::string& name) {
@@ -258,27 +229,36 @@ CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& n
 }
 
 void ArchiveCommenter::useJournal(dos::Journal* journal) {
-  journal_ = journal;
   workspace_.useJournal(journal);
 }
 
-ArchiverStep ArchiveCommenter::installOutside(const CommandPlan& plan,
+ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const CommandPlan& plan,
                                               const std::vector<std::string>& recordLines) {
   const ArchiveKind& kind = *plan.archive;
   const std::string comment = commentText(kind.commentInput, recordLines);
-  std::optional<CommentFile> file;
+  PrivateCopy copy;
+  if (Status copied = copy.make(workspace_, name, dos::ReplaceableFile::Access::Change, name);
+      !copied)
+    return failedWithout(ArchiverWay::Path, copied.reason());
   if (kind.opensCommentByName) {
-    file.emplace(comment, journal_);
-    if (!file->made())
-      return failedWithout(ArchiverWay::Path, cannotMakeComment());
+    if (Status written = copy.directory().write(std::string(commentFileName), comment); !written)
+      return failedWithout(ArchiverWay::Path, written.reason());
   }
   dos::CommandCall call;
   call.line = plan.command;
+  call.directory = copy.directory().path();
   if (!kind.commentLine.input.empty())
     call.input = kind.inputText.empty() ? comment : dosText(kind.inputText);
   call.outputLimit = kArchiverOutputLimit;
   call.timeLimit = setup_.timeLimit;
-  return ranStep(kind, plan.line, setup_.runCommand(call), setup_.timeLimit);
+  ArchiverStep step = ranStep(kind, plan.line, setup_.runCommand(call), setup_.timeLimit);
+  if (step.failed())
+    return step;
+  if (const Status placed = copy.putInPlace(workspace_.newFileNote()); !placed) {
+    step.outcome = ArchiverStep::Outcome::Failed;
+    step.reason = placed.reason();
+  }
+  return step;
 }
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
@@ -289,15 +269,20 @@ ArchiverStep ArchiveCommenter::installComment(const std::string& name,
   if (plan.kind == CommandPlan::Kind::Refused)
     return failedWithout(setup_.way, plan.reason);
   if (setup_.way == ArchiverWay::Path)
-    return installOutside(plan, recordLines);
+    return installOutside(name, plan, recordLines);
   const ArchiveKind& kind = *plan.archive;
   return installOwnWay(workspace_, kind, name, commentText(kind.commentInput, recordLines));
 }
 
-ArchiveListing ArchiveCommenter::listOutside(const CommandPlan& plan) {
+ArchiveListing ArchiveCommenter::listOutside(const std::string& name, const CommandPlan& plan) {
   const ArchiveKind& kind = *plan.archive;
+  PrivateCopy copy;
+  if (Status copied = copy.make(workspace_, name, dos::ReplaceableFile::Access::Read, name);
+      !copied)
+    return ArchiveListing{failedWithout(ArchiverWay::Path, copied.reason()), std::nullopt};
   dos::CommandCall call;
   call.line = plan.command;
+  call.directory = copy.directory().path();
   call.errorsApart = true;
   call.outputLimit = kListingLimit;
   call.timeLimit = setup_.timeLimit;
@@ -317,8 +302,8 @@ ArchiveListing ArchiveCommenter::listArchive(const std::string& name) {
   if (plan.kind == CommandPlan::Kind::Refused)
     return ArchiveListing{failedWithout(setup_.way, plan.reason), std::nullopt};
   const ArchiveKind& kind = *plan.archive;
-  ArchiveListing listing =
-      setup_.way == ArchiverWay::Path ? listOutside(plan) : listOwnWay(workspace_, kind, name);
+  ArchiveListing listing = setup_.way == ArchiverWay::Path ? listOutside(name, plan)
+                                                           : listOwnWay(workspace_, kind, name);
   if (listing.text && kind.listingRoute == ListingRoute::ThroughComment) {
     dos::TextFile raw = dos::memoryTextToRead(*listing.text);
     listing.text = convertedZooListing(*raw);

@@ -1,10 +1,11 @@
 // Archive comments: a record stored as an archive's comment, and an
 // archive's listing read back, by the program's own way (the built-in
 // archivers, and arj started directly) or by the archivers on PATH, run by
-// the command processor in the current directory with the fixed command
-// lines, whose redirections the program stands in for (the record fed to the
-// archiver's standard input, what it writes gathered in memory). What each
-// kind needs is its row in the table of kinds.h.
+// the command processor with the fixed command lines in the run's private
+// directory, on a copy of the archive under its own name, whose result takes
+// the archive's place. The program stands in for the lines' redirections
+// (the record fed to the archiver's standard input, what it writes gathered
+// in memory). What each kind needs is its row in the table of kinds.h.
 #pragma once
 
 #include <chrono>
@@ -89,25 +90,25 @@ class ArchiveCommenter {
 
   // Has the archiver store the record's lines as the archive's comment. Fails
   // too where the archive is refused before (a name its archiver would
-  // misread, a read-only file), and on the outside way where "comment"
-  // cannot be made for an archiver that opens it by name (its name is
-  // taken); nothing runs then. That file is made for the one command, and
-  // removed after it while it is still the file made.
+  // misread, a read-only file), or cannot be copied; nothing runs then. On
+  // the outside way "comment", for an archiver that opens it by name, is
+  // written beside the copy, and nothing of the file area is opened by the
+  // archiver.
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
   // The archive's listing, in memory either way, as the record search reads
   // it (what "labelist" held).
   ArchiveListing listArchive(const std::string& name);
-  // Removes the private directory of the program's own way.
+  // Removes the private directory the archivers work in.
   void removeScratchFiles();
   // Records what the commenter makes under a name from now on in the
   // journal (none: nothing is recorded).
   void useJournal(dos::Journal* journal);
 
  private:
-  ArchiverStep installOutside(const CommandPlan& plan, const std::vector<std::string>& recordLines);
-  ArchiveListing listOutside(const CommandPlan& plan);
+  ArchiverStep installOutside(const std::string& name, const CommandPlan& plan,
+                              const std::vector<std::string>& recordLines);
+  ArchiveListing listOutside(const std::string& name, const CommandPlan& plan);
 
   Setup setup_;
   OwnWorkspace workspace_;
-  dos::Journal* journal_ = nullptr;
 };

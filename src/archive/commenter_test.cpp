@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "util/file_identity.h"
+#include "util/files.h"
+#include "util/names.h"
 #include "util/process.h"
 #include "util/scratch_dir_test.h"
 
@@ -28,18 +31,26 @@ class CommenterTest : public scratch_test::ScratchDirTest {
  protected:
   struct Run {
     dos::CommandCall call;
-    std::map<std::string, std::string> files;  // the regular files present then
+    // The regular files of the folder the command ran in, then.
+    std::map<std::string, std::string> files;
   };
 
   dos::CommandResult runCall(const dos::CommandCall& call) {
     Run run{call, {}};
-    for (const std::string& name : namesInDir())
-      if (std::optional<std::string> bytes = readBytesIfFile(name))
+    const fs::path folder = call.directory.empty() ? fs::path(".") : fs::path(call.directory);
+    for (const std::string& name : scratch_test::namesIn(folder))
+      if (std::optional<std::string> bytes = readBytesIfFile(folder / name))
         run.files[name] = *bytes;
     runs_.push_back(run);
     if (archiver)
       archiver(call);
     return runResult;
+  }
+
+  // Archives of these names in the work directory, each holding its name.
+  static void makeArchives(std::initializer_list<std::string> names) {
+    for (const std::string& name : names)
+      writeBytes(name, "archive " + name);
   }
 
   static dos::CommandResult ended(dos::CommandResult::Outcome outcome, int status,
@@ -104,6 +115,7 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
   };
   for (const Case& c : cases) {
     runs_.clear();
+    makeArchives({c.name});
     const CommandPlan installPlan = commenter.planComment(c.name);
     const CommandPlan listPlan = commenter.planListing(c.name);
     EXPECT_EQ(installPlan.kind, CommandPlan::Kind::Run) << c.name;
@@ -123,6 +135,9 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
     ASSERT_EQ(runs_.size(), 2u) << c.name;
     EXPECT_EQ(runs_[0].call.line, c.installCommand);
     EXPECT_EQ(runs_[1].call.line, c.listCommand);
+    // Both run in the private folder, never in the work directory.
+    EXPECT_FALSE(runs_[0].call.directory.empty());
+    EXPECT_EQ(runs_[0].call.directory, runs_[1].call.directory);
     // The archivers run under the run's time limit.
     EXPECT_EQ(runs_[0].call.timeLimit, std::chrono::seconds(77));
     EXPECT_EQ(runs_[1].call.timeLimit, std::chrono::seconds(77));
@@ -132,6 +147,7 @@ TEST_F(CommenterTest, CommandLinesAndResultsOfTheFourKinds) {
 TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
   for (const std::string base : {"my upload", "tool-1.2", "a b.c d"}) {
     runs_.clear();
+    makeArchives({base + ".zip", base + ".ZIP"});
     const std::optional<std::string> word = dos::quoteForCommandLine(base);
     ASSERT_TRUE(word) << base;
     EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).outcome, Step::Done) << base;
@@ -147,6 +163,12 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
       ended(Outcome::NotStarted, 0), ended(Outcome::NotFound, 0), ended(Outcome::Exited, 1),
       ended(Outcome::Exited, 3),     ended(Outcome::Exited, 127), ended(Outcome::Killed, 9),
       ended(Outcome::Lost, 0),       ended(Outcome::TimedOut, 0), ended(Outcome::TooMuchOutput, 0),
+  };
+  makeArchives({"FOO.ARJ", "FOO.PAK", "FOO.ZIP", "FOO.ZOO"});
+  // Each failing archiver leaves a changed copy: it is not put in place.
+  archiver = [](const dos::CommandCall& call) {
+    for (const std::string& name : scratch_test::namesIn(call.directory))
+      writeBytes(fs::path(call.directory) / name, "half written");
   };
   for (const dos::CommandResult& failure : failures) {
     runResult = failure;
@@ -165,14 +187,16 @@ TEST_F(CommenterTest, ACommandThatDidNotEndWithStatusZeroFailsTheStepOfEveryKind
       EXPECT_EQ(listing.step.command.outcome, failure.outcome) << name;
       // A listing that failed is not searched.
       EXPECT_FALSE(listing.text) << name;
+      EXPECT_EQ(readBytesIfFile(name), std::string("archive ") + name);
     }
   }
-  EXPECT_TRUE(namesInDir().empty());
+  EXPECT_EQ(namesInDir(), (std::vector<std::string>{"FOO.ARJ", "FOO.PAK", "FOO.ZIP", "FOO.ZOO"}));
 }
 
 // What the archiver wrote follows its failure line: the comment command's
 // output and errors together, the listing's output, then its errors.
 TEST_F(CommenterTest, WhatAFailedArchiverWroteIsKept) {
+  makeArchives({"FOO.ZIP"});
   runResult = ended(Outcome::Exited, 3, "pkzip: FOO.zip is no ZIP archive\r\n");
   const ArchiverStep installed = commenter.installComment("FOO.ZIP", recordLines);
   EXPECT_EQ(installed.output, std::vector<std::string>{"pkzip: FOO.zip is no ZIP archive"});
@@ -205,8 +229,9 @@ TEST_F(CommenterTest, OtherNamesRunNothingAndTouchNoFile) {
 }
 
 // Each archiver gets the record the way its fixed line gives it: on its
-// standard input, or in "comment", which only ARJ and PAK open by name and
-// which is there for their one command alone.
+// standard input, or in "comment", which only ARJ and PAK open by name,
+// written beside the archive's copy under its own name in the private
+// folder, which is emptied after the one command.
 TEST_F(CommenterTest, EachArchiverIsGivenTheRecordAndNothingIsLeftBehind) {
   using Files = std::map<std::string, std::string>;
   struct Case {
@@ -214,11 +239,13 @@ TEST_F(CommenterTest, EachArchiverIsGivenTheRecordAndNothingIsLeftBehind) {
     std::optional<std::string> input;
     Files seen;
   } const cases[] = {
-      {"FOO.ZIP", formattedComment, {}},
-      {"FOO.ARJ", std::nullopt, {{"comment", formattedComment}}},
-      {"FOO.PAK", "@comment\r\n", {{"comment", formattedComment}}},
-      {"FOO.ZOO", commentWithoutFirstLine, {}},
+      {"FOO.ZIP", formattedComment, {{"FOO.ZIP", "archive FOO.ZIP"}}},
+      {"FOO.ARJ", std::nullopt, {{"FOO.ARJ", "archive FOO.ARJ"}, {"comment", formattedComment}}},
+      {"FOO.PAK", "@comment\r\n", {{"FOO.PAK", "archive FOO.PAK"}, {"comment", formattedComment}}},
+      {"FOO.ZOO", commentWithoutFirstLine, {{"FOO.ZOO", "archive FOO.ZOO"}}},
   };
+  const std::vector<std::string> archives = {"FOO.ARJ", "FOO.PAK", "FOO.ZIP", "FOO.ZOO"};
+  makeArchives({"FOO.ARJ", "FOO.PAK", "FOO.ZIP", "FOO.ZOO"});
   for (int result : {0, 3}) {
     runResult = ended(Outcome::Exited, result);
     for (const Case& c : cases) {
@@ -227,79 +254,115 @@ TEST_F(CommenterTest, EachArchiverIsGivenTheRecordAndNothingIsLeftBehind) {
       ASSERT_EQ(runs_.size(), 1u) << c.name;
       EXPECT_EQ(runs_[0].call.input, c.input) << c.name;
       EXPECT_EQ(runs_[0].files, c.seen) << c.name << " run result " << result;
-      EXPECT_TRUE(namesInDir().empty()) << c.name << " run result " << result;
+      EXPECT_EQ(namesInDir(), archives) << c.name << " run result " << result;
+      EXPECT_TRUE(scratch_test::namesIn(runs_[0].call.directory).empty()) << c.name;
     }
   }
-  // Listings read nothing and leave nothing.
+  // Listings read nothing but the copy, and leave nothing.
   for (const Case& c : cases) {
     runs_.clear();
     commenter.listArchive(c.name);
     ASSERT_EQ(runs_.size(), 1u);
     EXPECT_EQ(runs_[0].call.input, std::nullopt) << c.name;
-    EXPECT_TRUE(runs_[0].files.empty()) << c.name;
+    EXPECT_EQ(runs_[0].files, (Files{{c.name, std::string("archive ") + c.name}})) << c.name;
   }
-  EXPECT_TRUE(namesInDir().empty());
+  const std::string folder = runs_[0].call.directory;
+  commenter.removeScratchFiles();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(namesInDir(), archives);
 }
 
 TEST_F(CommenterTest, ZooCommentKeepsLongLinesWhole) {
+  makeArchives({"FOO.ZOO"});
   const std::string longLine(250, 'x');
   commenter.installComment("FOO.ZOO", {longLine, " | end"});
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0].call.input, longLine + "\r\n | end\r\n");
 }
 
-// An upload holding a scratch name fails only the steps that need the name:
-// "comment" for ARJ and PAK. The names of the DOS lines' redirections are
-// no files any more, and the caller's file of such a name is left alone.
-TEST_F(CommenterTest, AScratchNameTakenFailsOnlyTheStepsThatNeedIt) {
-  struct Case {
-    const char* taken;
-    bool isDirectory;
-    std::vector<std::string> failing;
-  } const cases[] = {
-      {"comment", false, {"FOO.ARJ", "FOO.PAK"}},
-      {"comment", true, {"FOO.ARJ", "FOO.PAK"}},
-      {"tcomment", false, {}},
-      {"VEXtest", true, {}},
-      {"VEXzoo", false, {}},
-      {"labelist", false, {}},
-  };
-  for (const Case& c : cases) {
-    if (c.isDirectory)
-      fs::create_directory(c.taken);
-    else
-      writeBytes(c.taken, "a caller's file");
-    for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
-      runs_.clear();
-      const bool fails =
-          std::find(c.failing.begin(), c.failing.end(), std::string(name)) != c.failing.end();
-      const ArchiverStep installed = commenter.installComment(name, recordLines);
-      EXPECT_EQ(installed.outcome, fails ? Step::Failed : Step::Done) << c.taken << " " << name;
-      EXPECT_EQ(runs_.size(), fails ? 0u : 1u) << c.taken << " " << name;
-      if (fails) {
-        EXPECT_FALSE(installed.ran());
-        EXPECT_NE(installed.reason.find("\"comment\""), std::string::npos) << installed.reason;
+// An upload holding one of the names the fixed lines show fails nothing:
+// the archivers work in the private folder, where no upload lies, and the
+// caller's file or folder of such a name is neither read nor touched.
+TEST_F(CommenterTest, AnUploadUnderAScratchNameFailsNothingAndIsLeftAlone) {
+  makeArchives({"FOO.ARJ", "FOO.PAK", "FOO.ZIP", "FOO.ZOO"});
+  for (const char* taken : {"comment", "tcomment", "VEXtest", "VEXzoo", "labelist"}) {
+    for (const bool isDirectory : {false, true}) {
+      if (isDirectory)
+        fs::create_directory(taken);
+      else
+        writeBytes(taken, "a caller's file");
+      for (const char* name : {"FOO.ZIP", "FOO.ARJ", "FOO.PAK", "FOO.ZOO"}) {
+        runs_.clear();
+        EXPECT_EQ(commenter.installComment(name, recordLines).outcome, Step::Done)
+            << taken << " " << name;
+        EXPECT_EQ(commenter.listArchive(name).step.outcome, Step::Done) << taken << " " << name;
+        ASSERT_EQ(runs_.size(), 2u);
+        for (const Run& run : runs_) {
+          EXPECT_NE(run.files.count(name), 0u) << taken << " " << name;
+          if (run.files.count("comment") != 0) {
+            EXPECT_EQ(run.files.at("comment"), formattedComment) << taken << " " << name;
+          }
+        }
       }
-      EXPECT_EQ(commenter.listArchive(name).step.outcome, Step::Done) << c.taken << " " << name;
+      commenter.removeScratchFiles();
+      if (!isDirectory) {
+        EXPECT_EQ(readBytesIfFile(taken), "a caller's file");
+      }
+      EXPECT_TRUE(fs::exists(taken));
+      fs::remove(taken);
     }
-    commenter.removeScratchFiles();
-    EXPECT_EQ(namesInDir(), std::vector<std::string>{c.taken});
-    if (!c.isDirectory) {
-      EXPECT_EQ(readBytesIfFile(c.taken), "a caller's file");
-    }
-    fs::remove(c.taken);
   }
 }
 
-// A file that took the name "comment" while the archiver ran is not the
-// run's own, and stays.
-TEST_F(CommenterTest, ACommentFileSwappedDuringTheCommandIsLeftAlone) {
-  archiver = [](const dos::CommandCall&) {
-    writeBytes("other", "a stranger's file");
-    fs::rename("other", "comment");
+// What the archiver left of the copy takes the archive's place when it
+// ended well and changed anything; else the archive stays the very file it
+// was. A listing never changes the archive.
+TEST_F(CommenterTest, TheArchiversCopyTakesTheArchivesPlaceOnlyWhenItSucceeded) {
+  const auto identity = [](const std::string& name) { return dos::identityOf(dos::Exact(name)); };
+  struct Case {
+    const char* what;
+    int status;
+    std::optional<std::string> copyBecomes;  // none: the copy is removed
+    Step outcome;
+    std::string archiveBecomes;  // empty: the archive as it was
+  } const cases[] = {
+      {"a comment stored", 0, "commented", Step::Done, "commented"},
+      {"nothing changed", 0, "archive FOO.ARJ", Step::Done, ""},
+      {"the archiver failed", 3, "half written", Step::Failed, ""},
+      {"the copy is gone", 0, std::nullopt, Step::Failed, ""},
   };
-  EXPECT_EQ(commenter.installComment("FOO.PAK", recordLines).outcome, Step::Done);
-  EXPECT_EQ(readBytesIfFile("comment"), "a stranger's file");
+  for (const Case& c : cases) {
+    makeArchives({"FOO.ARJ"});
+    const std::optional<dos::FileIdentity> before = identity("FOO.ARJ");
+    runResult = ended(Outcome::Exited, c.status);
+    archiver = [&c](const dos::CommandCall& call) {
+      const fs::path copy = fs::path(call.directory) / "FOO.ARJ";
+      if (c.copyBecomes)
+        writeBytes(copy, *c.copyBecomes);
+      else
+        fs::remove(copy);
+    };
+    const ArchiverStep step = commenter.installComment("FOO.ARJ", recordLines);
+    EXPECT_EQ(step.outcome, c.outcome) << c.what;
+    EXPECT_EQ(step.outcome == Step::Failed && c.status == 0, !step.reason.empty()) << c.what;
+    const std::string archive = c.archiveBecomes.empty() ? "archive FOO.ARJ" : c.archiveBecomes;
+    EXPECT_EQ(readBytesIfFile("FOO.ARJ"), archive) << c.what;
+    if (c.archiveBecomes.empty()) {
+      EXPECT_EQ(identity("FOO.ARJ"), before) << c.what;
+    }
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"FOO.ARJ"}) << c.what;
+    if (c.status == 0 && c.copyBecomes) {
+      runs_.clear();
+      EXPECT_EQ(commenter.listArchive("FOO.ARJ").step.outcome, Step::Done);
+      EXPECT_EQ(readBytesIfFile("FOO.ARJ"), archive) << c.what;
+    }
+  }
+  // An archive that is gone runs nothing.
+  fs::remove("FOO.ARJ");
+  runs_.clear();
+  EXPECT_EQ(commenter.installComment("FOO.ARJ", recordLines).outcome, Step::Failed);
+  EXPECT_EQ(commenter.listArchive("FOO.ARJ").step.outcome, Step::Failed);
+  EXPECT_TRUE(runs_.empty());
 }
 
 TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
@@ -321,6 +384,7 @@ TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
 
 TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
   const std::string base = "x;touch${IFS}PWNED;";
+  makeArchives({base + ".zip"});
   const std::optional<std::string> quoted = dos::quoteForCommandLine(base);
   ASSERT_TRUE(quoted);
   ASSERT_NE(*quoted, base);
@@ -342,6 +406,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
       "\r\n"     // one character: vanishes
       "x\r\n"    // two characters: vanishes
       "ab\r\n";  // three characters: an empty line stays
+  makeArchives({"FOO.ZOO"});
   runResult = ended(Outcome::Exited, 0, listing + longLine + "\r\n  end");
   const ArchiveListing listed = commenter.listArchive("FOO.ZOO");
   EXPECT_EQ(listed.step.outcome, Step::Done);
@@ -350,7 +415,7 @@ TEST_F(CommenterTest, ZooListingLosesItsFirstLineAndTwoColumnsOfEveryPiece) {
             "                              | second line\n"
             "\n" +
                 std::string(197, 'a') + std::string(58, 'b') + "\n" + "end");
-  EXPECT_TRUE(namesInDir().empty());
+  EXPECT_EQ(namesInDir(), std::vector<std::string>{"FOO.ZOO"});
 }
 
 }  // namespace

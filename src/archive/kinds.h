@@ -57,8 +57,8 @@ struct ArchiveKind {
   std::uint32_t successStatuses;  // bit N: exit status N means success
   CommentInput commentInput;
   // The archiver opens "comment" by its name (ARJ's -zcomment, PAK's
-  // "@comment"), so that on the outside way the file is made in the work
-  // directory for the comment command; the only file made there for it.
+  // "@comment"), so that on the outside way the file is written beside the
+  // archive's private copy for the comment command.
   bool opensCommentByName;
   // What the comment command's standard input holds where that is no form
   // of the record ("@comment" for PAK), in DOS text; empty where it is the

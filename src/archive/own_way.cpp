@@ -5,6 +5,7 @@
 
 #include "archive/formats/archive_file.h"
 #include "archive/formats/format.h"
+#include "archive/private_copy.h"
 #include "util/replace.h"
 
 namespace {
@@ -64,33 +65,11 @@ ArchiverStep notRun(const std::string& reason) {
   return failedWithout(ArchiverWay::Own, reason);
 }
 
-// The archive read whole, and its copy in the private directory, for arj to
-// work on: arj never sees the archive's own name, nor the file area. The
-// copy goes with this, however the step ended.
-struct ArjCopy {
-  ArjCopy() = default;
-  ArjCopy(const ArjCopy&) = delete;
-  ArjCopy& operator=(const ArjCopy&) = delete;
-  ~ArjCopy() {
-    if (directory != nullptr)
-      directory->clear();
-  }
-
-  dos::ReplaceableFile archive;
-  const dos::PrivateDirectory* directory = nullptr;
-};
-
+// arj works on a copy of the archive in the private directory: it never
+// sees the archive's own name, nor the file area.
 Status copyForArj(OwnWorkspace& workspace, const std::string& name,
-                  dos::ReplaceableFile::Access access, ArjCopy& copy) {
-  if (Status opened = copy.archive.open(name, access); !opened)
-    return opened;
-  if (Status read = copy.archive.read(); !read)
-    return read;
-  const Result<const dos::PrivateDirectory*> directory = workspace.privateDirectory();
-  if (!directory)
-    return failure(directory.reason());
-  copy.directory = *directory;
-  return copy.directory->write(kCopyName, bytesOf(copy.archive.contents()));
+                  dos::ReplaceableFile::Access access, PrivateCopy& copy) {
+  return copy.make(workspace, name, access, kCopyName);
 }
 
 // What arj says of the private copy, said of the archive itself.
@@ -104,7 +83,7 @@ std::string namingTheArchive(std::string output, const std::string& copyPath,
 
 // arj run with these words after the program's name on the copy of the
 // archive `name`; the step as arj ended.
-ArchiverStep runArj(OwnWorkspace& workspace, std::string_view program, const ArjCopy& copy,
+ArchiverStep runArj(OwnWorkspace& workspace, std::string_view program, const PrivateCopy& copy,
                     const std::string& name, const std::string& shown,
                     std::vector<std::string> words, std::size_t limit, std::string& output) {
   dos::ProgramCall call;
@@ -137,8 +116,7 @@ ArchiverStep runArj(OwnWorkspace& workspace, std::string_view program, const Arj
   step.command.status = result.exitStatus;
   if (result.exitStatus != 0) {
     step.outcome = ArchiverStep::Outcome::Failed;
-    step.output =
-        lastLinesOf(namingTheArchive(result.output, copy.directory->pathOf(kCopyName), name));
+    step.output = lastLinesOf(namingTheArchive(result.output, copy.path(), name));
   }
   output = result.output;
   return step;
@@ -146,26 +124,22 @@ ArchiverStep runArj(OwnWorkspace& workspace, std::string_view program, const Arj
 
 ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
                             const std::string& name, const std::string& comment) {
-  ArjCopy copy;
+  PrivateCopy copy;
   if (Status copied = copyForArj(workspace, name, dos::ReplaceableFile::Access::Change, copy);
       !copied)
     return notRun(copied.reason());
-  if (Status written = copy.directory->write(kCommentName, comment); !written)
+  if (Status written = copy.directory().write(kCommentName, comment); !written)
     return notRun(written.reason());
   std::string output;
-  ArchiverStep step =
-      runArj(workspace, program, copy, name, "arj c (on a private copy)",
-             {"c", copy.directory->pathOf(kCopyName), "-z" + copy.directory->pathOf(kCommentName)},
-             kArchiverOutputLimit, output);
+  ArchiverStep step = runArj(workspace, program, copy, name, "arj c (on a private copy)",
+                             {"c", copy.path(), "-z" + copy.directory().pathOf(kCommentName)},
+                             kArchiverOutputLimit, output);
   if (step.failed())
     return step;
-  const Result<std::string> commented = copy.directory->read(kCopyName);
-  Status placed = commented ? success() : Status(failure(commented.reason()));
   // arj's result takes the archive's place only when it changed anything;
   // the copy goes once the archive is whole, arj's result in its place or
   // the archive as it was.
-  if (commented && *commented != bytesOf(copy.archive.contents()))
-    placed = copy.archive.replace(*commented, {}, workspace.newFileNote());
+  const Status placed = copy.putInPlace(workspace.newFileNote());
   step.outcome = ArchiverStep::Outcome::Failed;
   if (!placed)
     step.reason = placed.reason();
@@ -180,7 +154,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
 ArchiveListing listWithArj(OwnWorkspace& workspace, std::string_view program,
                            const std::string& name) {
   ArchiveListing listing;
-  ArjCopy copy;
+  PrivateCopy copy;
   if (Status copied = copyForArj(workspace, name, dos::ReplaceableFile::Access::Read, copy);
       !copied) {
     listing.step = notRun(copied.reason());
@@ -188,7 +162,7 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, std::string_view program,
   }
   std::string output;
   listing.step = runArj(workspace, program, copy, name, "arj v (on a private copy)",
-                        {"v", copy.directory->pathOf(kCopyName)}, kListingLimit, output);
+                        {"v", copy.path()}, kListingLimit, output);
   if (!listing.step.failed())
     listing.text = std::move(output);
   return listing;

@@ -284,7 +284,8 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
     if (nameOfLine(line) == key)
       return line;
   for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
-    if (!namesAnotherFile(unquoted(nameOfLine(line))))
+    if (lines_[static_cast<std::size_t>(line)].length != 0 &&
+        !namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
   return NameIndex::kNone;
 }
@@ -438,14 +439,40 @@ std::string DescriptionStore::takeContents() {
   return bytes;
 }
 
+std::vector<std::string> DescriptionStore::entriesWhere(
+    const std::function<bool(std::string_view)>& picked) const {
+  std::vector<std::string> entries;
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
+    if (!name.empty() && picked(unquoted(name)))
+      entries.emplace_back(withoutLineEnd(lineAt(line)));
+  }
+  return entries;
+}
+
+// A line taken out stays in the table, empty: the index keeps its number.
+void DescriptionStore::removeEntries(const std::function<bool(std::string_view)>& picked) {
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
+    if (name.empty() || !picked(unquoted(name)))
+      continue;
+    lines_[line].length = 0;
+    removed_ = true;
+  }
+}
+
 Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
-  if (lines_.empty())
+  if (lines_.empty() && !removed_)
     return std::size_t{0};
   if (unreadable_)
     return failure("the existing file could not be read");
   const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
   if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
     return failure("it is no regular file");
+  // Entries taken out are written back only over the very text they were
+  // taken from: one who changed the file since keeps what they wrote.
+  if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+    return failure("it changed since it was read; no entry was taken out");
   // The new file is made beside the old one only where its name is free, so
   // never through a link, and takes the old one's place as it was (mode,
   // owner, group, attributes). Where it cannot (a file of another owner, or

@@ -63,6 +63,8 @@ class DescriptionStore {
   LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy,
                   const std::vector<std::string>* inOtherCase = nullptr);
   bool isLoaded() const { return loaded_; }
+  // The name of the file taken (see LoadResult), once loaded.
+  const std::string& file() const { return file_; }
   TextEncoding encoding() const { return encoding_; }
   // Replaces or adds the entry of `name`, written exactly as given; `text`,
   // in `textEncoding`, is written in the file's encoding, cut to `longest`
@@ -79,6 +81,13 @@ class DescriptionStore {
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
+  // The entries whose name (without quotes) `picked` takes, as they stand,
+  // without their line ends, in file order.
+  std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked) const;
+  // Takes those entries out. The file is written back by save from then on,
+  // even when no entry is left in it, and only while it still holds what
+  // was read.
+  void removeEntries(const std::function<bool(std::string_view)>& picked);
   // Writes the file back (hidden): under a new name first, then moved over
   // the old one with the old one's mode, owner and group; where the new file
   // cannot take them (another owner's file, or one with more names), the old
@@ -146,6 +155,7 @@ class DescriptionStore {
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;
+  bool removed_ = false;  // entries were taken out (their lines left empty)
 };
 
 // A file's short description: what its record's formatted first line holds

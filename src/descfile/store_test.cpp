@@ -546,3 +546,37 @@ TEST(LowercaseStr, ChangesOnlyAsciiCapitals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries taken out leave every other byte; a table left empty is written
+// all the same; a file changed since it was read is kept as it is.
+TEST_F(StoreTest, EntriesTakenOutOnlyOverTheTextTheyWereTakenFrom) {
+  const auto gone = [](std::string_view name) { return name == "gone.zip" || name == "b c.zip"; };
+  const struct {
+    const char* old;
+    const char* after;
+  } cases[] = {
+      {"a.zip one\r\ngone.zip two\r\n\"b c.zip\" three\x04tail\r\nz.zip last",
+       "a.zip one\r\nz.zip last"},
+      {"\xEF\xBB\xBFgone.zip only\n\x1a after", "\xEF\xBB\xBF\x1a after"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(file("descript.ion"), c.old);
+    DescriptionStore store;
+    store.load();
+    EXPECT_EQ(store.entriesWhere(gone).size(), c.old[0] == 'a' ? 2u : 1u) << c.old;
+    store.removeEntries(gone);
+    EXPECT_TRUE(store.save().ok()) << c.old;
+    EXPECT_EQ(descript(), c.after) << c.old;
+  }
+  writeBytes(file("descript.ion"), "gone.zip two\r\n");
+  DescriptionStore store;
+  store.load();
+  store.removeEntries(gone);
+  writeBytes(file("descript.ion"), "gone.zip two\r\nnew.zip written meanwhile\r\n");
+  EXPECT_FALSE(store.save().ok());
+  EXPECT_EQ(descript(), "gone.zip two\r\nnew.zip written meanwhile\r\n");
+}
+
+}  // namespace

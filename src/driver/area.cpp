@@ -6,6 +6,7 @@
 #include "driver/error_log.h"
 #include "driver/files.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "driver/record_update.h"
 #include "util/dirs.h"
 #include "util/files.h"
@@ -64,8 +65,7 @@ std::optional<std::string> workDirProblem(const Options& options,
 }
 
 // Whether the steps of these files make files in the work directory:
-// descript.ion under -4, and the new archives (and "comment" for some
-// archivers on PATH) under -c.
+// descript.ion under -4, and the new archives under -c.
 bool makesFiles(const Options& options, const std::vector<std::string>& names) {
   if (names.empty())
     return false;
@@ -92,6 +92,7 @@ std::optional<std::string> catalogueProblem(const Pass& pass, const Area& area) 
 }
 
 AreaOutcome refuse(const Pass& pass, const std::string& reason) {
+  pass.run.areaLeftOut = true;
   if (pass.options.recursive) {
     pass.run.fail(reason + "; area skipped");
   } else {
@@ -160,13 +161,25 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
-  // The names are done with: their room goes before descript.ion is written.
+  // The names are done with: their room goes before descript.ion is judged
+  // and written.
   std::vector<std::string>().swap(names);
+  NamesPresent present;
+  addNamesOfArea(pass, area, present);
+  judgeEntries(pass, area, present, label);
+  // A list the areas share is judged after the walk, against the names of
+  // them all: this area's go there as they are, not read again.
+  if (area.rewritesList)
+    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+  else
+    pass.run.namesOfAreas.add(std::move(present));
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
                          area.summary.recordsUpdated);
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
+  if (area.journal && area.journal->lost())
+    reportJournalProblem(pass, *area.journal->lost());
   area.summary.recordsAppended -= static_cast<int>(end.recordsTakenBack);
   if (end.landed && listLanded)
     stampMarks(pass, area);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "driver/record_update.h"
 #include "records/layout.h"
@@ -98,6 +99,39 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
   return true;
 }
 
+// --no-description: the record holding the placeholder, appended to the
+// list as -d's are; the file's record for the rest of the run.
+bool placeholderRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
+                       const dos::FileStamp& stamp, const std::string& text, Record& into,
+                       bool& failed) {
+  Import import = placeholderFor(name, area.logName(name), stamp, text);
+  if (import.outcome != Import::Outcome::Made) {
+    run.fail(import.reason);
+    failed = true;
+    return false;
+  }
+  const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
+  reportCutLines(run, area);
+  if (!appended) {
+    failed = true;
+    return false;
+  }
+  into = std::move(import.made.record);
+  return true;
+}
+
+// Whether the record's description is exactly the placeholder, blanks
+// around it aside.
+bool isPlaceholder(const Record& record, const std::string& placeholder) {
+  const auto trimmed = [](std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+      return std::string_view();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
+  return trimmed(record.text) == trimmed(placeholder);
+}
+
 // Only -t and -c take more than the first line.
 LayoutExtent layoutExtentFor(const Options& options) {
   return options.optText || options.optComment ? LayoutExtent::WholeRecord
@@ -116,6 +150,9 @@ bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
   run.foundTextLimit = found ? textLimit : 0;
   if (!found && options.optDescribe)
     found = importRecord(run, area, runner, name, stamp, run.found, failed);
+  if (!found && !failed && options.optNoDescription)
+    found =
+        placeholderRecord(run, area, runner, name, stamp, options.noDescription, run.found, failed);
   if (!found) {
     ++area.summary.withoutRecord;
     return false;
@@ -335,6 +372,7 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     if (formatted == nullptr)
       return steps;
     steps.hadRecord = true;
+    steps.placeholder = options.optNoDescription && isPlaceholder(run.found, options.noDescription);
   }
   stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles);
   if (options.optUpdate)

@@ -16,6 +16,9 @@ struct FileSteps {
   // The file had a record (found in the list, made by -d, or under -g found
   // in its listing): only then was work done that a mark may stand for.
   bool hadRecord = false;
+  // Its record is --no-description's placeholder: no description was
+  // there to mark the file for.
+  bool placeholder = false;
 };
 
 // Runs the file's steps; `stamp` is the file's stamp as read, whose date a

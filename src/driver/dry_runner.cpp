@@ -126,6 +126,15 @@ void DryRunner::archiverFailed(Run& run, Area&, const std::string&, const Archiv
   run.failed = true;
 }
 
+// Said after the area's files, so not under a file's name.
+RecordFile::Appended DryRunner::appendPruned(Run& run, const std::string& from,
+                                             const std::vector<std::vector<std::string>>& records) {
+  for (const std::vector<std::string>& lines : records)
+    run.out.line("prune from " + from + ": " + lines.front());
+  run.out.line("    append to: " + run.pruned.name());
+  return RecordFile::Appended::Written;
+}
+
 bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
 }

@@ -32,6 +32,8 @@ class DryRunner : public StepRunner {
   RecordFile::Appended appendToList(Run& run, Area& area, const FormattedRecord& record) override;
   void archiverFailed(Run& run, Area& area, const std::string& name,
                       const ArchiverStep& step) override;
+  RecordFile::Appended appendPruned(Run& run, const std::string& from,
+                                    const std::vector<std::vector<std::string>>& records) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
   void updateRecord(Run& run, Area& area, const RecordUpdate& update) override;
   Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) override;

@@ -48,7 +48,8 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 // The stamp is read once. A file an archiver rewrote gets back the time it
 // had; the mark waits for the end of the area, when all the file's work has
 // landed (descript.ion and the -t file included); a file whose step failed,
-// or that had no record and so had no work done, keeps its old stamp, so
+// or that had no record (or only --no-description's placeholder) and so had
+// no work done, keeps its old stamp, so
 // that the next pass takes it again. A file nothing changed is not touched
 // at all. The stamp's DOS words are worked out only for the steps that use
 // them: the mark's test, -d's record, -u's date (and a FILES.BBS-form
@@ -79,7 +80,7 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   const FileSteps steps = processFile(options, run, area, runner, name, asRead);
   if (steps.archiverRewrote && timeChanged(found, asRead) && !runner.restoreStamp(found, asRead))
     run.fail("cannot restore the time stamp of " + name);
-  if (mark && steps.hadRecord && !steps.failed)
+  if (mark && steps.hadRecord && !steps.failed && !steps.placeholder)
     area.marksToStamp.push_back({name, stamp});
 }
 

@@ -70,6 +70,42 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   return import;
 }
 
+// The record of the lines for the file, made where it can stand in the list
+// and be found there again; `notMadeText` ends the reason where not.
+Import recordOf(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
+                const std::vector<std::string>& lines, const std::string& notMadeText) {
+  if (!canStandInList(name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " begins with a blank or holds control characters and cannot stand in the"
+                       " list; " +
+                       notMadeText);
+  // A quoted name would end at the quote, and a bare one that begins with
+  // it would read as quoted.
+  if (name.find('"') != std::string::npos)
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " holds a double quote and could not be found in the list again; " +
+                       notMadeText);
+  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  if (!size)
+    return notMade(Import::Outcome::Unfit, "cannot read the size of " + shown + "; " + notMadeText);
+  Import import;
+  import.outcome = Import::Outcome::Made;
+  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, lines);
+  const std::string text = asListText(import.made.lines);
+  if (!foundAgain(text, name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " is too long for a line of the list, where its record could not be found"
+                       " again; " +
+                       notMadeText);
+  FirstLineRule rule;
+  rule.fileName = name;
+  import.made.record = readRecord(text, 0, rule);
+  return import;
+}
+
 }  // namespace
 
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
@@ -92,34 +128,11 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
                          " ran longer than " + secondsText(timeLimit) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
-  if (!canStandInList(name))
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " begins with a blank or holds control characters and cannot stand in the"
-                       " list; no description taken from it");
-  // A quoted name would end at the quote, and a bare one that begins with
-  // it would read as quoted.
-  if (name.find('"') != std::string::npos)
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " holds a double quote and could not be found in the list again; no"
-                       " description taken from it");
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
-  if (!size)
-    return notMade(Import::Outcome::Unfit,
-                   "cannot read the size of " + shown + "; no description taken from it");
-  Import import;
-  import.outcome = Import::Outcome::Made;
-  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date,
-                                     inListEncoding(description.lines, listEncoding));
-  const std::string text = asListText(import.made.lines);
-  if (!foundAgain(text, name))
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " is too long for a line of the list, where its record could not be found"
-                       " again; no description taken from it");
-  FirstLineRule rule;
-  rule.fileName = name;
-  import.made.record = readRecord(text, 0, rule);
-  return import;
+  return recordOf(name, shown, stamp, inListEncoding(description.lines, listEncoding),
+                  "no description taken from it");
+}
+
+Import placeholderFor(const std::string& name, const std::string& shown,
+                      const dos::FileStamp& stamp, const std::string& text) {
+  return recordOf(name, shown, stamp, {text}, "no record made for it");
 }

@@ -40,3 +40,8 @@ struct Import {
 // is).
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
                  std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding);
+
+// --no-description: the record holding `text` that a file without one gets,
+// made and checked as -d's records are.
+Import placeholderFor(const std::string& name, const std::string& shown,
+                      const dos::FileStamp& stamp, const std::string& text);

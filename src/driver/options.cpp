@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "util/names.h"
 #include "util/text.h"
 
 namespace {
 
-const char* const kLongOptions[] = {"--dry-run", "--quiet",     "--long", "--utf8",
-                                    "--update",  "--catalogue", "--help", "--version"};
+const char* const kLongOptions[] = {
+    "--dry-run", "--quiet",           "--long", "--utf8",   "--update", "--catalogue",
+    "--prune=",  "--no-description=", "--help", "--version"};
+
+// What a long option with a value is called in messages.
+std::string shownOption(const char* option) {
+  const std::string name = option;
+  if (name == "--prune=")
+    return name + "FILE";
+  if (name == "--no-description=")
+    return name + "TEXT";
+  return name;
+}
 
 bool isLong(const std::string& word, const char* option) {
   return equalsIgnoringAsciiCase(word, option);
@@ -21,8 +34,38 @@ bool looksLong(const std::string& word) {
   return word.size() > 2 && word[0] == '-' && word[1] == '-';
 }
 
+// The value of "--name=VALUE" (the name in any letter case); no value when
+// the word is no such option.
+std::optional<std::string> valueOf(const std::string& word, std::string_view option) {
+  if (!startsWithIgnoringAsciiCase(word, option))
+    return std::nullopt;
+  return word.substr(option.size());
+}
+
+// Takes --prune=FILE and --no-description=TEXT; false when the word is
+// neither.
+bool takeValueOption(const std::string& word, Options& options) {
+  if (std::optional<std::string> file = valueOf(word, "--prune=")) {
+    options.optPrune = true;
+    options.pruneFile = *file;
+    if (file->empty() && options.badOption.empty())
+      options.badOption = "--prune= names no file to append the records taken out to";
+    return true;
+  }
+  if (std::optional<std::string> text = valueOf(word, "--no-description=")) {
+    options.optNoDescription = true;
+    options.noDescription = *text;
+    if (text->find_first_not_of(" \t") == std::string::npos && options.badOption.empty())
+      options.badOption = "--no-description= gives no text for the records it makes";
+    return true;
+  }
+  return false;
+}
+
 // Sets the option the word stands for; false when it stands for none.
 bool takeOption(const std::string& word, Options& options) {
+  if (takeValueOption(word, options))
+    return true;
   if (word == "-4") {
     options.optShort = true;
   } else if (equalsIgnoringAsciiCase(word, "-c")) {
@@ -68,7 +111,10 @@ void dropWhatGetLeavesWithoutEffect(Options& options) {
     options.dropped.push_back("-d is ignored together with -g");
   if (options.optUpdate)
     options.dropped.push_back("-u is ignored together with -g");
+  if (options.optPrune || options.optNoDescription)
+    options.dropped.push_back("--prune and --no-description are ignored together with -g");
   options.optComment = options.optShort = options.optDescribe = options.optUpdate = false;
+  options.optPrune = options.optNoDescription = false;
 }
 
 // The catalogue is the -t file; under -g no record goes there.
@@ -137,15 +183,20 @@ Options readOptions(const std::vector<std::string>& words) {
 
 bool asksForWork(const Options& options) {
   return options.optComment || options.optShort || options.optText || options.optGet ||
-         options.optDescribe || options.optUpdate;
+         options.optDescribe || options.optUpdate || options.optPrune || options.optNoDescription;
 }
 
 std::string nearestLongOption(const std::string& word) {
+  // A word cut short ("--no-desc") is nearest to the option it begins.
+  const std::string name = word.substr(0, word.find('='));
+  for (const char* option : kLongOptions)
+    if (startsWithIgnoringAsciiCase(option, name))
+      return shownOption(option);
   const char* nearest = kLongOptions[0];
   for (const char* option : kLongOptions)
     if (editDistance(word, option) < editDistance(word, nearest))
       nearest = option;
-  return nearest;
+  return shownOption(nearest);
 }
 
 InfoRequest infoRequestOf(const std::vector<std::string>& commandLine) {

@@ -23,6 +23,13 @@ struct Options {
   // What follows "-t" in that word: the -t file's name, or empty for "dir"
   // in the start directory.
   std::string textName;
+  // --prune=FILE: records and descript.ion entries of files that are gone
+  // are taken out and appended to FILE (the name as given).
+  bool optPrune = false;
+  std::string pruneFile;
+  // --no-description=TEXT: a file without a record gets one holding TEXT.
+  bool optNoDescription = false;
+  std::string noDescription;
   std::vector<std::string> ignoredWords;  // words that are no option, in order
   // Options given that the others leave without effect, each said in one
   // line; they are off in this value.
@@ -30,6 +37,9 @@ struct Options {
   // The first word that begins with "--" and names no option: the run must
   // not start. Empty when there is none.
   std::string unknownLongOption;
+  // Why a long option that takes a value cannot be taken as given (none
+  // given): the run must not start. Empty when there is none.
+  std::string badOption;
 };
 
 // Reads the options from the third word on (the words given after the

@@ -61,11 +61,31 @@ TEST(ReadOptions, ALongWordThatNamesNoOptionIsTheOneThatStopsTheRun) {
   const struct {
     const char* word;
     const char* nearest;
-  } cases[] = {{"--dry", "--dry-run"},     {"--dryrun", "--dry-run"}, {"--quite", "--quiet"},
-               {"--verbose", "--version"}, {"--hlep", "--help"},      {"--DRY_RUN", "--dry-run"},
-               {"--versoin", "--version"}};
+  } cases[] = {{"--dry", "--dry-run"},
+               {"--dryrun", "--dry-run"},
+               {"--quite", "--quiet"},
+               {"--verbose", "--version"},
+               {"--hlep", "--help"},
+               {"--DRY_RUN", "--dry-run"},
+               {"--versoin", "--version"},
+               {"--prune", "--prune=FILE"},
+               {"--no-desc", "--no-description=TEXT"}};
   for (const auto& c : cases)
     EXPECT_EQ(nearestLongOption(c.word), c.nearest) << c.word;
+}
+
+// The values keep their letter case and blanks; an empty one stops the run.
+TEST(ReadOptions, PruneAndNoDescriptionTakeTheirValuesAsGiven) {
+  const Options options = read({"--PRUNE=Gone.Txt", "--No-Description= Not yet described "});
+  EXPECT_TRUE(options.optPrune);
+  EXPECT_EQ(options.pruneFile, "Gone.Txt");
+  EXPECT_TRUE(options.optNoDescription);
+  EXPECT_EQ(options.noDescription, " Not yet described ");
+  EXPECT_TRUE(asksForWork(readOptions({"LIST", "*.*", "--prune=gone"})));
+  EXPECT_EQ(options.badOption, "");
+  for (const char* word : {"--prune=", "--no-description=", "--no-description=  "})
+    EXPECT_NE(read({word}).badOption, "") << word;
+  EXPECT_FALSE(read({"-g", "--prune=gone", "--no-description=x"}).optPrune);
 }
 
 TEST(InfoRequest, HelpAndVersionAnywhereInAnyCaseTheShortFormsOnlyAlone) {

@@ -145,6 +145,17 @@ void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
   logArchiveError(run, area.logName(name));
 }
 
+RecordFile::Appended RealRunner::appendPruned(
+    Run& run, const std::string&, const std::vector<std::vector<std::string>>& records) {
+  for (const std::vector<std::string>& lines : records)
+    if (const RecordFile::Appended appended = run.pruned.append(lines);
+        appended != RecordFile::Appended::Written) {
+      run.pruned.close();
+      return appended;
+    }
+  return run.pruned.close() ? RecordFile::Appended::Written : RecordFile::Appended::CannotWrite;
+}
+
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
 }

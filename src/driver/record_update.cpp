@@ -59,12 +59,17 @@ void updateRecordOf(Run& run, Area& area, StepRunner& runner, const std::string&
 
 bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
                         int& updated) {
-  if (list.updatesHeld() == 0)
+  if (list.updatesHeld() == 0 && list.removalsHeld() == 0)
     return true;
+  // The records taken out are in the --prune file already.
+  const std::string pruned = list.removalsHeld() == 0
+                                 ? ""
+                                 : "; the records of files that are gone stay, and " +
+                                       run.pruned.name() + " holds them too";
   const Status written = runner.rewriteList(run, list, journal);
   if (written)
     return true;
-  run.fail(list.name() + " was not updated: " + written.reason());
+  run.fail(list.name() + " was not updated: " + written.reason() + pruned);
   updated = 0;
   return false;
 }

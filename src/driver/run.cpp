@@ -16,6 +16,7 @@
 #include "driver/info_request.h"
 #include "driver/options.h"
 #include "driver/paths.h"
+#include "driver/prune.h"
 #include "driver/real_runner.h"
 #include "driver/record_update.h"
 #include "driver/run_state.h"
@@ -220,6 +221,18 @@ std::optional<std::string> maskNamesADirectory(const std::string& fileMask,
   return fileMask + " is a directory: write " + fileMask + dos::pathSeparator() + " for its files";
 }
 
+// The --prune file must lie outside the file area, where the records taken
+// out would be files' records again, and must not be the list itself.
+std::optional<std::string> pruneFileProblem(const Run& run,
+                                            const std::optional<RecordList>& sharedList,
+                                            const dos::HeldFolder& here) {
+  if (liesInArea(run.pruned, here))
+    return "--prune=" + run.pruned.name() + " lies in the file area; it must lie outside it";
+  if (sharedList && run.pruned.isSameFileAs(sharedList->file()))
+    return "--prune=" + run.pruned.name() + " is the list itself";
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runMain(const std::vector<std::string>& commandLine, Output& out, const RunServices& services) {
@@ -235,6 +248,10 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   const Options options = readOptions(words);
   if (!options.unknownLongOption.empty())
     return refuseCommandLine(options.unknownLongOption, out);
+  if (!options.badOption.empty()) {
+    out.error(options.badOption + "; see labelist --help");
+    return 2;
+  }
   if (!options.quiet)
     reportWords(options, out);
   const std::string& listName = words[0];
@@ -295,6 +312,12 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
           !options.quiet);
   run.quiet = options.quiet;
   placeText(options, run, false);
+  if (options.optPrune) {
+    Result<dos::FileInFolder> pruned = dos::placeTyped(options.pruneFile);
+    if (!pruned)
+      return refuse(run, "cannot reach " + options.pruneFile + ": " + pruned.reason());
+    run.pruned = RecordFile(options.pruneFile, pruned.take(), false);
+  }
   // Under -g the list is where the records go.
   if (options.optGet && !listPerArea) {
     const Result<dos::FileInFolder> listFile = dos::placeTyped(listName);
@@ -332,6 +355,14 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     if (const Status can = canAppendTo(run.text, textInArea, runner); !can)
       return refuse(run, "cannot open " + run.text.name() + " to append to it: " + can.reason());
   }
+  if (options.optPrune) {
+    if (const std::optional<std::string> problem = pruneFileProblem(run, sharedList, *here)) {
+      out.error(*problem + "; no file processed");
+      return 2;
+    }
+    if (const Status can = canAppendTo(run.pruned, false, runner); !can)
+      return refuse(run, "cannot open " + run.pruned.name() + " to append to it: " + can.reason());
+  }
   if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
     reportArchiveReadersMissing(run);
   if (options.catalogue)
@@ -346,6 +377,10 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
   } else if (walk.takeTop() == AreaOutcome::Refused) {
     return 1;
   }
+  if (options.recursive && sharedList && !run.areaLeftOut && walk.counts.unreadable == 0 &&
+      run.stopSignal() == 0)
+    judgeList(pass, *sharedList, run.namesOfAreas, sharedList->name(),
+              "any area of " + areaShownAs(joinPath(topDir, "")));
   if (options.recursive && sharedList)
     rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
   if (run.filesFound == 0)

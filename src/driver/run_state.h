@@ -16,6 +16,7 @@
 #include "driver/output.h"
 #include "driver/progress.h"
 #include "driver/summary.h"
+#include "records/gone_records.h"
 #include "records/record_file.h"
 #include "records/search.h"
 #include "util/files.h"
@@ -103,6 +104,14 @@ struct Run {
   bool startDirInFileArea = false;     // the start directory is an area or below one
 
   RecordFile text;  // where -t appends
+  // --prune: where the records and entries taken out are appended.
+  RecordFile pruned{""};
+  // Under -r with one list for every area: the names of the files of the
+  // areas taken, which its records are judged by once the walk is done.
+  NamesPresent namesOfAreas;
+  // An area was skipped or not reached: the files of every area are not
+  // known.
+  bool areaLeftOut = false;
   // --catalogue: the records for the -t file, gathered in memory and
   // written in its place when the run ends (open only then).
   dos::TextFile catalogue;

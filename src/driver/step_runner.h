@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/commenter.h"
 #include "descfile/store.h"
@@ -101,12 +103,17 @@ class StepRunner {
   // An archiver step of the file failed.
   virtual void archiverFailed(Run& run, Area& area, const std::string& name,
                               const ArchiverStep& step) = 0;
+  // --prune: the records (each its lines) taken out of `from` appended to
+  // the --prune file.
+  virtual RecordFile::Appended appendPruned(
+      Run& run, const std::string& from, const std::vector<std::vector<std::string>>& records) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
   // -u: the record's size and date made the file's, held for the list's
   // rewrite (rewriteList).
   virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;
-  // -u: the list rewritten with the updates it holds, once for each list
+  // -u and --prune: the list rewritten with the updates and removals it
+  // holds, once for each list
   // (an area's own at the area's end, one that all areas of -r share at the
   // run's); `journal` notes its new copy.
   virtual Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) = 0;

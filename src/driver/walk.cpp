@@ -61,6 +61,7 @@ void Walk::walk(const dos::DirectoryPlace& place, const std::string& shown, int 
   if (const Status entered = place.enter(); !entered) {
     run.fail(label + " cannot be entered: " + entered.reason());
     ++counts.unreadable;
+    run.areaLeftOut = true;
     return;
   }
   takeWithItsList(shown);
@@ -68,11 +69,14 @@ void Walk::walk(const dos::DirectoryPlace& place, const std::string& shown, int 
   if (!names) {
     run.fail(label + " cannot be read: " + names.reason());
     ++counts.unreadable;
+    run.areaLeftOut = true;
     return;
   }
   if (depth == kDeepestLevel) {
-    if (!names->empty())
+    if (!names->empty()) {
       run.notice(label + " holds directories deeper than 64 levels; they are not taken");
+      run.areaLeftOut = true;
+    }
     return;
   }
   for (const std::string& name : *names) {
@@ -82,6 +86,7 @@ void Walk::walk(const dos::DirectoryPlace& place, const std::string& shown, int 
     if (!next) {
       run.fail(labelOf(below(shown, name)) + " cannot be entered: " + next.reason());
       ++counts.unreadable;
+      run.areaLeftOut = true;
       continue;
     }
     walk(*next, below(shown, name), depth + 1);

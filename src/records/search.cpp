@@ -1,5 +1,7 @@
 #include "records/search.h"
 
+#include <algorithm>
+
 #include "records/list_scan.h"
 #include "records/reader.h"
 #include "util/names.h"
@@ -82,11 +84,22 @@ void RecordList::holdUpdate(RecordUpdate update) {
   updates_.insert_or_assign(at, std::move(update));
 }
 
+void RecordList::holdRemoval(std::size_t at, std::size_t length) {
+  removals_.insert_or_assign(at, FieldEdit{at, length, ""});
+}
+
 Status RecordList::writeUpdates(const dos::NewFileNote& note) {
+  // A record taken out is one of a file that is gone, which -u updates
+  // none of: no edit lies within another.
   std::vector<FieldEdit> edits;
   for (const auto& held : updates_)
     edits.insert(edits.end(), held.second.edits.begin(), held.second.edits.end());
+  for (const auto& held : removals_)
+    edits.push_back(held.second);
+  std::sort(edits.begin(), edits.end(),
+            [](const FieldEdit& a, const FieldEdit& b) { return a.at < b.at; });
   updates_.clear();
+  removals_.clear();
   if (edits.empty())
     return success();
   dos::ReplaceableFile file;

@@ -46,6 +46,11 @@ class RecordList {
   // The list lies in the file area after all: from now on it is never
   // appended to through a link.
   void keepOffLinks() { appended_.keepOffLinks(); }
+  // The text held, as a reading of the file gives it (CR dropped, cut at a
+  // Ctrl-Z), with the records the run appended; empty for a list that is
+  // only appended to.
+  std::string_view text() const { return text_.bytes; }
+  bool isHeld() const { return held_; }
   // The list holds lines longer than the reader takes; only their first
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }
@@ -75,10 +80,14 @@ class RecordList {
   // takes its place.
   void holdUpdate(RecordUpdate update);
   std::size_t updatesHeld() const { return updates_.size(); }
-  // Rewrites the list on disk with the updates held, as one step through
-  // the replace routine (its owner, mode and attributes kept), only while
-  // it is still the list read (with what the run appended to it); every
-  // other byte stays. The updates are let go either way.
+  // --prune: keeps the bytes [at, at + length) of the text held, whole
+  // records, to be taken out by writeUpdates.
+  void holdRemoval(std::size_t at, std::size_t length);
+  std::size_t removalsHeld() const { return removals_.size(); }
+  // Rewrites the list on disk with the updates and removals held, as one
+  // step through the replace routine (its owner, mode and attributes kept),
+  // only while it is still the list read (with what the run appended to
+  // it); every other byte stays. They are let go either way.
   Status writeUpdates(const dos::NewFileNote& note = {});
 
   // Appends the record's lines to the list on disk, closed at once so that
@@ -102,6 +111,7 @@ class RecordList {
   ListIndex index_;
   bool cutLines_ = false;
   std::map<std::size_t, RecordUpdate> updates_;  // by where the record begins
+  std::map<std::size_t, FieldEdit> removals_;    // by where they begin
   std::optional<TextEncoding> encoding_;         // once the list holds anything
 };
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/files.h"
 #include "util/process.h"
@@ -81,6 +82,17 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local);
 // (empty) on Windows, where COMSPEC must name it.
 std::string defaultCommandProcessor();
 
+// PATH's parts (program_path_HOST.cpp): the character between its entries;
+// the folder an entry names where it leads from the root ('/' on POSIX; a
+// drive's root or a share on Windows, its quotes dropped), none for an empty
+// or relative one; the endings tried after a program's name (PATHEXT's for
+// the command processor on Windows); and whether a file of that host path
+// can be started as a program.
+char pathListSeparator();
+std::optional<std::string> absolutePathFolder(std::string_view entry);
+std::vector<std::string> programEndings(StartedBy by);
+bool isProgramFile(const std::string& path);
+
 // A point in time by the steady clock, by which something must be done.
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -106,17 +118,19 @@ StartedChild startProgram(const ProgramCall& call, ProgramResult& result);
 enum class ChildStream { Output, Errors };
 struct ChildRead {
   enum class Kind {
-    Bytes,     // `size` bytes of `stream` were read
-    Ended,     // every stream of the child is at its end
-    TimedOut,  // the deadline passed first
-    Failed,    // the streams cannot be read
+    Bytes,       // `size` bytes of `stream` were read
+    Ended,       // every stream of the child is at its end
+    ChildEnded,  // the child itself ended, and its streams hold nothing now
+                 // (what it left running may hold them open)
+    TimedOut,    // the deadline passed first
+    Failed,      // the streams cannot be read
   };
   Kind kind = Kind::Failed;
   ChildStream stream = ChildStream::Output;
   std::size_t size = 0;
 };
 // Reads some of what the child writes, waiting at most until the deadline
-// (none: as long as it takes).
+// (none: as long as it takes; one that has passed: not at all).
 ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
                     const std::optional<Deadline>& deadline);
 // Kills the child with everything in its process group (its job).
@@ -132,8 +146,9 @@ struct ChildExit {
   Kind kind = Kind::Lost;
   int status = 0;
 };
-// Closes its streams and waits, at most until the deadline, for it to end
-// (and, for the command processor on POSIX, for what it left running).
+// Closes its streams and waits, at most until the deadline, for it to end;
+// then stops what is left of its process group (its job) and reaps it. What
+// left the group (setsid) is not waited for.
 ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline);
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "util/append_target.h"
 #include "util/dos_host.h"
@@ -416,12 +417,36 @@ TEST_F(StopSignalTest, TheCommandRunsInAProcessGroupOfItsOwn) {
   EXPECT_NE(std::atoi(result.output.c_str()), static_cast<int>(::getpgrp()));
 }
 
-// A command processor that dies leaves what it started running: that is
-// waited for as well.
-TEST_F(StopSignalTest, WhatACommandProcessorLeftRunningIsWaitedFor) {
-  const dos::CommandResult killed = runLine("(sleep 0.3; echo late >late) & kill -KILL $$");
-  EXPECT_EQ(killed.outcome, dos::CommandResult::Outcome::Killed);
-  EXPECT_EQ(readBytes(file("late")), "late\n");
+// The run waits for the command processor to end, not for its output to
+// close: what it left running in its process group (killed or not) is
+// stopped then, what it wrote is kept, and what left the group (setsid) is
+// no longer the run's and is not waited for.
+TEST_F(StopSignalTest, WhatTheCommandLeftInItsGroupIsStoppedAndWhatLeftTheGroupGoesOn) {
+  using Outcome = dos::CommandResult::Outcome;
+  struct Case {
+    const char* line;
+    Outcome outcome;
+    bool goesOn;  // what it left writes "late" after the run went on
+  } const cases[] = {
+      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1; kill -KILL $$", Outcome::Killed,
+       false},
+      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1", Outcome::Exited, false},
+      {"echo early; (sleep 0.5; echo late >late) >/dev/null 2>&1 & sleep 0.1", Outcome::Exited,
+       false},
+      {"echo early; setsid sh -c 'sleep 0.5; echo late >late' & sleep 0.1", Outcome::Exited, true},
+  };
+  for (const Case& c : cases) {
+    dos::StopSignals caught;
+    std::filesystem::remove(file("late"));
+    const auto started = std::chrono::steady_clock::now();
+    const dos::CommandResult result = runLine(c.line);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.outcome, c.outcome) << c.line;
+    EXPECT_EQ(result.output, "early\n") << c.line;
+    EXPECT_LT(took, std::chrono::milliseconds(400)) << c.line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(readBytes(file("late")), c.goesOn ? "late\n" : "") << c.line;
+  }
 }
 
 }  // namespace

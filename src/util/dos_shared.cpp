@@ -97,9 +97,23 @@ struct Supervised {
   std::string errors;
 };
 
-// Gathers what the child writes, at most `limit` bytes of each stream, and
-// waits for it to end; a child that writes more, or runs past its deadline,
-// is stopped with its process group.
+// Keeps what was read of the child's stream; false once that passes the
+// limit (what is kept is cut there).
+bool keep(Supervised& seen, const ChildRead& read, const char* buffer, std::size_t limit) {
+  std::string& kept = read.stream == ChildStream::Output ? seen.output : seen.errors;
+  kept.append(buffer, read.size);
+  if (kept.size() <= limit)
+    return true;
+  kept.resize(limit);
+  seen.end = Supervised::End::TooMuchOutput;
+  return false;
+}
+
+// Gathers what the child writes, at most `limit` bytes of each stream, until
+// the child ends: not until its streams close, which what it left running
+// may hold open. What its streams still hold then is read without waiting,
+// and what is left of its process group is stopped. A child that writes
+// more, or runs past its deadline, is stopped with its process group.
 Supervised supervise(HostChild& child, std::size_t limit, TimeLimit timeLimit) {
   const std::optional<Deadline> deadline = deadlineOf(timeLimit);
   Supervised seen;
@@ -110,15 +124,16 @@ Supervised supervise(HostChild& child, std::size_t limit, TimeLimit timeLimit) {
       seen.end = Supervised::End::TimedOut;
       break;
     }
-    if (read.kind != ChildRead::Kind::Bytes)
-      break;
-    std::string& kept = read.stream == ChildStream::Output ? seen.output : seen.errors;
-    kept.append(buffer, read.size);
-    if (kept.size() > limit) {
-      kept.resize(limit);
-      seen.end = Supervised::End::TooMuchOutput;
+    if (read.kind == ChildRead::Kind::ChildEnded) {
+      const Deadline now = std::chrono::steady_clock::now();
+      for (ChildRead left = readChild(child, buffer, sizeof buffer, now);
+           left.kind == ChildRead::Kind::Bytes && keep(seen, left, buffer, limit);
+           left = readChild(child, buffer, sizeof buffer, now)) {
+      }
       break;
     }
+    if (read.kind != ChildRead::Kind::Bytes || !keep(seen, read, buffer, limit))
+      break;
   }
   if (seen.end == Supervised::End::Ended) {
     seen.exit = waitForChild(child, deadline);

@@ -11,8 +11,10 @@
 #include "util/journal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,13 +161,16 @@ Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
 }
 
 Journal::Journal(Journal&& other) noexcept
-    : path_(std::move(other.path_)), file_(std::exchange(other.file_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      file_(std::exchange(other.file_, nullptr)),
+      lost_(std::move(other.lost_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
   if (this != &other) {
     close();
     path_ = std::move(other.path_);
     file_ = std::exchange(other.file_, nullptr);
+    lost_ = std::move(other.lost_);
   }
   return *this;
 }
@@ -185,8 +190,15 @@ void Journal::record(char kind, const std::string& name, const FileIdentity& ide
   const std::string line = std::string(1, kind) + " " + std::to_string(identity.device) + " " +
                            std::to_string(identity.file) + " " + std::to_string(identity.changed) +
                            " " + hexOf(name) + "\n";
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+    lose("cannot write " + path_ + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+}
+
+void Journal::lose(const std::string& reason) {
+  close();
+  if (!lost_)
+    lost_ = reason;
 }
 
 void Journal::recordFile(const std::string& name, const FileIdentity& identity) {
@@ -280,6 +292,8 @@ std::vector<std::string> Journal::removeLeftovers() {
   // What was left is gone, or no longer the run's: the records go.
   close();
   file_ = openHostFile(path_, OpenMode::Write);
+  if (file_ == nullptr)
+    lose("cannot open " + path_ + " anew");
   return removed;
 }
 

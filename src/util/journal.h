@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,14 +66,20 @@ class Journal {
   void finish();
 
   const std::string& path() const { return path_; }
+  // Why the journal is no longer kept, once a record could not be written
+  // (a full disk): from then on nothing more is recorded, and the run goes
+  // on without it.
+  const std::optional<std::string>& lost() const { return lost_; }
 
  private:
   Journal(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
   void record(char kind, const std::string& name, const FileIdentity& identity);
+  void lose(const std::string& reason);
   void close();
 
   std::string path_;
   std::FILE* file_ = nullptr;  // appended to, a record at a time
+  std::optional<std::string> lost_;
 };
 
 // The notes of a journal that may be missing (a dry run, or none could be

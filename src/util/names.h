@@ -47,6 +47,11 @@ bool matchWildcard(std::string_view pattern, std::string_view name);
 // part finds nothing, since the names found are opened bare.
 std::vector<std::string> findFiles(const std::string& wildcard);
 
+// The names of every entry of the current directory, of any kind, hidden
+// and system ones too ("." and ".." left out), in byte-wise order: what a
+// record's name may find there.
+std::vector<std::string> entryNames();
+
 // The current directory read once, every entry of it (hidden names, links
 // and folders too), for all the searches of one area: the files to take,
 // the run's own files among them, and descript.ion under other letter case.

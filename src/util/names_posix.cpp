@@ -238,6 +238,20 @@ bool DirectoryListing::isOrdinaryFile(const Entry& entry) const {
   return (attributesOf(name, onFat_) & (attrHidden | attrSystem)) == 0;
 }
 
+std::vector<std::string> entryNames() {
+  std::vector<std::string> names;
+  DirHandle dir(".");
+  if (dir.get() == nullptr)
+    return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string getCwd() {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -323,6 +323,21 @@ bool DirectoryListing::isOrdinaryFile(const Entry& entry) const {
   return entry.hostKind != 0;
 }
 
+std::vector<std::string> entryNames() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  FindHandle search(L"*", entry);
+  if (!search.isOpen())
+    return names;
+  do {
+    const std::string name = usableName(entry);
+    if (!name.empty() && name != "." && name != "..")
+      names.push_back(name);
+  } while (search.next(entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // ---------------------------------------------------------------------------
 // Drives and the current directory
 

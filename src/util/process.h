@@ -17,6 +17,29 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 std::optional<std::string> getEnv(const std::string& name);
 
 // ---------------------------------------------------------------------------
+// Programs on PATH
+
+// How a program is to be started: by the run itself, or by the command
+// processor from a command line (on Windows the two try other extensions).
+enum class StartedBy { Run, CommandProcessor };
+
+// The host path of the program's file, looked up by the program itself in
+// the folders of PATH that lead from the root (on Windows from a drive's
+// root or a share), in their order: an empty entry, "." and every other
+// relative one are passed over, since they lead from the current directory,
+// which may be a file area. A name with a folder part is taken as it is
+// where it leads from the root, and never otherwise. Nothing when no such
+// program is found. The programs the run starts (arj, lsar, unar and the
+// command processor) are all found here.
+std::optional<std::string> findProgramOnPath(const std::string& name,
+                                             StartedBy by = StartedBy::Run);
+
+// PATH as the programs the run starts are given it: its entries that lead
+// from the root alone, so that the command processor finds the archiver
+// that the run would.
+std::string cleanedPath();
+
+// ---------------------------------------------------------------------------
 // Limits of what the run starts
 
 // The longest a program the run starts may take; zero for no limit. One that
@@ -33,6 +56,9 @@ using TimeLimit = std::chrono::milliseconds;
 struct CommandCall {
   // The line: the program's name first, then its words, no redirection.
   std::string line;
+  // The folder it runs in (a private one of the run's own, where the
+  // archiver finds what the line names); empty: the current directory.
+  std::string directory;
   // The bytes of its standard input; none for the null device.
   std::optional<std::string> input;
   // Its standard error gathered apart, in `errors`, rather than with its
@@ -69,24 +95,27 @@ struct CommandResult {
 };
 
 // system(), with the program in the place of the redirections: starts the
-// command processor named by COMSPEC with the line, feeds its standard input
-// and gathers what it writes, and waits for it to end; where COMSPEC is not
-// set, the host's own processor (/bin/sh on POSIX; Windows has none without
-// COMSPEC). The processor runs in a process group of its own (a job on
+// command processor named by COMSPEC (found by findProgramOnPath) with the
+// line, in the call's folder, feeds its standard input and gathers what it
+// writes, and waits for it to end; where COMSPEC is not set, the host's own
+// processor (/bin/sh on POSIX; Windows has none without COMSPEC). It is
+// given PATH as cleanedPath() has it, so that it finds the programs the run
+// would find. The processor runs in a process group of its own (a job on
 // Windows), which the stop signals SIGINT and SIGTERM are passed on to, and
-// which is stopped whole when the time limit passes. On Windows the program
-// on the line is looked for on PATH by the program itself and never in the
-// current directory, and the processor is started with
-// NoDefaultCurrentDirectoryInExePath set, so that it never runs a program
-// of the current directory either. Unlike system() on DOS, it tells how the
-// processor ended, and so how the command it ran ended.
+// which is stopped whole when the time limit passes, and once the processor
+// ended: the run waits for the processor, not for its output to close, and
+// what it left running in its group goes then (what left the group is not
+// the run's, and is not waited for). On Windows the program on the line is
+// looked for on PATH by the program itself too, and the processor is
+// started with NoDefaultCurrentDirectoryInExePath set, so that it never
+// runs a program of the current directory. Unlike system() on DOS, it tells
+// how the processor ended, and so how the command it ran ended.
 CommandResult runCommand(const CommandCall& call);
 
 // Where a program the run starts by this name is found, without starting
-// it: a name with a directory part as it is, else the first file of that
-// name in a folder of PATH that leads from the root (never the current
-// directory, which may be a file area), on Windows with the extensions the
-// host tries. None when there is no such program.
+// it: as findProgramOnPath finds one started by the run, else one the
+// command processor runs (on Windows the extensions differ). None when
+// there is no such program.
 std::optional<std::string> findOnPath(const std::string& program);
 
 // The command processor runCommand would start (COMSPEC, else the host's
@@ -104,12 +133,14 @@ std::optional<std::string> quoteForCommandLine(const std::string& word);
 // ---------------------------------------------------------------------------
 // Programs started directly
 //
-// A program run without the command processor: it is looked up on PATH, its
+// A program run without the command processor: it is looked up on PATH
+// (findProgramOnPath) and gets the cleaned PATH, its
 // arguments reach it as they are given, none of them interpreted, its
 // standard input is the null device, its standard error is dropped (or
 // gathered with its output) and its standard output is gathered in memory.
 // It runs in a process group (a job) of its own, as the command processor
-// does: the stop signals reach it, and the time limit stops it whole.
+// does: the stop signals reach it, the time limit stops it whole, and what
+// it left in its group is stopped once it ended.
 
 struct ProgramCall {
   // The program's name, then its arguments.

@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -50,35 +51,6 @@ std::optional<std::string> getEnv(const std::string& name) {
 
 std::string defaultCommandProcessor() {
   return "/bin/sh";
-}
-
-namespace {
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::optional<std::string> findOnPath(const std::string& program) {
-  if (program.find('/') != std::string::npos)
-    return isExecutableFile(program) ? std::optional<std::string>(program) : std::nullopt;
-  const std::string path = getEnv("PATH").value_or("");
-  for (std::string::size_type start = 0; start <= path.size();) {
-    std::string::size_type end = path.find(':', start);
-    if (end == std::string::npos)
-      end = path.size();
-    const std::string folder = path.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty() || folder.front() != '/' || program.empty())
-      continue;
-    const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + program;
-    if (isExecutableFile(candidate))
-      return candidate;
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> quoteForCommandLine(const std::string& word) {
@@ -200,21 +172,45 @@ void pause(std::chrono::steady_clock::duration length) {
   ::nanosleep(&time, nullptr);
 }
 
-// Waits, without a deadline blocking and with one in short steps, until no
-// child of the run is left: what a command processor killed by a signal
-// left running is the run's to reap (see StopSignals).
-void waitForOrphans(const std::optional<Deadline>& deadline) {
+// How long what is left of a child's process group, killed, is waited for.
+constexpr std::chrono::seconds killedGroupGrace{5};
+
+// Reaps, without waiting, every child of the run that has ended: what a
+// child left that has left its process group (setsid) is no longer the
+// run's to wait for, but becomes its child once its parent is gone (the run
+// is a subreaper while it catches the stop signals; see StopSignals).
+void reapEnded() {
+  for (;;) {
+    int status;
+    const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+    if (reaped <= 0 && !(reaped < 0 && errno == EINTR))
+      return;
+  }
+}
+
+// Waits a short while for what is left of the process group `group`,
+// killed, to be gone (reaping those that became the run's own children), so
+// that nothing of it writes on once the run goes on.
+void awaitGroupGone(pid_t group) {
+  const Deadline deadline = std::chrono::steady_clock::now() + killedGroupGrace;
   std::chrono::milliseconds step{1};
   for (;;) {
     int status;
-    const pid_t reaped = ::waitpid(-1, &status, deadline ? WNOHANG : 0);
-    if (reaped > 0 || (reaped < 0 && errno == EINTR))
-      continue;
-    if (reaped < 0 || remainingUntil(deadline) <= std::chrono::steady_clock::duration::zero())
+    while (::waitpid(-group, &status, WNOHANG) > 0) {
+    }
+    if (::kill(-group, 0) != 0 && errno == ESRCH)
       return;
-    pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
+    if (std::chrono::steady_clock::now() >= deadline)
+      return;
+    pause(step);
     step = std::min(step * 2, std::chrono::milliseconds(20));
   }
+}
+
+// A descriptor that becomes readable when the process ends, or none where
+// the kernel gives none (the run then looks at the process in short steps).
+int processDescriptor(pid_t pid) {
+  return movedHigh(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
 }  // namespace
@@ -223,7 +219,7 @@ struct HostChild {
   pid_t pid = -1;
   FileDescriptor output;
   FileDescriptor errors;
-  bool reapsOrphans = false;
+  FileDescriptor process;  // readable once the child ended (pidfd), if any
   bool reaped = false;
 };
 
@@ -240,9 +236,33 @@ void HostChildEnd::operator()(HostChild* child) const {
 
 namespace {
 
-StartedChild spawnChild(std::vector<std::string> words, ChildStreams streams, bool reapsOrphans,
-                        int& error) {
-  error = 0;
+// The run's environment, with PATH as cleanedPath() gives it. A PATH left
+// with no entry becomes /dev/null, which holds no program: an empty one
+// would stand for the current directory.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, "PATH=", 5) != 0)
+      entries.emplace_back(*entry);
+  if (getEnv("PATH")) {
+    const std::string path = cleanedPath();
+    entries.push_back("PATH=" + (path.empty() ? std::string("/dev/null") : path));
+  }
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words)
+    pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the program at the host path `program` with the words, in
+// `directory` (empty: the current one).
+StartedChild spawnChild(const std::string& program, std::vector<std::string> words,
+                        ChildStreams streams, const std::string& directory) {
   Pipe output;
   Pipe errors;
   if (!makePipe(output) || (streams.errors == ErrorsGo::Apart && !makePipe(errors)))
@@ -266,15 +286,16 @@ StartedChild spawnChild(std::vector<std::string> words, ChildStreams streams, bo
   }
   if (streams.file.isOpen())
     ::posix_spawn_file_actions_adddup2(actions.get(), streams.file.get(), programFileDescriptor);
+  if (!directory.empty())
+    ::posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str());
 
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointersTo(words);
+  std::vector<std::string> environment = childEnvironment();
+  std::vector<char*> envp = pointersTo(environment);
   const SpawnAttributes attributes;
   pid_t pid;
-  error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
-  if (error != 0)
+  if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
+                    envp.data()) != 0)
     return nullptr;
   runningGroup = pid;
   // A stop signal that came while the child was being started reaches it
@@ -285,7 +306,7 @@ StartedChild spawnChild(std::vector<std::string> words, ChildStreams streams, bo
   child->pid = pid;
   child->output = std::move(output.readEnd);
   child->errors = std::move(errors.readEnd);
-  child->reapsOrphans = reapsOrphans;
+  child->process.reset(processDescriptor(pid));
   return child;
 }
 
@@ -301,8 +322,10 @@ StartedChild startCommandProcessor(const std::string& comspec, const CommandCall
       return nullptr;
   }
   streams.errors = call.errorsApart ? ErrorsGo::Apart : ErrorsGo::WithOutput;
-  int error;
-  return spawnChild({comspec, "-c", call.line}, std::move(streams), true, error);
+  const std::optional<std::string> processor = findProgramOnPath(comspec);
+  if (!processor)
+    return nullptr;
+  return spawnChild(*processor, {comspec, "-c", call.line}, std::move(streams), call.directory);
 }
 
 StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
@@ -315,17 +338,33 @@ StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
     words[call.fileWord] = "/dev/fd/" + std::to_string(programFileDescriptor);
   }
   streams.errors = call.errorsToo ? ErrorsGo::WithOutput : ErrorsGo::Dropped;
-  int error;
-  StartedChild child = spawnChild(std::move(words), std::move(streams), false, error);
-  if (!child && error == ENOENT)
+  const std::optional<std::string> program = findProgramOnPath(words[0]);
+  if (!program) {
     result.outcome = ProgramResult::Outcome::NotFound;
-  return child;
+    return nullptr;
+  }
+  return spawnChild(*program, std::move(words), std::move(streams), {});
 }
+
+namespace {
+
+// Whether the child has ended (seen, not reaped).
+bool hasEnded(const HostChild& child) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+         info.si_pid == child.pid;
+}
+
+// Without a descriptor of the process, the child is looked at this often
+// while its streams are quiet.
+constexpr int endCheckMilliseconds = 20;
+
+}  // namespace
 
 ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
                     const std::optional<Deadline>& deadline) {
   for (;;) {
-    pollfd polled[2];
+    pollfd polled[3];
     ChildStream streams[2];
     nfds_t count = 0;
     if (child.output.isOpen()) {
@@ -338,21 +377,24 @@ ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
     }
     if (count == 0)
       return {ChildRead::Kind::Ended, ChildStream::Output, 0};
+    const nfds_t streamCount = count;
+    if (child.process.isOpen())
+      polled[count++] = {child.process.get(), POLLIN, 0};
     int timeout = -1;
     if (deadline) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(remainingUntil(deadline)).count();
       timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
     }
+    if (!child.process.isOpen() && (timeout < 0 || timeout > endCheckMilliseconds))
+      timeout = endCheckMilliseconds;
     const int ready = ::poll(polled, count, timeout);
     if (ready < 0) {
       if (errno == EINTR)
         continue;
       return {ChildRead::Kind::Failed, ChildStream::Output, 0};
     }
-    if (ready == 0)
-      return {ChildRead::Kind::TimedOut, ChildStream::Output, 0};
-    for (nfds_t i = 0; i < count; ++i) {
+    for (nfds_t i = 0; i < streamCount; ++i) {
       if (polled[i].revents == 0)
         continue;
       const std::ptrdiff_t got = readSome(polled[i].fd, buffer, size);
@@ -360,6 +402,15 @@ ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
         return {ChildRead::Kind::Bytes, streams[i], static_cast<std::size_t>(got)};
       (streams[i] == ChildStream::Output ? child.output : child.errors).close();
     }
+    // Its streams are quiet: the child may have ended while what it left
+    // holds them open.
+    const bool quiet = std::none_of(polled, polled + streamCount,
+                                    [](const pollfd& stream) { return stream.revents != 0; });
+    if (quiet && ((count > streamCount && polled[streamCount].revents != 0) ||
+                  (!child.process.isOpen() && hasEnded(child))))
+      return {ChildRead::Kind::ChildEnded, ChildStream::Output, 0};
+    if (ready == 0 && remainingUntil(deadline) <= std::chrono::steady_clock::duration::zero())
+      return {ChildRead::Kind::TimedOut, ChildStream::Output, 0};
   }
 }
 
@@ -388,15 +439,18 @@ ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline
     pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
     step = std::min(step * 2, std::chrono::milliseconds(20));
   }
+  // What is left of its process group goes with it; the group's number
+  // stays its own until the child is reaped.
   runningGroup = 0;
+  ::kill(-child.pid, SIGKILL);
   int status = 0;
   pid_t reaped;
   do
     reaped = ::waitpid(child.pid, &status, 0);
   while (reaped < 0 && errno == EINTR);
   child.reaped = true;
-  if (child.reapsOrphans)
-    waitForOrphans(deadline);
+  awaitGroupGone(child.pid);
+  reapEnded();
   if (reaped != child.pid)
     return {ChildExit::Kind::Lost, 0};
   if (WIFEXITED(status))

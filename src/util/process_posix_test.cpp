@@ -235,3 +235,91 @@ TEST_F(CommandProcessor, EnvironmentValuesAreReadAsTheyAre) {
 }
 
 }  // namespace
+
+// A program of that name in bin/ (which says "bin"), in the current
+// directory, a relative folder and an empty one (each of which would say
+// where it is, and leave a file "ran-..."): only absolute entries of PATH
+// are searched, by the program itself, for the programs it starts and the
+// command processor alike; the child gets PATH without the others, so that
+// the command processor finds the same program.
+class ProgramsOnPath : public PosixScratch {
+ protected:
+  void SetUp() override {
+    PosixScratch::SetUp();
+    const char* path = std::getenv("PATH");
+    savedPath_ = path != nullptr ? path : "";
+    bin_ = (scratchDir() / "bin").string();
+    for (const char* folder : {"bin", "rel", "sub"}) {
+      fs::create_directory(folder);
+      makeScript(std::string(folder) + "/tool", folder);
+    }
+    makeScript("tool", "cwd");
+    makeScript("sh", "cwd-sh");
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    PosixScratch::TearDown();
+  }
+  static void makeScript(const std::string& path, const std::string& says) {
+    writeBytes(path, "#!/bin/sh\necho " + says + "\n: > " + fs::current_path().string() + "/ran-" +
+                         says + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  bool anyRan() const {
+    for (const std::string& name : namesInDir())
+      if (name.rfind("ran-", 0) == 0 && name != "ran-bin")
+        return true;
+    return false;
+  }
+
+  std::string savedPath_;
+  std::string bin_;
+};
+
+TEST_F(ProgramsOnPath, OnlyAbsoluteEntriesAreSearchedAndTheChildGetsThoseAlone) {
+  struct Case {
+    std::string path;
+    bool found;          // tool is bin/tool
+    std::string passed;  // PATH as the child sees it
+    bool shellFound;     // sh is /bin/sh
+  } const cases[] = {
+      {".:" + bin_ + ":/bin", true, bin_ + ":/bin", true},
+      {":" + bin_ + "::/bin:", true, bin_ + ":/bin", true},
+      {"rel:./sub:" + bin_ + ":/bin", true, bin_ + ":/bin", true},
+      {"/bin:" + bin_ + "/:.", true, "/bin:" + bin_ + "/", true},
+      {".:rel:/bin", false, "/bin", true},
+      {"", false, "", false},
+      {".", false, "", false},
+  };
+  for (const Case& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(dos::cleanedPath(), c.passed) << c.path;
+    EXPECT_EQ(dos::findProgramOnPath("tool"),
+              c.found ? std::optional<std::string>(bin_ + "/tool") : std::nullopt)
+        << c.path;
+    dos::ProgramCall call;
+    call.words = {"tool"};
+    call.outputLimit = 1000;
+    const dos::ProgramResult program = dos::runProgram(call);
+    EXPECT_EQ(program.outcome,
+              c.found ? dos::ProgramResult::Outcome::Exited : dos::ProgramResult::Outcome::NotFound)
+        << c.path;
+    EXPECT_EQ(program.output, c.found ? "bin\n" : "") << c.path;
+    // With no entry left, PATH is a file that holds no program: an empty
+    // one would stand for the current directory.
+    call.words = {"/bin/sh", "-c", "printf %s \"$PATH\""};
+    EXPECT_EQ(dos::runProgram(call).output, c.passed.empty() ? "/dev/null" : c.passed) << c.path;
+    // The command processor by its bare name, as COMSPEC may give it: found
+    // in /bin, never in the current directory; and what it runs finds the
+    // same tool.
+    ::setenv("COMSPEC", "sh", 1);
+    const dos::CommandResult command = runLine("tool 2>/dev/null; printf %s \"$PATH\"");
+    EXPECT_EQ(command.outcome, c.shellFound ? dos::CommandResult::Outcome::Exited
+                                            : dos::CommandResult::Outcome::NotStarted)
+        << c.path;
+    if (command.started()) {
+      EXPECT_EQ(command.output, (c.found ? "bin\n" : "") + c.passed) << c.path;
+    }
+    EXPECT_FALSE(anyRan()) << c.path;
+  }
+}

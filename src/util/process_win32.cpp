@@ -123,90 +123,39 @@ std::wstring quotedForArgv(const std::wstring& word) {
   return quoted + L"\"";
 }
 
-bool isOrdinaryHostFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !isDirectory(attributes);
+// The program's file as findProgramOnPath finds it, or empty.
+std::wstring findProgram(const std::string& name, StartedBy by) {
+  const std::optional<std::string> found = findProgramOnPath(name, by);
+  return found ? toWide(*found) : std::wstring();
 }
 
-// A folder of PATH that leads from a drive's root or a share: a relative one
-// would lead from the current directory, which may be a file area.
-bool isAbsoluteFolder(const std::wstring& folder) {
-  return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
-         (folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
-}
-
-std::vector<std::wstring> pathFolders() {
-  std::vector<std::wstring> folders;
-  const std::wstring path = toWide(getEnv("PATH").value_or(""));
-  for (std::wstring::size_type start = 0; start <= path.size();) {
-    std::wstring::size_type end = path.find(L';', start);
-    if (end == std::wstring::npos)
-      end = path.size();
-    std::wstring folder = path.substr(start, end - start);
-    folder.erase(std::remove(folder.begin(), folder.end(), L'"'), folder.end());
-    if (isAbsoluteFolder(folder))
-      folders.push_back(folder);
-    start = end + 1;
-  }
-  return folders;
-}
-
-// The program's file: a name with a directory part as it is, else the first
-// one found in the folders of PATH that lead from a root (never the current
-// directory, which may be a file area), tried with each of the extensions.
-std::wstring findProgram(const std::string& name, const std::vector<std::wstring>& extensions) {
-  const std::wstring wide = toWide(name);
-  std::vector<std::wstring> candidates;
-  if (name.find_first_of("\\/:") != std::string::npos) {
-    candidates.push_back(wide);
-    for (const std::wstring& extension : extensions)
-      candidates.push_back(wide + extension);
-  } else {
-    for (std::wstring folder : pathFolders()) {
-      if (folder.back() != L'\\' && folder.back() != L'/')
-        folder += L'\\';
-      for (const std::wstring& extension : extensions)
-        candidates.push_back(folder + wide + extension);
-    }
-  }
-  for (const std::wstring& candidate : candidates)
-    if (isOrdinaryHostFile(candidate))
-      return candidate;
-  return {};
-}
-
-// The extensions that cmd.exe tries, as PATHEXT lists them.
-std::vector<std::wstring> commandExtensions() {
-  std::vector<std::wstring> extensions;
-  const std::wstring list = toWide(getEnv("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD"));
-  for (std::wstring::size_type start = 0; start < list.size();) {
-    std::wstring::size_type end = list.find(L';', start);
-    if (end == std::wstring::npos)
-      end = list.size();
-    if (end > start && list[start] == L'.')
-      extensions.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return extensions;
+bool isNamed(const std::wstring& name, std::wstring_view wanted) {
+  return ::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), wanted.data(),
+                                static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The run's environment with NoDefaultCurrentDirectoryInExePath set, so that
 // the command processor, and what it starts, never runs a program of the
-// current directory; as a block for CreateProcessW, sorted by name.
+// current directory, and PATH as cleanedPath() gives it, so that it finds
+// the program the run found; as a block for CreateProcessW, sorted by name.
 std::wstring environmentBlock() {
   constexpr std::wstring_view setting = L"NoDefaultCurrentDirectoryInExePath";
+  constexpr std::wstring_view pathName = L"PATH";
   std::vector<std::wstring> entries;
+  bool hasPath = false;
   if (LPWCH block = ::GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
       const std::wstring text = entry;
       const std::wstring name = text.substr(0, text.find(L'=', 1));
-      if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), setting.data(),
-                                 static_cast<int>(setting.size()), TRUE) != CSTR_EQUAL)
+      hasPath = hasPath || isNamed(name, pathName);
+      if (!isNamed(name, setting) && !isNamed(name, pathName))
         entries.push_back(text);
     }
     ::FreeEnvironmentStringsW(block);
   }
   entries.push_back(std::wstring(setting) + L"=1");
+  if (hasPath)
+    entries.push_back(std::wstring(pathName) + L"=" + toWide(cleanedPath()));
   std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
     const std::wstring nameA = a.substr(0, a.find(L'=', 1)), nameB = b.substr(0, b.find(L'=', 1));
     return ::CompareStringOrdinal(nameA.c_str(), static_cast<int>(nameA.size()), nameB.c_str(),
@@ -256,6 +205,7 @@ struct ChildStart {
   Handle input;  // its standard input, or none: the null device
   ErrorsGo errors = ErrorsGo::Dropped;
   const std::wstring* environment = nullptr;
+  std::wstring directory;  // the folder it runs in, or empty: the current one
   DWORD flags = 0;
 };
 
@@ -324,10 +274,10 @@ StartedChild spawnChild(ChildStart start) {
   PROCESS_INFORMATION process{};
   const DWORD flags =
       start.flags | CREATE_SUSPENDED | (start.environment ? CREATE_UNICODE_ENVIRONMENT : DWORD{0});
-  if (!::CreateProcessW(start.application.empty() ? nullptr : start.application.c_str(),
-                        start.commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        start.environment ? environment.data() : nullptr, nullptr, &startup,
-                        &process))
+  if (!::CreateProcessW(
+          start.application.empty() ? nullptr : start.application.c_str(), start.commandLine.data(),
+          nullptr, nullptr, TRUE, flags, start.environment ? environment.data() : nullptr,
+          start.directory.empty() ? nullptr : start.directory.c_str(), &startup, &process))
     return nullptr;
   child->process.reset(process.hProcess);
   child->thread.reset(process.hThread);
@@ -342,21 +292,10 @@ StartedChild spawnChild(ChildStart start) {
 
 }  // namespace
 
-std::optional<std::string> findOnPath(const std::string& program) {
-  // The extensions cmd.exe tries, then the name as it is, as COMSPEC may
-  // give it.
-  std::vector<std::wstring> extensions = commandExtensions();
-  extensions.push_back(L"");
-  const std::wstring found = findProgram(program, extensions);
-  if (found.empty())
-    return std::nullopt;
-  return toOem(found);
-}
-
 StartedChild startCommandProcessor(const std::string& comspec, const CommandCall& call,
                                    CommandResult::Outcome& failure) {
   failure = CommandResult::Outcome::NotStarted;
-  const std::wstring processor = findProgram(comspec, {L"", L".exe"});
+  const std::wstring processor = findProgram(comspec, StartedBy::Run);
   if (processor.empty())
     return nullptr;
   // The program of the line is found here, on PATH as cmd.exe would find
@@ -364,9 +303,9 @@ StartedChild startCommandProcessor(const std::string& comspec, const CommandCall
   // file area is never run in place of the archiver.
   const std::string::size_type blank = call.line.find(' ');
   const std::string program = call.line.substr(0, blank);
-  const std::wstring found = findProgram(program, commandExtensions());
-  const std::optional<std::string> quoted = quoteForCommandLine(toOem(found));
-  if (found.empty() || !quoted) {
+  const std::optional<std::string> found = findProgramOnPath(program, StartedBy::CommandProcessor);
+  const std::optional<std::string> quoted = found ? quoteForCommandLine(*found) : std::nullopt;
+  if (!quoted) {
     failure = CommandResult::Outcome::NotFound;
     return nullptr;
   }
@@ -381,6 +320,7 @@ StartedChild startCommandProcessor(const std::string& comspec, const CommandCall
       return nullptr;
   }
   start.errors = call.errorsApart ? ErrorsGo::Apart : ErrorsGo::WithOutput;
+  start.directory = toWide(call.directory);
   const std::wstring environment = environmentBlock();
   start.environment = &environment;
   return spawnChild(std::move(start));
@@ -399,7 +339,7 @@ StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
       return nullptr;
     words[call.fileWord] = path;
   }
-  const std::wstring program = findProgram(words[0], {L".exe", L""});
+  const std::wstring program = findProgram(words[0], StartedBy::Run);
   if (program.empty()) {
     result.outcome = ProgramResult::Outcome::NotFound;
     return nullptr;
@@ -411,6 +351,8 @@ StartedChild startProgram(const ProgramCall& call, ProgramResult& result) {
     start.commandLine += L" " + quotedForArgv(toWide(words[i]));
   start.errors = call.errorsToo ? ErrorsGo::WithOutput : ErrorsGo::Dropped;
   start.flags = CREATE_NO_WINDOW;
+  const std::wstring environment = environmentBlock();
+  start.environment = &environment;
   return spawnChild(std::move(start));
 }
 
@@ -436,6 +378,9 @@ ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
   // Anonymous pipes cannot be waited on: they are looked at in turn, and
   // while they are empty the process is waited for a moment.
   for (;;) {
+    // Seen before the pipes are, so that what it wrote before it ended is
+    // in them.
+    const bool ended = ::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0;
     bool open = false;
     for (const ChildStream stream : {ChildStream::Output, ChildStream::Errors}) {
       Handle& pipe = stream == ChildStream::Output ? child.output : child.errors;
@@ -457,13 +402,13 @@ ChildRead readChild(HostChild& child, char* buffer, std::size_t size,
     }
     if (!open)
       return {ChildRead::Kind::Ended, ChildStream::Output, 0};
+    // The pipes are empty but open: what the child left in its job holds
+    // them.
+    if (ended)
+      return {ChildRead::Kind::ChildEnded, ChildStream::Output, 0};
     if (pastDeadline(deadline))
       return {ChildRead::Kind::TimedOut, ChildStream::Output, 0};
-    const DWORD pause = millisecondsLeft(deadline, 10);
-    if (::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0)
-      ::Sleep(pause);
-    else
-      ::WaitForSingleObject(child.process.get(), pause);
+    ::WaitForSingleObject(child.process.get(), millisecondsLeft(deadline, 10));
   }
 }
 
@@ -480,6 +425,9 @@ ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline
   if (::WaitForSingleObject(child.process.get(), millisecondsLeft(deadline, INFINITE)) !=
       WAIT_OBJECT_0)
     return {ChildExit::Kind::TimedOut, 0};
+  // What it left running in its job goes with it.
+  if (child.job.isOpen())
+    ::TerminateJobObject(child.job.get(), 1);
   DWORD exitCode = 0;
   if (!::GetExitCodeProcess(child.process.get(), &exitCode))
     return {ChildExit::Kind::Lost, 0};

@@ -105,6 +105,16 @@ TEST_F(CommandProcessor, AProgramOfTheCurrentDirectoryIsNeverRun) {
   const dos::CommandResult notFound = runLine("pkzip -z TOOLBOX");
   EXPECT_EQ(notFound.outcome, dos::CommandResult::Outcome::NotFound);
   EXPECT_EQ(notFound.output, "");
+  // The processor gets PATH without its relative entries, so that it finds
+  // the program the run found.
+  writeBytes(scratchDir() / "BIN" / "showpath.bat", "@echo %PATH%\r\n");
+  ASSERT_TRUE(::SetEnvironmentVariableW(
+      path.c_str(), (L".;rel;J:;" + bin + L";" + std::wstring(saved, length)).c_str()));
+  const std::string cleaned = dos::cleanedPath();
+  EXPECT_EQ(cleaned.rfind((scratchDir() / "BIN").string() + ";", 0), 0u) << cleaned;
+  const dos::CommandResult shown = runLine("showpath");
+  EXPECT_TRUE(shown.succeeded());
+  EXPECT_EQ(shown.output, cleaned + "\r\n");
   ::SetEnvironmentVariableW(path.c_str(), std::wstring(saved, length).c_str());
 }
 

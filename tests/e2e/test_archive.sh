@@ -61,7 +61,8 @@ make_file_area() {
 begin "-c: each kind gets its command line and the record as its archiver needs it"
 make_file_area
 use_recording_fakes
-run_labelist "$AREA/LIST" "$AREA/dl/" -c
+mkdir -p tmp
+TMPDIR=$AREA/tmp run_labelist "$AREA/LIST" "$AREA/dl/" -c
 expect_status 0
 # The command processor gets the lines without their redirections: the
 # program feeds the archiver's standard input and gathers its output.
@@ -71,15 +72,18 @@ expect_lines \
   'pkzip -z FOO' \
   'pkzip -z Lower' \
   'zoo -comment QUX'
-dl=$(cd dl && pwd -P)
-for n in 1 2 3 4 5; do expect_output "log/$n.cwd" words "$dl"; done
-# "comment" is in the work directory for ARJ and PAK alone, which open it
-# by name; no other scratch file is made for any of them.
+# Each runs in the area's private folder (under TMPDIR, for the user alone,
+# gone after the run) on a copy of the archive under its own name, with
+# "comment" beside it for ARJ and PAK alone, which open it by name; nothing
+# of the file area is there, and no other scratch file is made.
+private=$(cat log/1.cwd)
+[[ $private == "$AREA/tmp/labelist-"* ]] || fail "the archivers ran in $private"
+expect_absent "$private"
 for n in 1 2 3 4 5; do
-  want=no; [ $n -le 2 ] && want=yes
-  got=no; grep -qx comment "log/$n.dir" && got=yes
-  [ "$got" = $want ] || fail "call $n: comment in the work directory: $got"
-  ! grep -qxE 'tcomment|VEXtest|VEXzoo|labelist' "log/$n.dir" || fail "call $n saw $(cat "log/$n.dir")"
+  expect_output "log/$n.cwd" words "$private"
+  expect_output "log/$n.mode" words 700
+  expected=("${ARCHIVES[$((n - 1))]}"); [ $n -le 2 ] && expected+=(comment)
+  expect_output "log/$n.dir" words "${expected[@]}"
 done
 # ARJ is pointed to "comment" whole, with its empty first line.
 expect_output log/1.argv words arj c BAR -zcomment

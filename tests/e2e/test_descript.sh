@@ -95,8 +95,13 @@ for row in "${case_rows[@]}"; do
   run_labelist "$AREA/LIST" dl/ -4
   expect_status 0
   # No descript.ion, in any letter case, is a file of the loop.
-  lines=("labelist: files taken 6, skipped as marked 0, with a record 5, without 1"
+  # The entries and records of files that are not in dl/ are named: those
+  # of the file taken, when it was there, and those of the list.
+  lines=("labelist: $AREA/LIST holds 3 records of files that are not in dl/: file10.zip, file550.zip, BRANDNEW.ZIP"
+    "labelist: files taken 6, skipped as marked 0, with a record 5, without 1"
     'labelist: descript.ion entries set 5, refused 0')
+  [[ ",$names," != *",$taken,"* ]] ||
+    lines=("labelist: dl/$taken holds 3 entries of files that are not in dl/: other.txt, readme.txt, last.zip" "${lines[@]}")
   [ "$note" = - ] || lines=("labelist: ${note//_/ }" "${lines[@]}")
   expect_stderr_lines "${lines[@]}"
   for f in "${files[@]}"; do

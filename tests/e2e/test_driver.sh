@@ -130,7 +130,8 @@ BAR.ARJ
 FOO.ZIP
 README
 EOT
-expect_stderr <<'EOT'
+expect_stderr <<EOT
+labelist: $AREA/dl/DESCRIPT.ION holds 1 entry of files that are not in $AREA/dl/: OLD.ZIP
 labelist: files taken 3, skipped as marked 0, with a record 3, without 0
 labelist: descript.ion entries set 3, refused 0; records appended 3
 EOT

@@ -198,4 +198,51 @@ else
   (cd links && arj t TOOL.ARJ < /dev/null > /dev/null) || fail "arj t fails on TOOL.ARJ"
 fi
 
+begin "a full state directory: the journal's writes fail; the run says so once and goes on, and a run killed then blocks no later one"
+mkdir -p dl state tmp bin log
+mount -t tmpfs -o size=64k tmpfs "$AREA/state" || exit 2
+MOUNTS+=("$AREA/state")
+dd if=/dev/zero of=state/filler bs=1k count=1024 status=none 2> /dev/null
+export XDG_STATE_HOME=$AREA/state TMPDIR=$AREA/tmp
+for name in A.ARJ B.PAK C.ZIP; do put "dl/$name" "original $name"; done
+printf '%-14s%7s  %-8s  %s\r\n' A.ARJ 1 03-15-91 'The A tool' B.PAK 2 03-15-91 'The B tool' \
+  C.ZIP 3 03-15-91 'The C tool' > LIST
+# The archivers on PATH; arj, while $AREA/hold is there, notes its process
+# group and waits.
+use_fakes
+export FAKE_LOG=$AREA/log PATH=$AREA/bin:$PATH
+cat > bin/arj << EOF
+#!/bin/sh
+if [ -e "$AREA/hold" ]; then
+  cut -d' ' -f5 /proc/\$\$/stat > "$AREA/holding.group"
+  sleep 30
+fi
+exec "$E2E_DIR/fakes/arj" "\$@"
+EOF
+chmod +x bin/arj
+journal_lines() { grep -c 'cannot keep the journal' "$AREA/.stderr"; }
+# A run killed while arj waits, the journal unwritten: nothing of it is
+# left in the area.
+: > hold
+"$LABELIST_BIN" "$AREA/LIST" dl/ -c > .stdout 2> .stderr < /dev/null &
+run=$!
+for i in $(seq 1 300); do [ -s holding.group ] && break; sleep 0.05; done
+[ -s holding.group ] || fail "arj was never started"
+kill -KILL "$run"
+wait "$run" 2> /dev/null
+kill -KILL -- "-$(cat holding.group)" 2> /dev/null
+rm -f hold
+ls -A dl > in-area
+expect_output in-area printf '%s\n' A.ARJ B.PAK C.ZIP
+# The next run, on the same full state directory: every archive gets its
+# comment, and the lost journal is said once.
+run_labelist "$AREA/LIST" dl/ -c
+expect_status 0
+[ "$(journal_lines)" -eq 1 ] || fail "the lost journal is said $(journal_lines) times: $(cat .stderr)"
+expect_stderr_has "No space left on device"
+for name in A.ARJ B.PAK C.ZIP; do grep -q "^$name " "dl/$name" || fail "$name got no comment"; done
+ls -A dl > in-area
+expect_output in-area printf '%s\n' A.ARJ B.PAK C.ZIP
+unset XDG_STATE_HOME TMPDIR
+
 finish

@@ -179,12 +179,11 @@ for name in 'COMMENT' 'LABELIST' 'TCOMMENT' 'Comment' 'VEXZOO' 'vextest'; do
 done
 expect_absent dl/comment dl/tcomment
 
-# A name that the run needs for a file of its own, taken by anything: only
-# the steps that need it fail, and the run goes on. That is "comment" alone,
-# for the archivers on PATH that open it by name (ARJ and PAK); the names of
-# the DOS lines' redirections (tcomment, VEXtest, VEXzoo, labelist) are no
-# files of the run any more. What holds the name is never touched, nor
-# anything it leads to.
+# A name the fixed command lines show, taken by anything: nothing fails.
+# The archivers on PATH work in the run's private folder, where "comment"
+# lies for ARJ and PAK, which open it by name; the names of the DOS lines'
+# redirections (tcomment, VEXtest, VEXzoo, labelist) are no files of the run
+# at all. What holds the name is never touched, nor anything it leads to.
 taken_cases=(
   # options  name               kind
   "-c        comment            fifo"
@@ -202,7 +201,7 @@ taken_cases=(
 for row in "${taken_cases[@]}"; do
   read -r options name kind <<< "$row"
   options=${options//_/ }
-  begin "$kind '$name' in the area under $options: only the steps that need the name fail"
+  begin "$kind '$name' in the area under $options: nothing fails, and it is left alone"
   area A.ZIP B.PAK C.ZOO D.ARJ
   mkdir -p elsewhere; put elsewhere/target 'target'
   case $kind in
@@ -216,23 +215,51 @@ for row in "${taken_cases[@]}"; do
   taken_before=$(stat -c '%F %s %Y %N' "dl/$name"); target_before=$(snapshot elsewhere)
   # shellcheck disable=SC2086
   STATUS=0; timeout 30 "$LABELIST_BIN" "$AREA/LIST" dl/ $options > .stdout 2> .stderr < /dev/null || STATUS=$?
-  if [ "$name" = comment ] && [[ $options == *-c* ]]; then
-    expect_status 1
-    expect_lines LABELIST.err 'Compression program reports errors in following files' B.PAK D.ARJ
-    expect_output "$FAKE_LOG/lines" printf '%s\n' 'pkzip -z A' 'zoo -comment C'
-    for n in B.PAK D.ARJ; do
-      expect_file "dl/$n" "original $n"
-      expect_stderr_has "labelist: $n: not run: the work directory holds \"comment\" already"
-    done
-    for n in A.ZIP C.ZOO; do grep -q "^$n " "dl/$n" || fail "$n got no comment"; done
-  else
-    expect_status 0
-    expect_absent LABELIST.err
-    [ "$(wc -l < "$FAKE_LOG/lines")" -eq 4 ] || fail "not every archive went to its archiver: $(cat "$FAKE_LOG/lines")"
+  expect_status 0
+  expect_absent LABELIST.err
+  [ "$(wc -l < "$FAKE_LOG/lines")" -eq 4 ] || fail "not every archive went to its archiver: $(cat "$FAKE_LOG/lines")"
+  if [[ $options == *-c* ]]; then
+    for n in A.ZIP B.PAK C.ZOO D.ARJ; do grep -q "^$n " "dl/$n" || fail "$n got no comment"; done
   fi
   [ "$(stat -c '%F %s %Y %N' "dl/$name")" == "$taken_before" ] ||
     fail "$name was touched: $(stat -c '%F %s %Y %N' "dl/$name")"
   expect_unchanged elsewhere "$target_before"
+done
+
+# PATH's relative entries lead from the current directory, the file area:
+# the program passes them over for the programs it starts and for the
+# command processor (COMSPEC=sh, found on PATH), and gives the child PATH
+# without them, so that the command processor finds the same archiver.
+# Uploads named like the programs, where those entries lead, never run.
+path_cases=(
+  # way   options  archives
+  "own    -c       A.ARJ"
+  "own    -d_-4    NEW.ZIP"
+  "path   -c       A.ZIP_B.ARJ_C.PAK_D.ZOO"
+  "path   -g       A.ZIP_B.ARJ"
+)
+for row in "${path_cases[@]}"; do
+  read -r way options archives <<< "$row"
+  options=${options//_/ } archives=${archives//_/ }
+  begin "PATH=.:rel::... with uploads named like the programs, $way way, $options: no upload runs"
+  # shellcheck disable=SC2086
+  area $archives
+  mkdir -p dl/rel
+  for dir in dl dl/rel; do
+    for program in arj lsar unar pkzip pak zoo sh; do
+      printf '#!/bin/sh\n: > "%s/ran-%s"\n' "$AREA" "$program" > "$dir/$program"
+      chmod +x "$dir/$program"
+    done
+  done
+  [ "$way" = own ] || { use_recording_fakes; export COMSPEC=sh; }
+  # shellcheck disable=SC2086
+  PATH=.:rel::$PATH run_labelist "$AREA/LIST" dl/ $options
+  ran=$(ls ran-* 2> /dev/null)
+  [ -z "$ran" ] || fail "an upload ran: $ran"
+  case $way in
+    own) ! grep -q 'not installed\|not on PATH' .stderr || fail "the installed program was not found: $(cat .stderr)" ;;
+    path) [ "$(cat log/count)" -eq "$(wc -w <<< "$archives")" ] || fail "$(cat log/count) archiver calls for $archives" ;;
+  esac
 done
 
 begin "descript.ion that is no regular file: one line, nothing touched"

@@ -95,7 +95,8 @@ before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 0
 expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ARC NEW.ARJ NEW.ZIP NEW.ZOO NOTES.TXT)"
-expect_stderr <<< "$(summary 5 0 4 1; steps 'records imported 4, archives unreadable 0')"
+expect_stderr <<< "labelist: $AREA/FILES.LST holds 1 record of files that are not in up/: OLD.ZIP
+$(summary 5 0 4 1; steps 'records imported 4, archives unreadable 0')"
 all_records() { cat before; for kind in ARC ARJ ZIP ZOO; do diz_record "NEW.$kind" "$(size_of "up/NEW.$kind")"; done; }
 expect_output FILES.LST all_records
 expect_unchanged up "$before_area"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs that end badly: killed with SIGKILL, which leaves what the run made
-# under a name ("comment" for ARJ and PAK on the outside way, arj's private
-# folder, a new archive or descript.ion before it took the old one's place)
+# under a name (the private folder the archivers work in, a new archive or
+# descript.ion before it took the old one's place)
 # for the next run to remove and name; and archivers that never end, which
 # LABELIST_TIMEOUT stops with everything they started.
 source "$(dirname "$0")/lib.sh"
@@ -75,31 +75,35 @@ if ! command -v arj > /dev/null || ! command -v arc > /dev/null || ! command -v 
 fi
 
 # A PAK and a ZIP archive, and a run of -c on the archivers on PATH killed
-# while pak sleeps on its comment.
+# while pak sleeps on its comment, its private folder under $AREA/tmp.
 kill_while_pak_reads_its_comment() {
-  mkdir dl
+  mkdir dl tmp
   make_pak dl/A.PAK
   make_zip dl/B.ZIP
   records A.PAK B.ZIP > LIST
   use_standins
   sleepy pak "$STANDINS/pak"
+  export TMPDIR=$AREA/tmp
   SLEEP=30 start_labelist "$AREA/LIST" dl/ -c
   kill_when_sleeping
 }
 
-begin "killed while PAK reads its comment: the next run removes \"comment\" and names it"
+begin "killed while PAK reads its comment: nothing is left in the area; the next run removes the private folder and names it"
 kill_while_pak_reads_its_comment
-[ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
+ls -A dl > in-area; expect_output in-area printf '%s\n' A.PAK B.ZIP
+left=$(ls -A tmp)
+ls -A "tmp/$left" > in-private; expect_output in-private printf '%s\n' A.PAK comment
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
-expect_stderr_has "removed what a killed run left in $AREA/dl: comment"
-expect_absent dl/comment
+expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
+[ -z "$(ls -A tmp)" ] || fail "left in the temporary folder: $(ls -A tmp)"
 (cd dl && pak /v A) | grep -q '^A.PAK ' || fail "A.PAK got no comment"
 unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
 # A second run finds nothing of the kind.
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 0
 ! grep -q 'removed what' .stderr || fail "a leftover named again: $(cat .stderr)"
+unset TMPDIR
 
 # Every name below the area and the state directory with its kind, mode,
 # size, times of change, inode and bytes.
@@ -112,7 +116,8 @@ area_and_state() {
 
 begin "a dry run leaves every byte of the area, the journal and the state directory as it was, a killed run's leftovers included"
 kill_while_pak_reads_its_comment
-[ -f dl/comment ] || fail "the killed run left no comment behind (it was to be taken)"
+left=$(ls -A tmp)
+[ -n "$left" ] || fail "the killed run left no private folder"
 [ -n "$(ls -A "$XDG_STATE_HOME"/labelist 2> /dev/null)" ] || fail "the killed run left no journal"
 mkdir dl/sub && printf 'text\r\n' > dl/sub/C.TXT
 was=$(area_and_state)
@@ -123,17 +128,19 @@ for options in "-c -4" "-c -4 -tdl/TEXT -m" "-g -d" "-c -4 -r"; do
   [ "$(area_and_state)" = "$was" ] || fail "-n $options changed: $(diff <(echo "$was") <(area_and_state))"
 done
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
-expect_stderr_has "removed what a killed run left in $AREA/dl: comment"
+expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
+unset TMPDIR
 
-begin "killed, then an upload took the name \"comment\": it is left alone, and only ARJ and PAK fail"
+begin "killed, then an upload took the name \"comment\": it is left alone, and nothing fails"
 kill_while_pak_reads_its_comment
 printf 'an upload\r\n' > dl/upload && mv dl/upload dl/comment
 SLEEP=0 run_labelist "$AREA/LIST" dl/ -c
-expect_status 1
-! grep -q 'removed what' .stderr || fail "the upload was taken for a leftover: $(cat .stderr)"
+expect_status 0
 expect_file dl/comment $'an upload\r\n'
-expect_lines LABELIST.err 'Compression program reports errors in following files' A.PAK
+expect_absent LABELIST.err
+(cd dl && pak /v A) | grep -q '^A.PAK ' || fail "A.PAK got no comment"
 unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
+unset TMPDIR
 
 begin "killed while arj works on its private copy: the next run removes the folder and names it"
 mkdir dl tmp
@@ -231,6 +238,43 @@ unzip -z dl/B.ZIP | grep -q '^B.ZIP ' || fail "B.ZIP got no comment"
 # (A process that ended but was not reaped yet shows Z.)
 state=$(sed 's/.*) //' "/proc/$(cat child.pid)/stat" 2> /dev/null | cut -c1)
 [ -z "$state" ] || [ "$state" = Z ] || fail "what the archiver started still runs"
+
+begin "archivers on PATH that leave a process behind: the run goes on as each ends; what stayed in its group is stopped, what left the group goes on"
+mkdir dl
+for name in A B C; do make_zip "dl/$name.ZIP"; done
+records A.ZIP B.ZIP C.ZIP > LIST
+use_standins
+# Each pkzip leaves a sleep in its process group and one in a session of
+# its own (noted once it is there), both holding its output open.
+mkdir -p bin
+cat > bin/pkzip <<EOF
+#!/bin/sh
+sleep 60 &
+echo \$! >> "$AREA/in-group.pids"
+setsid sh -c 'echo \$\$ > "$AREA/left.\$\$"; exec sleep 60' &
+while ! ls "$AREA"/left.* > /dev/null 2>&1; do sleep 0.01; done
+cat "$AREA"/left.* >> "$AREA/left-group.pids"; rm -f "$AREA"/left.*
+exec "$STANDINS/pkzip" "\$@"
+EOF
+chmod +x bin/pkzip
+export PATH=$AREA/bin:$PATH LABELIST_TIMEOUT=20
+started=$(date +%s)
+run_labelist "$AREA/LIST" dl/ -c
+took=$(($(date +%s) - started))
+expect_status 0
+[ "$took" -lt 10 ] || fail "the run took $took seconds"
+for name in A B C; do unzip -z "dl/$name.ZIP" | grep -q "^$name.ZIP " || fail "$name.ZIP got no comment"; done
+[ "$(wc -l < in-group.pids)" -eq 3 ] && [ "$(wc -l < left-group.pids)" -eq 3 ] ||
+  fail "the archivers left $(cat in-group.pids left-group.pids | wc -l) processes, not 6"
+# (A process that ended but was not reaped yet shows Z.)
+for pid in $(cat in-group.pids); do
+  state=$(sed 's/.*) //' "/proc/$pid/stat" 2> /dev/null | cut -c1)
+  [ -z "$state" ] || [ "$state" = Z ] || fail "what stayed in the archiver's group still runs ($pid)"
+done
+for pid in $(cat left-group.pids); do
+  kill -0 "$pid" 2> /dev/null || fail "what left the archiver's group was stopped ($pid)"
+  kill -KILL "$pid" 2> /dev/null
+done
 
 begin "arj started directly, and lsar under -d, stopped past LABELIST_TIMEOUT; the run goes on"
 mkdir dl

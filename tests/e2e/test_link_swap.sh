@@ -5,7 +5,8 @@
 # show ("comment", "tcomment", "VEXtest", "VEXzoo", "labelist") and over the
 # names the new archives are written under, while -c and then -g run over
 # 200 archives with the archivers on PATH. Nothing outside the area may be
-# written, nor any of its bytes read into an archive or the list.
+# written, nor any of its bytes read into an archive or the list; and arj,
+# which opens "comment" by name, opens it in its private folder alone.
 source "$(dirname "$0")/lib.sh"
 
 if ! command -v zip > /dev/null || ! command -v arc > /dev/null || ! command -v perl > /dev/null; then
@@ -52,7 +53,8 @@ snapshot() {
 # swap_trial DIR: a -c run and a -g run under the loop; its result: the
 # entries written or made outside the area, the bytes of the outside file
 # found in the area's archives or the list, and the comment steps that
-# failed (their "comment" taken by a link).
+# failed for their "comment" (none may: the archivers open it in the run's
+# private folder, where no link reaches).
 swap_trial() {
   local dir=$1 kinds=(ZIP PAK ZOO) i name
   mkdir -p "$dir/dl" "$dir/outside" && cd "$dir" || return
@@ -72,7 +74,7 @@ swap_trial() {
   [ "$(snapshot outside)" == "$before" ] || writes=$(diff <(printf '%s\n' "$before") <(snapshot outside) | grep -c '^>')
   # (The links themselves are no files of the area.)
   leaked=$(find dl -maxdepth 1 -type f -exec cat {} + | cat - NEW 2> /dev/null | grep -c SECRET)
-  refused=$(grep -c 'not run: the work directory holds "comment"' c.err)
+  refused=$(grep -c '"comment"' c.err)
   echo "$writes $leaked $refused" > result
 }
 
@@ -89,8 +91,49 @@ for t in $(seq 1 $TRIALS); do
   read -r w l r < "$AREA/trial$t/result"
   writes=$((writes + w)); leaked=$((leaked + l)); refused=$((refused + r))
 done
-echo "    $TRIALS trials: writes outside the area: $writes; bytes from outside in an archive or the list: $leaked; PAK steps whose \"comment\" a link took: $refused"
+echo "    $TRIALS trials: writes outside the area: $writes; bytes from outside in an archive or the list: $leaked; PAK steps failed for their \"comment\": $refused"
 [ "$writes" -eq 0 ] || fail "$writes entries outside the area written or made"
 [ "$leaked" -eq 0 ] || fail "$leaked times the outside file's bytes were read in"
+[ "$refused" -eq 0 ] || fail "$refused comment steps failed for a link over \"comment\""
+
+begin "a link to a file kept from the stranger renamed over \"comment\" while arj on PATH runs, $TRIALS runs: arj opens \"comment\" in its private folder alone, and the file is never read"
+if ! command -v arj > /dev/null || ! command -v strace > /dev/null; then
+  echo "    skipped: arj or strace is not installed"
+else
+  mkdir -p dl outside tmp work
+  printf 'SECRET kept from the stranger\r\n' > outside/target
+  chmod 600 outside/target
+  printf 'hello\n' > work/hello.txt
+  (cd work && arj a sample hello.txt < /dev/null > /dev/null) || exit 2
+  # (arj adds ".arj" to the base it is given.)
+  for i in 1 2 3; do cp work/sample.arj "dl/a$i.arj"; record "a$i.arj"; done > LIST
+  use_outside_archivers
+  export TMPDIR=$AREA/tmp
+  perl -e "$SWAP_LOOP" "$AREA/dl" "$AREA/outside" comment &
+  loop=$!
+  statuses=""
+  for run in $(seq 1 $TRIALS); do
+    # (The leak checker of a sanitizer build cannot work under strace.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=open,openat,creat -o "trace.$run" \
+      "$LABELIST_BIN" "$AREA/LIST" dl/ -c > "c.$run.out" 2> "c.$run.err" < /dev/null
+    statuses+="$? "
+  done
+  kill "$loop"; wait "$loop" 2> /dev/null
+  unset TMPDIR
+  [ "$statuses" = "$(printf '0 %.0s' $(seq 1 $TRIALS))" ] || fail "exit statuses: $statuses ($(cat c.*.err | sort -u))"
+  # Every "comment" opened is the private folder's; the file the links
+  # lead to is never opened.
+  opened=$(grep -h -E '"([^"]*/)?comment"' trace.* | grep -v -E "(<|\")$AREA/tmp/labelist-[A-Za-z]{6}(/|>)" || true)
+  [ -z "$opened" ] || fail "\"comment\" opened outside the private folder: $(head -3 <<< "$opened")"
+  read_by_arj=$(cat trace.* | grep -c -E "<$AREA/tmp/labelist-[A-Za-z]{6}>, \"comment\", O_RDONLY")
+  [ "$read_by_arj" -eq $((TRIALS * 3)) ] || fail "arj read \"comment\" $read_by_arj times in its folder, not $((TRIALS * 3))"
+  ! grep -q 'outside/' trace.* || fail "the stranger's link was followed: $(grep -h outside/ trace.* | head -3)"
+  [ "$(ls -A outside)" = target ] || fail "made outside the area: $(ls -A outside)"
+  ! grep -q SECRET dl/*.arj || fail "an archive holds the secret"
+  for i in 1 2 3; do
+    (cd dl && arj v "a$i.arj" < /dev/null) | grep -q "^a$i.arj " || fail "a$i.arj got no comment"
+  done
+  [ -z "$(ls -A tmp)" ] || fail "left in the temporary folder: $(ls -A tmp)"
+fi
 
 finish

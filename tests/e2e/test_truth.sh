@@ -562,6 +562,7 @@ OLD.ZOO
     skipped: bears the mark
 EOF
 expect_stderr <<EOF
+labelist: $AREA/dl/descript.ion holds 499 entries of files that are not in $AREA/dl/: file001.zip, file002.zip, file003.zip, file004.zip, file005.zip, ... (494 more)
 labelist: dry run: files taken 6, skipped as marked 1, with a record 4, without 1
 labelist: dry run: descript.ion entries set 4, refused 0; archive comments installed 3, failed 0; records appended 4
 EOF

@@ -6,7 +6,8 @@
 //   N.stdin  its standard input, byte for byte
 // "pkzip -z BASE" then rewrites BASE.ZIP (found in any letter case, as the
 // file system does) as "FAKE ZIP", CR LF, and the comment it was given;
-// "arj c ARCHIVE -zFILE" rewrites ARCHIVE as "FAKE ARJ", CR LF, and FILE.
+// "arj c ARCHIVE -zFILE" rewrites ARCHIVE (or ARCHIVE.ARJ) as "FAKE ARJ",
+// CR LF, and FILE.
 // With FAKE_SLEEP set, it first sleeps that many milliseconds.
 #include <fcntl.h>
 #include <io.h>
@@ -86,11 +87,15 @@ int main(int argc, char** argv) {
       std::string(argv[3]).rfind("-z", 0) == 0) {
     std::ifstream in(std::string(argv[3]).substr(2), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (::GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) {
+    // The archive as named, or its base with the extension added.
+    std::string archive = argv[2];
+    if (::GetFileAttributesA(archive.c_str()) == INVALID_FILE_ATTRIBUTES)
+      archive += ".ARJ";
+    if (::GetFileAttributesA(archive.c_str()) == INVALID_FILE_ATTRIBUTES) {
       std::printf("Can't find %s\n", argv[2]);
       return 6;
     }
-    writeFile(argv[2], "FAKE ARJ\r\n" + file);
+    writeFile(archive, "FAKE ARJ\r\n" + file);
   }
   return 0;
 }

@@ -63,6 +63,28 @@ run_with_comspec() {
   tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
 }
 
+# run_with_path VALUE UNIX-DIR ARGS...: as run_in, with PATH set to VALUE by
+# a cmd.exe that then starts the program.
+run_with_path() {
+  local value=$1 dir=$2; shift 2
+  (cd "$dir" && "$WINE" cmd.exe /c "set PATH=$value&& $(windows_path "$LABELIST_EXE") $*") \
+    > "$AREA/.raw" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  tr -d '\r' < "$AREA/.raw" > "$AREA/.stdout"
+}
+
+# The user's temporary folder, as Windows names it and on the Unix side.
+WIN_TEMP=$("$WINE" cmd.exe /c 'echo %TEMP%' 2> /dev/null | tr -d '\r')
+unix_of_c() { local rest=${1#[Cc]:\\}; printf '%s/%s' "$DRIVE_C" "${rest//\\//}"; }
+
+# expect_private_cwd N: call N ran in a folder of the run's own in the
+# user's temporary folder, gone once the run is done; never in the area.
+expect_private_cwd() {
+  local cwd; cwd=$(tr -d '\r' < "$AREA/log/$1.cwd")
+  [[ ${cwd,,} == "${WIN_TEMP,,}"\\labelist-?????? ]] || fail "call $1 ran in $cwd, not in a private folder of $WIN_TEMP"
+  [ ! -e "$(unix_of_c "$cwd")" ] || fail "$cwd is left"
+}
+
 # The DOS attribute letters that cmd's attrib shows for a file, e.g. "H".
 attributes_of() {
   "$WINE" cmd.exe /c attrib "$1" 2> /dev/null | tr -d '\r' | cut -c1-10 | tr -d ' A'
@@ -107,7 +129,7 @@ EOT
 expect_calls 3
 # The archiver takes the name as found: only descript.ion's entry is lowered.
 expect_argv 2 pkzip -z TOOLBOX
-expect_output "$AREA/log/2.cwd" printf 'J:\\DL\n'
+expect_private_cwd 2
 expect_output "$AREA/log/2.stdin" comment_of TOOLBOX.ZIP
 for name in TERM TOOLBOX; do
   expect_output "$J/DL/$name.ZIP" faked_zip "$name.ZIP"
@@ -172,14 +194,60 @@ expect_stdout <<'EOT'
 Working on...
 TOOLBOX.ZIP
 EOT
-expect_output "$AREA/log/1.cwd" printf 'C:\\area\\bbs\n'
+expect_private_cwd 1
 expect_output "$DRIVE_C/area/bbs/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
 expect_file "$C_BBS/TOOLBOX.ZIP" "in C:\\BBS"
 # Started on J:, C's current directory is its root.
 put "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
 run_in "$J/start" 'c:\area\list' 'c:bbs\*.zip' -c
-expect_output "$AREA/log/2.cwd" printf 'C:\\bbs\n'
+expect_private_cwd 2
 expect_file "$DRIVE_C/area/bbs/TOOLBOX.ZIP" "in C:\\AREA\\BBS"
+
+begin_win "the outside way works on private copies: an upload named comment is neither read nor touched"
+mkdir -p "$J/DL"
+put "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+put "$J/DL/TOOLBOX.ZIP" "original TOOLBOX.ZIP"
+put "$J/DL/comment" "SECRET an upload"
+{ record GAMES.ARJ; record TOOLBOX.ZIP; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\GAMES.ARJ' -c
+expect_status 0
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 0
+expect_calls 2
+expect_argv 1 arj c GAMES -zcomment
+expect_argv 2 pkzip -z TOOLBOX
+expect_private_cwd 1
+expect_private_cwd 2
+{ printf 'FAKE ARJ\r\n'; comment_of GAMES.ARJ; } > "$AREA/.want-arj"
+expect_same "$J/DL/GAMES.ARJ" "$AREA/.want-arj"
+expect_output "$J/DL/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_file "$J/DL/comment" "SECRET an upload"
+[ "$(ls -A "$J/DL" | tr '\n' ' ')" = "GAMES.ARJ TOOLBOX.ZIP comment " ] || fail "J:\DL holds $(ls -A "$J/DL")"
+
+begin_win "PATH's relative entries are passed over: programs uploaded where they lead never run"
+make_example_area
+put "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+record GAMES.ARJ >> "$C_BBS/dir4"
+for dir in "$J/DL" "$C_BBS"; do
+  cp "$FAKES/pkzip.exe" "$dir/arj.exe"
+  printf '@echo ran > C:\\PWNED\r\n' > "$dir/PKZIP.BAT"
+done
+# The program's own way finds no arj: ".", "DL" and "J:" lead from the
+# current directory.
+unset LABELIST_ARCHIVERS
+run_with_path '.;DL;J:;bbs' "$C_BBS" 'c:\bbs\dir4' 'j:\dl\GAMES.ARJ' -c
+expect_status 1
+expect_stderr_has 'arj is not installed (no arj on PATH)'
+expect_calls 0
+expect_file "$J/DL/GAMES.ARJ" "original GAMES.ARJ"
+# The outside way finds pkzip where PATH leads from a root.
+use_outside_archivers
+run_with_path ".;J:;$(windows_path "$FAKES");DL" "$C_BBS" 'c:\bbs\dir4' 'j:\dl\TOOLBOX.ZIP' -c
+expect_status 0
+expect_calls 1
+expect_argv 1 pkzip -z TOOLBOX
+expect_output "$J/DL/TOOLBOX.ZIP" faked_zip TOOLBOX.ZIP
+expect_absent "$DRIVE_C/PWNED"
 
 begin_win "archiver runs that cannot be started are logged in the start directory on C:"
 make_example_area
@@ -673,5 +741,89 @@ expect_output "$C_BBS/dir" crlf $'OLD.ZIP 1 01-01-93 Caf\x82' \
 run_in "$C_BBS" 'c:\bbs\dir4' 'j:\new\cafe.zip' -4 --utf8 -q
 expect_status 0
 expect_output "$J/NEW/descript.ion" with_bom $'cafe.zip Caf\xc3\xa9 \xe2\x94\x80'
+
+# Records and descript.ion entries of files that are gone, in each form of
+# the list: named, then taken out by --prune with every other byte kept.
+gone_rows=(
+  # eol    last
+  '\r\n    \r\n'
+  '\n      -'
+)
+for row in "${gone_rows[@]}"; do
+  read -r eol last <<< "$row"
+  [ "$last" = - ] && last=''
+  begin_win "files that are gone (line ends '$eol'): named, then pruned into C:\\BBS\\Gone.Txt with every other byte kept"
+  mkdir -p "$J/DL/SUB"
+  put "$J/DL/KEEP.ZIP" k
+  put "$J/DL/other.arj" o
+  put "$J/DL/ZZZ.ZIP" z
+  lines=('KEEP.ZIP 1234 01-01-91 Kept' 'GONE.ZIP 4321 01-01-91 Deleted upload'
+    '                               | its second line' 'OTHER.ARJ found in other letter case'
+    '"OLD FILE.ZIP" renamed away' 'LOST.ARJ 10 02-02-92 Lost' 'SUB a directory' 'ZZZ.ZIP last')
+  kept=("${lines[0]}" "${lines[3]}" "${lines[6]}" "${lines[7]}")
+  as_list() { local i; for ((i = 1; i < $#; i++)); do printf '%s%b' "${!i}" "$eol"; done; printf '%s%b' "${!#}" "$last"; }
+  as_list "${lines[@]}" > "$C_BBS/dir4"
+  cp "$C_BBS/dir4" "$AREA/list.before"
+  crlf 'keep.zip Kept' 'lost.zip Deleted' 'other.arj found' '"gone two.zip" Renamed' > "$J/DL/descript.ion"
+  run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' -t
+  expect_status 0
+  expect_stderr_has 'j:\dl\descript.ion holds 2 entries of files that are not in j:\dl\: lost.zip, gone two.zip'
+  expect_stderr_has 'holds 3 records of files that are not in j:\dl\: GONE.ZIP, OLD FILE.ZIP, LOST.ARJ'
+  expect_same "$C_BBS/dir4" "$AREA/list.before"
+  run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' '--prune=c:\bbs\Gone.Txt' -q
+  expect_status 0
+  expect_stderr < /dev/null
+  expect_output "$C_BBS/dir4" as_list "${kept[@]}"
+  expect_lines "$J/DL/descript.ion" 'keep.zip Kept' 'other.arj found'
+  expect_lines "$C_BBS/Gone.Txt" 'lost.zip Deleted' '"gone two.zip" Renamed' "${lines[1]}" "${lines[2]}" \
+    "${lines[4]}" "${lines[5]}"
+done
+
+begin_win "a list in capitals over a lower-case area prunes nothing; --prune=j:\\dl\\gone.txt lies in the area: status 2"
+mkdir -p "$J/DL"
+put "$J/DL/tool.zip" t
+crlf 'TOOL.ZIP 10 01-01-91 A tool' > "$C_BBS/dir4"
+cp "$C_BBS/dir4" "$AREA/list.before"
+crlf 'Gone.Zip Gone' > "$J/DL/descript.ion"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' '--prune=j:\dl\gone.txt'
+expect_status 2
+expect_absent "$J/DL/gone.txt"
+expect_lines "$J/DL/descript.ion" 'Gone.Zip Gone'
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' '--prune=c:\bbs\gone.txt'
+expect_status 0
+expect_same "$C_BBS/dir4" "$AREA/list.before"
+expect_file "$J/DL/descript.ion" ''
+expect_lines "$C_BBS/gone.txt" 'Gone.Zip Gone'
+
+begin_win "-r with one list for every area on J:: only what no area holds is pruned"
+mkdir -p "$J/BBS/A" "$J/BBS/B/C"
+put "$J/BBS/A/X.ZIP" x
+put "$J/BBS/B/C/Y.ZIP" y
+crlf 'X.ZIP in a' 'Y.ZIP in c, below b' 'Z.ZIP in no area' > "$C_BBS/all"
+run_in "$C_BBS" 'c:\bbs\all' 'j:\bbs' -r '--prune=c:\bbs\gone.txt'
+expect_status 0
+expect_stderr_has 'holds 1 record of files that are not in any area of j:\bbs\: Z.ZIP'
+expect_lines "$C_BBS/all" 'X.ZIP in a' 'Y.ZIP in c, below b'
+expect_lines "$C_BBS/gone.txt" 'Z.ZIP in no area'
+
+begin_win "--no-description: a placeholder record made, the file left unmarked, the real record installed once written"
+mkdir -p "$J/DL"
+put "$J/DL/A.ZIP" a
+put "$J/DL/NEW.ZIP" new
+touch -m -d '2020-01-01 10:00:00' "$J/DL/A.ZIP" "$J/DL/NEW.ZIP"
+crlf 'A.ZIP 1 01-01-20 Has its record' > "$C_BBS/dir4"
+export LABELIST=23:59:29
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -4 -m '--no-description=No description yet'
+expect_status 0
+expect_lines "$C_BBS/dir4" 'A.ZIP 1 01-01-20 Has its record' 'NEW.ZIP 3 01-01-20 No description yet'
+expect_lines "$J/DL/descript.ion" 'a.zip Has its record' 'new.zip No description yet'
+[ "$(date -r "$J/DL/A.ZIP" '+%T')" = "23:59:58" ] || fail "A.ZIP is not marked"
+[ "$(date -r "$J/DL/NEW.ZIP" '+%T')" = "10:00:00" ] || fail "NEW.ZIP was marked"
+crlf 'A.ZIP 1 01-01-20 Has its record' 'NEW.ZIP 3 01-01-20 A new game' > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -4 -m '--no-description=No description yet'
+expect_status 0
+expect_lines "$J/DL/descript.ion" 'a.zip Has its record' 'new.zip A new game'
+[ "$(date -r "$J/DL/NEW.ZIP" '+%T')" = "23:59:58" ] || fail "NEW.ZIP is not marked"
+unset LABELIST
 
 finish

@@ -2,6 +2,7 @@
 # under the folder $FAKE_LOG, as call number N:
 #   N.argv   the program's name and its arguments, one a line
 #   N.cwd    the working directory
+#   N.mode   the working directory's permissions, in octal
 #   N.dir    the names in the working directory when it started
 #   N.stdin  its standard input, byte for byte
 #   N.file   the comment file it was pointed to (arj -z, pak @), if any
@@ -21,6 +22,7 @@ fake_begin() {
   call=$fake_log/$count
   printf '%s\n' "$@" > "$call.argv"
   pwd -P > "$call.cwd"
+  stat -c %a . > "$call.mode"
   ls -A > "$call.dir"
   cat > "$call.stdin"
   if [ -n "${FAKE_TEXT:-}" ]; then cat "$FAKE_TEXT" > "$call.text" 2> /dev/null; fi

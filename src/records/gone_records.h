@@ -1,0 +1,56 @@
+// The records of a list whose files are gone: a record whose first line
+// holds none of the names of the areas' files, by the record search's own
+// rule (list_scan.h: the quoted form of a name with blanks, then the name
+// as it stands, each in any letter case). They are found in the list's
+// bytes as they are on disk, so that taking them out keeps every other
+// byte.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The names of the files of one or more areas.
+class NamesPresent {
+ public:
+  void add(const std::string& name);
+  void add(const std::vector<std::string>& names);
+  // Takes in all of `other`'s names, which it moves rather than copies.
+  void add(NamesPresent&& other);
+  // Whether the line, a record's first line as read, is the record of one
+  // of the names.
+  bool findsNameFor(std::string_view line) const;
+  // Whether a name equals one of them, letter case of A-Z ignored (a
+  // descript.ion entry's name).
+  bool holds(std::string_view name) const;
+
+ private:
+  // Each name under the key a line that holds it has (list_index.h), A-Z
+  // taken as a-z: its quoted form, and its first word where its bare form
+  // can be found.
+  std::unordered_multimap<std::string, std::string> byKey_;
+  std::unordered_multimap<std::string, std::string> byName_;
+};
+
+struct GoneRecord {
+  std::string name;                // the name the record holds, without quotes
+  std::vector<std::string> lines;  // its lines as read, without line ends
+  std::size_t begin = 0;           // where its bytes begin in the list
+  std::size_t end = 0;             // and where they end, line end included
+};
+
+// The records of the list's bytes whose name `wanted` takes and that find
+// none of the names present, in file order. Lines end at LF; a CR is no
+// part of a line as read; a Ctrl-Z ends the records.
+std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
+                                    const std::function<bool(const std::string&)>& wanted);
+
+// The bytes without those records; all else as it was.
+std::string withoutRecords(std::string_view bytes, const std::vector<GoneRecord>& gone);
+
+// A line of names for a message: the first `shown` of them, then how many
+// more there are ("A.ZIP, B.ARJ, ... (7 more)").
+std::string firstNames(const std::vector<std::string>& names, std::size_t shown = 5);
