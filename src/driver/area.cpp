@@ -77,11 +77,7 @@ bool makesFiles(const Options& options, const std::vector<std::string>& names) {
 // A journal that cannot be kept is said once in the run, where an area's
 // steps make files.
 void reportJournalProblem(const Pass& pass, const std::string& reason) {
-  if (pass.run.journalReported)
-    return;
-  pass.run.notice("cannot keep the journal of the run's own files (" + reason +
-                  "); what a killed run leaves is not removed by the next run");
-  pass.run.journalReported = true;
+  pass.run.journalProblem(reason);
 }
 
 // --catalogue replaces the -t file: never the area's list.
@@ -102,11 +98,26 @@ AreaOutcome refuse(const Pass& pass, const std::string& reason) {
   return AreaOutcome::Refused;
 }
 
-// The marks of the files whose work all landed.
+// The marks of the files whose work all landed; one whose record waits for
+// the shared list is held, in the area's folder, until that list landed.
 void stampMarks(const Pass& pass, Area& area) {
-  for (const Area::Mark& mark : area.marksToStamp)
-    if (!pass.runner.restoreStamp(dos::Exact(mark.name), mark.stamp))
+  std::optional<dos::HeldFolder> here;
+  for (const Area::Mark& mark : area.marksToStamp) {
+    if (mark.waitsForList) {
+      if (!here) {
+        Result<dos::HeldFolder> current = dos::HeldFolder::current();
+        if (!current) {
+          pass.run.fail("cannot mark " + area.logName(mark.name) + ": " + current.reason());
+          continue;
+        }
+        here.emplace(current.take());
+      }
+      pass.run.marksAfterList.push_back(
+          {area.logName(mark.name), dos::FileInFolder(*here, mark.name), mark.stamp});
+    } else if (!pass.runner.restoreStamp(dos::Exact(mark.name), mark.stamp)) {
       pass.run.fail("cannot mark " + area.logName(mark.name));
+    }
+  }
   area.marksToStamp.clear();
 }
 

@@ -45,6 +45,9 @@ class RunSteps : public scratch_test::ScratchDirTest {
     services.openJournal = [this] {
       return dos::Journal::ofCurrentDirectoryIn(state_.root().string());
     };
+    services.openFolderJournal = [this](const dos::HeldFolder& folder) {
+      return dos::Journal::ofFolderIn(folder, state_.root().string());
+    };
     if (stopSignal_)
       services.stopSignal = stopSignal_;
     services.findProgram = [this](const std::string& program) -> std::optional<std::string> {

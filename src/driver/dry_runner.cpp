@@ -139,6 +139,10 @@ bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
   return true;
 }
 
+bool DryRunner::restoreStamp(const dos::FileInFolder&, const dos::FileStamp&) {
+  return true;
+}
+
 void DryRunner::updateRecord(Run& run, Area& area, const RecordUpdate& update) {
   show(run, "update in " + area.list.name() + ": " + update.line);
 }

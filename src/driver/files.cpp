@@ -77,11 +77,13 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
       catalogueMarkedFile(run, area, runner, name, asRead);
     return;
   }
+  const int updatedBefore = area.summary.recordsUpdated;
   const FileSteps steps = processFile(options, run, area, runner, name, asRead);
   if (steps.archiverRewrote && timeChanged(found, asRead) && !runner.restoreStamp(found, asRead))
     run.fail("cannot restore the time stamp of " + name);
   if (mark && steps.hadRecord && !steps.failed && !steps.placeholder)
-    area.marksToStamp.push_back({name, stamp});
+    area.marksToStamp.push_back(
+        {name, stamp, !area.rewritesList && area.summary.recordsUpdated > updatedBefore});
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "driver/descriptions.h"
 #include "driver/error_log.h"
 #include "driver/paths.h"
+#include "util/held_folder.h"
 #include "util/journal.h"
 #include "util/names.h"
 #include "util/replace.h"
 #include "util/result.h"
 #include "util/session.h"
+#include "util/text.h"
 #include "util/text_stream.h"
 
 namespace {
@@ -33,6 +35,38 @@ bool saveDescriptions(Run& run, Area& area) {
     return true;
   run.fail("descript.ion was not updated: " + saved.reason());
   return false;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool startsWithByteOrderMark(const std::vector<unsigned char>& bytes) {
+  return afterByteOrderMark(
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) != 0;
+}
+
+// The journal of the folder a file the run replaces lies in, where that is
+// no area in hand; what a killed run left there is removed first, and said.
+std::optional<dos::Journal> folderJournal(Run& run, const dos::HeldFolder& folder,
+                                          const std::string& file) {
+  Result<dos::Journal> journal = run.openFolderJournal(folder);
+  if (!journal) {
+    run.journalProblem(journal.reason());
+    return std::nullopt;
+  }
+  const std::vector<std::string> removed = journal->removeLeftovers();
+  if (!removed.empty())
+    run.notice("removed what a killed run left beside " + file + ": " + joinNames(removed));
+  return journal.take();
+}
+
+// The folder's journal done with: its file goes, and what could not be
+// written in it is said.
+void finishFolderJournal(Run& run, std::optional<dos::Journal>& journal) {
+  if (!journal)
+    return;
+  if (journal->lost())
+    run.journalProblem(*journal->lost());
+  journal->finish();
 }
 
 }  // namespace
@@ -160,16 +194,48 @@ bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stam
   return dos::setFileTime(file, stamp);
 }
 
+bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
+  return dos::setFileTime(file, stamp);
+}
+
 void RealRunner::updateRecord(Run&, Area& area, const RecordUpdate& update) {
   area.list.holdUpdate(update);
 }
 
-Status RealRunner::rewriteList(Run&, RecordList& list, dos::Journal* journal) {
-  return list.writeUpdates(dos::noteOf(journal));
+Status RealRunner::rewriteList(Run& run, RecordList& list, dos::Journal* journal) {
+  const std::optional<dos::FileInFolder>& placed = list.file().placed();
+  if (!placed || (journal != nullptr && placed->folder.isCurrent()))
+    return list.writeUpdates(dos::noteOf(journal));
+  // A list outside the area in hand has its new copy noted in its own
+  // folder's journal.
+  std::optional<dos::Journal> own = folderJournal(run, placed->folder, list.name());
+  const Status written = list.writeUpdates(dos::noteOf(own ? &*own : nullptr));
+  finishFolderJournal(run, own);
+  return written;
 }
 
 Status RealRunner::writeCatalogue(Run& run) {
-  return dos::replaceContents(run.text.name(), dos::memoryContents(*run.catalogue), {});
+  std::string bytes = dos::memoryContents(*run.catalogue);
+  const std::optional<dos::FileInFolder>& placed = run.text.placed();
+  if (!placed)
+    return dos::replaceContents(run.text.name(), bytes, {});
+  // Replaced in the folder it was found in, never again by its path; an old
+  // file that began with a byte order mark keeps it.
+  // Its new copy is noted in its folder's journal.
+  const std::intptr_t folder = placed->folder.handle();
+  std::optional<dos::Journal> journal = folderJournal(run, placed->folder, run.text.name());
+  const dos::NewFileNote note = dos::noteOf(journal ? &*journal : nullptr);
+  dos::ReplaceableFile old;
+  Status written;
+  if (!old.open(folder, placed->name, dos::ReplaceableFile::Access::Read) || !old.read()) {
+    written = dos::replaceContents(folder, placed->name, bytes, {}, note);
+  } else {
+    if (startsWithByteOrderMark(old.contents()) && afterByteOrderMark(bytes) == 0)
+      bytes.insert(0, kByteOrderMark);
+    written = old.replace(bytes, {}, note);
+  }
+  finishFolderJournal(run, journal);
+  return written;
 }
 
 AreaEnd RealRunner::finishArea(Run& run, Area& area) {

@@ -30,6 +30,7 @@ class RealRunner : public StepRunner {
   RecordFile::Appended appendPruned(Run& run, const std::string& from,
                                     const std::vector<std::vector<std::string>>& records) override;
   bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  bool restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) override;
   void updateRecord(Run& run, Area& area, const RecordUpdate& update) override;
   Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) override;
   Status writeCatalogue(Run& run) override;

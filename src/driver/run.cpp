@@ -139,6 +139,17 @@ std::string splitFileMask(const Options& options, const std::string& fileMask,
   return wildcard;
 }
 
+// -m: the marks held for the list that the areas share, stamped once it
+// landed; dropped where it did not, so that the next run does that work
+// again.
+void stampMarksAfterList(Run& run, StepRunner& runner, bool listLanded) {
+  if (listLanded)
+    for (const Run::HeldMark& mark : run.marksAfterList)
+      if (!runner.restoreStamp(mark.file, mark.stamp))
+        run.fail("cannot mark " + mark.shown);
+  run.marksAfterList.clear();
+}
+
 // --catalogue: the -t file replaced by the records gathered, unless a stop
 // signal ended the run, which leaves the old one.
 void writeCatalogue(Run& run, StepRunner& runner) {
@@ -382,7 +393,9 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     judgeList(pass, *sharedList, run.namesOfAreas, sharedList->name(),
               "any area of " + areaShownAs(joinPath(topDir, "")));
   if (options.recursive && sharedList)
-    rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
+    stampMarksAfterList(
+        run, runner,
+        rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated));
   if (run.filesFound == 0)
     run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);

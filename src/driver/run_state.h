@@ -44,6 +44,10 @@ struct RunServices {
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
   std::function<Result<dos::Journal>()> openJournal = dos::Journal::openerForRun();
+  // The journal of another folder the run writes a file in (the shared
+  // list's, the catalogue's).
+  std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal =
+      dos::Journal::ofFolder;
   // Whether standard error is a terminal, where a long run shows progress;
   // and the clock that times it.
   bool errorIsTerminal = dos::isTerminal(dos::ConsoleStream::Error);
@@ -63,6 +67,7 @@ struct Run {
         archivers{way, services.runner, services.programRunner, timeLimit, services.findProgram},
         stopSignal(services.stopSignal),
         openJournal(services.openJournal),
+        openFolderJournal(services.openFolderJournal),
         markSetting(services.markSetting),
         startDir(startDir),
         startFolder(startFolder),
@@ -81,12 +86,21 @@ struct Run {
     if (!quiet)
       out.error(message);
   }
+  // A journal that cannot be kept, said once in the run.
+  void journalProblem(const std::string& reason) {
+    if (journalReported)
+      return;
+    notice("cannot keep the journal of the run's own files (" + reason +
+           "); what a killed run leaves is not removed by the next run");
+    journalReported = true;
+  }
 
   Output& out;
   Progress progress;
   const ArchiveCommenter::Setup archivers;  // how each area's archivers are run
   const std::function<int()> stopSignal;
   const std::function<Result<dos::Journal>()> openJournal;
+  const std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal;
   const std::optional<std::string> markSetting;
   const std::string startDir;  // current directory when the run started
   // The same folder, held: LABELIST.err and "dir" are opened in it.
@@ -125,6 +139,15 @@ struct Run {
   Record wholeRecord;
   FormattedRecord laidOutForText;
   std::set<std::string> cutListsReported;  // lists whose long lines were said cut
+  // -m -u under -r with a list that every area shares: the marks of the
+  // files whose record waits for that list's rewrite at the end of the
+  // run, in their areas' folders, stamped only once it landed.
+  struct HeldMark {
+    std::string shown;  // as the error log names it
+    dos::FileInFolder file;
+    dos::FileStamp stamp;
+  };
+  std::vector<HeldMark> marksAfterList;
 };
 
 // One work directory of the run: the FILEMASK's directory, and under -r
@@ -164,6 +187,7 @@ struct Area {
   struct Mark {
     std::string name;
     dos::FileStamp stamp;
+    bool waitsForList = false;  // its record's update waits for a shared list
   };
   std::vector<Mark> marksToStamp;
 };

@@ -109,6 +109,8 @@ class StepRunner {
       Run& run, const std::string& from, const std::vector<std::vector<std::string>>& records) = 0;
   // The file's stamp written back; false when it cannot be.
   virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // The same for a file of a folder the run holds.
+  virtual bool restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) = 0;
   // -u: the record's size and date made the file's, held for the list's
   // rewrite (rewriteList).
   virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;

@@ -102,8 +102,13 @@ Status RecordList::writeUpdates(const dos::NewFileNote& note) {
   removals_.clear();
   if (edits.empty())
     return success();
+  // Opened in the folder it was found in, never again by its path.
+  const std::optional<dos::FileInFolder>& placed = appended_.placed();
   dos::ReplaceableFile file;
-  if (Status opened = file.open(name_, dos::ReplaceableFile::Access::Change); !opened)
+  const dos::ReplaceableFile::Access access = dos::ReplaceableFile::Access::Change;
+  if (Status opened = placed ? file.open(placed->folder.handle(), placed->name, access)
+                             : file.open(name_, access);
+      !opened)
     return opened;
   if (Status read = file.read(); !read)
     return read;

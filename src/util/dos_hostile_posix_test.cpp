@@ -270,6 +270,41 @@ TEST_F(PlantedArea, RemovingOrReplacingALinkLeavesItAndItsTarget) {
   expectTargetUntouched();
 }
 
+using HeldFolderSwapped = ScratchDirTest;
+
+// A folder renamed away and replaced by a link once the run holds it: a file
+// of it is replaced, and a copy a killed run left there removed, in the
+// folder held, never through the link.
+TEST_F(HeldFolderSwapped, ItsFilesAreReplacedAndRemovedInTheFolderHeld) {
+  fs::create_directories("lists");
+  fs::create_directories("decoy");
+  writeBytes("lists/ALL", "old");
+  writeBytes("lists/ALL.$0", "left");
+  writeBytes("decoy/ALL", "old");
+  writeBytes("decoy/ALL.$0", "left");
+  Result<dos::HeldFolder> folder = dos::HeldFolder::typed("lists");
+  ASSERT_TRUE(folder) << folder.reason();
+  const std::optional<dos::FileIdentity> left =
+      dos::identityOf(dos::FileInFolder(*folder, "ALL.$0"));
+  ASSERT_TRUE(left);
+  dos::ReplaceableFile list;
+  ASSERT_TRUE(list.open(folder->handle(), "ALL", dos::ReplaceableFile::Access::Change));
+  fs::rename("lists", "moved");
+  fs::create_directory_symlink("decoy", "lists");
+  EXPECT_TRUE(list.replace("new"));
+  EXPECT_TRUE(dos::replaceContents(folder->handle(), "CAT", "catalogue", {}));
+  EXPECT_TRUE(dos::removeIfSame(dos::FileInFolder(*folder, "ALL.$0"), *left));
+  EXPECT_EQ(readBytes("moved/ALL"), "new");
+  EXPECT_EQ(readBytes("moved/CAT"), "catalogue");
+  EXPECT_FALSE(fs::exists("moved/ALL.$0"));
+  EXPECT_EQ(readBytes("decoy/ALL"), "old");
+  EXPECT_EQ(readBytes("decoy/ALL.$0"), "left");
+  EXPECT_FALSE(fs::exists("decoy/CAT"));
+  // A name that is a path is no file of the folder.
+  EXPECT_FALSE(dos::replaceContents(folder->handle(), "../decoy/ALL", "x", {}));
+  EXPECT_EQ(readBytes("decoy/ALL"), "old");
+}
+
 using PosixExactNames = ScratchDirTest;
 
 // On POSIX a '\' is a character of the name, and names differ in letter

@@ -35,6 +35,8 @@ HostTime hostTimeOf(const FILETIME& time) {
   return HostTime{seconds - secondsFrom1601To1970, (ticks - seconds * ticksPerSecond) * 100};
 }
 
+}  // namespace
+
 FILETIME fileTimeOf(const HostTime& time) {
   const std::int64_t ticks =
       (time.seconds + secondsFrom1601To1970) * ticksPerSecond + time.nanos / 100;
@@ -43,6 +45,8 @@ FILETIME fileTimeOf(const HostTime& time) {
   fileTime.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
   return fileTime;
 }
+
+namespace {
 
 // Local time with the daylight saving rule of that date, not of today.
 bool toLocal(const FILETIME& utc, SYSTEMTIME& local) {

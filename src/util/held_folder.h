@@ -9,13 +9,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "util/file_identity.h"
 #include "util/names.h"
 #include "util/result.h"
 #include "util/text_stream.h"
 
 namespace dos {
+
+struct FileStamp;
 
 class HeldFolder {
  public:
@@ -84,5 +88,16 @@ Result<Text> readText(const FileInFolder& file, bool withoutLinks);
 EntryKind entryKind(const FileInFolder& file, bool withoutLinks);
 // True when both lead to one and the same existing file (links followed).
 bool sameFile(const FileInFolder& a, const FileInFolder& b);
+// What the regular file is now (its device, inode and change time), its
+// name never taken through a link; none for anything else.
+std::optional<FileIdentity> identityOf(const FileInFolder& file);
+// Removes the file where it is still the one of that identity; true when it
+// is gone.
+bool removeIfSame(const FileInFolder& file, const FileIdentity& identity);
+// The folder's device and inode (its change time left 0).
+std::optional<FileIdentity> identityOf(const HeldFolder& folder);
+// The regular file's modification time set to the stamp's, its name never
+// taken through a link; false when it cannot be.
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp);
 
 }  // namespace dos

@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #include "util/descriptor_posix.h"
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/held_folder.h"
+#include "util/new_file_posix.h"
 
 namespace dos {
 
@@ -201,6 +204,40 @@ std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLin
 EntryKind entryKind(const FileInFolder& file, bool withoutLinks) {
   struct stat info;
   return statIn(file, info, withoutLinks) ? kindOf(info) : EntryKind::Missing;
+}
+
+std::optional<FileIdentity> identityOf(const FileInFolder& file) {
+  struct stat info;
+  if (!statIn(file, info, true) || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return identityFrom(info);
+}
+
+bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
+  struct stat info;
+  if (!statIn(file, info, true))
+    return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
+    return false;
+  return ::unlinkat(folderOf(file.folder), file.name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+  struct stat info;
+  if (::fstat(folderOf(folder), &info) != 0)
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino), 0};
+}
+
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const std::optional<HostTime> time = timeToSet(stamp);
+  struct stat info;
+  if (!time || !statIn(file, info, true) || !S_ISREG(info.st_mode))
+    return false;
+  const timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<std::time_t>(time->seconds), static_cast<long>(time->nanos)}};
+  return ::utimensat(folderOf(file.folder), file.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "util/descriptor_win32.h"
 #include "util/files.h"
+#include "util/handle_identity_win32.h"
 #include "util/held_folder.h"
 #include "util/host_win32.h"
 
@@ -248,6 +250,69 @@ EntryKind entryKind(const FileInFolder& file, bool withoutLinks) {
   if (!handle.isOpen() || !::GetFileInformationByHandle(handle.get(), &info))
     return EntryKind::Missing;
   return kindOfAttributes(info.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+namespace {
+
+// The regular file, opened with that access, never through a link.
+Handle openRegularIn(const FileInFolder& file, DWORD access) {
+  if (!isEntryName(file.name))
+    return Handle();
+  const std::wstring path = pathIn(file.folder, file.name);
+  if (path.empty())
+    return Handle();
+  Handle handle(::CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen() || !isRegularHandle(handle.get()))
+    return Handle();
+  return handle;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(const FileInFolder& file) {
+  const Handle handle = openRegularIn(file, 0);
+  return handle.isOpen() ? identityOfHandle(handle.get()) : std::nullopt;
+}
+
+bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
+  if (entryKind(file, true) == EntryKind::Missing)
+    return true;
+  // The file found is the one deleted: by its handle, once it is known to
+  // be the file of that identity.
+  const Handle handle = openRegularIn(file, DELETE);
+  if (!handle.isOpen() || identityOfHandle(handle.get()) != identity)
+    return false;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handleOf(folder), &info))
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      0};
+}
+
+bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const std::optional<HostTime> time = timeToSet(stamp);
+  if (!time || !isEntryName(file.name))
+    return false;
+  const std::wstring path = pathIn(file.folder, file.name);
+  if (path.empty())
+    return false;
+  const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.isOpen() || !isRegularHandle(handle.get()))
+    return false;
+  const FILETIME modified = fileTimeOf(*time);
+  return ::SetFileTime(handle.get(), nullptr, nullptr, &modified) != 0;
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

@@ -38,6 +38,8 @@ int errnoOf(DWORD error);
 HANDLE openEntry(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0);
 
 bool isRegularHandle(HANDLE handle);
+// A host time as Windows keeps it in a file.
+FILETIME fileTimeOf(const HostTime& time);
 // The handle when it is open on a regular file; else it is closed.
 HANDLE regularOnly(HANDLE handle);
 

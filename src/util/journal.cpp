@@ -2,7 +2,7 @@
 // through as it is made, so that a run killed at any moment leaves every
 // record of what it made:
 //
-//   F DEVICE FILE CHANGED NAME    a file of the work directory
+//   F DEVICE FILE CHANGED NAME    a file of the work directory (or folder)
 //   P DEVICE FILE NAMED NAME      a file about to be given that name
 //   M 0 0 MOMENT PATH             a private folder about to be made
 //   D DEVICE FILE CHANGED PATH    a private folder
@@ -60,6 +60,15 @@ std::optional<std::string> bytesOfHex(const std::string& hex) {
     bytes += static_cast<char>(high * 16 + low);
   }
   return bytes;
+}
+
+// The key the journal of a folder is kept under, as currentDirectoryKey
+// gives it for the work directory.
+std::string folderKeyOf(const FileIdentity& folder) {
+  char key[64];
+  std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(folder.device),
+                static_cast<unsigned long long>(folder.file));
+  return key;
 }
 
 struct Entry {
@@ -153,7 +162,28 @@ Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
   const std::optional<std::string> key = currentDirectoryKey();
   if (!key)
     return failure("the work directory cannot be read");
-  const std::string path = directory + pathSeparator() + "work-" + *key;
+  return atKey(directory, *key);
+}
+
+Result<Journal> Journal::ofFolder(const HeldFolder& folder) {
+  const Result<std::string> directory = stateDirectory();
+  if (!directory)
+    return failure(directory.reason());
+  return ofFolderIn(folder, *directory);
+}
+
+Result<Journal> Journal::ofFolderIn(const HeldFolder& folder, const std::string& directory) {
+  const std::optional<FileIdentity> identity = identityOf(folder);
+  if (!identity)
+    return failure("the folder cannot be read");
+  Result<Journal> journal = atKey(directory, folderKeyOf(*identity));
+  if (journal)
+    journal->folder_ = folder;
+  return journal;
+}
+
+Result<Journal> Journal::atKey(const std::string& directory, const std::string& key) {
+  const std::string path = directory + pathSeparator() + "work-" + key;
   std::FILE* file = openHostFile(path, OpenMode::Append);
   if (file == nullptr)
     return failure("cannot open " + path);
@@ -161,13 +191,15 @@ Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
 }
 
 Journal::Journal(Journal&& other) noexcept
-    : path_(std::move(other.path_)),
+    : folder_(std::move(other.folder_)),
+      path_(std::move(other.path_)),
       file_(std::exchange(other.file_, nullptr)),
       lost_(std::move(other.lost_)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
   if (this != &other) {
     close();
+    folder_ = std::move(other.folder_);
     path_ = std::move(other.path_);
     file_ = std::exchange(other.file_, nullptr);
     lost_ = std::move(other.lost_);
@@ -239,12 +271,10 @@ bool changedAsRecorded(const FileIdentity& now, const Entry& entry) {
   return apart >= -kNamingSlack && apart <= kNamingSlack;
 }
 
-// What a record stands for: its file, as it is now, where that is still the
-// one recorded.
-std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vector<Entry>& all) {
-  if (!isEntryName(entry.name))
-    return std::nullopt;
-  const std::optional<FileIdentity> now = identityOf(Exact(entry.name));
+// What a record stands for: its file, as it is now (`now`), where that is
+// still the one recorded.
+std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vector<Entry>& all,
+                                            const std::optional<FileIdentity>& now) {
   if (!now || !sameInode(*now, entry.identity))
     return std::nullopt;
   if (entry.kind == 'F')
@@ -284,8 +314,11 @@ std::vector<std::string> Journal::removeLeftovers() {
       if (const std::optional<FileIdentity> now = recordedFolderNow(entry, entries);
           now && removeFolderIfSame(entry.name, *now))
         removed.push_back(entry.name);
-    } else if (const std::optional<FileIdentity> now = recordedFileNow(entry, entries)) {
-      if (removeIfSame(Exact(entry.name), *now))
+    } else if (!isEntryName(entry.name)) {
+      continue;
+    } else if (const std::optional<FileIdentity> now =
+                   recordedFileNow(entry, entries, identityNow(entry.name))) {
+      if (removeIfStill(entry.name, *now))
         removed.push_back(entry.name);
     }
   }
@@ -295,6 +328,15 @@ std::vector<std::string> Journal::removeLeftovers() {
   if (file_ == nullptr)
     lose("cannot open " + path_ + " anew");
   return removed;
+}
+
+std::optional<FileIdentity> Journal::identityNow(const std::string& name) const {
+  return folder_ ? identityOf(FileInFolder(*folder_, name)) : identityOf(Exact(name));
+}
+
+bool Journal::removeIfStill(const std::string& name, const FileIdentity& identity) const {
+  return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity)
+                 : removeIfSame(Exact(name), identity);
 }
 
 void Journal::finish() {

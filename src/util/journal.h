@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "util/file_identity.h"
+#include "util/held_folder.h"
 #include "util/private_directory.h"
 #include "util/replace.h"
 #include "util/result.h"
@@ -37,6 +38,12 @@ class Journal {
   // made at the first call and only taken from then on (made again only
   // where a journal cannot be opened in it).
   static std::function<Result<Journal>()> openerForRun();
+  // The journal of a folder the run holds other than the work directory
+  // (the list that the areas of -r share, the -t file's folder): its files
+  // are recorded, and removed, relative to that folder. It is the journal
+  // that folder has as a work directory.
+  static Result<Journal> ofFolder(const HeldFolder& folder);
+  static Result<Journal> ofFolderIn(const HeldFolder& folder, const std::string& directory);
   Journal(Journal&& other) noexcept;
   Journal& operator=(Journal&& other) noexcept;
   Journal(const Journal&) = delete;
@@ -47,8 +54,8 @@ class Journal {
   // what was made; the names of what was removed (a folder by its path),
   // in the order they were made. The journal is empty afterwards.
   std::vector<std::string> removeLeftovers();
-  // Records a file of the current directory that the run made, as it is
-  // once complete.
+  // Records a file of the current directory (of the journal's folder, for
+  // one of ofFolder) that the run made, as it is once complete.
   void recordFile(const std::string& name, const FileIdentity& identity);
   // Records a file about to get that name: its device and inode, and the
   // moment it is named (in place of its change time), so that a run killed
@@ -73,10 +80,14 @@ class Journal {
 
  private:
   Journal(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  static Result<Journal> atKey(const std::string& directory, const std::string& key);
   void record(char kind, const std::string& name, const FileIdentity& identity);
   void lose(const std::string& reason);
   void close();
+  std::optional<FileIdentity> identityNow(const std::string& name) const;
+  bool removeIfStill(const std::string& name, const FileIdentity& identity) const;
 
+  std::optional<HeldFolder> folder_;  // where its files are; else the current directory
   std::string path_;
   std::FILE* file_ = nullptr;  // appended to, a record at a time
   std::optional<std::string> lost_;

@@ -13,6 +13,7 @@
 
 #include "util/dos_host.h"
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/scratch_dir_test.h"
 
@@ -61,6 +62,30 @@ TEST_F(JournalTest, WhatAKilledRunLeftIsRemovedByTheNextAndNamedInTheOrderMade) 
   EXPECT_FALSE(fs::exists(folder));
   // The records went with what they recorded.
   EXPECT_TRUE(open().removeLeftovers().empty());
+}
+
+// The journal of a folder other than the current directory: what the
+// replace routine noted there, by the name in that folder, is removed there
+// by the next run; the same name in the current directory is left alone.
+TEST_F(JournalTest, AFoldersJournalRemovesWhatWasLeftInThatFolder) {
+  fs::create_directory("lists");
+  writeBytes(fs::path("lists") / "ALL.$0", "left");
+  writeBytes("ALL.$0", "a file of the current directory");
+  Result<dos::HeldFolder> folder = dos::HeldFolder::typed("lists");
+  ASSERT_TRUE(folder) << folder.reason();
+  const dos::FileInFolder left(*folder, "ALL.$0");
+  {
+    Result<dos::Journal> killed = dos::Journal::ofFolderIn(*folder, state_.root().string());
+    ASSERT_TRUE(killed) << killed.reason();
+    const std::optional<dos::FileIdentity> identity = dos::identityOf(left);
+    ASSERT_TRUE(identity);
+    killed->note()("ALL.$0", *identity, true);
+  }
+  Result<dos::Journal> next = dos::Journal::ofFolderIn(*folder, state_.root().string());
+  ASSERT_TRUE(next) << next.reason();
+  EXPECT_EQ(next->removeLeftovers(), Names{"ALL.$0"});
+  EXPECT_FALSE(fs::exists(fs::path("lists") / "ALL.$0"));
+  EXPECT_EQ(readBytes("ALL.$0"), "a file of the current directory");
 }
 
 TEST_F(JournalTest, ANameTakenSinceIsLeftAlone) {

@@ -6,6 +6,7 @@
 // replace_posix.cpp or replace_win32.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,11 @@ class ReplaceableFile {
   // write (the DOS read-only attribute, as Samba and the FAT driver show it;
   // the super-user is refused it too) or this user may not write is refused.
   Status open(const std::string& path, Access access);
+  // The same for the file `name` (one name, no path) of the folder open as
+  // `folder` (the host's handle of a directory, HeldFolder::handle): it is
+  // opened, and its new copy made and moved into its place, relative to
+  // that folder, never by a path.
+  Status open(std::intptr_t folder, const std::string& name, Access access);
   // Reads the opened file whole, into contents().
   Status read();
   const std::vector<unsigned char>& contents() const { return contents_; }
@@ -63,6 +69,8 @@ class ReplaceableFile {
                  const NewFileNote& note = {});
 
  private:
+  Status openHere(const std::string& path, Access access);
+
   struct Host;
   std::unique_ptr<Host> host_;
   std::string path_;
@@ -75,5 +83,8 @@ class ReplaceableFile {
 // there.
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
                        const NewFileNote& note = {});
+// The same for the file `name` of the folder open as `folder` (see open).
+Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
+                       const std::string& newName, const NewFileNote& note = {});
 
 }  // namespace dos

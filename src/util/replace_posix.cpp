@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,15 @@ namespace {
 
 Failure withReason(const std::string& what) {
   return failure(what + ": " + std::strerror(errno));
+}
+
+// One name in a folder: no path, and neither "." nor "..".
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+Failure notAnEntryName(const std::string& name) {
+  return failure(name + " is no name of a file in its folder");
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -132,8 +142,8 @@ bool copyAttributes(int from, int to) {
   return true;
 }
 
-int createExclusively(const std::string& name, mode_t mode) {
-  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+int createExclusively(int at, const std::string& name, mode_t mode) {
+  return ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 // The names a new file beside `path` may take: `newName`, or else PATH.$0,
@@ -181,23 +191,28 @@ bool noteNewFile(const NewFileNote& note, int fd, const std::string& name) {
 // system allows (an unnamed file of the directory), and given its name only
 // once complete, so that a run killed while it is written leaves nothing
 // behind; elsewhere made under its name first. Its name is always one that
-// was free, never reached through a link.
+// was free, never reached through a link. `at` is the folder `path` is
+// taken from (AT_FDCWD: the current directory).
 class NewFile {
  public:
-  NewFile(std::string path, std::string newName, bool unnamed, const NewFileNote& note)
-      : path_(std::move(path)), newName_(std::move(newName)), unnamed_(unnamed), note_(note) {}
+  NewFile(int at, std::string path, std::string newName, bool unnamed, const NewFileNote& note)
+      : at_(at),
+        path_(std::move(path)),
+        newName_(std::move(newName)),
+        unnamed_(unnamed),
+        note_(note) {}
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
   Status open(mode_t mode) {
     if (unnamed_) {
-      fd_.reset(::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+      fd_.reset(::openat(at_, directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
       if (fd_.isOpen())
         return success();
       unnamed_ = false;
     }
     for (const std::string& name : namesFor(path_, newName_)) {
-      fd_.reset(createExclusively(name, mode));
+      fd_.reset(createExclusively(at_, name, mode));
       if (fd_.isOpen()) {
         name_ = name;
         noteNaming(note_, fd_.get(), name_);
@@ -221,9 +236,8 @@ class NewFile {
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
     for (const std::string& name : namesFor(path_, newName_)) {
       noteNaming(note_, fd_.get(), name);
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          (errno != EEXIST &&
-           ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      if (::linkat(AT_FDCWD, proc.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno != EEXIST && ::linkat(fd_.get(), "", at_, name.c_str(), AT_EMPTY_PATH) == 0)) {
         name_ = name;
         return true;
       }
@@ -238,7 +252,7 @@ class NewFile {
   // Moves the file from its name to `path`, which was missing: never over
   // what took that name meanwhile (false, errno EEXIST, then).
   bool moveToFreeName(const std::string& path) {
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(at_, name_.c_str(), at_, path.c_str(), RENAME_NOREPLACE) == 0) {
       name_.clear();
       return true;
     }
@@ -246,7 +260,7 @@ class NewFile {
       return false;
     // A file system that cannot rename so: a second name, then the first
     // one dropped.
-    if (::link(name_.c_str(), path.c_str()) != 0)
+    if (::linkat(at_, name_.c_str(), at_, path.c_str(), 0) != 0)
       return false;
     discard();
     return true;
@@ -257,13 +271,14 @@ class NewFile {
   void discard() {
     struct stat mine;
     struct stat named;
-    if (!name_.empty() && ::fstat(fd_.get(), &mine) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
-        sameFile(mine, named))
-      ::unlink(name_.c_str());
+    if (!name_.empty() && ::fstat(fd_.get(), &mine) == 0 &&
+        ::fstatat(at_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(mine, named))
+      ::unlinkat(at_, name_.c_str(), 0);
     name_.clear();
   }
 
  private:
+  int at_;
   std::string path_;
   std::string newName_;
   bool unnamed_;
@@ -294,10 +309,10 @@ Failure appearedMeanwhile(const std::string& path) {
 // `path`, under its free name, handed to `then`; removed again where it or
 // `then` fails.
 template <typename Then>
-Status withCompleteNewFile(const std::string& path, std::string_view bytes,
+Status withCompleteNewFile(int at, const std::string& path, std::string_view bytes,
                            const std::string& newName, const NewFileNote& note, Then then) {
   for (const bool unnamed : {true, false}) {
-    NewFile created(path, newName, unnamed, note);
+    NewFile created(at, path, newName, unnamed, note);
     if (Status opened = created.open(0666); !opened)
       return opened;
     if (!writeAndSync(created.fd(), bytes)) {
@@ -322,10 +337,10 @@ Status withCompleteNewFile(const std::string& path, std::string_view bytes,
   return failure("cannot make " + path);
 }
 
-Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& path,
+Replaced replaceByNewFile(int fd, const struct stat& info, int at, const std::string& path,
                           std::string_view bytes, const std::string& newName,
                           const NewFileNote& note, bool unnamed, Status& status) {
-  NewFile created(path, newName, unnamed, note);
+  NewFile created(at, path, newName, unnamed, note);
   if (Status opened = created.open(0600); !opened) {
     status = opened;
     return Replaced::Failed;
@@ -349,10 +364,10 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const std::string& pa
     result = Replaced::Failed;
   } else {
     struct stat named;
-    if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, info)) {
+    if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, info)) {
       status = replacedMeanwhile(path);
       result = Replaced::Failed;
-    } else if (::rename(created.nameGiven().c_str(), path.c_str()) != 0) {
+    } else if (::renameat(at, created.nameGiven().c_str(), at, path.c_str()) != 0) {
       status = withReason("cannot replace " + path);
       result = Replaced::Failed;
     }
@@ -413,6 +428,9 @@ Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string
 }  // namespace
 
 struct ReplaceableFile::Host {
+  // The folder the file's name is taken from, where it was opened in one.
+  FileDescriptor folder;
+  int at() const { return folder.isOpen() ? folder.get() : AT_FDCWD; }
   FileDescriptor file;
   bool writable = false;
   struct stat info {};
@@ -422,12 +440,26 @@ ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
 ReplaceableFile::~ReplaceableFile() = default;
 
 Status ReplaceableFile::open(const std::string& path, Access access) {
+  host_->folder.close();
+  return openHere(path, access);
+}
+
+Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Access access) {
+  host_->folder.reset(::fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0));
+  if (!host_->folder.isOpen())
+    return withReason("cannot open " + name);
+  if (!isEntryName(name))
+    return notAnEntryName(name);
+  return openHere(name, access);
+}
+
+Status ReplaceableFile::openHere(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
   read_ = false;
   host_->file.close();
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0)
+  if (::fstatat(host_->at(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
     return withReason("cannot open " + path);
   if (S_ISLNK(named.st_mode))
     return failure(path + " is a symbolic link; only a regular file is taken");
@@ -439,7 +471,7 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   if (forChange && (named.st_mode & S_IWUSR) == 0)
     return failure(path + " is read-only (no write permission); left unchanged");
   const int flags = (forChange ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  host_->file.reset(::open(path.c_str(), flags));
+  host_->file.reset(::openat(host_->at(), path.c_str(), flags));
   if (!host_->file.isOpen()) {
     if (forChange && errno == EACCES)
       return failure(path + " is read-only for this user (no write permission); left unchanged");
@@ -474,16 +506,18 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return withReason("cannot read " + path_);
   if (info.st_nlink <= 1) {
     Status status;
-    Replaced replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, true, status);
+    const int at = host_->at();
+    Replaced replaced = replaceByNewFile(fd, info, at, path_, bytes, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced = replaceByNewFile(fd, info, path_, bytes, newName, note, false, status);
+      replaced = replaceByNewFile(fd, info, at, path_, bytes, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
       return status;
   }
   struct stat named;
-  if (::lstat(path_.c_str(), &named) != 0 || !sameFile(named, info))
+  if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(named, info))
     return replacedMeanwhile(path_);
   // What the file holds is put back should writing over it fail.
   if (!read_) {
@@ -493,7 +527,8 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   if (host_->writable)
     return rewriteInPlace(fd, contents_, bytes, path_);
   // Opened for reading: the same file, opened again to be written.
-  FileDescriptor writing(::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor writing(
+      ::openat(host_->at(), path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat reopened;
   if (!writing.isOpen())
     return withReason("cannot write " + path_);
@@ -502,32 +537,54 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   return rewriteInPlace(writing.get(), contents_, bytes, path_);
 }
 
-Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
-                       const NewFileNote& note) {
+namespace {
+
+// The file `path` of the folder, or of the current directory without one,
+// replaced.
+Status replaceIn(const std::optional<std::intptr_t>& folder, const std::string& path,
+                 std::string_view bytes, const std::string& newName, const NewFileNote& note) {
+  const int at = folder ? static_cast<int>(*folder) : AT_FDCWD;
   struct stat named;
-  if (::lstat(path.c_str(), &named) == 0 || errno != ENOENT) {
+  if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     ReplaceableFile file;
-    if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
+    const ReplaceableFile::Access access = ReplaceableFile::Access::Read;
+    if (Status opened = folder ? file.open(*folder, path, access) : file.open(path, access);
+        !opened)
       return opened;
     return file.replace(bytes, newName, note);
   }
-  return withCompleteNewFile(path, bytes, newName, note, [&](NewFile& created) -> Status {
+  return withCompleteNewFile(at, path, bytes, newName, note, [&](NewFile& created) -> Status {
     if (!created.moveToFreeName(path))
       return errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
     return success();
   });
 }
 
+}  // namespace
+
+Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
+                       const NewFileNote& note) {
+  return replaceIn(std::nullopt, path, bytes, newName, note);
+}
+
+Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
+                       const std::string& newName, const NewFileNote& note) {
+  if (!isEntryName(name))
+    return notAnEntryName(name);
+  return replaceIn(folder, name, bytes, newName, note);
+}
+
 Result<FileIdentity> makeNewFile(const std::string& name, std::string_view bytes,
                                  const NewFileNote& note) {
   FileIdentity identity;
-  const Status made = withCompleteNewFile(name, bytes, name, note, [&](NewFile& created) -> Status {
-    struct stat info;
-    if (::fstat(created.fd(), &info) != 0)
-      return withReason("cannot read " + name);
-    identity = identityFrom(info);
-    return success();
-  });
+  const Status made =
+      withCompleteNewFile(AT_FDCWD, name, bytes, name, note, [&](NewFile& created) -> Status {
+        struct stat info;
+        if (::fstat(created.fd(), &info) != 0)
+          return withReason("cannot read " + name);
+        identity = identityFrom(info);
+        return success();
+      });
   if (!made)
     return failure(made.reason());
   return identity;

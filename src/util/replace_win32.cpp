@@ -228,7 +228,64 @@ std::optional<FileIdentity> namingIdentityOfHandle(HANDLE file) {
   return identity;
 }
 
+namespace {
+
+// The path of the folder open as `folder`, as the system spells it from the
+// handle (never rebuilt from the names that led there), without its long
+// path prefix; empty when it cannot be spelt.
+std::string pathOfFolder(std::intptr_t folder) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(folder);
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0)
+      return {};
+    if (length < buffer.size()) {
+      std::string path(buffer.data(), length);
+      if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
+        path = "\\\\" + path.substr(8);
+      else if (path.compare(0, 4, "\\\\?\\") == 0)
+        path = path.substr(4);
+      while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+      return path;
+    }
+    buffer.resize(length + 1);
+  }
+}
+
+// One name in a folder: no path, no drive, neither "." nor "..".
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The file `name` of the folder open as `folder`, by the folder's own path.
+Result<std::string> pathIn(std::intptr_t folder, const std::string& name) {
+  if (!isEntryName(name))
+    return failure(name + " is no name of a file in its folder");
+  const std::string base = pathOfFolder(folder);
+  if (base.empty())
+    return withCode("cannot find the folder of " + name);
+  return base + "\\" + name;
+}
+
+// The note told of a new file in a folder by its name there, as it is told
+// of one in the current directory.
+NewFileNote namedInFolder(const NewFileNote& note, const std::string& folder) {
+  if (!note || folder.empty())
+    return note;
+  return [note, folder](const std::string& name, const FileIdentity& identity, bool complete) {
+    const bool inFolder = name.compare(0, folder.size(), folder) == 0;
+    note(inFolder ? name.substr(folder.size()) : name, identity, complete);
+  };
+}
+
+}  // namespace
+
 struct ReplaceableFile::Host {
+  std::string folder;  // the path of the folder it was opened in, if any
   Handle file;
   bool writable = false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -238,6 +295,7 @@ ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
 ReplaceableFile::~ReplaceableFile() = default;
 
 Status ReplaceableFile::open(const std::string& path, Access access) {
+  host_->folder.clear();
   path_ = path;
   contents_.clear();
   read_ = false;
@@ -274,6 +332,19 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   return success();
 }
 
+Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Access access) {
+  const Result<std::string> path = pathIn(folder, name);
+  if (!path)
+    return failure(path.reason());
+  Status opened = open(*path, access);
+  host_->folder = path->substr(0, path->size() - name.size());
+  return opened;
+}
+
+Status ReplaceableFile::openHere(const std::string& path, Access access) {
+  return open(path, access);
+}
+
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
@@ -286,7 +357,8 @@ Status ReplaceableFile::read() {
 }
 
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
-                                const NewFileNote& note) {
+                                const NewFileNote& given) {
+  const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
   BY_HANDLE_FILE_INFORMATION now;
@@ -401,6 +473,20 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
                              : withCode("cannot make " + path);
   deleteIfStillOurs(*made, identity);
   return failed;
+}
+
+Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
+                       const std::string& newName, const NewFileNote& note) {
+  const Result<std::string> path = pathIn(folder, name);
+  if (!path)
+    return failure(path.reason());
+  const NewFileNote named = namedInFolder(note, path->substr(0, path->size() - name.size()));
+  if (newName.empty())
+    return replaceContents(*path, bytes, newName, named);
+  const Result<std::string> newPath = pathIn(folder, newName);
+  if (!newPath)
+    return failure(newPath.reason());
+  return replaceContents(*path, bytes, *newPath, named);
 }
 
 }  // namespace dos

@@ -122,6 +122,45 @@ FILES.BBS bbs -r -g
 $HOME_DIR/bbs/up/x/FILES.BBS bbs/up/x/ -g
 CASES
 
+begin "an area renamed away and replaced by a link while -u works in it: its list is rewritten where the run found it"
+# Each line: the DIRN and FILEMASK, from the home folder. The other
+# directory's list is byte for byte the area's, so that a rewrite through
+# the link would find it unchanged.
+while read -r list mask options; do
+  make_home
+  mkdir -p "$HOME_DIR/elsewhere" "$HOME_DIR/bin"
+  as_stranger mkdir "$HOME_DIR/bbs/up/x"
+  for name in A B; do fake_archive "$HOME_DIR/bbs/up/x/$name.ZIP" "$name.ZIP" "record of $name"; done
+  (record A.ZIP 'record of A' && record B.ZIP 'record of B') > "$HOME_DIR/bbs/up/x/FILES.BBS"
+  cp "$HOME_DIR/bbs/up/x/FILES.BBS" "$HOME_DIR/elsewhere/FILES.BBS"
+  [ "$(id -u)" -ne 0 ] || chown -R nobody "$HOME_DIR/bbs/up/x"
+  elsewhere_before=$(snapshot "$HOME_DIR/elsewhere")
+  cat > "$HOME_DIR/bin/pkzip" <<EOT
+#!/bin/sh
+if [ ! -e "$HOME_DIR/swapped" ]; then
+  : > "$HOME_DIR/swapped"
+  $(declare -f as_stranger)
+  as_stranger sh -c 'mv "$HOME_DIR/bbs/up/x" "$HOME_DIR/bbs/up/x.away" && ln -s ../../elsewhere "$HOME_DIR/bbs/up/x"'
+fi
+EOT
+  chmod +x "$HOME_DIR/bin/pkzip"
+  # shellcheck disable=SC2086 # the options are words
+  PATH=$HOME_DIR/bin:$BASE_PATH LABELIST_ARCHIVERS=path \
+    in_home "${list//\$HOME_DIR/$HOME_DIR}" "$mask" -u -c $options
+  expect_status 0
+  [ -L "$HOME_DIR/bbs/up/x" ] || fail "$list: the area was not swapped"
+  expect_unchanged "$HOME_DIR/elsewhere" "$elsewhere_before"
+  for name in A B; do
+    size=$(stat -c %s "$HOME_DIR/bbs/up/x.away/$name.ZIP")
+    grep -q "^$name.ZIP *$size  .*record of $name" "$HOME_DIR/bbs/up/x.away/FILES.BBS" ||
+      fail "$list: $name.ZIP's record not updated: $(cat "$HOME_DIR/bbs/up/x.away/FILES.BBS")"
+  done
+  rm -rf "$HOME_DIR"
+done <<'CASES'
+FILES.BBS bbs -r
+$HOME_DIR/bbs/up/x/FILES.BBS bbs/up/x/
+CASES
+
 begin "areas whose path is longer than the system takes are taken like any other"
 # 18 levels of 240-byte names: a path of more than 4,300 bytes.
 long=$(printf 'd%.0s' $(seq 240))

@@ -11,10 +11,11 @@ if ! command -v strace > /dev/null || ! command -v zip > /dev/null; then
   exit
 fi
 
-# The rename call of this machine's C library (renameat on hosts that have
-# no rename system call).
+# The rename calls of this machine's C library (renameat on hosts that
+# have no rename system call; renameat too where a file is replaced in a
+# folder the run holds).
 case $(uname -m) in
-  x86_64 | i?86) RENAME=rename ;;
+  x86_64 | i?86) RENAME=rename,renameat ;;
   *) RENAME=renameat ;;
 esac
 

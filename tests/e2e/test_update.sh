@@ -101,6 +101,60 @@ expect_status 1
 expect_stderr_has "LIST was not updated: it changed since the run read it"
 expect_lines LIST 'A.ZIP 1 01-01-90 Edited'
 
+begin "-u, --catalogue: the list and the -t file replaced in the folder they were found in, not through a link put in its place"
+sized dl/A.ZIP 6
+mkdir -p lists decoy bin
+printf 'A.ZIP 1 01-01-90 One\r\n' > lists/LIST
+printf 'old catalogue\r\n' > lists/CAT
+printf 'decoy list\r\n' > decoy/LIST
+printf 'decoy catalogue\r\n' > decoy/CAT
+# The archiver of -c stands for a stranger who, while the run goes, moves
+# the folder away and puts a link to another one in its place.
+cat > bin/pkzip <<EOT
+#!/bin/sh
+mv "$AREA/lists" "$AREA/moved" && ln -s decoy "$AREA/lists"
+EOT
+chmod +x bin/pkzip
+PATH=$AREA/bin:$BASE_PATH LABELIST_ARCHIVERS=path \
+  run_labelist "$AREA/lists/LIST" dl/ -u -c -t"$AREA/lists/CAT" --catalogue
+expect_status 0
+expect_lines moved/LIST 'A.ZIP 6 05-06-24 One'
+grep -q '^A.ZIP .*One' moved/CAT || fail "the catalogue: $(cat moved/CAT)"
+expect_lines decoy/LIST 'decoy list'
+expect_lines decoy/CAT 'decoy catalogue'
+
+begin "-u -m under -r: a shared list that cannot be rewritten leaves unmarked the files whose records wait for it"
+export LABELIST=11:11:11
+mkdir -p shared/sub bin
+sized shared/G.ZIP 300
+sized shared/sub/H.ZIP 4000
+sized shared/sub/K.ZIP 1
+printf 'G.ZIP 1 01-01-90 Gee\r\nH.ZIP 1 01-01-90 Aitch\r\nK.ZIP 1 05-06-24 True\r\n' > ALL
+# The archiver of -c stands for whoever edits the list meanwhile.
+cat > bin/pkzip <<EOT
+#!/bin/sh
+printf 'X.ZIP 1 01-01-90 Added\r\n' >> "$AREA/ALL"
+EOT
+chmod +x bin/pkzip
+unmarked=$(date -d "$DAY" +%s).000000000
+PATH=$AREA/bin:$BASE_PATH LABELIST_ARCHIVERS=path run_labelist "$AREA/ALL" shared -r -u -m -c
+expect_status 1
+expect_stderr_has "ALL was not updated: it changed since the run read it"
+expect_mtime shared/G.ZIP "$unmarked"
+expect_mtime shared/sub/H.ZIP "$unmarked"
+[ "$(mtime shared/sub/K.ZIP)" != "$unmarked" ] || fail "K.ZIP, whose work all landed, is not marked"
+# Once the list lands, they are marked.
+run_labelist "$AREA/ALL" shared -r -u -m
+expect_status 0
+expect_stderr_has "records updated 2"
+expect_stderr_has "skipped as marked 1"
+for f in shared/G.ZIP shared/sub/H.ZIP; do
+  [ "$(mtime "$f")" != "$unmarked" ] || fail "$f is not marked after its record landed"
+done
+expect_lines ALL 'G.ZIP 300 05-06-24 Gee' 'H.ZIP 4000 05-06-24 Aitch' 'K.ZIP 1 05-06-24 True' \
+  'X.ZIP 1 01-01-90 Added' 'X.ZIP 1 01-01-90 Added' 'X.ZIP 1 01-01-90 Added'
+unset LABELIST
+
 if command -v unzip > /dev/null; then
   begin "-u -c: the record shows the archive's size after its comment, in the list, the comment and -t"
   mkdir dl
@@ -158,6 +212,13 @@ unset LABELIST
 run_labelist LIST dl/ -t"$AREA/CAT"
 expect_output CAT cat WANT WANT
 
+begin "--catalogue: an old catalogue that began with a byte order mark keeps it"
+catalogue_area
+printf '\357\273\277old catalogue\r\n' > CAT
+run_labelist LIST dl/ -t"$AREA/CAT" --catalogue
+expect_status 0
+expect_output CAT sh -c 'printf "\357\273\277"; cat WANT'
+
 begin "--catalogue: a dry run leaves the old catalogue, and --catalogue wants -t"
 catalogue_area
 run_labelist LIST dl/ -t"$AREA/CAT" --catalogue -n
@@ -191,5 +252,38 @@ expect_status 143
 expect_stderr_has "stopped by signal 15"
 expect_stderr_has "$AREA/CAT is left as it was: the run was stopped"
 expect_lines CAT 'old catalogue'
+
+if command -v strace > /dev/null; then
+  # A run killed as the new copy was about to take the file's place leaves
+  # it under its own name; the next run removes it, says so, and does the
+  # work.
+  for what in list catalogue; do
+    begin "killed as the new $what takes its place: the next run removes the copy left beside it"
+    catalogue_area
+    mkdir -p shared/sub && sized shared/A.ZIP 6 && sized shared/sub/B.ZIP 40
+    printf 'A.ZIP 1 01-01-90 First\r\nB.ZIP 1 01-01-90 Second\r\n' > ALL
+    case $what in
+      list) args=("$AREA/ALL" shared -r -u) file=ALL ;;
+      catalogue) args=(LIST dl/ -t"$AREA/CAT" --catalogue) file=CAT ;;
+    esac
+    cp "$file" before
+    # SIGKILL as the new copy is renamed to the file's name, the rename left
+    # undone.
+    (ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+      -e inject=rename,renameat,renameat2:error=EIO:signal=KILL:when=1 \
+      "$LABELIST_BIN" "${args[@]}" > .stdout 2> .stderr < /dev/null
+      true) 2> /dev/null
+    expect_same "$file" before
+    left=$(ls -A | grep -F "$file.\$") || fail "the killed run left no new copy beside $file"
+    run_labelist "${args[@]}"
+    expect_status 0
+    expect_stderr_has "removed what a killed run left beside $AREA/$file: $left"
+    expect_absent "$left"
+    case $what in
+      list) expect_lines ALL 'A.ZIP 6 05-06-24 First' 'B.ZIP 40 05-06-24 Second' ;;
+      catalogue) expect_same CAT WANT ;;
+    esac
+  done
+fi
 
 finish
