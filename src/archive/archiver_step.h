@@ -30,6 +30,9 @@ struct ArchiverStep {
   std::chrono::seconds timeLimit{0};
   // The archiver's own output (at most its last lines), when it failed.
   std::vector<std::string> output;
+  // The program's own way found the archive changed by someone else since
+  // it was read, and left it as it is.
+  bool changedMeanwhile = false;
 
   bool failed() const { return outcome == Outcome::Failed; }
   // Something ran that may have rewritten the archive.

@@ -24,6 +24,7 @@ ArchiverStep ownStep(const std::string& line) {
 ArchiverStep failedWith(ArchiverStep step, const std::string& message) {
   step.outcome = ArchiverStep::Outcome::Failed;
   step.output = lastLinesOf(message);
+  step.changedMeanwhile = dos::isChangedDuringRun(message);
   return step;
 }
 
@@ -141,6 +142,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
   // the archive as it was.
   const Status placed = copy.putInPlace(workspace.newFileNote());
   step.outcome = ArchiverStep::Outcome::Failed;
+  step.changedMeanwhile = !placed && dos::isChangedDuringRun(placed.reason());
   if (!placed)
     step.reason = placed.reason();
   else if (comment.size() > kArjCommentLimit)

@@ -185,21 +185,55 @@ std::string DescriptionStore::randomScratchName() {
 LoadResult DescriptionStore::load(TextEncoding forNewFile,
                                   const std::vector<std::string>* inOtherCase) {
   loaded_ = true;
+  forNewFile_ = forNewFile;
   LoadResult chosen = chooseFile(inOtherCase);
   file_ = chosen.fileName;
-  std::optional<std::string> bytes = dos::readRegularFile(dos::Exact(file_));
+  readFile();
+  return chosen;
+}
+
+void DescriptionStore::readFile() {
+  indexed_ = true;
+  lastName_.clear();
+  text_.clear();
+  lines_.clear();
+  index_ = NameIndex();
+  blocks_.clear();
+  blockNext_ = nullptr;
+  blockFree_ = 0;
+  bodyStart_ = bodyEnd_ = 0;
+  unreadable_ = tooLarge_ = false;
+  readState_.reset();
+  const dos::EntryKind kind = dos::entryKind(dos::Exact(file_));
+  if (kind == dos::EntryKind::Missing) {
+    startNewFile(forNewFile_);
+    return;
+  }
+  // The state is taken before the bytes are read, so that whatever changes
+  // the file after it shows when the file is written back.
+  {
+    dos::ReplaceableFile file;
+    if (file.open(file_, dos::ReplaceableFile::Access::Read))
+      readState_ = file.state();
+  }
+  if (readState_ && readState_->size > kLargestFile) {
+    tooLarge_ = unreadable_ = true;
+    return;
+  }
+  std::optional<std::string> bytes =
+      readState_ ? dos::readRegularFile(dos::Exact(file_)) : std::nullopt;
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
-    unreadable_ = dos::entryKind(dos::Exact(file_)) == dos::EntryKind::Regular;
+    unreadable_ = kind == dos::EntryKind::Regular;
     if (!unreadable_)
-      startNewFile(forNewFile);
-    return chosen;
+      startNewFile(forNewFile_);
+    return;
   }
   text_ = std::move(*bytes);
   if (text_.empty()) {
-    startNewFile(forNewFile);
-    return chosen;
+    startNewFile(forNewFile_);
+    return;
   }
   encoding_ = encodingOf(text_);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
@@ -212,7 +246,6 @@ LoadResult DescriptionStore::load(TextEncoding forNewFile,
     index_ = NameIndex();
   }
   indexed_ = !lines_.empty();
-  return chosen;
 }
 
 // A new file in UTF-8 begins with a byte order mark, so that its readers
@@ -377,13 +410,21 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
                                      TextEncoding textEncoding, std::size_t longest) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
+  entriesSet_.push_back({name, std::string(text), textEncoding, longest});
+  applyEntry(entriesSet_.back());
+  return SetResult::Stored;
+}
+
+void DescriptionStore::applyEntry(const EntrySet& set) {
+  const std::string& name = set.name;
+  std::string_view text = set.text;
   std::string converted;
-  if (needsRecoding(text, textEncoding, encoding_)) {
-    converted = recoded(text, textEncoding, encoding_);
+  if (needsRecoding(text, set.textEncoding, encoding_)) {
+    converted = recoded(text, set.textEncoding, encoding_);
     text = converted;
   }
-  if (text.size() > longest)
-    text = text.substr(0, cutWithoutSplittingUtf8(text, longest));
+  if (text.size() > set.longest)
+    text = text.substr(0, cutWithoutSplittingUtf8(text, set.longest));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
   const bool surelyNew = isSurelyNewName(name);
@@ -395,7 +436,6 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
     appendLine(key, text);
-  return SetResult::Stored;
 }
 
 std::string DescriptionStore::entryOf(const std::string& name) const {
@@ -461,27 +501,50 @@ void DescriptionStore::removeEntries(const std::function<bool(std::string_view)>
   }
 }
 
+// Whether a file has appeared where there was none when it was read.
+bool DescriptionStore::changedSinceRead() const {
+  return !readState_ && dos::entryKind(dos::Exact(file_)) != dos::EntryKind::Missing;
+}
+
 Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
-  if (lines_.empty() && !removed_)
-    return std::size_t{0};
-  if (unreadable_)
-    return failure("the existing file could not be read");
-  const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
-  if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
-    return failure("it is no regular file");
-  // Entries taken out are written back only over the very text they were
-  // taken from: one who changed the file since keeps what they wrote.
-  if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
-    return failure("it changed since it was read; no entry was taken out");
-  // The new file is made beside the old one only where its name is free, so
-  // never through a link, and takes the old one's place as it was (mode,
-  // owner, group, attributes). Where it cannot (a file of another owner, or
-  // one with more names), the old file is written over in place instead.
-  const std::size_t written = lines_.size();
-  if (const Status replaced = writeFile(takeContents(), note); !replaced)
-    return failure("it could not be written: " + replaced.reason());
-  dos::setAttributes(dos::Exact(file_), dos::attrHidden);
-  return written;
+  // How many times a file that others keep changing is read again.
+  constexpr int kRereads = 5;
+  for (int reread = 0;; ++reread) {
+    if (lines_.empty() && !removed_)
+      return std::size_t{0};
+    if (tooLarge_)
+      return failure("it is larger than 1 GiB and is not read");
+    if (unreadable_)
+      return failure("the existing file could not be read");
+    const dos::EntryKind old = dos::entryKind(dos::Exact(file_));
+    if (old != dos::EntryKind::Missing && old != dos::EntryKind::Regular)
+      return failure("it is no regular file");
+    // Entries taken out are written back only over the very text they were
+    // taken from: one who changed the file since keeps what they wrote.
+    if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+      return failure("it changed since it was read; no entry was taken out");
+    // The new file is made beside the old one only where its name is free,
+    // so never through a link, and takes the old one's place as it was
+    // (mode, owner, group, attributes). Where it cannot (a file of another
+    // owner, or one with more names), the old file is written over in place
+    // instead.
+    const std::size_t written = lines_.size();
+    Status replaced =
+        changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(takeContents(), note);
+    if (replaced) {
+      dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+      return written;
+    }
+    if (removed_ && dos::isChangedDuringRun(replaced.reason()))
+      return failure("it changed since it was read; no entry was taken out");
+    if (!dos::isChangedDuringRun(replaced.reason()) || reread == kRereads)
+      return failure("it could not be written: " + replaced.reason());
+    // Someone else wrote it meanwhile: the run's entries go into what it
+    // holds now.
+    readFile();
+    for (const EntrySet& set : entriesSet_)
+      applyEntry(set);
+  }
 }
 
 // The new copy goes under a name of the run's own making; one that
@@ -493,7 +556,8 @@ Status DescriptionStore::writeFile(std::string_view bytes, const dos::NewFileNot
     const dos::Exact name(scratchNames_());
     if (dos::entryKind(name) != dos::EntryKind::Missing)
       continue;
-    written = dos::replaceContents(file_, bytes, name.name, note);
+    written =
+        dos::replaceContents(file_, bytes, name.name, note, readState_ ? &*readState_ : nullptr);
     // Done, or failed for a reason other than the name taken meanwhile.
     if (written || dos::entryKind(name) == dos::EntryKind::Missing)
       return written;

@@ -7,8 +7,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "descfile/name_index.h"
@@ -78,6 +80,8 @@ class DescriptionStore {
   SetResult setEntry(const std::string& name, std::string_view text) {
     return setEntry(name, text, encoding_);
   }
+  // The most that is read: a larger file is refused (and kept as it is).
+  static constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 30;
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
@@ -91,10 +95,12 @@ class DescriptionStore {
   // Writes the file back (hidden): under a new name first, then moved over
   // the old one with the old one's mode, owner and group; where the new file
   // cannot take them (another owner's file, or one with more names), the old
-  // file is written over in place. Gives the number of lines written; 0 when
-  // the table is empty and nothing was written. The lines held go as they
-  // are taken for the new file, so that the file is not held twice: the
-  // store is done with once saved.
+  // file is written over in place. A file that someone else changed since it
+  // was read (or made, where there was none) is read again and the entries
+  // set in the run are set once more in what it holds now, before it is
+  // written. Gives the number of lines written; 0 when the table is empty
+  // and nothing was written. The lines held go as they are taken for the
+  // new file, so that the file is not held twice.
   // `note` is told of the new file before it takes the old one's place.
   Result<std::size_t> save(const dos::NewFileNote& note = {});
 
@@ -128,6 +134,16 @@ class DescriptionStore {
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
   std::string takeContents();
+  void readFile();
+  // An entry as the run set it, to be set again in a file read anew.
+  struct EntrySet {
+    std::string name;
+    std::string text;
+    TextEncoding textEncoding;
+    std::size_t longest;
+  };
+  void applyEntry(const EntrySet& set);
+  bool changedSinceRead() const;
   Status writeFile(std::string_view bytes, const dos::NewFileNote& note);
 
   std::function<std::string()> scratchNames_;
@@ -155,6 +171,12 @@ class DescriptionStore {
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;
+  bool tooLarge_ = false;  // larger than kLargestFile, so not read
+  // The file as it was read; none where there was none.
+  std::optional<dos::FileState> readState_;
+  // The entries set in the run, in their order, as set.
+  std::vector<EntrySet> entriesSet_;
+  TextEncoding forNewFile_ = TextEncoding::Legacy;
   bool removed_ = false;  // entries were taken out (their lines left empty)
 };
 

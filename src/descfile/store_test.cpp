@@ -547,6 +547,42 @@ TEST(LowercaseStr, ChangesOnlyAsciiCapitals) {
 
 }  // namespace
 
+namespace store_test {
+namespace {
+
+// Someone else wrote descript.ion after it was read (or made it where there
+// was none): the run's entries go into what it holds now.
+TEST_F(StoreTest, AFileChangedSinceItWasReadIsReadAgainAndGetsTheEntries) {
+  struct Case {
+    const char* what;
+    bool existed;
+    std::string meanwhile;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"appended to", true, "a.zip one\r\nadded.zip by hand\r\n",
+       "a.zip new\r\nadded.zip by hand\r\nb.zip two\r\n"},
+      {"made where there was none", false, "made.zip by hand\r\n",
+       "made.zip by hand\r\na.zip new\r\nb.zip two\r\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.existed)
+      writeBytes(file("descript.ion"), "a.zip one\r\n");
+    DescriptionStore store;
+    setLowered(store, "a.zip", "new");
+    setLowered(store, "b.zip", "two");
+    writeBytes(file("descript.ion"), c.meanwhile);
+    const Result<std::size_t> saved = store.save();
+    ASSERT_TRUE(saved) << c.what << ": " << saved.reason();
+    EXPECT_EQ(descript(), c.saved) << c.what;
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"}) << c.what;
+    fs::remove(file("descript.ion"));
+  }
+}
+
+}  // namespace
+}  // namespace store_test
+
 namespace {
 
 // Entries taken out leave every other byte; a table left empty is written

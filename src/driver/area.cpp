@@ -54,13 +54,20 @@ class OwnFiles {
 // file: a descript.ion that is no regular file. (A name that a step needs
 // for a file of its own, taken by an upload, fails that step alone.)
 std::optional<std::string> workDirProblem(const Options& options,
-                                          const std::vector<std::string>& names) {
+                                          const std::vector<std::string>& names,
+                                          const std::vector<std::string>& descriptionsInOtherCase) {
   if (!options.optShort || names.empty())
     return std::nullopt;
   const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
   if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
     return std::string("the work directory's ") + DescriptionStore::fileName +
            " is no regular file";
+  const dos::FileInAnyCase chosen =
+      dos::fileInAnyCase(DescriptionStore::fileName, descriptionsInOtherCase);
+  const std::optional<std::uint64_t> size =
+      chosen.exists ? dos::fileSize(dos::Exact(chosen.name)) : std::nullopt;
+  if (size && *size > DescriptionStore::kLargestFile)
+    return "the work directory's " + chosen.name + " is larger than 1 GiB, more than is read";
   return std::nullopt;
 }
 
@@ -152,7 +159,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
     names = filesOfArea(pass, listing, area.list.name());
     area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
   }
-  std::optional<std::string> problem = workDirProblem(pass.options, names);
+  std::optional<std::string> problem =
+      workDirProblem(pass.options, names, area.descriptionsInOtherCase);
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
   if (!problem && makes) {

@@ -346,7 +346,7 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
   std::optional<ArchiverStep> step;
   if (options.optComment) {
     step = installComment(options, run, area, runner, name, *formatted, sizeIsFiles);
-    steps.archiverRewrote = step->ran();
+    steps.archiverRewrote = step->ran() && !step->changedMeanwhile;
   }
   if (textAfterComment)
     appendToText();

@@ -87,6 +87,8 @@ Status RealRunner::openJournal(Run& run, Area& area) {
 void RealRunner::removeLeftovers(Run& run, Area& area) {
   if (!area.journal)
     return;
+  for (const std::string& line : area.journal->repairRewrites())
+    run.notice(line);
   const std::vector<std::string> removed = area.journal->removeLeftovers();
   if (!removed.empty())
     run.notice("removed what a killed run left in " + dos::getCwd() + ": " + joinNames(removed));
@@ -172,6 +174,11 @@ RecordFile::Appended RealRunner::appendToList(Run&, Area& area, const FormattedR
 
 void RealRunner::archiverFailed(Run& run, Area& area, const std::string& name,
                                 const ArchiverStep& step) {
+  // Not the archiver's fault: the next run takes the file again.
+  if (step.changedMeanwhile) {
+    run.fail(area.logName(name) + " changed during the run; left as it is, for the next run");
+    return;
+  }
   run.out.error(failureText(area.logName(name), step));
   // The archiver's own words follow the line that names the failure.
   for (const std::string& line : step.output)

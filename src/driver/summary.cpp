@@ -79,5 +79,6 @@ std::string areaSummaryLine(const Options& options, const std::string& area,
 std::string areaCountsLine(const Options& options, const AreaCounts& counts) {
   return std::string(options.dryRun ? "dry run: " : "") + count("areas taken", counts.taken) +
          ", " + count("without their list", counts.withoutList) + ", " +
-         count("unreadable", counts.unreadable);
+         count("unreadable", counts.unreadable) +
+         (counts.refused > 0 ? ", " + count("refused", counts.refused) : "");
 }

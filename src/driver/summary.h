@@ -36,6 +36,7 @@ struct AreaCounts {
   int taken = 0;        // areas whose files were taken
   int withoutList = 0;  // skipped: no list of their own
   int unreadable = 0;   // directories that could not be read or entered
+  int refused = 0;      // skipped: their files could not be taken (said why)
 };
 
 // The summary of one area, in one line, behind its name.

@@ -167,5 +167,7 @@ void Walk::takeWithItsList(const std::string& shown) {
   if (takeArea(pass_, area, label) == AreaOutcome::Done) {
     ++counts.taken;
     areas.push_back({label, area.summary});
+  } else {
+    ++counts.refused;
   }
 }

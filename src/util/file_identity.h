@@ -23,4 +23,15 @@ inline bool sameInode(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.file == b.file;
 }
 
+// What a file is as it was read: its identity, its size and when its
+// contents last changed. A file still in this state holds what was read;
+// one that is not was written by someone else meanwhile.
+struct FileState {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // as `changed`
+
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
 }  // namespace dos

@@ -194,7 +194,9 @@ Journal::Journal(Journal&& other) noexcept
     : folder_(std::move(other.folder_)),
       path_(std::move(other.path_)),
       file_(std::exchange(other.file_, nullptr)),
-      lost_(std::move(other.lost_)) {}
+      lost_(std::move(other.lost_)),
+      rewrites_(other.rewrites_),
+      rewriteUndone_(other.rewriteUndone_) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
   if (this != &other) {
@@ -203,6 +205,8 @@ Journal& Journal::operator=(Journal&& other) noexcept {
     path_ = std::move(other.path_);
     file_ = std::exchange(other.file_, nullptr);
     lost_ = std::move(other.lost_);
+    rewrites_ = other.rewrites_;
+    rewriteUndone_ = other.rewriteUndone_;
   }
   return *this;
 }
@@ -244,12 +248,65 @@ void Journal::recordNaming(const std::string& name, const FileIdentity& identity
 }
 
 NewFileNote Journal::note() {
-  return [this](const std::string& name, const FileIdentity& identity, bool complete) {
+  NewFileNote note = [this](const std::string& name, const FileIdentity& identity, bool complete) {
     if (complete)
       recordFile(name, identity);
     else
       recordNaming(name, identity);
   };
+  note.keeper.keep = [this](const std::string& name, const FileIdentity& file, std::size_t from,
+                            std::string_view oldTail, std::string_view newTail) {
+    return keepRewrite(name, file, from, oldTail, newTail);
+  };
+  note.keeper.done = [this] { dropRewrite(); };
+  return note;
+}
+
+std::string Journal::rewriteCopyPath(int number) const {
+  return path_ + ".rewrite-" + std::to_string(number);
+}
+
+// The copy is complete before its record is written: a record always
+// stands for a whole copy, and a copy without one is removed by the next
+// run.
+bool Journal::keepRewrite(const std::string& name, const FileIdentity& file, std::size_t from,
+                          std::string_view oldTail, std::string_view newTail) {
+  // A journal that was lost goes on as a run without one does.
+  if (file_ == nullptr)
+    return true;
+  if (!isEntryName(name))
+    return false;
+  const std::string copyPath = rewriteCopyPath(rewrites_);
+  std::FILE* copy = openHostFile(copyPath, OpenMode::Write);
+  if (copy == nullptr)
+    return false;
+  const bool written = std::fwrite(oldTail.data(), 1, oldTail.size(), copy) == oldTail.size() &&
+                       std::fwrite(newTail.data(), 1, newTail.size(), copy) == newTail.size();
+  if (std::fclose(copy) != 0 || !written) {
+    removeHostFile(copyPath);
+    return false;
+  }
+  const std::string line = "R " + std::to_string(file.device) + " " + std::to_string(file.file) +
+                           " " + std::to_string(from) + " " + std::to_string(oldTail.size()) + " " +
+                           std::to_string(newTail.size()) + " " + std::to_string(rewrites_) + " " +
+                           hexOf(name) + "\n";
+  ++rewrites_;
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+    lose("cannot write " + path_ + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+    removeHostFile(copyPath);
+    return false;
+  }
+  rewriteUndone_ = true;
+  return true;
+}
+
+// The rewrite is done (or undone): its copy goes; its record stands for
+// nothing any more.
+void Journal::dropRewrite() {
+  if (rewrites_ > 0)
+    removeHostFile(rewriteCopyPath(rewrites_ - 1));
+  rewriteUndone_ = false;
 }
 
 PrivateDirectory::Note Journal::folderNote() {
@@ -280,11 +337,20 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
   if (entry.kind == 'F')
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
-  // for it, and only when it changed last as it was named.
-  for (const Entry& other : all)
-    if (other.kind == 'F' && other.name == entry.name && sameInode(other.identity, entry.identity))
+  // for it, and only when it changed last no later than the journal's last
+  // record of it (the run records it again once it is named), so that a
+  // stranger's file that took the inode and the name after the run was
+  // killed is never taken for it.
+  std::int64_t lastRecord = entry.identity.changed;
+  for (const Entry& other : all) {
+    if (other.name != entry.name || !sameInode(other.identity, entry.identity))
+      continue;
+    if (other.kind == 'F')
       return std::nullopt;
-  return changedAsRecorded(*now, entry) ? now : std::nullopt;
+    if (other.kind == 'P')
+      lastRecord = std::max(lastRecord, other.identity.changed);
+  }
+  return now->changed <= lastRecord ? now : std::nullopt;
 }
 
 // What a folder's record stands for: the folder, as it is now, where that
@@ -305,6 +371,147 @@ std::optional<FileIdentity> recordedFolderNow(const Entry& entry, const std::vec
 }
 
 }  // namespace
+
+namespace {
+
+// A rewrite in place that a run recorded before it wrote a byte.
+struct RewriteEntry {
+  FileIdentity file;
+  std::size_t from = 0;
+  std::size_t oldLength = 0;
+  std::size_t newLength = 0;
+  int number = 0;
+  std::string name;
+};
+
+std::optional<RewriteEntry> rewriteOf(const std::string& line) {
+  const std::vector<std::string> words = wordsOf(line);
+  if (words.size() != 8 || words[0] != "R")
+    return std::nullopt;
+  const std::optional<std::uint64_t> device = numberOf<std::uint64_t>(words[1]);
+  const std::optional<std::uint64_t> file = numberOf<std::uint64_t>(words[2]);
+  const std::optional<std::size_t> from = numberOf<std::size_t>(words[3]);
+  const std::optional<std::size_t> oldLength = numberOf<std::size_t>(words[4]);
+  const std::optional<std::size_t> newLength = numberOf<std::size_t>(words[5]);
+  const std::optional<int> number = numberOf<int>(words[6]);
+  const std::optional<std::string> name = bytesOfHex(words[7]);
+  if (!device || !file || !from || !oldLength || !newLength || !number || *number < 0 || !name ||
+      !isEntryName(*name))
+    return std::nullopt;
+  return RewriteEntry{{*device, *file, 0}, *from, *oldLength, *newLength, *number, *name};
+}
+
+std::vector<RewriteEntry> rewritesIn(const std::string& path) {
+  std::vector<RewriteEntry> rewrites;
+  std::FILE* file = openHostFile(path, OpenMode::Read);
+  if (file == nullptr)
+    return rewrites;
+  std::string line;
+  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+    if (c == EOF || c == '\n') {
+      if (const std::optional<RewriteEntry> entry = rewriteOf(line))
+        rewrites.push_back(*entry);
+      line.clear();
+      if (c == EOF)
+        break;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  std::fclose(file);
+  return rewrites;
+}
+
+// The copy of a rewrite, whole: its old bytes, then its new ones.
+std::optional<std::string> copyOf(const std::string& path, std::size_t length) {
+  std::FILE* file = openHostFile(path, OpenMode::Read);
+  if (file == nullptr)
+    return std::nullopt;
+  std::string bytes(length + 1, '\0');
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  if (got != length)
+    return std::nullopt;
+  bytes.resize(length);
+  return bytes;
+}
+
+enum class RewriteFound { Done, Midway, Changed };
+
+// How a rewrite left the file's bytes from where it began: all of the new
+// ones; or each byte the old one or the new one (the room reserved for the
+// new ones reads as zeros), its length either's or the longer one's; or
+// anything else, which is another's change.
+RewriteFound howLeft(std::string_view tail, std::string_view oldTail, std::string_view newTail) {
+  if (tail == newTail)
+    return RewriteFound::Done;
+  const std::size_t longer = std::max(oldTail.size(), newTail.size());
+  if (tail.size() != oldTail.size() && tail.size() != newTail.size() && tail.size() != longer)
+    return RewriteFound::Changed;
+  for (std::size_t at = 0; at < tail.size(); ++at) {
+    const char old = at < oldTail.size() ? oldTail[at] : '\0';
+    if (tail[at] != old && (at >= newTail.size() || tail[at] != newTail[at]))
+      return RewriteFound::Changed;
+  }
+  return RewriteFound::Midway;
+}
+
+// One rewrite put right where the file is still the one it wrote over; the
+// line that says what became of it, or none.
+std::optional<std::string> repairRewrite(const RewriteEntry& entry, const std::string& copy,
+                                         const NewFileNote& note,
+                                         const std::optional<FileIdentity>& now,
+                                         const std::optional<HeldFolder>& folder) {
+  if (!now || !sameInode(*now, entry.file))
+    return std::nullopt;
+  ReplaceableFile file;
+  const ReplaceableFile::Access access = ReplaceableFile::Access::Read;
+  if (!(folder ? file.open(folder->handle(), entry.name, access) : file.open(entry.name, access)) ||
+      !sameInode(file.state().identity, entry.file) ||
+      file.state().size > entry.from + std::max(entry.oldLength, entry.newLength) ||
+      file.state().size < entry.from || !file.read())
+    return entry.name + " could not be read to undo what a killed run wrote over in place";
+  const std::vector<unsigned char>& held = file.contents();
+  const std::string_view bytes(reinterpret_cast<const char*>(held.data()), held.size());
+  const std::string_view oldTail = std::string_view(copy).substr(0, entry.oldLength);
+  const std::string_view newTail = std::string_view(copy).substr(entry.oldLength);
+  switch (howLeft(bytes.substr(entry.from), oldTail, newTail)) {
+    case RewriteFound::Done:
+      return entry.name + ": what a killed run wrote over in place was complete";
+    case RewriteFound::Changed:
+      return entry.name + " changed since a killed run began to write over it; left as it is";
+    case RewriteFound::Midway:
+      break;
+  }
+  std::string original(bytes.substr(0, entry.from));
+  original.append(oldTail);
+  if (Status undone = file.replace(original, {}, note); !undone)
+    return "cannot undo what a killed run wrote over in " + entry.name + ": " + undone.reason();
+  return "undid what a killed run wrote over in " + entry.name + "; it holds what it held before";
+}
+
+}  // namespace
+
+std::vector<std::string> Journal::repairRewrites() {
+  std::vector<std::string> said;
+  // The copies' new files are recorded like any other, not kept again.
+  const NewFileNote naming = note().naming;
+  int copies = 0;
+  for (const RewriteEntry& entry : rewritesIn(path_)) {
+    copies = std::max(copies, entry.number + 1);
+    const std::string copyPath = rewriteCopyPath(entry.number);
+    if (const std::optional<std::string> copy =
+            copyOf(copyPath, entry.oldLength + entry.newLength)) {
+      if (std::optional<std::string> line =
+              repairRewrite(entry, *copy, naming, identityNow(entry.name), folder_))
+        said.push_back(std::move(*line));
+    }
+    removeHostFile(copyPath);
+  }
+  // A copy whose record was never written.
+  removeHostFile(rewriteCopyPath(copies));
+  return said;
+}
 
 std::vector<std::string> Journal::removeLeftovers() {
   std::vector<std::string> removed;
@@ -341,7 +548,8 @@ bool Journal::removeIfStill(const std::string& name, const FileIdentity& identit
 
 void Journal::finish() {
   close();
-  removeHostFile(path_);
+  if (!rewriteUndone_)
+    removeHostFile(path_);
 }
 
 }  // namespace dos

@@ -54,6 +54,12 @@ class Journal {
   // what was made; the names of what was removed (a folder by its path),
   // in the order they were made. The journal is empty afterwards.
   std::vector<std::string> removeLeftovers();
+  // What a killed run was writing over in place, put right before the
+  // leftovers are removed: a file found as the rewrite left it (each byte
+  // the old one or the new one) gets its old bytes back, or is left as it
+  // is once it holds all of the new ones; a file changed otherwise since is
+  // left alone. One line for each, saying which.
+  std::vector<std::string> repairRewrites();
   // Records a file of the current directory (of the journal's folder, for
   // one of ofFolder) that the run made, as it is once complete.
   void recordFile(const std::string& name, const FileIdentity& identity);
@@ -61,15 +67,20 @@ class Journal {
   // moment it is named (in place of its change time), so that a run killed
   // before the file was complete leaves nothing that is not recorded. Such a
   // record stands for the file only while no complete record does, and only
-  // for a file of that device and inode that changed last at that moment.
+  // for a file of that device and inode that changed last no later than the
+  // latest such record of it (the replace routine records it again once it
+  // is named; a file killed while it was written under its name is left).
   void recordNaming(const std::string& name, const FileIdentity& identity);
-  // Records, through these two, the new files of the replace routine.
+  // Records, through these two, the new files of the replace routine; and
+  // keeps what it writes over in place (the old bytes and the new ones, in
+  // a copy beside the journal, recorded in it) until the rewrite is done.
   NewFileNote note();
   // Records a folder of the run's own, by its full path, as it is about to
   // be made (the moment) and once it is (its device and inode).
   PrivateDirectory::Note folderNote();
   // The run is done in the directory and has removed what it made: the
-  // journal goes.
+  // journal goes (kept while a rewrite in place was neither done nor undone,
+  // for the next run to undo).
   void finish();
 
   const std::string& path() const { return path_; }
@@ -86,11 +97,17 @@ class Journal {
   void close();
   std::optional<FileIdentity> identityNow(const std::string& name) const;
   bool removeIfStill(const std::string& name, const FileIdentity& identity) const;
+  bool keepRewrite(const std::string& name, const FileIdentity& file, std::size_t from,
+                   std::string_view oldTail, std::string_view newTail);
+  void dropRewrite();
+  std::string rewriteCopyPath(int number) const;
 
   std::optional<HeldFolder> folder_;  // where its files are; else the current directory
   std::string path_;
   std::FILE* file_ = nullptr;  // appended to, a record at a time
   std::optional<std::string> lost_;
+  int rewrites_ = 0;            // the copies of rewrites in place made so far
+  bool rewriteUndone_ = false;  // one was neither done nor undone: kept for the next run
 };
 
 // The notes of a journal that may be missing (a dry run, or none could be

@@ -137,12 +137,15 @@ TEST_F(JournalTest, EachDirectoryHasAJournalOfItsOwnThatGoesWhenTheRunIsDone) {
 TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   {
     dos::Journal killed = open();
-    for (const char* name : {"named", "named long ago", "completed"}) {
+    for (const char* name : {"named", "named long ago", "named just before", "completed"}) {
       const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
       ASSERT_TRUE(made);
       dos::FileIdentity naming = *made;
       if (std::string(name) == "named long ago")
         naming.changed -= std::int64_t{60} * 1000000000;
+      // Changed after the journal's last record of it: another's file.
+      if (std::string(name) == "named just before")
+        naming.changed -= 1;
       killed.recordNaming(name, naming);
       // Complete, then changed since: the complete record governs.
       if (std::string(name) == "completed") {
@@ -154,7 +157,7 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   }
   dos::Journal next = open();
   EXPECT_EQ(next.removeLeftovers(), Names{"named"});
-  EXPECT_EQ(namesInDir(), (Names{"completed", "named long ago"}));
+  EXPECT_EQ(namesInDir(), (Names{"completed", "named just before", "named long ago"}));
 }
 
 // A run killed between the record of a private folder about to be made and
@@ -188,3 +191,45 @@ TEST_F(JournalTest, AFolderRecordedAsAboutToBeMadeIsRemovedWhileItIsThatFolder) 
 }
 
 }  // namespace
+
+// A rewrite in place that a run was killed in: the next run finds the file
+// as the rewrite left it and undoes it, or finds it complete, or finds it
+// changed by someone else and leaves it.
+TEST_F(JournalTest, ARewriteInPlaceAKilledRunLeftIsUndoneOrLeftAsFound) {
+  const std::string old = "HEAD old tail bytes";
+  const std::string now = "HEAD new tail, longer";
+  struct Case {
+    std::string leftAs;  // what the file holds when the next run comes
+    std::string said;
+    std::string after;
+  };
+  const std::size_t from = 5;
+  const std::string midway = now.substr(0, 9) + old.substr(9);
+  const std::string reserved = old + std::string(now.size() - old.size(), '\0');
+  const Case cases[] = {
+      {midway, "undid what a killed run wrote over in A.ZIP; it holds what it held before", old},
+      {reserved, "undid what a killed run wrote over in A.ZIP; it holds what it held before", old},
+      {now, "A.ZIP: what a killed run wrote over in place was complete", now},
+      {"HEAD an upload", "A.ZIP changed since a killed run began to write over it; left as it is",
+       "HEAD an upload"},
+  };
+  for (const Case& c : cases) {
+    writeBytes("A.ZIP", old);
+    {
+      dos::Journal killed = open();
+      const std::optional<dos::FileIdentity> file = dos::identityOf(dos::Exact("A.ZIP"));
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(killed.note().keeper.keep("A.ZIP", *file, from,
+                                            std::string_view(old).substr(from),
+                                            std::string_view(now).substr(from)));
+      writeBytes("A.ZIP", c.leftAs);
+    }
+    dos::Journal next = open();
+    EXPECT_EQ(next.repairRewrites(), Names{c.said}) << c.said;
+    EXPECT_EQ(readBytes("A.ZIP"), c.after) << c.said;
+    // The copy goes with it; a second look finds nothing.
+    EXPECT_EQ(next.repairRewrites(), Names{}) << c.said;
+    next.removeLeftovers();
+    next.finish();
+  }
+}

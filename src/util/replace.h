@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "util/file_identity.h"
@@ -23,8 +24,46 @@ namespace dos {
 // journal.h): just before it gets its name (`complete` false: its device and
 // inode, and as its change time the moment it is named), and once it is
 // complete, just before it takes the file's place (`complete` true).
-using NewFileNote =
+using NamingNote =
     std::function<void(const std::string& name, const FileIdentity& identity, bool complete)>;
+
+// A file written over in place kept so that a run killed in the middle of
+// it can be undone: before a byte is written, `keep` is given the file's
+// name and identity, where the rewrite begins, the bytes from there that it
+// writes over and the ones it writes; true once they are kept where the
+// next run finds them. `done` follows once the file holds all of the one
+// or the other again.
+struct RewriteKeeper {
+  std::function<bool(const std::string& name, const FileIdentity& file, std::size_t from,
+                     std::string_view oldTail, std::string_view newTail)>
+      keep;
+  std::function<void()> done;
+};
+
+// What the replace routine tells of the files it makes and rewrites; either
+// part may be missing.
+struct NewFileNote {
+  NewFileNote() = default;
+  template <typename Named>
+  requires(!std::is_same_v<std::decay_t<Named>, NewFileNote> &&
+           std::is_invocable_v<Named&, const std::string&, const FileIdentity&, bool>)
+      NewFileNote(Named named)
+      : naming(std::move(named)) {}
+
+  explicit operator bool() const { return static_cast<bool>(naming); }
+  void operator()(const std::string& name, const FileIdentity& identity, bool complete) const {
+    naming(name, identity, complete);
+  }
+
+  NamingNote naming;
+  RewriteKeeper keeper;
+};
+
+// The reason a file is not replaced because it is no longer the one read;
+// whether a reason is that one.
+Failure changedDuringRun(const std::string& path);
+bool isChangedDuringRun(const std::string& reason);
+Failure tooLarge(const std::string& path);
 
 class ReplaceableFile {
  public:
@@ -48,9 +87,13 @@ class ReplaceableFile {
   // opened, and its new copy made and moved into its place, relative to
   // that folder, never by a path.
   Status open(std::intptr_t folder, const std::string& name, Access access);
-  // Reads the opened file whole, into contents().
+  // Reads the opened file whole, into contents(); a file larger than
+  // kLargestRead is refused (tooLarge), never read.
   Status read();
+  static constexpr std::uint64_t kLargestRead = std::uint64_t{1} << 30;
   const std::vector<unsigned char>& contents() const { return contents_; }
+  // The file as it was opened.
+  const FileState& state() const { return state_; }
 
   // Puts `bytes` in the place of the opened file. They go to a new file
   // beside it, made only where its name is free (`newName`, or else the
@@ -63,8 +106,12 @@ class ReplaceableFile {
   // the same file; it is never left cut short: the room for the new bytes
   // is reserved first (posix_fallocate, or the new end of the file on
   // Windows) and nothing is written where there is none, and where a write
-  // fails after that, the old bytes are written back. Refused, the file left
-  // alone, when something else has taken its name since it was opened.
+  // fails after that, the old bytes are written back; a rewrite in place is
+  // first kept by the note's keeper where it has one (refused when it cannot
+  // be kept). Refused, the file left alone, when something else has taken
+  // its name since it was opened, or when the file is no longer as it was
+  // opened (its size, contents or inode changed: changedDuringRun), checked
+  // once more just before the new bytes take its place.
   Status replace(std::string_view bytes, const std::string& newName = {},
                  const NewFileNote& note = {});
 
@@ -75,14 +122,16 @@ class ReplaceableFile {
   std::unique_ptr<Host> host_;
   std::string path_;
   std::vector<unsigned char> contents_;
+  FileState state_;
   bool read_ = false;  // contents_ holds the file (an in-place rewrite needs it)
 };
 
 // The file at `path` replaced by `bytes` as ReplaceableFile::replace does;
 // where no file has the name, the new file made through `newName` is moved
-// there.
+// there. With `expected`, the file must be there and still in that state
+// (changedDuringRun otherwise).
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
-                       const NewFileNote& note = {});
+                       const NewFileNote& note = {}, const FileState* expected = nullptr);
 // The same for the file `name` of the folder open as `folder` (see open).
 Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
                        const std::string& newName, const NewFileNote& note = {});

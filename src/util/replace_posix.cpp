@@ -30,6 +30,18 @@ FileIdentity identityFrom(const struct stat& info) {
 
 namespace {
 
+FileState stateFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {identityFrom(info), static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec};
+}
+
+// Whether the file of `fd` is still as it was read.
+bool stillAsRead(int fd, const FileState& read) {
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && stateFrom(now) == read;
+}
+
 Failure withReason(const std::string& what) {
   return failure(what + ": " + std::strerror(errno));
 }
@@ -164,12 +176,13 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file is about to get its name: its device and inode, and the moment,
-// by the clock that file times are taken from.
+// The file is about to get its name, or has just got it: its device and
+// inode, and the moment, by the fine clock, never behind the times given to
+// files (coarse, or fine where the file system takes them so).
 void noteNaming(const NewFileNote& note, int fd, const std::string& name) {
   struct stat info;
   timespec now{};
-  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
     return;
   FileIdentity identity = identityFrom(info);
   identity.changed = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -239,6 +252,8 @@ class NewFile {
       if (::linkat(AT_FDCWD, proc.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
           (errno != EEXIST && ::linkat(fd_.get(), "", at_, name.c_str(), AT_EMPTY_PATH) == 0)) {
         name_ = name;
+        // Recorded again once named: it changed last no later than that.
+        noteNaming(note_, fd_.get(), name_);
         return true;
       }
       if (errno != EEXIST || !newName_.empty())
@@ -337,9 +352,10 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
   return failure("cannot make " + path);
 }
 
-Replaced replaceByNewFile(int fd, const struct stat& info, int at, const std::string& path,
-                          std::string_view bytes, const std::string& newName,
-                          const NewFileNote& note, bool unnamed, Status& status) {
+Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read, int at,
+                          const std::string& path, std::string_view bytes,
+                          const std::string& newName, const NewFileNote& note, bool unnamed,
+                          Status& status) {
   NewFile created(at, path, newName, unnamed, note);
   if (Status opened = created.open(0600); !opened) {
     status = opened;
@@ -366,6 +382,9 @@ Replaced replaceByNewFile(int fd, const struct stat& info, int at, const std::st
     struct stat named;
     if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, info)) {
       status = replacedMeanwhile(path);
+      result = Replaced::Failed;
+    } else if (!stillAsRead(fd, read)) {
+      status = changedDuringRun(path);
       result = Replaced::Failed;
     } else if (::renameat(at, created.nameGiven().c_str(), at, path.c_str()) != 0) {
       status = withReason("cannot replace " + path);
@@ -404,24 +423,49 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
   return same;
 }
 
+// What the rewrite writes over, and what it writes, given to the keeper
+// before the file is touched (before its room is reserved, too).
+bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::string_view old,
+                 std::string_view bytes, std::size_t same) {
+  struct stat info;
+  if (!keeper.keep)
+    return true;
+  return ::fstat(fd, &info) == 0 &&
+         keeper.keep(path, identityFrom(info), same, old.substr(same), bytes.substr(same));
+}
+
 // The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. Nothing is written without room
-// for all of it, and a write that fails after all has the old bytes put
-// back, so that the file is never left cut short.
+// differs; the file keeps everything else. The keeper has the bytes written
+// over first, so that a run killed meanwhile can be undone; nothing is
+// written without room for all of it, and a write that fails after all has
+// the old bytes put back, so that the file is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path) {
-  if (Status reserved = reserve(fd, bytes.size(), path); !reserved)
-    return reserved;
-  const std::size_t same = firstDifference(old, bytes);
-  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-      ::fsync(fd) == 0)
-    return success();
-  const Failure failed = withReason("cannot write " + path);
+                      const std::string& path, const RewriteKeeper& keeper) {
   const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+  const std::size_t same = firstDifference(old, bytes);
+  if (!keepRewrite(keeper, fd, path, oldBytes, bytes, same))
+    return failure("cannot keep what " + path +
+                   " holds before it is written over in place; left as it was");
+  const auto done = [&keeper] {
+    if (keeper.done)
+      keeper.done();
+  };
+  if (Status reserved = reserve(fd, bytes.size(), path); !reserved) {
+    done();
+    return reserved;
+  }
+  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+      ::fsync(fd) == 0) {
+    done();
+    return success();
+  }
+  const Failure failed = withReason("cannot write " + path);
   const bool restored = writeAllAt(fd, oldBytes, same) &&
                         ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
-  if (restored)
+  if (restored) {
+    done();
     return failure(failed.reason + "; it holds what it held before");
+  }
   return failure(failed.reason + "; what it held before could not be written back either");
 }
 
@@ -484,12 +528,15 @@ Status ReplaceableFile::openHere(const std::string& path, Access access) {
     host_->file.close();
     return failure(path + " changed while it was opened; left alone");
   }
+  state_ = stateFrom(host_->info);
   return success();
 }
 
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
+  if (state_.size > kLargestRead)
+    return tooLarge(path_);
   if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
     return withReason("cannot read " + path_);
   read_ = true;
@@ -504,18 +551,24 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   struct stat info;
   if (::fstat(fd, &info) != 0)
     return withReason("cannot read " + path_);
+  struct stat named;
+  if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(named, info))
+    return replacedMeanwhile(path_);
+  if (stateFrom(info) != state_)
+    return changedDuringRun(path_);
   if (info.st_nlink <= 1) {
     Status status;
     const int at = host_->at();
-    Replaced replaced = replaceByNewFile(fd, info, at, path_, bytes, newName, note, true, status);
+    Replaced replaced =
+        replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced = replaceByNewFile(fd, info, at, path_, bytes, newName, note, false, status);
+      replaced = replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
       return status;
   }
-  struct stat named;
   if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !sameFile(named, info))
     return replacedMeanwhile(path_);
@@ -524,8 +577,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     if (Status readFirst = read(); !readFirst)
       return readFirst;
   }
-  if (host_->writable)
-    return rewriteInPlace(fd, contents_, bytes, path_);
+  if (host_->writable) {
+    if (!stillAsRead(fd, state_))
+      return changedDuringRun(path_);
+    return rewriteInPlace(fd, contents_, bytes, path_, note.keeper);
+  }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(
       ::openat(host_->at(), path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -534,7 +590,9 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return withReason("cannot write " + path_);
   if (::fstat(writing.get(), &reopened) != 0 || !sameFile(reopened, info))
     return replacedMeanwhile(path_);
-  return rewriteInPlace(writing.get(), contents_, bytes, path_);
+  if (stateFrom(reopened) != state_)
+    return changedDuringRun(path_);
+  return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
 }
 
 namespace {
@@ -542,7 +600,8 @@ namespace {
 // The file `path` of the folder, or of the current directory without one,
 // replaced.
 Status replaceIn(const std::optional<std::intptr_t>& folder, const std::string& path,
-                 std::string_view bytes, const std::string& newName, const NewFileNote& note) {
+                 std::string_view bytes, const std::string& newName, const NewFileNote& note,
+                 const FileState* expected) {
   const int at = folder ? static_cast<int>(*folder) : AT_FDCWD;
   struct stat named;
   if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
@@ -551,8 +610,12 @@ Status replaceIn(const std::optional<std::intptr_t>& folder, const std::string& 
     if (Status opened = folder ? file.open(*folder, path, access) : file.open(path, access);
         !opened)
       return opened;
+    if (expected != nullptr && file.state() != *expected)
+      return changedDuringRun(path);
     return file.replace(bytes, newName, note);
   }
+  if (expected != nullptr)
+    return changedDuringRun(path);
   return withCompleteNewFile(at, path, bytes, newName, note, [&](NewFile& created) -> Status {
     if (!created.moveToFreeName(path))
       return errno == EEXIST ? appearedMeanwhile(path) : withReason("cannot make " + path);
@@ -563,15 +626,15 @@ Status replaceIn(const std::optional<std::intptr_t>& folder, const std::string& 
 }  // namespace
 
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
-                       const NewFileNote& note) {
-  return replaceIn(std::nullopt, path, bytes, newName, note);
+                       const NewFileNote& note, const FileState* expected) {
+  return replaceIn(std::nullopt, path, bytes, newName, note, expected);
 }
 
 Status replaceContents(std::intptr_t folder, const std::string& name, std::string_view bytes,
                        const std::string& newName, const NewFileNote& note) {
   if (!isEntryName(name))
     return notAnEntryName(name);
-  return replaceIn(folder, name, bytes, newName, note);
+  return replaceIn(folder, name, bytes, newName, note, nullptr);
 }
 
 Result<FileIdentity> makeNewFile(const std::string& name, std::string_view bytes,

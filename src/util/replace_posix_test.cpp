@@ -118,8 +118,9 @@ TEST_F(PosixReplacing, AnInPlaceRewriteWithoutRoomWritesNothing) {
   EXPECT_EQ(readBytes(file("second")), old);
 }
 
-// The new file is told of just before it gets its name, and once it is
-// complete, just before it takes the file's place: what a journal records.
+// The new file is told of just before it gets its name and once it has it,
+// and once it is complete, just before it takes the file's place: what a
+// journal records.
 TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
   writeBytes("original", "old");
   struct Noted {
@@ -137,11 +138,13 @@ TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
     noted.push_back({name, static_cast<ino_t>(identity.file), complete});
   };
   ASSERT_TRUE(dos::replaceContents("original", "new", "original.new", note));
-  ASSERT_EQ(noted.size(), 2u);
+  // Written without a name first, it is noted again once named.
+  ASSERT_GE(noted.size(), 2u);
+  ASSERT_LE(noted.size(), 3u);
   for (std::size_t i = 0; i < noted.size(); ++i) {
     EXPECT_EQ(noted[i].name, "original.new");
     EXPECT_EQ(noted[i].inode, statOf("original").st_ino);
-    EXPECT_EQ(noted[i].complete, i == 1);
+    EXPECT_EQ(noted[i].complete, i + 1 == noted.size());
   }
   // Written over in place, no new file is made, and none noted.
   fs::create_hard_link("original", "second");
@@ -174,6 +177,50 @@ TEST_F(PosixReplacing, ANewFileThatGoesRemovesNoStrangersFile) {
     EXPECT_EQ(readBytes(file(c.taken)), "taken") << c.path;
     for (const std::string& name : {std::string(c.path) + ".new", std::string("ours")})
       fs::remove(name);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Someone else writes the file while it is open (a POSIX host lets writers
+// in): whether it is replaced by a new file or written over in place (it has
+// a second name), the new bytes never take the place of what was written
+// meanwhile.
+TEST_F(PosixReplacing, AFileChangedSinceItWasReadIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    bool linked;
+    bool whileWritten;  // changed as the new copy is complete, just before it takes its place
+  };
+  const Case cases[] = {
+      {"replaced by a new file", false, false},
+      {"written over in place", true, false},
+      {"changed as the new copy is done", false, true},
+  };
+  for (const Case& c : cases) {
+    writeBytes("A.ZIP", "read");
+    if (c.linked)
+      fs::create_hard_link("A.ZIP", "LINK.ZIP");
+    ReplaceableFile opened;
+    ASSERT_TRUE(opened.open("A.ZIP", ReplaceableFile::Access::Change)) << c.what;
+    ASSERT_TRUE(opened.read()) << c.what;
+    const auto change = [] { writeBytes("A.ZIP", "written meanwhile"); };
+    dos::NewFileNote note;
+    if (c.whileWritten)
+      note = [&](const std::string&, const dos::FileIdentity&, bool complete) {
+        if (complete)
+          change();
+      };
+    else
+      change();
+    const Status replaced = opened.replace("new", "", note);
+    ASSERT_FALSE(replaced) << c.what;
+    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << c.what << ": " << replaced.reason();
+    EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << c.what;
+    fs::remove("LINK.ZIP");
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << c.what;
   }
 }
 

@@ -96,3 +96,31 @@ TEST_F(Replacing, ReadGivesTheWholeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Someone else wrote the file after its state was taken: whether it would be
+// replaced by a new file or written over in place (it has a second name),
+// the new bytes never take the place of what was written meanwhile.
+TEST_F(Replacing, AFileChangedSinceItsStateWasTakenIsLeftAsItIs) {
+  for (const bool linked : {false, true}) {
+    writeBytes("A.ZIP", "read");
+    if (linked)
+      fs::create_hard_link("A.ZIP", "LINK.ZIP");
+    dos::FileState read;
+    {
+      ReplaceableFile opened;
+      ASSERT_TRUE(opened.open("A.ZIP", ReplaceableFile::Access::Read)) << linked;
+      read = opened.state();
+    }
+    writeBytes("A.ZIP", "written meanwhile");
+    const Status replaced = dos::replaceContents("A.ZIP", "new", "A.ZIP.new", {}, &read);
+    ASSERT_FALSE(replaced) << linked;
+    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << replaced.reason();
+    EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << linked;
+    fs::remove("LINK.ZIP");
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << linked;
+  }
+}
+
+}  // namespace

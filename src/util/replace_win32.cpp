@@ -2,7 +2,8 @@
 // (symbolic links, junctions), refused for change when read-only, and
 // replaced by ReplaceFile, which carries over the security descriptor and
 // the alternate data streams of the old file; the attribute word is copied.
-// A file with more names (hard links) is written over in place. Names are
+// A file with more names (hard links), or whose name another file holds in
+// other letter case, is written over in place. Names are
 // taken in the code page of the process's file functions (the program sets
 // them to the OEM code page).
 #include <windows.h>
@@ -85,6 +86,52 @@ bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file.isOpen() && ::GetFileInformationByHandle(file.get(), &info);
+}
+
+// What the file of the handle is now, and what changes with its contents:
+// its size, last write and change time (where the file system keeps one).
+std::optional<FileState> stateOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return std::nullopt;
+  FileState state;
+  state.identity = {info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                    basic.ChangeTime.QuadPart};
+  state.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  state.modified = basic.LastWriteTime.QuadPart;
+  return state;
+}
+
+// Whether the file that the name stands for is still as it was read.
+bool stillAsRead(const std::string& path, const FileState& read) {
+  Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::optional<FileState> now = file.isOpen() ? stateOfHandle(file.get()) : std::nullopt;
+  return now && *now == read;
+}
+
+// Whether another entry of the directory has the file's name in other
+// letter case (a directory that tells case apart, or Wine's view of one):
+// no file can then be moved to that name, so the file must never be moved
+// away from it.
+bool hasTwinInOtherCase(const std::string& path) {
+  const std::string::size_type cut = path.find_last_of("\\/:");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((path + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return false;
+  int alike = 0;
+  do {
+    if (::lstrcmpiA(found.cFileName, name.c_str()) == 0)
+      ++alike;
+  } while (alike < 2 && ::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return alike > 1;
 }
 
 HANDLE createExclusively(const std::string& name) {
@@ -188,20 +235,69 @@ Status reserve(HANDLE file, std::size_t size, const std::string& path) {
 // for all of it, and a write that fails after all has the old bytes put
 // back, so that the file is never left cut short.
 Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path) {
-  if (Status reserved = reserve(file, bytes.size(), path); !reserved)
-    return reserved;
+                      const std::string& path, const RewriteKeeper& keeper) {
   std::size_t same = 0;
   while (same < old.size() && same < bytes.size() &&
          old[same] == static_cast<unsigned char>(bytes[same]))
     ++same;
-  if (writeAllAt(file, bytes, same) && setEnd(file, bytes.size()) && ::FlushFileBuffers(file))
-    return success();
-  const Failure failed = withCode("cannot write " + path);
   const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
-  if (writeAllAt(file, oldBytes, same) && setEnd(file, old.size()) && ::FlushFileBuffers(file))
+  // The keeper has what is written over first, so that a run killed
+  // meanwhile can be undone.
+  if (keeper.keep) {
+    const std::optional<FileIdentity> identity = identityOfHandle(file);
+    if (!identity || !keeper.keep(path, *identity, same, oldBytes.substr(same), bytes.substr(same)))
+      return failure("cannot keep what " + path +
+                     " holds before it is written over in place; left as it was");
+  }
+  const auto done = [&keeper] {
+    if (keeper.done)
+      keeper.done();
+  };
+  if (Status reserved = reserve(file, bytes.size(), path); !reserved) {
+    done();
+    return reserved;
+  }
+  if (writeAllAt(file, bytes, same) && setEnd(file, bytes.size()) && ::FlushFileBuffers(file)) {
+    done();
+    return success();
+  }
+  const Failure failed = withCode("cannot write " + path);
+  if (writeAllAt(file, oldBytes, same) && setEnd(file, old.size()) && ::FlushFileBuffers(file)) {
+    done();
     return failure(failed.reason + "; it holds what it held before");
+  }
   return failure(failed.reason + "; what it held before could not be written back either");
+}
+
+// Whether the file that the name stands for is the one of `original`.
+bool isAt(const std::string& name, const BY_HANDLE_FILE_INFORMATION& original) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return identityOf(name, info) && sameFile(info, original);
+}
+
+// After ReplaceFile failed: the original is found where the system's cases
+// leave it, under its own name (most failures, and 1176,
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT, when a backup name is given) or under
+// the backup name (1177, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), and put back
+// under its name while that is free. The new copy is removed only once the
+// original is known to be whole under its name; else both are kept, and
+// said.
+Failure recoverFromReplace(const Failure& failed, const std::string& path,
+                           const BY_HANDLE_FILE_INFORMATION& original, const std::string& temporary,
+                           const BY_HANDLE_FILE_INFORMATION& made, const std::string& backup,
+                           const BY_HANDLE_FILE_INFORMATION& held) {
+  bool safe = isAt(path, original);
+  if (!safe && isAt(backup, original))
+    safe = ::MoveFileExA(backup.c_str(), path.c_str(), 0) && isAt(path, original);
+  if (safe) {
+    deleteIfStillOurs(temporary, made);
+    deleteIfStillOurs(backup, held);
+    return failed;
+  }
+  if (isAt(backup, original))
+    return failure(failed.reason + "; it is kept as " + backup + ", and the new copy as " +
+                   temporary);
+  return failure(failed.reason + "; the new copy is kept as " + temporary);
 }
 
 }  // namespace
@@ -319,7 +415,10 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
     return withCode("cannot open " + path);
   }
   host_->writable = forChange;
-  if (!::GetFileInformationByHandle(host_->file.get(), &host_->info) ||
+  const std::optional<FileState> state = stateOfHandle(host_->file.get());
+  if (state)
+    state_ = *state;
+  if (!state || !::GetFileInformationByHandle(host_->file.get(), &host_->info) ||
       (host_->info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
           0) {
     host_->file.close();
@@ -348,6 +447,8 @@ Status ReplaceableFile::openHere(const std::string& path, Access access) {
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
+  if (state_.size > kLargestRead)
+    return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
   if (!readUpTo(host_->file.get(), size, contents_))
@@ -364,14 +465,16 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   BY_HANDLE_FILE_INFORMATION now;
   if (!identityOf(path_, now) || !sameFile(now, host_->info))
     return replacedMeanwhile(path_);
-  if (now.nNumberOfLinks > 1) {
+  if (!stillAsRead(path_, state_))
+    return changedDuringRun(path_);
+  if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
     // What the file holds is put back should writing over it fail.
     if (!read_) {
       if (Status readFirst = read(); !readFirst)
         return readFirst;
     }
     if (host_->writable)
-      return rewriteInPlace(host_->file.get(), contents_, bytes, path_);
+      return rewriteInPlace(host_->file.get(), contents_, bytes, path_, note.keeper);
     // Opened to be read, it lets no writer share it: it is closed first,
     // and the file opened again is checked to be the same one.
     host_->file.close();
@@ -382,7 +485,10 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
       return withCode("cannot write " + path_);
     if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, now))
       return replacedMeanwhile(path_);
-    return rewriteInPlace(writing.get(), contents_, bytes, path_);
+    const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
+    if (!reopenedState || *reopenedState != state_)
+      return changedDuringRun(path_);
+    return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
   }
 
   Handle created;
@@ -424,31 +530,58 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return failed;
   }
   host_->file.close();  // ReplaceFile needs the old file closed
+  // The original is moved to a name of the run's own while ReplaceFile
+  // works, held free by an empty file made there, so that whatever case of
+  // failure the system meets, the original is found again.
+  Handle reserved;
+  const Result<std::string> backup = createNewFileFor(path_, {}, reserved);
+  BY_HANDLE_FILE_INFORMATION held{};
+  if (!backup || !::GetFileInformationByHandle(reserved.get(), &held)) {
+    const Failure failed = backup ? withCode("cannot read " + *backup) : failure(backup.reason());
+    if (backup)
+      deleteByHandle(reserved.get());
+    deleteIfStillOurs(*temporary, made);
+    return failed;
+  }
+  noteNaming(note, reserved.get(), *backup);
+  noteComplete(note, reserved.get(), *backup);
+  reserved.close();
+  if (!stillAsRead(path_, state_)) {
+    deleteIfStillOurs(*temporary, made);
+    deleteIfStillOurs(*backup, held);
+    return changedDuringRun(path_);
+  }
   // A file opened to be read may be read-only, which ReplaceFile refuses;
   // the new file takes its place without that attribute.
   const bool cleared =
       (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
       ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(), nullptr, 0,
-                      nullptr, nullptr)) {
-    const Failure failed = withCode("cannot replace " + path_);
-    if (cleared)
+  if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(),
+                      fullPathOf(*backup).c_str(), 0, nullptr, nullptr)) {
+    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, now,
+                                              *temporary, made, *backup, held);
+    if (cleared && isAt(path_, now))
       ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
-    deleteIfStillOurs(*temporary, made);
     return failed;
   }
+  // The original, under the backup name now, goes.
+  deleteIfStillOurs(*backup, now);
   return success();
 }
 
 Status replaceContents(const std::string& path, std::string_view bytes, const std::string& newName,
-                       const NewFileNote& note) {
+                       const NewFileNote& note, const FileState* expected) {
   if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
       ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     ReplaceableFile file;
     if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
       return opened;
+    if (expected != nullptr && file.state() != *expected)
+      return changedDuringRun(path);
     return file.replace(bytes, newName, note);
   }
+  if (expected != nullptr)
+    return changedDuringRun(path);
   Handle created;
   const Result<std::string> made = createNewFileFor(path, newName, created);
   if (!made)

@@ -115,6 +115,10 @@ TextFile readStream(std::FILE* file) {
 Result<Text> readWhole(std::FILE* file) {
   if (file == nullptr)
     return failure(openFailureReason(errno, "cannot be read"));
+  if (const std::optional<std::uint64_t> size = hostFileSize(file); size && *size > kLargestText) {
+    std::fclose(file);
+    return failure("it is larger than 1 GiB, more than is read");
+  }
   Text text;
   errno = 0;
   const bool loaded = loadCooked(file, text.bytes, text.endedByCtrlZ);

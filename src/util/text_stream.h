@@ -44,8 +44,10 @@ struct Text {
   std::string bytes;          // CR dropped, cut at the first Ctrl-Z
   bool endedByCtrlZ = false;  // a Ctrl-Z ended the text before the file's end
 };
+// The largest text file that is read whole (a description list).
+constexpr std::uint64_t kLargestText = std::uint64_t{1} << 30;
 // A regular file's text (up to the size it had when opened), or why it
-// cannot be read.
+// cannot be read; refused when larger than kLargestText.
 Result<Text> readText(const std::string& name);
 // The same for an exact name, never through a symlink.
 Result<Text> readText(const Exact& name);

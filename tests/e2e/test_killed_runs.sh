@@ -210,6 +210,92 @@ done
 echo "    24 trials: $killed killed mid-run; runs that left something: $named, $left leftovers in all; left after the next run: $after"
 [ "$after" -eq 0 ] || fail "$after leftovers after the next run"
 
+# link_trial DIR DELAY_MS: as kill_trial, over ZIP and ARJ archives of
+# 1 MB that each have a second name outside the area, so that each is
+# written over in place. Its result: killed, lines of rewrites put right by
+# the next run, and problems.
+link_trial() {
+  local dir=$1 delay=$2 names=() n problems="" killed=0
+  mkdir -p "$dir/dl" "$dir/links" "$dir/tmp" && cd "$dir" || return
+  head -c 1000000 /dev/urandom > noise.bin
+  for n in $(seq -w 1 6); do
+    (mkdir -p "src$n" && cp noise.bin "src$n/noise$n.bin" && cd "src$n" &&
+      zip -q -0 -X "../dl/z$n.zip" "noise$n.bin" && arj a -m0 "../dl/a$n.arj" "noise$n.bin" < /dev/null > /dev/null)
+    names+=("z$n.zip" "a$n.arj")
+  done
+  for n in "${names[@]}"; do ln "dl/$n" "links/$n"; done
+  records "${names[@]}" > LIST
+  export TMPDIR=$dir/tmp XDG_STATE_HOME=$dir/state
+  "$LABELIST_BIN" "$dir/LIST" dl/ -c > out 2> err < /dev/null &
+  local pid=$!
+  sleep "$(printf '0.%03d' "$delay")"
+  kill -KILL "$pid" 2> /dev/null && killed=1
+  wait "$pid" 2> /dev/null
+  # The arj it started may still hold the directory's lock for a moment.
+  local tries status
+  for tries in $(seq 1 100); do
+    "$LABELIST_BIN" "$dir/LIST" dl/ -c > out2 2> err2 < /dev/null
+    status=$?
+    [ "$status" -ne 0 ] && grep -q 'another run is working' err2 || break
+    sleep 0.1
+  done
+  [ "$status" -eq 0 ] || problems+=" the next run failed ($(cat err2))"
+  for n in "${names[@]}"; do
+    [ "dl/$n" -ef "links/$n" ] || problems+=" $n lost its second name"
+    case $n in
+      *.zip) unzip -tq "dl/$n" > /dev/null 2>&1 && unzip -z "dl/$n" | grep -q "^$n " || problems+=" $n" ;;
+      *.arj) (cd dl && arj t "$n" < /dev/null > /dev/null && arj v "$n" < /dev/null | grep -q "^$n ") || problems+=" $n" ;;
+    esac
+  done
+  echo "$killed $(grep -c 'killed run wrote over' err2)$problems" > result
+}
+
+begin "SIGKILL at random moments of -c over hard-linked ZIP and ARJ archives, written over in place: nothing is left damaged after the next run: 16 trials"
+for t in $(seq 1 16); do (link_trial "$AREA/trial$t" "$((RANDOM % 120))") & done
+wait
+killed=0 repaired=0
+for t in $(seq 1 16); do
+  read -r k r rest < "$AREA/trial$t/result"
+  killed=$((killed + k)); repaired=$((repaired + r))
+  [ -z "$rest" ] || fail "trial $t:$rest"
+done
+echo "    16 trials: $killed killed mid-run; rewrites put right by the next run: $repaired"
+
+# Killed at the one moment a rewrite in place leaves the file damaged: the
+# new bytes written, shorter than the old ones, the old end not yet cut off.
+if command -v strace > /dev/null; then
+  begin "killed between writing a shorter archive over a hard-linked one and cutting its end: the next run undoes it, says so, and comments it"
+  mkdir dl links src
+  printf 'hello\n' > src/hello.txt
+  long=$(printf 'an old comment line that is long enough %.0s' $(seq 1 12))
+  (cd src && zip -q -X ../dl/A.ZIP hello.txt && printf '%s\n' "$long" | zip -q -z ../dl/A.ZIP &&
+    printf '%s\n' "$long" > comment && arj a ../dl/B.ARJ hello.txt < /dev/null > /dev/null &&
+    arj c ../dl/B.ARJ -zcomment < /dev/null > /dev/null) || fail "the archives could not be made"
+  ln dl/A.ZIP links/A.ZIP && ln dl/B.ARJ links/B.ARJ
+  cp dl/A.ZIP A.before && cp dl/B.ARJ B.before
+  records A.ZIP B.ARJ > LIST
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=ftruncate \
+    -e inject=ftruncate:delay_enter=30000000 "$LABELIST_BIN" "$AREA/LIST" dl/A.ZIP -c > /dev/null 2>&1 &
+  tracer=$!
+  for i in $(seq 1 100); do
+    cmp -s dl/A.ZIP A.before || break
+    sleep 0.05
+  done
+  child=$(pgrep -P "$tracer")
+  [ -n "$child" ] && kill -KILL "$child"
+  wait "$tracer" 2> /dev/null
+  cmp -s dl/A.ZIP A.before && fail "the killed run wrote nothing over A.ZIP"
+  run_labelist "$AREA/LIST" dl/ -c
+  expect_status 0
+  expect_stderr_has "labelist: undid what a killed run wrote over in A.ZIP; it holds what it held before"
+  [ dl/A.ZIP -ef links/A.ZIP ] && [ dl/B.ARJ -ef links/B.ARJ ] || fail "an archive lost its second name"
+  unzip -tq dl/A.ZIP > /dev/null 2>&1 || fail "A.ZIP is damaged"
+  unzip -z dl/A.ZIP | grep -q '^A.ZIP ' || fail "A.ZIP got no comment"
+  ! unzip -z dl/A.ZIP | grep -q 'an old comment' || fail "A.ZIP kept its old comment"
+  (cd dl && arj t B.ARJ < /dev/null > /dev/null) || fail "B.ARJ is damaged"
+  (cd dl && arj v B.ARJ < /dev/null) | grep -q '^B.ARJ ' || fail "B.ARJ got no comment"
+fi
+
 # ---------------------------------------------------------------------------
 # Archivers that never end
 

@@ -312,6 +312,23 @@ expect_status 0
 expect_output "$C_BBS/NEW" record TOOLBOX.ZIP
 "$WINE" cmd.exe /c attrib -r 'J:\DL\RO.ZIP' > /dev/null 2>&1
 
+begin_win "an upload named like an archive but for letter case (GOOD.ZIP, good.zip): both are kept whole, each with its comment"
+unset LABELIST_ARCHIVERS
+mkdir -p "$J/DL" "$AREA/zip"
+printf 'good\n' > "$AREA/zip/good.txt"
+printf 'upload\n' > "$AREA/zip/upload.txt"
+(cd "$AREA/zip" && zip -q -X GOOD.ZIP good.txt && zip -q -X upload.zip upload.txt) || fail "zip failed"
+cp "$AREA/zip/GOOD.ZIP" "$J/DL/GOOD.ZIP"
+cp "$AREA/zip/upload.zip" "$J/DL/good.zip"
+record GOOD.ZIP > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\GOOD.ZIP' -c
+expect_status 0
+[ "$(ls -A "$J/DL" | sort | tr '\n' ' ')" = "GOOD.ZIP good.zip " ] || fail "J:\DL holds $(ls -A "$J/DL")"
+for pair in GOOD.ZIP:good.txt good.zip:upload.txt; do
+  unzip -l "$J/DL/${pair%%:*}" 2> /dev/null | grep -q " ${pair#*:}\$" || fail "${pair%%:*} lost ${pair#*:}"
+  unzip -z "$J/DL/${pair%%:*}" | grep -q '^GOOD.ZIP ' || fail "${pair%%:*} got no comment"
+done
+
 begin_win "names that cmd.exe would interpret are quoted; names it cannot take are refused"
 mkdir -p "$J/DL"
 names=('A&B.ZIP' 'P(1)^X.ZIP' 'E;F=G.ZIP' '100%.ZIP' 'WOW!.ZIP')

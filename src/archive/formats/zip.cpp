@@ -1,6 +1,7 @@
 #include "archive/formats/zip.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/formats/listing.h"
 #include "util/control_bytes.h"
@@ -142,31 +143,44 @@ Result<ZipLayout> readZip(const Bytes& a) {
     return failure("not a ZIP archive (too short)");
   // The end record is a signature whose comment length reaches the end of
   // the file exactly. A comment may itself hold such bytes, so of several the
-  // one right behind its central directory wins, else the last one.
+  // one right behind its central directory wins, else the last one. Each is
+  // weighed by its own fields alone, and the directory is read once, of the
+  // one chosen (and of the last one, should that one not read): a file full
+  // of end records costs no more than one that has one.
   size_t lowest = a.size() - kEndSize > kZipMaxComment ? a.size() - kEndSize - kZipMaxComment : 0;
   Status error = failure("not a ZIP archive, or truncated: no end of central directory record");
-  ZipLayout layout;
-  bool found = false;
+  std::optional<size_t> last;
+  std::optional<size_t> behindItsDirectory;
   for (size_t end = a.size() - kEndSize + 1; end-- > lowest;) {
     if (get32(a, end) != kEndSignature || end + kEndSize + get16(a, end + 20) != a.size())
       continue;
-    ZipLayout candidate;
-    bool abutting = false;
-    Status problem = readAt(a, end, candidate, abutting);
-    if (!problem) {
-      if (!found)
-        error = problem;
+    Directory dir;
+    Status fields = readDirectoryFields(a, end, dir);
+    if (fields && !fits(dir.limit, dir.offset, dir.size))
+      fields = failure("damaged archive: central directory out of bounds");
+    if (!fields) {
+      if (!last)
+        error = fields;
       continue;
     }
-    if (!found || abutting)
-      layout = std::move(candidate);
-    found = true;
-    if (abutting)
+    if (!last)
+      last = end;
+    if (dir.offset + dir.size == dir.limit) {
+      behindItsDirectory = end;
       break;
+    }
   }
-  if (!found)
-    return failure(error.reason());
-  return layout;
+  for (const std::optional<size_t>& end : {behindItsDirectory, last}) {
+    if (!end)
+      continue;
+    ZipLayout layout;
+    bool abutting = false;
+    const Status read = readAt(a, *end, layout, abutting);
+    if (read)
+      return layout;
+    error = read;
+  }
+  return failure(error.reason());
 }
 
 Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
