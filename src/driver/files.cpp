@@ -52,8 +52,8 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 // no work done, keeps its old stamp, so
 // that the next pass takes it again. A file nothing changed is not touched
 // at all. The stamp's DOS words are worked out only for the steps that use
-// them: the mark's test, -d's record, -u's date (and a FILES.BBS-form
-// record's date, when it is found).
+// them: the mark's test, the records -d and --no-description make, -u's
+// date (and a FILES.BBS-form record's date, when it is found).
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
@@ -61,7 +61,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   // under other letter case.
   const dos::Exact found(name);
   dos::FileStamp stamp;
-  const bool wordsUsed = mark || options.optDescribe || options.optUpdate;
+  const bool wordsUsed =
+      mark || options.optDescribe || options.optNoDescription || options.optUpdate;
   if (!dos::getHostFileTime(found, stamp) || (wordsUsed && !dos::withDosWords(stamp))) {
     printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");

@@ -237,6 +237,12 @@ void cutAtMarker(std::string& text, std::string_view marker, std::size_t from) {
     text.resize(at);
 }
 
+bool inFilesBbsForm(std::string_view firstLine) {
+  std::string_view word;
+  takeNameField(firstLine, {}, word);
+  return isFilesBbsRest(firstLine);
+}
+
 Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule,
                   std::size_t* end) {
   Record record;

@@ -48,6 +48,10 @@ struct FirstLineRule {
   std::size_t textLimit = textGrowthLimit;
 };
 
+// Whether a first line is in the FILES.BBS form (see FirstLineRule), its
+// name field taken as a quoted name, else as the first word.
+bool inFilesBbsForm(std::string_view firstLine);
+
 // Reads the record whose first line begins at `at`. When `end` is given, it
 // receives where the record's last line ends; without it, the lines past the
 // text's limit are not read at all.

@@ -70,6 +70,8 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
     if (!stream_)
       return failed(Appended::CannotOpen);
     dos::keepRecordsWhole(*stream_);
+    if (bareLineEnds_)
+      dos::writeBareLineEnds(*stream_);
     if (!endsLine && !dos::writeText(*stream_, "\n"))
       return failed(Appended::CannotWrite);
   }

@@ -365,7 +365,8 @@ done
 begin "arj started directly, and lsar under -d, stopped past LABELIST_TIMEOUT; the run goes on"
 mkdir dl
 make_arj dl/A.ARJ
-make_zip dl/NEW.ZIP
+# A kind that only lsar and unar read.
+printf 'LZH upload' > dl/NEW.LZH
 record A.ARJ > LIST
 mkdir -p bin
 for program in arj lsar; do printf '#!/bin/sh\nexec sleep 60\n' > "bin/$program"; chmod +x "bin/$program"; done
@@ -375,9 +376,9 @@ run_labelist "$AREA/LIST" dl/ -c -d
 expect_status 1
 [ $(($(date +%s) - started)) -lt 15 ] || fail "the run took $(($(date +%s) - started)) seconds"
 expect_stderr_has 'labelist: A.ARJ: arj c (on a private copy) ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
-expect_stderr_has 'labelist: cannot read the archive NEW.ZIP: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_stderr_has 'labelist: cannot read the description in NEW.LZH: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped; no description taken from it'
 # The archive -d could not read is logged as the archiver that failed is.
-expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ NEW.ZIP
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ NEW.LZH
 
 begin "LABELIST_TIMEOUT that is no number of seconds stops a run with -c before anything is touched"
 mkdir dl
