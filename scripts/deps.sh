@@ -4,7 +4,7 @@
 #   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
 # zlib: the program inflates the ZIP members -d reads.
-packages=(cmake g++ make zlib1g-dev libgtest-dev attr bc time zip unzip arj unar arc nomarch strace samba smbclient)
+packages=(cmake g++ make zlib1g-dev libgtest-dev attr bc time zip unzip arj unar arc nomarch strace procps samba smbclient)
 # The manual page's checks and the Debian package (dpkg-shlibdeps, file,
 # lintian).
 packages+=(groff-base man-db mandoc dpkg-dev file lintian)

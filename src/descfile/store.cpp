@@ -11,6 +11,11 @@
 
 namespace {
 
+// Whether the file read again holds the very text read before.
+bool sameText(const Result<std::string>& now, const std::string& text) {
+  return now && *now == text;
+}
+
 // The short description comes from the first 79 characters of the record's
 // first line, as a line read with a limit of 80 holds them.
 constexpr std::size_t kFirstLineLimit = 79;
@@ -197,7 +202,7 @@ void DescriptionStore::readFile() {
   lastName_.clear();
   text_.clear();
   lines_.clear();
-  index_ = NameIndex();
+  index_.clear();
   blocks_.clear();
   blockNext_ = nullptr;
   blockFree_ = 0;
@@ -220,8 +225,8 @@ void DescriptionStore::readFile() {
     tooLarge_ = unreadable_ = true;
     return;
   }
-  std::optional<std::string> bytes =
-      readState_ ? dos::readRegularFile(dos::Exact(file_)) : std::nullopt;
+  Result<std::string> bytes = readState_ ? dos::readRegularFile(dos::Exact(file_))
+                                         : Result<std::string>(failure("it cannot be opened"));
   if (!bytes) {
     // A file that is there but cannot be read must not be replaced; what
     // is no regular file at all is refused by save.
@@ -243,7 +248,7 @@ void DescriptionStore::readFile() {
     // the file is kept as it is.
     unreadable_ = true;
     lines_.clear();
-    index_ = NameIndex();
+    index_.clear();
   }
   indexed_ = !lines_.empty();
 }
@@ -313,14 +318,14 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
     return unindexedLine(key);
   const std::int32_t first =
       index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (nameOfLine(line) == key)
       return line;
-  for (std::int32_t line = first; line != NameIndex::kNone; line = index_.next(line))
+  for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
     if (lines_[static_cast<std::size_t>(line)].length != 0 &&
         !namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
-  return NameIndex::kNone;
+  return NameTable::kNone;
 }
 
 // findLine among lines not indexed: those of names set in byte order. The
@@ -328,7 +333,7 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
 // are searched one by one.
 std::int32_t DescriptionStore::unindexedLine(std::string_view key) const {
   if (lines_.empty())
-    return NameIndex::kNone;
+    return NameTable::kNone;
   const auto last = static_cast<std::int32_t>(lines_.size() - 1);
   if (nameOfLine(last) == key)
     return last;
@@ -340,7 +345,7 @@ std::int32_t DescriptionStore::unindexedLine(std::string_view key) const {
     if (equalsIgnoringAsciiCase(name, key) && !namesAnotherFile(unquoted(name)))
       return line;
   }
-  return NameIndex::kNone;
+  return NameTable::kNone;
 }
 
 // The new entry keeps the old one's tail and ends as the old one did (a last
@@ -431,8 +436,8 @@ void DescriptionStore::applyEntry(const EntrySet& set) {
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
-  const std::int32_t found = surelyNew ? NameIndex::kNone : findLine(key);
-  if (found != NameIndex::kNone)
+  const std::int32_t found = surelyNew ? NameTable::kNone : findLine(key);
+  if (found != NameTable::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
     appendLine(key, text);
@@ -442,7 +447,7 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   if (isUnfitName(name))
     return "";
   const std::int32_t line = findLine(nameAsWritten(name));
-  if (line == NameIndex::kNone)
+  if (line == NameTable::kNone)
     return "";
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
@@ -452,7 +457,7 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
 // the run wrote goes once its last line is taken, so that the file is held
 // about once, not twice.
 std::string DescriptionStore::takeContents() {
-  index_ = NameIndex();
+  index_.clear();
   const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
   const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
   std::size_t size = head.size() + tail.size();
@@ -521,7 +526,7 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       return failure("it is no regular file");
     // Entries taken out are written back only over the very text they were
     // taken from: one who changed the file since keeps what they wrote.
-    if (removed_ && dos::readRegularFile(dos::Exact(file_)) != std::optional<std::string>(text_))
+    if (removed_ && !sameText(dos::readRegularFile(dos::Exact(file_)), text_))
       return failure("it changed since it was read; no entry was taken out");
     // The new file is made beside the old one only where its name is free,
     // so never through a link, and takes the old one's place as it was
@@ -532,7 +537,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     Status replaced =
         changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(takeContents(), note);
     if (replaced) {
-      dos::setAttributes(dos::Exact(file_), dos::attrHidden);
+      // The file is written; one that cannot be hidden is still the list.
+      static_cast<void>(dos::setAttributes(dos::Exact(file_), dos::attrHidden));
       return written;
     }
     if (removed_ && dos::isChangedDuringRun(replaced.reason()))

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "descfile/name_index.h"
 #include "records/record.h"
 #include "util/files.h"
+#include "util/name_table.h"
 #include "util/replace.h"
 #include "util/result.h"
 #include "util/text_encoding.h"
@@ -162,7 +162,7 @@ class DescriptionStore {
   char* blockNext_ = nullptr;  // where the next line written goes
   std::size_t blockFree_ = 0;  // and the room left for it there
   std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
-  NameIndex index_;
+  NameTable index_{NameTable::Letters::AnyCase};
   // The lines are in the index; a file that held none is indexed only once
   // a name comes out of order (see isSurelyNewName), `lastName_` the
   // name set last until then.

@@ -345,7 +345,7 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
       "\x1a"
       "a.zip after the end\r\n";
   writeBytes(file("descript.ion"), old);
-  dos::setAttributes(dos::Exact("descript.ion"), dos::attrReadOnly);
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"), dos::attrReadOnly));
   const unsigned attributesBefore = dos::getAttributes(dos::Exact("descript.ion"));
   DescriptionStore store;
   store.load();
@@ -362,8 +362,8 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
 
 TEST_F(StoreTest, SavedFileIsHiddenOnly) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
-  dos::setAttributes(dos::Exact("descript.ion"),
-                     dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"),
+                                 dos::attrReadOnly | dos::attrSystem | dos::attrArchive));
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
   EXPECT_EQ(*store.save(), 2u);

@@ -64,8 +64,9 @@ std::optional<std::string> workDirProblem(const Options& options,
            " is no regular file";
   const dos::FileInAnyCase chosen =
       dos::fileInAnyCase(DescriptionStore::fileName, descriptionsInOtherCase);
-  const std::optional<std::uint64_t> size =
-      chosen.exists ? dos::fileSize(dos::Exact(chosen.name)) : std::nullopt;
+  if (!chosen.exists)
+    return std::nullopt;
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(chosen.name));
   if (size && *size > DescriptionStore::kLargestFile)
     return "the work directory's " + chosen.name + " is larger than 1 GiB, more than is read";
   return std::nullopt;

@@ -54,18 +54,20 @@ bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp
                 std::size_t textLimit, Record& into) {
   if (!area.list.findInList(name, into, textLimit))
     return false;
-  if (into.sizeAndDateFromFile)
-    takeFileSizeAndDate(into, dos::fileSize(dos::Exact(name)).value_or(0), dosDateOf(stamp));
+  if (into.sizeAndDateFromFile) {
+    const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+    takeFileSizeAndDate(into, size ? *size : 0, dosDateOf(stamp));
+  }
   return true;
 }
 
 // The archive's size once it holds its comment, where it changed from
 // `size`.
 std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t size) {
-  const std::optional<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
   if (!now || *now == size)
     return std::nullopt;
-  return now;
+  return *now;
 }
 
 // -d -c: the comment goes in before the record is appended; where that
@@ -79,7 +81,9 @@ std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t 
 std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
                                                  const std::string& name,
                                                  const dos::FileStamp& stamp, Import& import) {
-  std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  std::optional<std::uint64_t> size;
+  if (const Result<std::uint64_t> found = dos::fileSize(dos::Exact(name)))
+    size = *found;
   for (int round = 0; size && round < 4; ++round) {
     formatRecord(import.made.record, run.laidOut);
     const std::optional<std::uint64_t> known =

@@ -40,9 +40,8 @@ void printName(const Options& options, Run& run, const std::string& name) {
 // Whether the file's time on disk is no longer the one read before its
 // steps (an archiver rewrote it).
 bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
-  dos::FileStamp now;
-  return !dos::getHostFileTime(file, now) || now.hostSeconds != asRead.hostSeconds ||
-         now.hostNanos != asRead.hostNanos;
+  const Result<dos::FileStamp> now = dos::getHostFileTime(file);
+  return !now || now->hostSeconds != asRead.hostSeconds || now->hostNanos != asRead.hostNanos;
 }
 
 // The stamp is read once. A file an archiver rewrote gets back the time it
@@ -60,15 +59,20 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
   // The name is the directory's own: never a path, never another file
   // under other letter case.
   const dos::Exact found(name);
-  dos::FileStamp stamp;
   const bool wordsUsed =
       mark || options.optDescribe || options.optNoDescription || options.optUpdate;
-  if (!dos::getHostFileTime(found, stamp) || (wordsUsed && !dos::withDosWords(stamp))) {
+  Result<dos::FileStamp> read = dos::getHostFileTime(found);
+  if (read && wordsUsed) {
+    if (const Status converted = dos::withDosWords(*read); !converted)
+      read = failure(converted.reason());
+  }
+  if (!read) {
     printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");
     return;
   }
-  const dos::FileStamp asRead = stamp;
+  const dos::FileStamp asRead = *read;
+  dos::FileStamp stamp = asRead;
   const bool bearsMark = mark && checkAndStampMark(*mark, stamp);
   printName(options, run, name);
   if (bearsMark) {

@@ -131,7 +131,7 @@ Import recordOf(const std::string& name, const std::string& shown, const dos::Fi
                    "the name " + shown +
                        " holds a double quote and could not be found in the list again; " +
                        notMadeText);
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit, "cannot read the size of " + shown + "; " + notMadeText);
   return laidOutRecord(name, shown, *size, stamp, lines, form, notMadeText);

@@ -204,7 +204,7 @@ RecordFile::Appended RealRunner::appendPruned(
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
-  return dos::setFileTime(file, stamp);
+  return dos::setFileTime(file, stamp).ok();
 }
 
 bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {

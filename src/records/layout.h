@@ -41,9 +41,9 @@ constexpr std::size_t firstLineTextLimit = 80;
 void formatRecord(const Record& record, FormattedRecord& into,
                   LayoutExtent extent = LayoutExtent::WholeRecord);
 
-// Writes the lines, each with a line end. False when the write failed.
-bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream);
-bool writeRecord(const FormattedRecord& record, dos::TextStream& stream);
+// Writes the lines, each with a line end. Fails when a write failed.
+Status writeLines(const std::vector<std::string>& lines, dos::TextStream& stream);
+Status writeRecord(const FormattedRecord& record, dos::TextStream& stream);
 
 // Layout routines.
 void insertAtColumn(std::string& line, const std::string& field, int column);

@@ -18,19 +18,10 @@ bool isBlankByte(unsigned char byte) {
   return byte < 0x21;
 }
 
-bool isHighByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 // Only a line that begins with a control character other than LF and FF, or
 // with a blank, continues the record.
 bool endsRecord(unsigned char firstByte) {
   return firstByte == '\n' || firstByte == '\f' || firstByte >= 0x21;
-}
-
-void stripLeadingSpaces(std::string_view& s) {
-  const std::string_view::size_type first = s.find_first_not_of(' ');
-  s.remove_prefix(first == std::string_view::npos ? s.size() : first);
 }
 
 // What follows `from` on the line, the spaces there skipped, cut before its

@@ -99,7 +99,7 @@ RecordFile::Appended RecordFile::failed(Appended why) {
 }
 
 bool RecordFile::close() {
-  const bool closed = dos::closeText(stream_);
+  const bool closed = dos::closeText(stream_).ok();
   if (!closed) {
     tally_.takenBack += held_;
     // What was taken back may have held the line end the file lacked.

@@ -50,13 +50,13 @@ bool writeAll(std::string_view bytes, const WriteSome& writeSome) {
   return true;
 }
 
-std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
+Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
   std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::ptrdiff_t read = readSome(bytes.data() + got, bytes.size() - got);
     if (read < 0)
-      return std::nullopt;
+      return fileUnread;
     if (read == 0)
       break;
     got += static_cast<std::size_t>(read);

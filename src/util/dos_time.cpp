@@ -45,28 +45,35 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
   return true;
 }
 
-bool stampAt(const HostTime& modified, FileStamp& stamp) {
+Result<FileStamp> stampAt(const HostTime& modified) {
   const std::optional<CalendarTime> local = localTimeOf(modified);
   if (!local)
-    return false;
+    return stampUnread;
+  FileStamp stamp;
   packDosWords(*local, stamp.time, stamp.date);
   stamp.readTime = stamp.time;
   stamp.readDate = stamp.date;
   stamp.hostSeconds = modified.seconds;
   stamp.hostNanos = modified.nanos;
-  stamp.wordsPending = false;
-  return true;
+  return stamp;
 }
 
-void hostStampAt(const HostTime& modified, FileStamp& stamp) {
-  stamp = FileStamp{};
+FileStamp hostStampAt(const HostTime& modified) {
+  FileStamp stamp;
   stamp.hostSeconds = modified.seconds;
   stamp.hostNanos = modified.nanos;
   stamp.wordsPending = true;
+  return stamp;
 }
 
-bool withDosWords(FileStamp& stamp) {
-  return !stamp.wordsPending || stampAt(HostTime{stamp.hostSeconds, stamp.hostNanos}, stamp);
+Status withDosWords(FileStamp& stamp) {
+  if (!stamp.wordsPending)
+    return success();
+  Result<FileStamp> converted = stampAt(HostTime{stamp.hostSeconds, stamp.hostNanos});
+  if (!converted)
+    return failure(converted.reason());
+  stamp = converted.take();
+  return success();
 }
 
 // A date word of 0 is never read from a file: such a stamp holds no host

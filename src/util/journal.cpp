@@ -543,7 +543,7 @@ std::optional<FileIdentity> Journal::identityNow(const std::string& name) const 
 
 bool Journal::removeIfStill(const std::string& name, const FileIdentity& identity) const {
   return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity)
-                 : removeIfSame(Exact(name), identity);
+                 : removeIfSame(Exact(name), identity).ok();
 }
 
 void Journal::finish() {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.h"
+
 namespace dos {
 
 // ---------------------------------------------------------------------------
@@ -132,9 +134,9 @@ bool wildcardHasPlace(const std::string& wildcard);
 // The current drive and directory in the host's form; empty when it cannot
 // be read.
 std::string getCwd();
-// setdisk: 0 is drive A. False where the host has no such drive.
-bool setDrive(int drive);
+// setdisk: 0 is drive A. Fails where the host has no such drive.
+Status setDrive(int drive);
 // chdir, with or without a drive in the path.
-bool changeDir(const std::string& path);
+Status changeDir(const std::string& path);
 
 }  // namespace dos

@@ -263,14 +263,16 @@ std::string getCwd() {
   return buffer;
 }
 
-bool setDrive(int) {
-  return false;
+Status setDrive(int) {
+  return failure("this system has no drives");
 }
 
-bool changeDir(const std::string& path) {
+Status changeDir(const std::string& path) {
   if (path.empty() || startsWithDrive(path))
-    return false;
-  return ::chdir(hostPath(path).c_str()) == 0;
+    return failure("no such directory");
+  if (::chdir(hostPath(path).c_str()) != 0)
+    return failure(std::strerror(errno));
+  return success();
 }
 
 }  // namespace dos

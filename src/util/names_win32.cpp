@@ -345,12 +345,16 @@ std::string getCwd() {
   return drives().cwd();
 }
 
-bool setDrive(int drive) {
-  return drives().select(drive);
+Status setDrive(int drive) {
+  if (!drives().select(drive))
+    return failure("no such drive");
+  return success();
 }
 
-bool changeDir(const std::string& path) {
-  return drives().change(path);
+Status changeDir(const std::string& path) {
+  if (!drives().change(path))
+    return failure("no such directory");
+  return success();
 }
 
 }  // namespace dos

@@ -43,6 +43,10 @@ namespace {
 
 constexpr char ctrlZ = 0x1A;
 
+Failure notWrittenWhole() {
+  return failure("what was written did not reach the file whole");
+}
+
 // Turns text[from, end) into what reading it gives, in place: cut at the
 // first Ctrl-Z, CRs dropped, whole runs moved at a time. Gives the new end;
 // `ended` becomes true at a Ctrl-Z.
@@ -278,12 +282,14 @@ TextFile openText(const FileInFolder& file, OpenMode mode, bool withoutLinks) {
   return streamOver(openInFolder(file, mode, withoutLinks), mode);
 }
 
-bool closeText(TextFile& stream) {
+Status closeText(TextFile& stream) {
   if (!stream)
-    return true;
+    return success();
   const bool ok = finish(*stream);
   stream.reset();
-  return ok;
+  if (!ok)
+    return notWrittenWhole();
+  return success();
 }
 
 TextFile memoryTextToRead(const std::string& rawBytes) {
@@ -397,29 +403,33 @@ void writeCrLf(TextStream& stream, const std::string& text) {
   stream.written += static_cast<StreamPos>(text.size());
 }
 
+Failure notWritable() {
+  return failure("the file is not open for writing");
+}
+
 bool isWritable(const TextStream& stream) {
   return !isReading(stream) && (stream.file != nullptr || stream.inMemory);
 }
 
 }  // namespace
 
-bool writeText(TextStream& stream, const std::string& text) {
+Status writeText(TextStream& stream, const std::string& text) {
   if (!isWritable(stream))
-    return false;
+    return notWritable();
   writeCrLf(stream, text);
-  return !stream.failed;
+  return stream.failed ? notWrittenWhole() : success();
 }
 
-bool writeLine(TextStream& stream, const std::string& line) {
+Status writeLine(TextStream& stream, const std::string& line) {
   if (!isWritable(stream))
-    return false;
+    return notWritable();
   writeCrLf(stream, line);
   if (stream.bareLineEnds)
     writeRaw(stream, "\n", 1);
   else
     writeRaw(stream, "\r\n", 2);
   ++stream.written;
-  return !stream.failed;
+  return stream.failed ? notWrittenWhole() : success();
 }
 
 void keepRecordsWhole(TextStream& stream) {

@@ -69,9 +69,9 @@ std::string openFailureReason(int error, std::string_view otherwise);
 // dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
 bool appendAsRead(std::string& text, std::string_view rawBytes);
 
-// Closes the stream and empties the handle. False when anything written
+// Closes the stream and empties the handle. Fails when anything written
 // through it could not be written completely.
-bool closeText(TextFile& stream);
+Status closeText(TextFile& stream);
 
 // Streams in memory: one to read that holds `rawBytes` as a file would (CR
 // dropped, cut at Ctrl-Z), which the ZOO listing is read through, and one
@@ -106,10 +106,10 @@ RecordsHanded endRecord(TextStream& stream);
 // end so.
 void writeBareLineEnds(TextStream& stream);
 
-// Writes bytes, every LF as CR LF (or as LF, see writeBareLineEnds). False
+// Writes bytes, every LF as CR LF (or as LF, see writeBareLineEnds). Fails
 // when the write failed.
-bool writeText(TextStream& stream, const std::string& text);
+Status writeText(TextStream& stream, const std::string& text);
 // Writes the line and a line end ("%s\n").
-bool writeLine(TextStream& stream, const std::string& line);
+Status writeLine(TextStream& stream, const std::string& line);
 
 }  // namespace dos
