@@ -588,10 +588,10 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   }
   // ReplaceFile keeps the security descriptor and the streams; the
   // attribute word is given to the new file here.
-  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO attributes{};
-  attributes.FileAttributes = now.dwFileAttributes & kept;
+  attributes.FileAttributes = now.dwFileAttributes & keptAttributes;
   if (attributes.FileAttributes != 0 &&
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);

@@ -233,8 +233,9 @@ Result<CommentedArchive> withZipComment(const ArchiveSource& archive, const Byte
   // follow.
   CommentedArchive out;
   out.kept = layout->endRecord + kEndSize - 2;
-  append16(out.tail, static_cast<uint16_t>(comment.size()));
-  appendBytes(out.tail, comment);
+  out.tail.assign(2 + comment.size(), 0);
+  put16(out.tail, 0, static_cast<uint16_t>(comment.size()));
+  std::copy(comment.begin(), comment.end(), out.tail.begin() + 2);
   // Bytes before the end record may look like another end record whose
   // comment would reach the new end of the file.
   const Result<ZipLayout> written = readZip(CommentedSource(archive, out));
