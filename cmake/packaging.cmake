@@ -91,9 +91,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The program starts arj for ARJ archives, and -d reads the archives
-  # with lsar and unar.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unar")
+  # The program starts arj for ARJ archives; -d reads ARC and PAK archives
+  # with nomarch (or arc) and the other kinds but ZIP with lsar and unar.
+  # zlib, which it links, comes in through dpkg-shlibdeps.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, unar, nomarch | arc")
   # Lines that begin with a blank are shown as they are, so the list of
   # the three places keeps its shape.
   set(CPACK_PACKAGE_DESCRIPTION

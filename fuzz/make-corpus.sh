@@ -134,6 +134,20 @@ diz_seed ansi UTIL.ARJ '\033[1;33mBright\033[0m utility\n\tindented\n\n\r   \r\n
 diz_seed art ART.ZIP '.-----------------.\r\n| \202l\202gant tool |\r\n`-----------------'"'"'\r\n'
 diz_seed long LONG.ZIP "$(printf 'word%.0s ' $(seq 1 60))"
 
+# Descriptions as uploaders pack them: box art, pipe codes, a SAUCE record.
+mkdir -p "$corpus/description_cleaning"
+printf '\311\315\315\273 Tool\r\n\272 |14Bright|07 text \272\r\n\310\315\315\274\r\n\032SAUCE00' > "$corpus/description_cleaning/cp437"
+printf '\342\225\224\342\225\220\342\225\227\n\342\225\221 Caf\303\251 \342\225\221\n' > "$corpus/description_cleaning/utf8"
+printf '\033[1;31m|23Red|0 |99 \260\261\262\333\r\n  indented \263 kept\r\n' > "$corpus/description_cleaning/codes"
+
+# ZIP archives for -d's reader: a description stored and one deflated.
+mkdir -p "$corpus/zip_member"
+printf 'Cool Tool v1.0\r\nfor DOS\r\n' > FILE_ID.DIZ
+printf 'read me\n%.0s' {1..50} > README.TXT
+zip -q -X -0 "$corpus/zip_member/stored" FILE_ID.DIZ
+zip -q -X -9 "$corpus/zip_member/deflated" FILE_ID.DIZ README.TXT
+rm -f FILE_ID.DIZ README.TXT
+
 # JSON as the archive lister writes it.
 mkdir -p "$corpus/json"
 printf '%s' '{"lsarFormatName":"Zip","lsarContents":[{"XADFileName":"FILE_ID.DIZ","XADIndex":0,"XADFileSize":120,"XADIsDirectory":false}],"lsarProperties":{"XADIsCorrupted":0}}' > "$corpus/json/listing"

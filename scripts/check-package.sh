@@ -31,6 +31,8 @@ check_deb() {
   # Debian's own checks of the package: any error fails, warnings are shown.
   command -v lintian > /dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
   lintian --fail-on error "$build"/labelist_*.deb || fail "lintian finds errors in the package"
+  # The program links zlib: the package depends on it.
+  dpkg-deb -f "$build"/labelist_*.deb Depends | grep -q 'zlib1g' || fail "the package does not depend on zlib1g"
   trap 'apt_get remove --purge labelist > /dev/null' EXIT
   (cd "$build" && apt_get install ./labelist_*.deb > /dev/null)
 

@@ -3,7 +3,8 @@
 #   scripts/deps.sh             the Linux build and its tests
 #   scripts/deps.sh --windows   also the Windows cross build and Wine
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev attr bc time zip unzip arj unar arc nomarch strace samba smbclient)
+# zlib: the program inflates the ZIP members -d reads.
+packages=(cmake g++ make zlib1g-dev libgtest-dev attr bc time zip unzip arj unar arc nomarch strace procps samba smbclient)
 # The manual page's checks and the Debian package (dpkg-shlibdeps, file,
 # lintian).
 packages+=(groff-base man-db mandoc dpkg-dev file lintian)
@@ -11,7 +12,7 @@ packages+=(groff-base man-db mandoc dpkg-dev file lintian)
 # sanitizers for the fuzz targets.
 packages+=(clang libclang-rt-14-dev clang-format)
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 googletest)
+  packages+=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 googletest)
 fi
 export DEBIAN_FRONTEND=noninteractive
 missing=()

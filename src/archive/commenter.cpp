@@ -261,6 +261,17 @@ ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const Com
   return step;
 }
 
+std::optional<std::uint64_t> ArchiveCommenter::sizeWithComment(
+    const std::string& name, const std::vector<std::string>& recordLines) const {
+  if (setup_.way != ArchiverWay::Own)
+    return std::nullopt;
+  const CommandPlan plan = planComment(name);
+  if (plan.kind != CommandPlan::Kind::Run)
+    return std::nullopt;
+  const ArchiveKind& kind = *plan.archive;
+  return ownSizeWithComment(kind, name, commentText(kind.commentInput, recordLines));
+}
+
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
                                               const std::vector<std::string>& recordLines) {
   const CommandPlan plan = planComment(name);

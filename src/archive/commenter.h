@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -95,9 +96,17 @@ class ArchiveCommenter {
   // written beside the copy, and nothing of the file area is opened by the
   // archiver.
   ArchiverStep installComment(const std::string& name, const std::vector<std::string>& recordLines);
+  // The size the archive would have with the record as its comment, where
+  // that is known before the comment is stored: on the own way, for a kind
+  // whose format the program writes itself. Nothing is written.
+  std::optional<std::uint64_t> sizeWithComment(const std::string& name,
+                                               const std::vector<std::string>& recordLines) const;
   // The archive's listing, in memory either way, as the record search reads
   // it (what "labelist" held).
   ArchiveListing listArchive(const std::string& name);
+  // The program's own way's workspace, whose private directory -d's
+  // readers work in too.
+  OwnWorkspace& workspace() { return workspace_; }
   // Removes the private directory the archivers work in.
   void removeScratchFiles();
   // Records what the commenter makes under a name from now on in the

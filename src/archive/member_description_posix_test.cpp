@@ -23,6 +23,14 @@ using Result = MemberDescription::Result;
 using scratch_test::readBytes;
 using scratch_test::writeBytes;
 
+// The description read with a workspace of its own.
+MemberDescription readDescriptionOf(const std::string& name, std::chrono::seconds timeLimit) {
+  OwnWorkspace workspace(nullptr, timeLimit);
+  MemberDescription description = readMemberDescription(name, workspace);
+  workspace.release();
+  return description;
+}
+
 class ArchiveMembers : public scratch_test::ScratchDirTest {
  protected:
   void SetUp() override {
@@ -103,7 +111,7 @@ TEST_F(ArchiveMembers, TheDescriptionIsTakenFromTheTopLevelInAnyLetterCase) {
   };
   for (const Case& c : cases) {
     makeZip("UPLOAD.ZIP", c.members);
-    const MemberDescription description = readMemberDescription("UPLOAD.ZIP", kTimeLimit);
+    const MemberDescription description = readDescriptionOf("UPLOAD.ZIP", kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.what;
     EXPECT_EQ(description.lines, c.lines) << c.what;
     fs::remove("UPLOAD.ZIP");
@@ -118,7 +126,7 @@ TEST_F(ArchiveMembers, TheArchiveIsOnlyReadWhateverItsName) {
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
   const fs::file_time_type modified = fs::last_write_time(name);
   const std::string bytes = readBytes(name);
-  const MemberDescription description = readMemberDescription(name, kTimeLimit);
+  const MemberDescription description = readDescriptionOf(name, kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, Lines{"Gr\x81\xe1"
                                      "e"});
@@ -132,7 +140,7 @@ TEST_F(ArchiveMembers, AtMost64KBOfTheDescriptionAreRead) {
   for (int i = 0; big.size() < 70000; ++i)
     big += "line " + std::to_string(i) + "\r\n";
   makeZip("BIG.ZIP", {{"FILE_ID.DIZ", big}});
-  const MemberDescription description = readMemberDescription("BIG.ZIP", kTimeLimit);
+  const MemberDescription description = readDescriptionOf("BIG.ZIP", kTimeLimit);
   EXPECT_EQ(description.result, Result::Found);
   EXPECT_EQ(description.lines, descriptionLines(big.substr(0, maxDescriptionBytes)));
 }
@@ -155,37 +163,53 @@ TEST_F(ArchiveMembers, FilesThatAreNoArchivesOrCannotBeRead) {
       {"MISSING.ZIP", Result::Unreadable}, {"GOOD.ZIP", Result::Found},
   };
   for (const Case& c : cases) {
-    const MemberDescription description = readMemberDescription(c.name, kTimeLimit);
+    const MemberDescription description = readDescriptionOf(c.name, kTimeLimit);
     EXPECT_EQ(description.result, c.result) << c.name;
     EXPECT_EQ(description.lines.empty(), c.result != Result::Found) << c.name;
   }
 }
 
+// ZIP archives are read by the program itself; an ARC archive needs nomarch
+// or arc, else lsar and unar.
 TEST_F(ArchiveMembers, EitherReaderMissingFromPath) {
   makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
+  writeBytes("FILE_ID.DIZ", "arc text\r\n");
+  ASSERT_EQ(std::system("arc a UPLOAD.ARC FILE_ID.DIZ > /dev/null"), 0);
+  fs::remove("FILE_ID.DIZ");
   for (const Lines& installed : {Lines{}, Lines{"unar"}, Lines{"lsar"}}) {
     onlyOnPath(installed);
-    EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::ReaderMissing)
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ARC", kTimeLimit).result, Result::ReaderMissing)
         << installed.size();
-    EXPECT_FALSE(archiveReadersInstalled(kTimeLimit)) << installed.size();
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ZIP", kTimeLimit).lines, Lines{"text"}) << installed.size();
     fs::remove_all(scratchDir() / "bin");
   }
-  onlyOnPath({"lsar", "unar"});
-  EXPECT_TRUE(archiveReadersInstalled(kTimeLimit));
-  EXPECT_EQ(readMemberDescription("UPLOAD.ZIP", kTimeLimit).result, Result::Found);
+  for (const Lines& installed : {Lines{"lsar", "unar"}, Lines{"nomarch"}, Lines{"arc"}}) {
+    onlyOnPath(installed);
+    EXPECT_EQ(readDescriptionOf("UPLOAD.ARC", kTimeLimit).lines, Lines{"arc text"})
+        << installed.front();
+    fs::remove_all(scratchDir() / "bin");
+  }
+  // The readers left nothing beside the archives.
+  EXPECT_EQ(namesInDir(), (Lines{"UPLOAD.ARC", "UPLOAD.ZIP"}));
 }
 
+// A reader that runs too long is stopped; where the next one is missing,
+// its reason stands.
 TEST_F(ArchiveMembers, AReaderPastItsTimeLimitIsStopped) {
-  makeZip("UPLOAD.ZIP", {{"FILE_ID.DIZ", "text"}});
-  onlyOnPath({"unar"});
-  writeBytes(scratchDir() / "bin" / "lsar", "#!/bin/sh\nexec /bin/sleep 30\n");
-  fs::permissions(scratchDir() / "bin" / "lsar", fs::perms::owner_all);
-  const auto began = std::chrono::steady_clock::now();
-  const MemberDescription description =
-      readMemberDescription("UPLOAD.ZIP", std::chrono::seconds(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
-  EXPECT_EQ(description.result, Result::TimedOut);
-  EXPECT_EQ(description.program, "lsar");
+  writeBytes("UPLOAD.ARJ", "\x60\xea and the rest of a header");
+  writeBytes("UPLOAD.LZH", "an archive of a kind only lsar reads");
+  for (const char* program : {"arj", "lsar"}) {
+    onlyOnPath({"unar"});
+    writeBytes(scratchDir() / "bin" / program, "#!/bin/sh\nexec /bin/sleep 30\n");
+    fs::permissions(scratchDir() / "bin" / program, fs::perms::owner_all);
+    const auto began = std::chrono::steady_clock::now();
+    const MemberDescription description = readDescriptionOf(
+        std::string(program) == "arj" ? "UPLOAD.ARJ" : "UPLOAD.LZH", std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << program;
+    EXPECT_EQ(description.result, Result::TimedOut) << program;
+    EXPECT_EQ(description.program, program);
+    fs::remove_all(scratchDir() / "bin");
+  }
 }
 
 }  // namespace

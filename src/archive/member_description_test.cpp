@@ -26,18 +26,19 @@ TEST(DescriptionLines, LineEndsBlankLinesControlBytesAndAnsiSequences) {
       {"inner tab kept", "a\tb", {"a\tb"}},
       {"control bytes become blanks",
        std::string("a\x01"
-                   "b\x1a"
+                   "b\x1b"
                    "c\x7f"
                    "d\0e",
                    9),
        {"a b c\x7f"
         "d e"}},
+      {"a Ctrl-Z ends the text", "One\r\nTwo\x1a\r\nThree", {"One", "Two"}},
       {"form feed alone is a blank line", "\x0c\r\nOne", {"One"}},
-      {"code page 437 kept",
+      {"code page 437 kept, the box characters that end the line taken off",
        "Gr\x81\xe1"
        "e \xc9\xcd\xbb",
        {"Gr\x81\xe1"
-        "e \xc9\xcd\xbb"}},
+        "e"}},
       {"colour codes dropped whole", "\x1b[1;33;44mYellow\x1b[0m text\x1b[m", {"Yellow text"}},
       {"other sequences dropped too", "\x1b[2J\x1b[5CRight\x1b[K", {"Right"}},
       {"a line of colour codes only is blank", "\x1b[0m\x1b[1m\r\nOne", {"One"}},
@@ -47,6 +48,37 @@ TEST(DescriptionLines, LineEndsBlankLinesControlBytesAndAnsiSequences) {
        {"a b"}},
       {"a sequence never spans a line end", "a\x1b[1\r\nm", {"a [1", "m"}},
       {"an unfinished sequence keeps its text", "a\x1b[12;", {"a [12;"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(descriptionLines(c.bytes), c.lines) << c.what;
+}
+
+TEST(DescriptionLines, BoxArtPipeCodesAndSauceRecordsGo) {
+  const std::string sauce = "SAUCE00" + std::string(121, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } const cases[] = {
+      {"a frame around the text, and the border lines",
+       "\xc9\xcd\xcd\xcd\xbb\r\n\xba  Debug Pascal  \xba\r\n\xc8\xcd\xcd\xcd\xbc\r\n",
+       {"Debug Pascal"}},
+      {"a border with text behind it", "\xc9\xcd\xcd\xbb DebugPascal", {"DebugPascal"}},
+      {"shades and blocks, blanks among them", "\xb0\xb1 \xb2\xdb\r\n\xdc Tool \xdf", {"Tool"}},
+      {"box characters inside the text kept", "a \xc4\xc4 b", {"a \xc4\xc4 b"}},
+      {"UTF-8 box art",
+       "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n\xe2\x95\x91 Caf\xc3\xa9 \xe2\x95\x91\n",
+       {"Caf\xc3\xa9"}},
+      // In UTF-8, 0xC3 is no box character: the letter stays whole.
+      {"a UTF-8 letter in the box range of code page 437",
+       "\xc3\x89t\xc3\xa9",
+       {"\xc3\x89t\xc3\xa9"}},
+      {"UTF-8 that is no box character", "\xe2\x96\xa0 item", {"\xe2\x96\xa0 item"}},
+      {"pipe codes |00 to |23 dropped", "|07Grey |15white|23|00 text", {"Grey white text"}},
+      {"other pipes kept", "a|24 b|7 c||01d|", {"a|24 b|7 c|d|"}},
+      {"a SAUCE record behind a Ctrl-Z", "Text\r\n\x1a" + sauce, {"Text"}},
+      {"a SAUCE record without a Ctrl-Z", "Text\r\n" + sauce, {"Text"}},
+      {"pipe codes and a frame together", "|09\xb3 |14Title |09\xb3", {"Title"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(descriptionLines(c.bytes), c.lines) << c.what;
@@ -86,6 +118,17 @@ TEST(ImportedRecord, FirstLineThenContinuationLinesIndentedByFive) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(importedRecord(c.name, c.size, c.date, c.lines), c.record) << c.what;
+}
+
+TEST(ImportedRecord, FilesBbsShapeHasNoSizeOrDateAndTheListsIndent) {
+  RecordShape shape;
+  shape.sizeAndDate = false;
+  shape.continuationIndent = "\t | ";
+  EXPECT_EQ(importedRecord("TOOL.ZIP", 48213, march15of1991, {"Disk tools", "  more"}, shape),
+            (Lines{"TOOL.ZIP Disk tools", "\t |   more"}));
+  const std::string a(150, 'a'), b(60, 'b');
+  EXPECT_EQ(importedRecord("A.ZIP", 1, march15of1991, {a + " " + b}, shape),
+            (Lines{"A.ZIP " + a, "\t | " + b}));
 }
 
 TEST(ImportedRecord, LongLinesGoOnInContinuationLinesThatTheListCanHold) {

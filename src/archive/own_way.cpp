@@ -185,6 +185,20 @@ ArchiverStep installOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
   return installWithArj(workspace, kind.program, name, comment);
 }
 
+std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const std::string& name,
+                                                const std::string& comment) {
+  if (kind.format == nullptr)
+    return std::nullopt;
+  OpenArchive archive;
+  if (!archive.open(name, false))
+    return std::nullopt;
+  const Result<Bytes> made =
+      kind.format->withComment(archive.content(), kind.format->commentFromInput(toBytes(comment)));
+  if (!made)
+    return std::nullopt;
+  return made->size();
+}
+
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
                           const std::string& name) {
   if (kind.format != nullptr)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ std::string ownWayName(const ArchiveKind& kind);
 // directory as the directory search found it.
 ArchiverStep installOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
                            const std::string& name, const std::string& comment);
+
+// The size the archive would have with `comment`, where the kind's format
+// is written in-process: its new bytes are made in memory and not written.
+// None for arj, and where the archive or the comment would be refused.
+std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const std::string& name,
+                                                const std::string& comment);
 
 // The archive's listing, with its comment as lines of their own.
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,

@@ -161,7 +161,7 @@ TEST_F(OwnWay, TheWaysRefuseWhatTheirArchiversWouldMisread) {
       "READONLY.ZIP is read-only (its DOS attribute, or no write permission); left unchanged");
   // Listing a read-only archive changes nothing, and is done.
   EXPECT_EQ(own.planListing("READONLY.ZIP").kind, CommandPlan::Kind::Run);
-  dos::setAttributes(dos::Exact("READONLY.ZIP"), 0);
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("READONLY.ZIP"), 0));
 }
 
 TEST(OwnWayPlans, NameTheWayEachArchiveGoes) {

@@ -225,8 +225,8 @@ TEST_F(StoreTest, AFileWithMoreNamesIsWrittenInPlaceAndKeepsThemAll) {
 
 TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
   writeBytes(file("descript.ion"), "a.zip one\r\n");
-  dos::setAttributes(dos::Exact("descript.ion"),
-                     dos::attrReadOnly | dos::attrSystem | dos::attrArchive);
+  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"),
+                                 dos::attrReadOnly | dos::attrSystem | dos::attrArchive));
   DescriptionStore store;
   setLowered(store, "b.zip", "two");
   EXPECT_EQ(*store.save(), 2u);

@@ -1,5 +1,7 @@
 #include "driver/dispatch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,27 +30,102 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
   return false;
 }
 
+// How much of a record's text the run's steps use: all of it for -t and -c,
+// which lay it out whole, and for a --long entry; else only what the first
+// line holds.
+std::size_t textLimitFor(const Options& options) {
+  if (options.optText || options.optComment)
+    return textGrowthLimit;
+  if (options.optShort && options.longEntries)
+    return DescriptionStore::kLongLength + 1;
+  return firstLineTextLimit;
+}
+
+// The stamp's DOS date, worked out for the steps that use it; 0 (no date)
+// where the host gives no local time for it.
+std::uint16_t dosDateOf(const dos::FileStamp& stamp) {
+  dos::FileStamp withWords = stamp;
+  return dos::withDosWords(withWords) ? withWords.date : 0;
+}
+
 // The file's record in the list; one in the FILES.BBS form takes the file's
 // own size and date.
-bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp, Record& into) {
-  if (!area.list.findInList(name, into))
+bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp,
+                std::size_t textLimit, Record& into) {
+  if (!area.list.findInList(name, into, textLimit))
     return false;
-  if (into.sizeAndDateFromFile)
-    takeFileSizeAndDate(into, dos::fileSize(dos::Exact(name)).value_or(0), stamp.date);
+  if (into.sizeAndDateFromFile) {
+    const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+    takeFileSizeAndDate(into, size ? *size : 0, dosDateOf(stamp));
+  }
   return true;
 }
 
-// -d: the record made of the archive's description, appended to the list;
-// the file's record for the rest of the run.
-bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
-                  const dos::FileStamp& stamp, Record& into, bool& failed) {
-  // Without lsar and unar no description can be read: the file is not done.
-  if (run.archiveReadersMissing) {
-    failed = true;
-    return false;
+// The archive's size once it holds its comment, where it changed from
+// `size`.
+std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t size) {
+  const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+  if (!now || *now == size)
+    return std::nullopt;
+  return *now;
+}
+
+// -d -c: the comment goes in before the record is appended; where that
+// changed the archive's size, the record is made again with the new size
+// and the comment stored again, until the size stands, so that the list,
+// the comment and the -t file all give the size the archive has in the end.
+// Where the comment's bytes are known before they are written (the own
+// way's formats), the record takes the size the archive will have with it
+// first, so that the comment is stored once; the sizes are found again
+// after it all the same.
+std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
+                                                 const std::string& name,
+                                                 const dos::FileStamp& stamp, Import& import) {
+  std::optional<std::uint64_t> size;
+  if (const Result<std::uint64_t> found = dos::fileSize(dos::Exact(name)))
+    size = *found;
+  for (int round = 0; size && round < 4; ++round) {
+    formatRecord(import.made.record, run.laidOut);
+    const std::optional<std::uint64_t> known =
+        area.commenter.sizeWithComment(name, run.laidOut.lines);
+    if (!known || *known == *size)
+      break;
+    Import again = remadeFor(name, area.logName(name), *known, stamp, import.made.description,
+                             area.list.form());
+    if (again.outcome != Import::Outcome::Made)
+      break;
+    import = std::move(again);
+    size = known;
   }
+  std::optional<ArchiverStep> step;
+  // A size's digits change its record's length, and so the size again, at
+  // most a few times.
+  for (int round = 0; size && round < 4; ++round) {
+    formatRecord(import.made.record, run.laidOut);
+    step = runner.installCommentFirst(run, area, name, run.laidOut);
+    if (!step || step->failed() || !step->ran())
+      break;
+    size = changedSize(name, *size);
+    if (!size)
+      break;
+    Import again = remadeFor(name, area.logName(name), *size, stamp, import.made.description,
+                             area.list.form());
+    if (again.outcome != Import::Outcome::Made)
+      break;
+    import = std::move(again);
+  }
+  return step;
+}
+
+// -d: the record made of the archive's description, appended to the list;
+// the file's record for the rest of the run. Under -c its comment is
+// installed first (`commentStep`).
+bool importRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
+                  const std::string& name, const dos::FileStamp& stamp, Record& into, bool& failed,
+                  std::optional<ArchiverStep>& commentStep) {
   Import import =
-      importFor(name, area.logName(name), stamp, run.archivers.timeLimit,
+      importFor(name, area.logName(name), stamp, area.commenter.workspace(),
+                !run.archiveReadersMissing, area.list.form(),
                 area.list.holdsNothing() ? std::nullopt : std::optional(area.list.encoding()));
   switch (import.outcome) {
     case Import::Outcome::Made:
@@ -69,6 +146,8 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
       failed = true;
       return false;
   }
+  if (options.optComment && run.stopSignal() == 0)
+    commentStep = commentWithFinalSize(run, area, runner, name, stamp, import);
   const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
   reportCutLines(run, area);
   if (!appended) {
@@ -85,7 +164,7 @@ bool importRecord(Run& run, Area& area, StepRunner& runner, const std::string& n
 bool placeholderRecord(Run& run, Area& area, StepRunner& runner, const std::string& name,
                        const dos::FileStamp& stamp, const std::string& text, Record& into,
                        bool& failed) {
-  Import import = placeholderFor(name, area.logName(name), stamp, text);
+  Import import = placeholderFor(name, area.logName(name), stamp, text, area.list.form());
   if (import.outcome != Import::Outcome::Made) {
     run.fail(import.reason);
     failed = true;
@@ -125,10 +204,12 @@ LayoutExtent layoutExtentFor(const Options& options) {
 // `failed` becomes true when -d could not make or append the record.
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
                const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
-               bool& failed, bool& sizeIsFiles) {
-  bool found = findRecord(area, name, stamp, run.found);
+               bool& failed, bool& sizeIsFiles, std::optional<ArchiverStep>& commentStep) {
+  const std::size_t textLimit = textLimitFor(options);
+  bool found = findRecord(area, name, stamp, textLimit, run.found);
+  run.foundTextLimit = found ? textLimit : 0;
   if (!found && options.optDescribe)
-    found = importRecord(run, area, runner, name, stamp, run.found, failed);
+    found = importRecord(options, run, area, runner, name, stamp, run.found, failed, commentStep);
   if (!found && !failed && options.optNoDescription)
     found =
         placeholderRecord(run, area, runner, name, stamp, options.noDescription, run.found, failed);
@@ -169,6 +250,29 @@ bool appendRecord(Run& run, Area& area, StepRunner& runner, const FormattedRecor
   return appended;
 }
 
+// A record laid out, as a list in the FILES.BBS form holds it: the name and
+// the description, its continuation lines behind the list's indent in
+// place of the bar; as it was where its description would read as a size
+// and a date.
+void intoFilesBbsForm(FormattedRecord& laidOut, const Record& record, const std::string& indent) {
+  std::vector<std::string> lines;
+  const std::string& first = laidOut.lines.front();
+  lines.push_back(
+      nameAsWritten(record.name) + " " +
+      first.substr(std::min(first.size(), static_cast<std::size_t>(laidOut.textStart))));
+  if (!inFilesBbsForm(lines.front()))
+    return;
+  for (std::size_t i = 1; i < laidOut.lines.size(); ++i) {
+    std::string_view line = laidOut.lines[i];
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    if (!line.empty() && line[0] == '|')
+      line.remove_prefix(line.size() > 1 && line[1] == ' ' ? 2 : 1);
+    lines.push_back(indent + std::string(line));
+  }
+  laidOut.lines = std::move(lines);
+  laidOut.textStart = static_cast<int>(nameAsWritten(record.name).size() + 1);
+}
+
 // Where names ignore case, descript.ion holds them in lower case; where they
 // do not, readers compare them byte for byte and must find them as stored.
 // Only the entry takes the lowered name: the file keeps its own.
@@ -179,11 +283,15 @@ std::string nameForDescriptions(const std::string& name) {
   return entryName;
 }
 
-// Under --long the entry is the record's whole text, read again without the
-// limit a record's text has elsewhere; a record not in the list (a dry
-// run's import) gives the text it has.
+// Under --long the entry is the record's whole text, without the limit a
+// record's text has elsewhere: read again unless it was read so (-t and -c
+// take less); a record not in the list (a dry run's import) gives the text
+// it has.
 std::string longText(Run& run, Area& area, const std::string& name) {
-  if (area.list.findInList(name, run.wholeRecord, DescriptionStore::kLongLength + 1))
+  constexpr std::size_t longLimit = DescriptionStore::kLongLength + 1;
+  if (run.foundTextLimit == longLimit)
+    return longDescription(run.found);
+  if (area.list.findInList(name, run.wholeRecord, longLimit))
     return longDescription(run.wholeRecord);
   return longDescription(run.found);
 }
@@ -215,13 +323,18 @@ bool setShortDescription(const Options& options, Run& run, Area& area, StepRunne
 }
 
 // A record whose size is the file's shows the archive's size after the
-// comment.
+// comment; an imported record's comment went in before (`installedFirst`).
 ArchiverStep installComment(const Options& options, Run& run, Area& area, StepRunner& runner,
                             const std::string& name, const FormattedRecord& record,
-                            bool sizeIsFiles) {
-  ArchiverStep step = runner.installComment(run, area, name, record);
-  if (sizeIsFiles)
-    step = commentShowingItsSize(run, area, runner, name, layoutExtentFor(options), step);
+                            bool sizeIsFiles, const std::optional<ArchiverStep>& installedFirst) {
+  ArchiverStep step;
+  if (installedFirst) {
+    step = *installedFirst;
+  } else {
+    step = runner.installComment(run, area, name, record);
+    if (sizeIsFiles)
+      step = commentShowingItsSize(run, area, runner, name, layoutExtentFor(options), step);
+  }
   if (step.failed())
     ++area.summary.commentsFailed;
   else if (step.ran())
@@ -248,6 +361,8 @@ ArchiverStep retrieve(Run& run, Area& area, StepRunner& runner, const std::strin
   // A comment records no character set: it comes back with its bytes as
   // they are, as it went.
   formatRecord(*retrieval.record, run.laidOut);
+  if (area.list.form().filesBbs)
+    intoFilesBbsForm(run.laidOut, *retrieval.record, area.list.form().continuationIndent);
   if (landed(run, area.list.name(), runner.appendToList(run, area, run.laidOut)))
     ++area.summary.recordsReadBack;
   else
@@ -269,7 +384,7 @@ const char* archiveReadersSource() {
 void reportArchiveReadersMissing(Run& run) {
   if (!run.archiveReadersMissing)
     run.fail(std::string("lsar and unar (") + archiveReadersSource() +
-             ") are not on PATH; -d is ignored");
+             ") are not on PATH; -d takes no description from archives that only they read");
   run.archiveReadersMissing = true;
 }
 
@@ -282,8 +397,9 @@ void reportCutLines(Run& run, const Area& area) {
 
 void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
                          const dos::FileStamp& stamp) {
-  if (!findRecord(area, name, stamp, run.found))
+  if (!findRecord(area, name, stamp, textGrowthLimit, run.found))
     return;
+  run.foundTextLimit = textGrowthLimit;
   formatRecord(run.found, run.laidOut);
   appendRecord(run, area, runner, run.laidOut);
 }
@@ -293,7 +409,7 @@ namespace {
 // The steps after the record was found.
 void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& runner,
                    const std::string& name, FileSteps& steps, const FormattedRecord* formatted,
-                   bool sizeIsFiles) {
+                   bool sizeIsFiles, const std::optional<ArchiverStep>& commentedFirst) {
   // A record that shows the archive's size after its comment goes to the
   // -t file once the comment is in.
   const bool textAfterComment = sizeIsFiles && options.optComment;
@@ -311,7 +427,7 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
   }
   // Once a stop signal came, no archiver is started any more, and a file
   // whose archiver step was left out is not done.
-  if (run.stopSignal() != 0) {
+  if (run.stopSignal() != 0 && !commentedFirst) {
     steps.failed = steps.failed || options.optComment || options.optGet;
     if (textAfterComment)
       appendToText();
@@ -319,7 +435,8 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
   }
   std::optional<ArchiverStep> step;
   if (options.optComment) {
-    step = installComment(options, run, area, runner, name, *formatted, sizeIsFiles);
+    step =
+        installComment(options, run, area, runner, name, *formatted, sizeIsFiles, commentedFirst);
     steps.archiverRewrote = step->ran() && !step->changedMeanwhile;
   }
   if (textAfterComment)
@@ -339,8 +456,10 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
   FileSteps steps;
   const FormattedRecord* formatted = nullptr;
   bool sizeIsFiles = false;
+  std::optional<ArchiverStep> commentedFirst;
   if (!options.optGet) {
-    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles))
+    if (recordFor(options, run, area, runner, name, stamp, run.laidOut, steps.failed, sizeIsFiles,
+                  commentedFirst))
       formatted = &run.laidOut;
     runner.recordFound(run, area, formatted);
     if (formatted == nullptr)
@@ -348,7 +467,7 @@ FileSteps processFile(const Options& options, Run& run, Area& area, StepRunner& 
     steps.hadRecord = true;
     steps.placeholder = options.optNoDescription && isPlaceholder(run.found, options.noDescription);
   }
-  stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles);
+  stepsOfRecord(options, run, area, runner, name, steps, formatted, sizeIsFiles, commentedFirst);
   if (options.optUpdate)
     updateRecordOf(run, area, runner, name, stamp);
   return steps;

@@ -322,9 +322,9 @@ TEST_F(RunSteps, AFileWhoseStepsWereLeftOutIsNotMarked) {
   markSetting_ = "10:20:15";
   const std::uint16_t marked = 10 << 11 | 20 << 5 | 15;
   const auto timeWordOf = [](const char* name) {
-    dos::FileStamp stamp;
-    EXPECT_TRUE(dos::getFileTime(dos::Exact(name), stamp)) << name;
-    return stamp.time;
+    const Result<dos::FileStamp> stamp = dos::getFileTime(dos::Exact(name));
+    EXPECT_TRUE(stamp) << name;
+    return stamp ? stamp->time : 0;
   };
   writeBytes("list", list);
   writeBytes("A.ZIP", "a");

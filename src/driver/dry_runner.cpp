@@ -75,6 +75,11 @@ RecordFile::Appended DryRunner::importRecord(Run& run, Area& area, const Importe
   return RecordFile::Appended::Written;
 }
 
+std::optional<ArchiverStep> DryRunner::installCommentFirst(Run&, Area&, const std::string&,
+                                                           const FormattedRecord&) {
+  return std::nullopt;
+}
+
 // Said as the real run says it; a dry run writes no log.
 void DryRunner::archiveUnreadable(Run& run, Area&, const std::string&, const std::string& reason) {
   run.fail(reason);

@@ -21,6 +21,8 @@ class DryRunner : public StepRunner {
   void skippedAsMarked(Run& run, Area& area) override;
   void recordFound(Run& run, Area& area, const FormattedRecord* record) override;
   RecordFile::Appended importRecord(Run& run, Area& area, const ImportedRecord& imported) override;
+  std::optional<ArchiverStep> installCommentFirst(Run& run, Area& area, const std::string& name,
+                                                  const FormattedRecord& record) override;
   void archiveUnreadable(Run& run, Area& area, const std::string& name,
                          const std::string& reason) override;
   RecordFile::Appended appendRecord(Run& run, Area& area, const FormattedRecord& record) override;

@@ -29,7 +29,7 @@ void logArchiveError(Run& run, const std::string& name) {
   } else {
     bool written = true;
     if (!run.archiverErrors)
-      written = dos::writeLine(*log, "Compression program reports errors in following files");
+      written = dos::writeLine(*log, "Compression program reports errors in following files").ok();
     // One line a file: a line end (or any control byte) in a stranger's
     // name would make a line that names another file.
     written = dos::writeLine(*log, controlBytesAsQuestionMarks(name)) && written;

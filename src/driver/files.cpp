@@ -40,9 +40,8 @@ void printName(const Options& options, Run& run, const std::string& name) {
 // Whether the file's time on disk is no longer the one read before its
 // steps (an archiver rewrote it).
 bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
-  dos::FileStamp now;
-  return !dos::getFileTime(file, now) || now.hostSeconds != asRead.hostSeconds ||
-         now.hostNanos != asRead.hostNanos;
+  const Result<dos::FileStamp> now = dos::getHostFileTime(file);
+  return !now || now->hostSeconds != asRead.hostSeconds || now->hostNanos != asRead.hostNanos;
 }
 
 // The stamp is read once. A file an archiver rewrote gets back the time it
@@ -51,20 +50,29 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 // or that had no record (or only --no-description's placeholder) and so had
 // no work done, keeps its old stamp, so
 // that the next pass takes it again. A file nothing changed is not touched
-// at all.
+// at all. The stamp's DOS words are worked out only for the steps that use
+// them: the mark's test, the records -d and --no-description make, -u's
+// date (and a FILES.BBS-form record's date, when it is found).
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
   // The name is the directory's own: never a path, never another file
   // under other letter case.
   const dos::Exact found(name);
-  dos::FileStamp stamp;
-  if (!dos::getFileTime(found, stamp)) {
+  const bool wordsUsed =
+      mark || options.optDescribe || options.optNoDescription || options.optUpdate;
+  Result<dos::FileStamp> read = dos::getHostFileTime(found);
+  if (read && wordsUsed) {
+    if (const Status converted = dos::withDosWords(*read); !converted)
+      read = failure(converted.reason());
+  }
+  if (!read) {
     printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");
     return;
   }
-  const dos::FileStamp asRead = stamp;
+  const dos::FileStamp asRead = *read;
+  dos::FileStamp stamp = asRead;
   const bool bearsMark = mark && checkAndStampMark(*mark, stamp);
   printName(options, run, name);
   if (bearsMark) {

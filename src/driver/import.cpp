@@ -70,10 +70,54 @@ Import notMade(Import::Outcome outcome, const std::string& reason = "") {
   return import;
 }
 
+// The lines of the record in the list's form; a FILES.BBS record whose
+// description would read as a size and a date is written in the full form.
+std::vector<std::string> recordLines(const std::string& name, std::uint64_t size,
+                                     std::uint16_t date,
+                                     const std::vector<std::string>& description,
+                                     const ListForm& form) {
+  RecordShape shape;
+  shape.continuationIndent = form.continuationIndent;
+  if (form.filesBbs) {
+    shape.sizeAndDate = false;
+    std::vector<std::string> lines = importedRecord(name, size, date, description, shape);
+    if (!lines.empty() && inFilesBbsForm(lines.front()))
+      return lines;
+    shape.sizeAndDate = true;
+  }
+  return importedRecord(name, size, date, description, shape);
+}
+
+// The record of the lines for the file of that size, made where it can be
+// found in the list again; `notMadeText` ends the reason where not.
+Import laidOutRecord(const std::string& name, const std::string& shown, std::uint64_t size,
+                     const dos::FileStamp& stamp, const std::vector<std::string>& lines,
+                     const ListForm& form, const std::string& notMadeText) {
+  Import import;
+  import.outcome = Import::Outcome::Made;
+  import.made.description = lines;
+  import.made.lines = recordLines(nameAsWritten(name), size, stamp.date, lines, form);
+  const std::string text = asListText(import.made.lines);
+  if (!foundAgain(text, name))
+    return notMade(Import::Outcome::Unfit,
+                   "the name " + shown +
+                       " is too long for a line of the list, where its record could not be found"
+                       " again; " +
+                       notMadeText);
+  FirstLineRule rule;
+  rule.fileName = name;
+  rule.filesBbsForm = true;
+  import.made.record = readRecord(text, 0, rule);
+  if (import.made.record.sizeAndDateFromFile)
+    takeFileSizeAndDate(import.made.record, size, stamp.date);
+  return import;
+}
+
 // The record of the lines for the file, made where it can stand in the list
 // and be found there again; `notMadeText` ends the reason where not.
 Import recordOf(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                const std::vector<std::string>& lines, const std::string& notMadeText) {
+                const std::vector<std::string>& lines, const ListForm& form,
+                const std::string& notMadeText) {
   if (!canStandInList(name))
     return notMade(Import::Outcome::Unfit,
                    "the name " + shown +
@@ -87,30 +131,26 @@ Import recordOf(const std::string& name, const std::string& shown, const dos::Fi
                    "the name " + shown +
                        " holds a double quote and could not be found in the list again; " +
                        notMadeText);
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return notMade(Import::Outcome::Unfit, "cannot read the size of " + shown + "; " + notMadeText);
-  Import import;
-  import.outcome = Import::Outcome::Made;
-  import.made.lines = importedRecord(nameAsWritten(name), *size, stamp.date, lines);
-  const std::string text = asListText(import.made.lines);
-  if (!foundAgain(text, name))
-    return notMade(Import::Outcome::Unfit,
-                   "the name " + shown +
-                       " is too long for a line of the list, where its record could not be found"
-                       " again; " +
-                       notMadeText);
-  FirstLineRule rule;
-  rule.fileName = name;
-  import.made.record = readRecord(text, 0, rule);
-  return import;
+  return laidOutRecord(name, shown, *size, stamp, lines, form, notMadeText);
 }
+
+const char kNoDescriptionTaken[] = "no description taken from it";
 
 }  // namespace
 
+Import remadeFor(const std::string& name, const std::string& shown, std::uint64_t size,
+                 const dos::FileStamp& stamp, const std::vector<std::string>& description,
+                 const ListForm& form) {
+  return laidOutRecord(name, shown, size, stamp, description, form, kNoDescriptionTaken);
+}
+
 Import importFor(const std::string& name, const std::string& shown, const dos::FileStamp& stamp,
-                 std::chrono::seconds timeLimit, std::optional<TextEncoding> listEncoding) {
-  const MemberDescription description = readMemberDescription(name, timeLimit);
+                 OwnWorkspace& workspace, bool lsarAvailable, const ListForm& form,
+                 std::optional<TextEncoding> listEncoding) {
+  const MemberDescription description = readMemberDescription(name, workspace, lsarAvailable);
   switch (description.result) {
     case MemberDescription::Result::Found:
       break;
@@ -118,21 +158,22 @@ Import importFor(const std::string& name, const std::string& shown, const dos::F
     case MemberDescription::Result::NotAnArchive:
       return notMade(Import::Outcome::NoDescription);
     case MemberDescription::Result::Unreadable:
-      return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + shown + "; no description taken from it");
+      return notMade(Import::Outcome::Unreadable, "cannot read the description in " + shown + ": " +
+                                                      description.reason +
+                                                      "; no description taken from it");
     case MemberDescription::Result::ReaderMissing:
       return notMade(Import::Outcome::ReadersMissing);
     case MemberDescription::Result::TimedOut:
       return notMade(Import::Outcome::Unreadable,
-                     "cannot read the archive " + shown + ": " + description.program +
-                         " ran longer than " + secondsText(timeLimit) +
+                     "cannot read the description in " + shown + ": " + description.program +
+                         " ran longer than " + secondsText(workspace.timeLimit()) +
                          " (LABELIST_TIMEOUT) and was stopped; no description taken from it");
   }
-  return recordOf(name, shown, stamp, inListEncoding(description.lines, listEncoding),
-                  "no description taken from it");
+  return recordOf(name, shown, stamp, inListEncoding(description.lines, listEncoding), form,
+                  kNoDescriptionTaken);
 }
 
 Import placeholderFor(const std::string& name, const std::string& shown,
-                      const dos::FileStamp& stamp, const std::string& text) {
-  return recordOf(name, shown, stamp, {text}, "no record made for it");
+                      const dos::FileStamp& stamp, const std::string& text, const ListForm& form) {
+  return recordOf(name, shown, stamp, {text}, form, "no record made for it");
 }

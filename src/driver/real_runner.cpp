@@ -120,6 +120,12 @@ RecordFile::Appended RealRunner::importRecord(Run&, Area& area, const ImportedRe
   return area.list.append(imported.lines);
 }
 
+std::optional<ArchiverStep> RealRunner::installCommentFirst(Run& run, Area& area,
+                                                            const std::string& name,
+                                                            const FormattedRecord& record) {
+  return installComment(run, area, name, record);
+}
+
 // Logged as an archiver that failed is: the log names every file whose
 // archive needs the sysop.
 void RealRunner::archiveUnreadable(Run& run, Area& area, const std::string& name,
@@ -198,7 +204,7 @@ RecordFile::Appended RealRunner::appendPruned(
 }
 
 bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
-  return dos::setFileTime(file, stamp);
+  return dos::setFileTime(file, stamp).ok();
 }
 
 bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {

@@ -17,7 +17,7 @@ bool takeFileSizeAndDateForUpdate(Run& run, Area& area, const std::string& name,
                                   const dos::FileStamp& stamp) {
   if (run.found.sizeAndDateFromFile)
     return true;
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size)
     return false;
   const std::optional<RecordUpdate> update = area.list.updateFor(name, *size, stamp.date);
@@ -33,7 +33,7 @@ ArchiverStep commentShowingItsSize(Run& run, Area& area, StepRunner& runner,
                                    ArchiverStep first) {
   ArchiverStep step = std::move(first);
   for (int round = 0; round < kMostRounds && step.ran() && !step.failed(); ++round) {
-    const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+    const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
     if (!size || sizeField(*size) == run.found.size)
       break;
     run.found.size = sizeField(*size);
@@ -45,7 +45,7 @@ ArchiverStep commentShowingItsSize(Run& run, Area& area, StepRunner& runner,
 
 void updateRecordOf(Run& run, Area& area, StepRunner& runner, const std::string& name,
                     const dos::FileStamp& stamp) {
-  const std::optional<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
   if (!size) {
     run.fail("cannot read the size of " + area.logName(name) + "; its record is not updated");
     return;

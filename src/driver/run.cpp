@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/member_description.h"
 #include "driver/area.h"
 #include "driver/dispatch.h"
 #include "driver/dry_runner.h"
@@ -78,11 +77,8 @@ void reportWords(const Options& options, Output& out) {
     out.error("ignored \"" + word + "\": not an option");
 }
 
-// -d counts nothing when lsar or unar is missing: it was ignored.
-Options countedOptions(const Options& options, const Run& run) {
-  Options counted = options;
-  counted.optDescribe = options.optDescribe && !run.archiveReadersMissing;
-  return counted;
+Options countedOptions(const Options& options, const Run&) {
+  return options;
 }
 
 // Under -r one line per area, then the walk's counts and the totals.
@@ -374,8 +370,6 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
     if (const Status can = canAppendTo(run.pruned, false, runner); !can)
       return refuse(run, "cannot open " + run.pruned.name() + " to append to it: " + can.reason());
   }
-  if (options.optDescribe && !archiveReadersInstalled(run.archivers.timeLimit))
-    reportArchiveReadersMissing(run);
   if (options.catalogue)
     run.catalogue = dos::memoryTextToWrite();
   const std::optional<Mark> mark = readRunMark(options, run);

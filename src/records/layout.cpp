@@ -1,6 +1,7 @@
 #include "records/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "util/text.h"
 #include "util/text_stream.h"
@@ -21,10 +22,6 @@ int lastSpaceWithin(const std::string& line, int within) {
     if (line[static_cast<std::string::size_type>(i)] == ' ')
       return i;
   return -1;
-}
-
-bool isHighByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
 }
 
 // A continuation line whose text begins with a byte from 0x80 up ends the
@@ -211,13 +208,16 @@ void formatRecord(const Record& record, FormattedRecord& into, LayoutExtent exte
   into.lines.resize(count);
 }
 
-bool writeLines(const std::vector<std::string>& lines, dos::TextStream& stream) {
-  bool written = true;
+// Every line is written, also behind one that failed: the first failure is
+// the one told.
+Status writeLines(const std::vector<std::string>& lines, dos::TextStream& stream) {
+  Status written;
   for (const std::string& line : lines)
-    written = dos::writeLine(stream, line) && written;
+    if (Status wrote = dos::writeLine(stream, line); !wrote && written)
+      written = std::move(wrote);
   return written;
 }
 
-bool writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
+Status writeRecord(const FormattedRecord& record, dos::TextStream& stream) {
   return writeLines(record.lines, stream);
 }

@@ -1,7 +1,7 @@
 #include "records/list_index.h"
 
-#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "records/list_scan.h"
 #include "records/reader.h"
@@ -28,24 +28,16 @@ std::optional<std::size_t> keyLength(const ListLine& line) {
   return line.whole ? std::optional<std::size_t>(text.size()) : std::nullopt;
 }
 
-std::uint32_t hashOf(std::string_view key, bool ignoreCase) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : key) {
-    hash ^= static_cast<unsigned char>(ignoreCase ? asciiLower(c) : c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-bool sameKey(std::string_view a, std::string_view b, bool ignoreCase) {
-  return ignoreCase ? equalsIgnoringAsciiCase(a, b) : a == b;
-}
-
-constexpr std::size_t firstCapacity = 64;
+// Line numbers the table holds; a list of more record lines (4 GiB of text
+// and more) is searched from the top instead.
+constexpr std::size_t mostLines =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 }  // namespace
 
 bool ListIndex::add(std::string_view text, std::size_t from) {
+  if (!firstLine_)
+    firstLine_ = from;
   bool cut = false;
   for (std::size_t at = from; at < text.size();) {
     // A line that continues a record needs only its end found.
@@ -61,62 +53,26 @@ bool ListIndex::add(std::string_view text, std::size_t from) {
     }
     const ListLine line = listLineAt(text, at);
     cut = cut || line.cut;
-    if (const std::optional<std::size_t> key = keyLength(line)) {
-      const auto number = static_cast<std::uint32_t>(lines_.size());
+    const std::optional<std::size_t> key = keyLength(line);
+    if (key && lines_.size() == mostLines)
+      overfull_ = true;
+    else if (key) {
+      const auto number = static_cast<std::int32_t>(lines_.size());
       lines_.push_back(static_cast<std::uint64_t>(at) << 8 | *key);
-      insert(exact_, text, number);
+      exact_.add(number, keyOf(text, number), KeyOf{this, text});
       if (folded_)
-        insert(*folded_, text, number);
+        folded_->add(number, keyOf(text, number), KeyOf{this, text});
     }
     at = line.next;
   }
   return cut;
 }
 
-void ListIndex::grow(Table& table) const {
-  const std::size_t capacity = std::max(firstCapacity, table.slots.size() * 2);
-  std::vector<Slot> old(capacity);
-  old.swap(table.slots);
-  const std::size_t mask = capacity - 1;
-  for (const Slot& slot : old) {
-    if (slot.first == 0)
-      continue;
-    std::size_t at = slot.hash & mask;
-    while (table.slots[at].first != 0)
-      at = (at + 1) & mask;
-    table.slots[at] = slot;
-  }
-}
-
-void ListIndex::insert(Table& table, std::string_view text, std::uint32_t line) const {
-  if ((table.keys + 1) * 2 > table.slots.size())
-    grow(table);
-  table.next.resize(lines_.size(), 0);
-  const std::string_view key = text.substr(startOf(line), keyLengthOf(line));
-  const std::uint32_t hash = hashOf(key, table.ignoreCase);
-  const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    Slot& slot = table.slots[at];
-    if (slot.first == 0) {
-      slot = Slot{line + 1, line + 1, hash};
-      ++table.keys;
-      return;
-    }
-    const std::uint32_t held = slot.first - 1;
-    if (slot.hash == hash &&
-        sameKey(text.substr(startOf(held), keyLengthOf(held)), key, table.ignoreCase)) {
-      table.next[slot.last - 1] = line + 1;
-      slot.last = line + 1;
-      return;
-    }
-  }
-}
-
-const ListIndex::Table& ListIndex::foldedTable(std::string_view text) const {
+const NameTable& ListIndex::foldedTable(std::string_view text) const {
   if (!folded_) {
-    folded_.emplace(true);
-    for (std::uint32_t line = 0; line < lines_.size(); ++line)
-      insert(*folded_, text, line);
+    folded_.emplace(NameTable::Letters::AnyCase);
+    for (std::int32_t line = 0; static_cast<std::size_t>(line) < lines_.size(); ++line)
+      folded_->add(line, keyOf(text, line), KeyOf{this, text});
   }
   return *folded_;
 }
@@ -132,26 +88,19 @@ std::optional<std::size_t> ListIndex::findForm(std::string_view text, std::strin
   if (!length || lines_.empty())
     return std::nullopt;
   const std::string_view key = form.substr(0, *length);
-  const Table& table = ignoreCase ? foldedTable(text) : exact_;
-  const std::uint32_t hash = hashOf(key, ignoreCase);
-  const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t at = hash & mask; table.slots[at].first != 0; at = (at + 1) & mask) {
-    const Slot& slot = table.slots[at];
-    const std::uint32_t held = slot.first - 1;
-    if (slot.hash != hash ||
-        !sameKey(text.substr(startOf(held), keyLengthOf(held)), key, ignoreCase))
-      continue;
-    for (std::uint32_t line = slot.first; line != 0; line = table.next[line - 1]) {
-      const std::size_t start = startOf(line - 1);
-      if (lineHoldsName(listLineAt(text, start), form, ignoreCase))
-        return start;
-    }
-    return std::nullopt;
+  const NameTable& table = ignoreCase ? foldedTable(text) : exact_;
+  for (std::int32_t line = table.first(key, KeyOf{this, text}); line != NameTable::kNone;
+       line = table.next(line)) {
+    const std::size_t start = startOf(line);
+    if (lineHoldsName(listLineAt(text, start), form, ignoreCase))
+      return start;
   }
   return std::nullopt;
 }
 
 std::optional<std::size_t> ListIndex::find(std::string_view text, const std::string& name) const {
+  if (overfull_)
+    return findFirstRecordOf(text, *firstLine_, name);
   return findByForms(name, [&](std::string_view form, bool ignoreCase) {
     return findForm(text, form, ignoreCase);
   });

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/name_table.h"
+
 class ListIndex {
  public:
   // Indexes the lines of the text from `from`, the start of a line, to its
@@ -21,34 +23,29 @@ class ListIndex {
   std::optional<std::size_t> find(std::string_view text, const std::string& name) const;
 
  private:
-  // The lines that share a key, in file order, hashed by their key: a
-  // quoted name with its quotes, else the first word. Every line that holds
-  // a form of a name has the key that the form itself has.
-  struct Slot {
-    std::uint32_t first = 0;  // line number + 1; 0 for an empty slot
-    std::uint32_t last = 0;
-    std::uint32_t hash = 0;
-  };
-  struct Table {
-    explicit Table(bool ignoringCase) : ignoreCase(ignoringCase) {}
-    bool ignoreCase;
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> next;  // per line: the next line of its key, + 1
-    std::size_t keys = 0;
+  // The lines by their key: a quoted name with its quotes, else the first
+  // word. Every line that holds a form of a name has the key that the form
+  // itself has.
+  struct KeyOf {
+    const ListIndex* index;
+    std::string_view text;
+    std::string_view operator()(std::int32_t line) const { return index->keyOf(text, line); }
   };
 
-  std::size_t startOf(std::uint32_t line) const { return lines_[line] >> 8; }
-  std::size_t keyLengthOf(std::uint32_t line) const { return lines_[line] & 0xFF; }
-  void insert(Table& table, std::string_view text, std::uint32_t line) const;
-  void grow(Table& table) const;
+  std::size_t startOf(std::int32_t line) const { return lines_[line] >> 8; }
+  std::string_view keyOf(std::string_view text, std::int32_t line) const {
+    return text.substr(startOf(line), lines_[line] & 0xFF);
+  }
   std::optional<std::size_t> findForm(std::string_view text, std::string_view form,
                                       bool ignoreCase) const;
-  const Table& foldedTable(std::string_view text) const;
+  const NameTable& foldedTable(std::string_view text) const;
 
   // Per line that may be a record: where it begins (shifted left by 8) and
   // the length of its key (the low 8 bits).
   std::vector<std::uint64_t> lines_;
-  Table exact_{false};
+  NameTable exact_{NameTable::Letters::Exact};
   // Made on the first search that needs it.
-  mutable std::optional<Table> folded_;
+  mutable std::optional<NameTable> folded_;
+  std::optional<std::size_t> firstLine_;  // where the first lines added begin
+  bool overfull_ = false;                 // more record lines than the tables hold
 };

@@ -18,19 +18,10 @@ bool isBlankByte(unsigned char byte) {
   return byte < 0x21;
 }
 
-bool isHighByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 // Only a line that begins with a control character other than LF and FF, or
 // with a blank, continues the record.
 bool endsRecord(unsigned char firstByte) {
   return firstByte == '\n' || firstByte == '\f' || firstByte >= 0x21;
-}
-
-void stripLeadingSpaces(std::string_view& s) {
-  const std::string_view::size_type first = s.find_first_not_of(' ');
-  s.remove_prefix(first == std::string_view::npos ? s.size() : first);
 }
 
 // What follows `from` on the line, the spaces there skipped, cut before its
@@ -145,9 +136,10 @@ std::size_t appendWithSpace(std::string& text, std::string_view line, std::size_
 // where the record ends. The text is normalized again each time a line
 // follows and cut at the upload markers each time one is added, but only
 // where it changed: what was normalized and searched before is a fixed
-// point of both.
+// point of both. Once a line found the text at its limit, no later line
+// changes it: unless the record's end is wanted, the fold stops there.
 std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text,
-                             std::size_t textLimit) {
+                             std::size_t textLimit, bool wantEnd) {
   bool normalized = false;   // the first line's part has been normalized
   std::size_t settled = 0;   // text[0, settled) is normalized, the rest a line
   bool searchedAll = false;  // no marker stands before `settled`
@@ -177,6 +169,8 @@ std::size_t foldContinuation(std::string_view list, std::size_t next, std::strin
     cutAtMarker(text, "Upload", from);
     cutAtMarker(text, "Upl:", from);
     searchedAll = true;
+    if (settled >= textLimit && !wantEnd)
+      return next;
   }
   return next;
 }
@@ -234,6 +228,12 @@ void cutAtMarker(std::string& text, std::string_view marker, std::size_t from) {
     text.resize(at);
 }
 
+bool inFilesBbsForm(std::string_view firstLine) {
+  std::string_view word;
+  takeNameField(firstLine, {}, word);
+  return isFilesBbsRest(firstLine);
+}
+
 Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule,
                   std::size_t* end) {
   Record record;
@@ -260,7 +260,8 @@ void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule
     into.date.assign(word.substr(0, dateLength));
   }
   into.text.assign(line);
-  const std::size_t after = foldContinuation(text, first.next, into.text, rule.textLimit);
+  const std::size_t after =
+      foldContinuation(text, first.next, into.text, rule.textLimit, end != nullptr);
   if (end != nullptr)
     *end = after;
 }

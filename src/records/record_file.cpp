@@ -70,6 +70,8 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
     if (!stream_)
       return failed(Appended::CannotOpen);
     dos::keepRecordsWhole(*stream_);
+    if (bareLineEnds_)
+      dos::writeBareLineEnds(*stream_);
     if (!endsLine && !dos::writeText(*stream_, "\n"))
       return failed(Appended::CannotWrite);
   }
@@ -97,7 +99,7 @@ RecordFile::Appended RecordFile::failed(Appended why) {
 }
 
 bool RecordFile::close() {
-  const bool closed = dos::closeText(stream_);
+  const bool closed = dos::closeText(stream_).ok();
   if (!closed) {
     tally_.takenBack += held_;
     // What was taken back may have held the line end the file lacked.

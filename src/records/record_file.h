@@ -48,6 +48,8 @@ class RecordFile {
   // Whether the file ends in a line break, from one who holds its text: the
   // file is not read to find out.
   void knowEnd(bool endsInLineBreak) { endsInLineBreak_ = endsInLineBreak; }
+  // The file's lines end in a bare LF: the records appended end theirs so.
+  void useBareLineEnds(bool bare) { bareLineEnds_ = bare; }
   // The file's encoding (text_encoding.h), read from it when first asked;
   // a file that is missing or empty takes `forNewFile`, for the run.
   TextEncoding encoding(TextEncoding forNewFile);
@@ -68,6 +70,7 @@ class RecordFile {
 
   std::string name_;
   bool inFileArea_ = false;
+  bool bareLineEnds_ = false;
   std::optional<dos::FileInFolder> file_;
   dos::TextFile stream_;
   std::optional<bool> endsInLineBreak_;  // known once checked or told, until a write fails

@@ -8,13 +8,55 @@
 #include "util/text.h"
 #include "util/text_stream.h"
 
+#include <map>
+
 namespace {
 
 bool endsInLineBreak(const std::string& text) {
   return text.empty() || text.back() == '\n';
 }
 
+bool isIndentByte(char c) {
+  return c == ' ' || c == '\t';
+}
+
 }  // namespace
+
+ListForm listFormOf(std::string_view text, const dos::LineEnds& ends) {
+  ListForm form;
+  form.bareLineEnds = ends.mostlyBare();
+  std::size_t filesBbsLines = 0;
+  std::size_t fullLines = 0;
+  std::map<std::string_view, std::size_t> indents;
+  for (std::size_t at = 0; at < text.size();) {
+    const ListLine line = listLineAt(text, at);
+    at = line.next;
+    if (line.text.empty())
+      continue;
+    if (!isIndentByte(line.text[0])) {
+      if (static_cast<unsigned char>(line.text[0]) >= 0x21)
+        ++(inFilesBbsForm(line.text) ? filesBbsLines : fullLines);
+      continue;
+    }
+    // The indent, and a bar the list puts in front of the text.
+    std::size_t indent = 0;
+    while (indent < line.text.size() && isIndentByte(line.text[indent]))
+      ++indent;
+    if (indent < line.text.size() && line.text[indent] == '|')
+      for (++indent; indent < line.text.size() && isIndentByte(line.text[indent]);)
+        ++indent;
+    if (indent < line.text.size())
+      ++indents[line.text.substr(0, indent)];
+  }
+  form.filesBbs = filesBbsLines > fullLines;
+  std::size_t most = 0;
+  for (const auto& [indent, count] : indents)
+    if (count > most) {
+      most = count;
+      form.continuationIndent.assign(indent);
+    }
+  return form;
+}
 
 Result<RecordList> RecordList::read(const std::string& name, const dos::FileInFolder& file,
                                     bool inFileArea) {
@@ -37,10 +79,32 @@ Result<RecordList> RecordList::read(const std::string& path, bool inFileArea) {
 
 RecordList::RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea,
                        dos::Text text)
-    : name_(name), appended_(name, file, inFileArea), held_(true), text_(std::move(text)) {
+    : name_(name),
+      appended_(name, file, inFileArea),
+      held_(true),
+      text_(std::move(text)),
+      inFileArea_(inFileArea) {
   start_ = afterByteOrderMark(text_.bytes);
   cutLines_ = index_.add(text_.bytes, start_);
   appended_.knowEnd(endsInLineBreak(text_.bytes));
+  appended_.useBareLineEnds(text_.lineEnds.mostlyBare());
+}
+
+const ListForm& RecordList::form() {
+  if (!form_) {
+    if (held_) {
+      form_ = listFormOf(std::string_view(text_.bytes).substr(start_), text_.lineEnds);
+    } else {
+      const Result<dos::Text> text =
+          file_ ? dos::readText(*file_, inFileArea_) : Result<dos::Text>(failure("no file"));
+      form_ =
+          text ? listFormOf(std::string_view(text->bytes).substr(afterByteOrderMark(text->bytes)),
+                            text->lineEnds)
+               : ListForm{};
+      appended_.useBareLineEnds(form_->bareLineEnds);
+    }
+  }
+  return *form_;
 }
 
 RecordList RecordList::forAppending(const std::string& name, const dos::FileInFolder& file,

@@ -20,6 +20,19 @@
 #include "util/text_encoding.h"
 #include "util/text_stream.h"
 
+// How the records appended to a list are written: in the form most of its
+// records have (the full form where it holds none), with the indent its
+// continuation lines have most often, a bar in front of their text with it
+// (five blanks where it has none), and
+// with the line ends most of its lines have (CR LF where it has none).
+struct ListForm {
+  bool filesBbs = false;  // a name, then the description: no size and no date
+  std::string continuationIndent = "     ";
+  bool bareLineEnds = false;
+};
+// The form of a list held as `text` (CR dropped) whose line ends are `ends`.
+ListForm listFormOf(std::string_view text, const dos::LineEnds& ends);
+
 // The description list of a run. Its text is read once, when the run
 // begins, and searched in memory from then on; the records the run appends
 // to it go to the file and into the text held, so that later searches see
@@ -90,6 +103,10 @@ class RecordList {
   // it); every other byte stays. They are let go either way.
   Status writeUpdates(const dos::NewFileNote& note = {});
 
+  // The form of the records appended to it: of the text held, or for a list
+  // only appended to, of the file as it is when first asked.
+  const ListForm& form();
+
   // Appends the record's lines to the list on disk, closed at once so that
   // the list is whole for whoever reads it next, and to the text held.
   RecordFile::Appended append(const std::vector<std::string>& lines);
@@ -97,7 +114,7 @@ class RecordList {
 
  private:
   RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea)
-      : name_(name), appended_(name, file, inFileArea) {}
+      : name_(name), appended_(name, file, inFileArea), file_(file), inFileArea_(inFileArea) {}
   // A list held as `text`, read from the file.
   RecordList(const std::string& name, const dos::FileInFolder& file, bool inFileArea,
              dos::Text text);
@@ -110,6 +127,9 @@ class RecordList {
   std::size_t start_ = 0;  // where the first line begins (after a byte order mark)
   ListIndex index_;
   bool cutLines_ = false;
+  std::optional<ListForm> form_;
+  std::optional<dos::FileInFolder> file_;  // for the form of a list only appended to
+  bool inFileArea_ = false;
   std::map<std::size_t, RecordUpdate> updates_;  // by where the record begins
   std::map<std::size_t, FieldEdit> removals_;    // by where they begin
   std::optional<TextEncoding> encoding_;         // once the list holds anything

@@ -306,3 +306,50 @@ TEST(ListingSearch, AnExactLineComesBeforeAnEarlierCaseVariantAndKeepsItsFields)
 }
 
 }  // namespace
+
+namespace {
+
+// Records appended to a list take the form most of its records have, the
+// indent of its continuation lines and its line ends.
+TEST_F(RecordSearch, AppendedRecordsTakeTheListsFormAndLineEnds) {
+  struct Case {
+    const char* what;
+    std::string list;
+    bool filesBbs;
+    const char* indent;
+    bool bareLineEnds;
+  } const cases[] = {
+      {"an empty list", "", false, "     ", false},
+      {"the full form, CR LF", "A.ZIP 1 01-01-91 a\r\n   | more\r\nB A\r\nC.ZIP 2 01-01-91 c\r\n",
+       false, "   | ", false},
+      {"the FILES.BBS form, LF",
+       "A.ZIP First\n\t\tsecond\n\t\tthird\nB.ZIP 1 01-01-91 b\nC.ZIP c\n", true, "\t\t", true},
+      {"a description that begins with a number is still FILES.BBS", "A.ZIP 3D maze\nB.ZIP x\n",
+       true, "     ", true},
+      {"a tie keeps the full form and CR LF", "A.ZIP a\nB.ZIP 1 01-01-91 b\r\n", false, "     ",
+       false},
+      {"the indent most lines have", "A x\n  | a\n  | b\n    c\n", true, "  | ", true},
+  };
+  for (const Case& c : cases) {
+    RecordList list = readList(c.list);
+    const ListForm& form = list.form();
+    EXPECT_EQ(form.filesBbs, c.filesBbs) << c.what;
+    EXPECT_EQ(form.continuationIndent, c.indent) << c.what;
+    EXPECT_EQ(form.bareLineEnds, c.bareLineEnds) << c.what;
+    ASSERT_EQ(list.append(std::vector<std::string>{"NEW.ZIP new", "  more"}),
+              RecordFile::Appended::Written);
+    EXPECT_EQ(readBytes("list"),
+              c.list + (c.bareLineEnds ? "NEW.ZIP new\n  more\n" : "NEW.ZIP new\r\n  more\r\n"))
+        << c.what;
+  }
+  // A list only appended to is read for its form when first asked.
+  writeBytes("only", "A.ZIP a\nB.ZIP b\n");
+  const Result<dos::FileInFolder> file = dos::placeTyped("only");
+  ASSERT_TRUE(file) << file.reason();
+  RecordList appended = RecordList::forAppending("only", *file, false);
+  EXPECT_TRUE(appended.form().filesBbs);
+  ASSERT_EQ(appended.append(std::vector<std::string>{"C.ZIP c"}), RecordFile::Appended::Written);
+  EXPECT_EQ(readBytes("only"), "A.ZIP a\nB.ZIP b\nC.ZIP c\n");
+}
+
+}  // namespace

@@ -29,7 +29,8 @@ inline Record readRecordAt(const std::string& listBytes, std::size_t position = 
 // The raw bytes of a record laid out and written (CR LF line ends).
 inline std::string layOut(const Record& record) {
   dos::TextFile out = dos::memoryTextToWrite();
-  writeRecord(formatRecord(record), *out);
+  // Memory takes every byte.
+  static_cast<void>(writeRecord(formatRecord(record), *out));
   return dos::memoryContents(*out);
 }
 

@@ -39,7 +39,8 @@ Status changeDriveDir(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = path[0];
     const int drive = letter >= 'a' && letter <= 'z' ? letter - 'a' : letter - 'A';
-    dos::setDrive(drive);
+    // A drive that is not there fails the change below.
+    static_cast<void>(dos::setDrive(drive));
     if (path.size() == 2)
       dir += '\\';
   }

@@ -219,17 +219,29 @@ using WriteSome = std::function<std::ptrdiff_t(const char* bytes, std::size_t si
 // Writes all the bytes; false when a write fails.
 bool writeAll(std::string_view bytes, const WriteSome& writeSome);
 // The whole file of `size` bytes (its size when opened): fewer bytes where
-// it ends sooner, none when a read fails.
-std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
+// it ends sooner; fails when a read fails.
+Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 
 // The DOS words of a local time (years outside 1980-2107 taken as the ends of
 // that range), and the local time they name (false for no valid one).
 void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
 bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
 
-// The stamp of a file last changed at `modified`; false when the host cannot
+// The stamp of a file last changed at `modified`; fails when the host cannot
 // give its local time.
-bool stampAt(const HostTime& modified, FileStamp& stamp);
+Result<FileStamp> stampAt(const HostTime& modified);
+// The stamp of a file last changed at `modified`, its words pending.
+FileStamp hostStampAt(const HostTime& modified);
+// Why a step on a file did not happen, alike on every host: its stamp,
+// size, bytes or attributes not read or set; a file of the run's own not
+// made, or no longer the one made.
+inline const Failure stampUnread{"its time stamp cannot be read"};
+inline const Failure stampUnset{"its time stamp cannot be set"};
+inline const Failure sizeUnread{"its size cannot be read"};
+inline const Failure fileUnread{"it cannot be read"};
+inline const Failure attributesUnset{"its attributes cannot be set"};
+inline const Failure fileUnmade{"the name is taken, or the file cannot be made"};
+inline const Failure notTheFileMade{"it is no longer the file the run made"};
 // The time to give a file for its stamp: the exact host time read when the
 // words are unchanged, else the local time the words name; none when they
 // name none.

@@ -36,6 +36,7 @@ namespace {
 
 using scratch_test::readBytes;
 using scratch_test::ScratchDirTest;
+using scratch_test::valueOf;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
@@ -71,7 +72,7 @@ TEST_F(PlantedArea, ExactNamesSeeLinksAndFifosAsTheyAre) {
 
 TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
   for (const char* name : {"link", "dangling", "fifo"}) {
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "planted").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "planted")) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Write), nullptr) << name;
     EXPECT_FALSE(dos::openText(Exact(name), dos::OpenMode::Append)) << name;
   }
@@ -85,7 +86,7 @@ TEST_F(PlantedArea, NothingIsCreatedOrWrittenThroughALink) {
 
 TEST_F(PlantedArea, NothingIsReadThroughALinkNorWaitedForOnAFifo) {
   for (const char* name : {"link", "dangling", "fifo"}) {
-    EXPECT_EQ(dos::readRegularFile(Exact(name)), std::nullopt) << name;
+    EXPECT_FALSE(dos::readRegularFile(Exact(name))) << name;
     EXPECT_EQ(dos::openExactFile(name, dos::OpenMode::Read), nullptr) << name;
   }
   // Paths as typed may be links to a regular file, but never FIFOs or
@@ -231,13 +232,13 @@ TEST_F(ScratchDirTest, FilesOpenedByPathAreNotInheritedAndNewOnesFollowTheUmask)
 }
 
 TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("target", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("target");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   const auto before = fs::last_write_time(file("target"));
   stamp.time = 0;
   for (const char* name : {"link", "dangling", "fifo"}) {
-    dos::FileStamp none;
-    EXPECT_FALSE(dos::getFileTime(Exact(name), none)) << name;
+    EXPECT_FALSE(dos::getFileTime(Exact(name))) << name;
     EXPECT_FALSE(dos::setFileTime(Exact(name), stamp)) << name;
     EXPECT_FALSE(dos::setAttributes(Exact(name), dos::attrHidden)) << name;
     EXPECT_EQ(dos::getAttributes(Exact(name)), 0u) << name;
@@ -248,8 +249,8 @@ TEST_F(PlantedArea, StampsAndAttributesAreNeverSetThroughALink) {
 
 TEST_F(PlantedArea, LinksAndFifosHaveNoSize) {
   for (const char* name : {"link", "dangling", "fifo"})
-    EXPECT_EQ(dos::fileSize(Exact(name)), std::nullopt) << name;
-  EXPECT_EQ(dos::fileSize(Exact("target")), 12u);
+    EXPECT_FALSE(dos::fileSize(Exact(name))) << name;
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("target"))), 12u);
 }
 
 // The run removes and replaces only regular files: a link or a FIFO is left
@@ -316,24 +317,26 @@ TEST_F(PosixExactNames, ABackslashNeverSplitsANameAndCaseIsNeverFolded) {
   writeBytes("COMMENT", "a caller's file");
   const auto outsideTime = fs::last_write_time(file("x") / "victim.txt");
 
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime(Exact("x\\victim.txt"));
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   stamp.time = 0;
   stamp.date = (11 << 9) | (3 << 5) | 15;  // 03-15-1991, midnight
   ASSERT_TRUE(dos::setFileTime(Exact("x\\victim.txt"), stamp));
   EXPECT_EQ(fs::last_write_time(file("x") / "victim.txt"), outsideTime);
-  dos::FileStamp inside;
-  ASSERT_TRUE(dos::getFileTime(Exact("x\\victim.txt"), inside));
+  const Result<dos::FileStamp> insideRead = dos::getFileTime(Exact("x\\victim.txt"));
+  ASSERT_TRUE(insideRead);
+  dos::FileStamp inside = *insideRead;
   EXPECT_EQ(inside.date, stamp.date);
-  EXPECT_EQ(dos::readRegularFile(Exact("x\\victim.txt")), "inside");
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("x\\victim.txt"))), "inside");
 
   EXPECT_EQ(dos::entryKind(Exact("comment")), EntryKind::Missing);
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), dos::FileIdentity{}));
-  const std::optional<dos::FileIdentity> made = dos::makeOwnFile(Exact("comment"), "");
-  ASSERT_TRUE(made.has_value());
+  const Result<dos::FileIdentity> made = dos::makeOwnFile(Exact("comment"), "");
+  ASSERT_TRUE(made);
   EXPECT_TRUE(dos::removeIfSame(Exact("comment"), *made));
   EXPECT_EQ(readBytes(file("COMMENT")), "a caller's file");
-  EXPECT_EQ(dos::readRegularFile(Exact("x/victim.txt")), std::nullopt);
+  EXPECT_FALSE(dos::readRegularFile(Exact("x/victim.txt")));
 }
 
 // A second process holds the lock, as a second run would.
@@ -463,13 +466,16 @@ TEST_F(StopSignalTest, WhatTheCommandLeftInItsGroupIsStoppedAndWhatLeftTheGroupG
     Outcome outcome;
     bool goesOn;  // what it left writes "late" after the run went on
   } const cases[] = {
-      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1; kill -KILL $$", Outcome::Killed,
+      {"echo early; (sleep 1.5; echo late >late) & sleep 0.1; kill -KILL $$", Outcome::Killed,
        false},
-      {"echo early; (sleep 0.5; echo late >late) & sleep 0.1", Outcome::Exited, false},
-      {"echo early; (sleep 0.5; echo late >late) >/dev/null 2>&1 & sleep 0.1", Outcome::Exited,
+      {"echo early; (sleep 1.5; echo late >late) & sleep 0.1", Outcome::Exited, false},
+      {"echo early; (sleep 1.5; echo late >late) >/dev/null 2>&1 & sleep 0.1", Outcome::Exited,
        false},
-      {"echo early; setsid sh -c 'sleep 0.5; echo late >late' & sleep 0.1", Outcome::Exited, true},
+      {"echo early; setsid sh -c 'sleep 1.5; echo late >late' & sleep 0.1", Outcome::Exited, true},
   };
+  // What is left sleeps far longer than the command, so that waiting for
+  // it shows however loaded the machine is; "late" is looked for well past
+  // its time.
   for (const Case& c : cases) {
     dos::StopSignals caught;
     std::filesystem::remove(file("late"));
@@ -478,8 +484,13 @@ TEST_F(StopSignalTest, WhatTheCommandLeftInItsGroupIsStoppedAndWhatLeftTheGroupG
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.outcome, c.outcome) << c.line;
     EXPECT_EQ(result.output, "early\n") << c.line;
-    EXPECT_LT(took, std::chrono::milliseconds(400)) << c.line;
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(1200)) << c.line;
+    const auto lookedAt = started + std::chrono::milliseconds(c.goesOn ? 6000 : 3000);
+    while (c.goesOn && readBytes(file("late")) != "late\n" &&
+           std::chrono::steady_clock::now() < lookedAt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!c.goesOn)
+      std::this_thread::sleep_until(lookedAt);
     EXPECT_EQ(readBytes(file("late")), c.goesOn ? "late\n" : "") << c.line;
   }
 }

@@ -23,6 +23,7 @@ namespace {
 
 using scratch_test::readBytes;
 using scratch_test::ScratchDirTest;
+using scratch_test::valueOf;
 using scratch_test::writeBytes;
 
 using dos::EntryKind;
@@ -62,19 +63,19 @@ TEST_F(ExactNames, EntryKindsAreTold) {
 TEST_F(ExactNames, NewFilesAreCreatedOnlyWhereTheNameIsFree) {
   writeBytes("taken", "kept");
   fs::create_directory("dir");
-  EXPECT_TRUE(dos::makeOwnFile(Exact("new"), "").has_value());
+  EXPECT_TRUE(dos::makeOwnFile(Exact("new"), ""));
   EXPECT_EQ(readBytes(file("new")), "");
-  EXPECT_TRUE(dos::makeOwnFile(Exact("written"), rawBytes).has_value());
+  EXPECT_TRUE(dos::makeOwnFile(Exact("written"), rawBytes));
   EXPECT_EQ(readBytes(file("written")), rawBytes);
 
   for (const char* name : {"taken", "dir", "new", "written"})
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "other").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "other")) << name;
   EXPECT_EQ(readBytes(file("taken")), "kept");
   EXPECT_EQ(readBytes(file("new")), "");
   EXPECT_EQ(readBytes(file("written")), rawBytes);
   EXPECT_TRUE(fs::is_directory(file("dir")));
   for (const char* name : {"", "dir/inside", ".."})
-    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "").has_value()) << name;
+    EXPECT_FALSE(dos::makeOwnFile(Exact(name), "")) << name;
   EXPECT_FALSE(fs::exists(file("dir") / "inside"));
 }
 
@@ -98,10 +99,10 @@ TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
   writeBytes("raw", rawBytes);
   writeBytes("empty", "");
   fs::create_directory("dir");
-  EXPECT_EQ(dos::readRegularFile(Exact("raw")), rawBytes);
-  EXPECT_EQ(dos::readRegularFile(Exact("empty")), "");
-  EXPECT_EQ(dos::readRegularFile(Exact("dir")), std::nullopt);
-  EXPECT_EQ(dos::readRegularFile(Exact("missing")), std::nullopt);
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("raw"))), rawBytes);
+  EXPECT_EQ(valueOf(dos::readRegularFile(Exact("empty"))), "");
+  EXPECT_FALSE(dos::readRegularFile(Exact("dir")));
+  EXPECT_FALSE(dos::readRegularFile(Exact("missing")));
 }
 
 // A file is removed only while it is still the file of that identity; a
@@ -128,21 +129,23 @@ TEST_F(ExactNames, ReplacingMovesTheNewFileOverTheOld) {
 TEST_F(ExactNames, StampsAndAttributesOfRegularFilesOnly) {
   writeBytes("file", "x");
   fs::create_directory("dir");
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime(Exact("file"), stamp));
-  dos::FileStamp typed;
-  ASSERT_TRUE(dos::getFileTime("file", typed));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime(Exact("file"));
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
+  const Result<dos::FileStamp> typedRead = dos::getFileTime("file");
+  ASSERT_TRUE(typedRead);
+  const dos::FileStamp typed = *typedRead;
   EXPECT_EQ(stamp.hostSeconds, typed.hostSeconds);
   EXPECT_EQ(stamp.hostNanos, typed.hostNanos);
   stamp.time = 10 << 11;  // 10:00:00 on the same day
   ASSERT_TRUE(dos::setFileTime(Exact("file"), stamp));
-  ASSERT_TRUE(dos::getFileTime(Exact("file"), typed));
-  EXPECT_EQ(typed.time, stamp.time);
-  EXPECT_EQ(typed.date, stamp.date);
+  const Result<dos::FileStamp> set = dos::getFileTime(Exact("file"));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->time, stamp.time);
+  EXPECT_EQ(set->date, stamp.date);
 
-  dos::FileStamp none;
-  EXPECT_FALSE(dos::getFileTime(Exact("dir"), none));
-  EXPECT_FALSE(dos::getFileTime(Exact("missing"), none));
+  EXPECT_FALSE(dos::getFileTime(Exact("dir")));
+  EXPECT_FALSE(dos::getFileTime(Exact("missing")));
   EXPECT_FALSE(dos::setFileTime(Exact("dir"), stamp));
   EXPECT_FALSE(dos::setFileTime(Exact("missing"), stamp));
   EXPECT_EQ(dos::getAttributes(Exact("missing")), 0u);
@@ -153,10 +156,10 @@ TEST_F(ExactNames, OnlyARegularFileHasASize) {
   writeBytes("file", "12345");
   writeBytes("empty", "");
   fs::create_directory("dir");
-  EXPECT_EQ(dos::fileSize(Exact("file")), 5u);
-  EXPECT_EQ(dos::fileSize(Exact("empty")), 0u);
-  EXPECT_EQ(dos::fileSize(Exact("dir")), std::nullopt);
-  EXPECT_EQ(dos::fileSize(Exact("missing")), std::nullopt);
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("file"))), 5u);
+  EXPECT_EQ(valueOf(dos::fileSize(Exact("empty"))), 0u);
+  EXPECT_FALSE(dos::fileSize(Exact("dir")));
+  EXPECT_FALSE(dos::fileSize(Exact("missing")));
 }
 
 // The lock is tried from two places of the scratch directory, as two runs

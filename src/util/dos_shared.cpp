@@ -18,9 +18,20 @@
 
 namespace dos {
 
+// One pass over the name: it is asked of every file the run takes, often
+// more than once.
 bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos &&
-         name.find_first_of(nameSplitters()) == std::string::npos;
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  const std::string_view splitters = nameSplitters();
+  for (const char c : name) {
+    if (c == '\0')
+      return false;
+    for (const char splitter : splitters)
+      if (c == splitter)
+        return false;
+  }
+  return true;
 }
 
 bool startsWithDrive(const std::string& path) {
@@ -39,13 +50,13 @@ bool writeAll(std::string_view bytes, const WriteSome& writeSome) {
   return true;
 }
 
-std::optional<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
+Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
   std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::ptrdiff_t read = readSome(bytes.data() + got, bytes.size() - got);
     if (read < 0)
-      return std::nullopt;
+      return fileUnread;
     if (read == 0)
       break;
     got += static_cast<std::size_t>(read);
@@ -369,9 +380,13 @@ bool isTerminal(ConsoleStream stream) {
 // The run's own names
 
 FileInAnyCase fileInAnyCase(const std::string& name) {
+  return fileInAnyCase(name, namesInOtherCase(name));
+}
+
+FileInAnyCase fileInAnyCase(const std::string& name, std::vector<std::string> inOtherCase) {
   FileInAnyCase chosen;
   chosen.name = name;
-  chosen.leftAlone = namesInOtherCase(name);
+  chosen.leftAlone = std::move(inOtherCase);
   chosen.exists = entryKind(Exact(name)) != EntryKind::Missing;
   if (chosen.exists || chosen.leftAlone.size() != 1)
     return chosen;

@@ -63,7 +63,7 @@ TEST_F(TextStreams, LineLimitCutsLongLinesIntoPieces) {
   EXPECT_EQ(readAllLines(*in, 200),
             (std::vector<std::string>{std::string(199, 'x'), std::string(199, 'x'),
                                       std::string(52, 'x') + "\n", exact, "\n", "\n", "z"}));
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
@@ -73,7 +73,7 @@ TEST_F(TextStreams, NulBytesAreDeliveredAsBytes) {
   std::string line;
   ASSERT_TRUE(dos::readLine(*in, line, 200));
   EXPECT_EQ(line, std::string("a\0b\n", 4));
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
@@ -101,7 +101,7 @@ TEST_F(TextStreams, PositionsCountCookedBytesAndGivenBackBytesAreReadAgain) {
   dos::setPos(*in, second);
   ASSERT_TRUE(dos::readLine(*in, line, 200));
   EXPECT_EQ(line, "second\n");
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 TEST_F(TextStreams, WritingTurnsLfIntoCrLfAndAppendingKeepsTheFile) {
@@ -130,7 +130,7 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   const std::string text = std::string("a\tb\nc\x82\xff\n", 8) + std::string(300, 'q') + "\n";
   dos::TextFile out = dos::openText("round", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::writeText(*out, text);
+  EXPECT_TRUE(dos::writeText(*out, text));
   ASSERT_TRUE(dos::closeText(out));
   dos::TextFile in = dos::openText("round", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
@@ -138,7 +138,7 @@ TEST_F(TextStreams, WrittenTextReadsBackAsItWasGiven) {
   for (const std::string& piece : readAllLines(*in, 200))
     back += piece;
   EXPECT_EQ(back, text);
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
 }
 
 // A file read whole at once gives the same text as a stream, also across
@@ -219,7 +219,7 @@ TEST_F(CaseInsensitiveNames, AnExistingFileIsUsedUnderOtherLetterCase) {
   writeBytes("DESCRIPT.ION", "old\r\n");
   dos::TextFile out = dos::openText("descript.ion", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::writeLine(*out, "new");
+  EXPECT_TRUE(dos::writeLine(*out, "new"));
   ASSERT_TRUE(dos::closeText(out));
   EXPECT_EQ(namesInDir(), std::vector<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(readBytes("DESCRIPT.ION"), "new\r\n");
@@ -236,10 +236,10 @@ TEST_F(CaseInsensitiveNames, DirectoriesAreFoundUnderOtherCaseToo) {
   writeBytes("Sub/Deeper/list.txt", "x\r\n");
   dos::TextFile in = dos::openText("SUB\\DEEPER\\LIST.TXT", dos::OpenMode::Read);
   ASSERT_NE(in, nullptr);
-  dos::closeText(in);
+  EXPECT_TRUE(dos::closeText(in));
   dos::TextFile out = dos::openText("sub\\deeper\\New.Txt", dos::OpenMode::Write);
   ASSERT_NE(out, nullptr);
-  dos::closeText(out);
+  EXPECT_TRUE(dos::closeText(out));
   EXPECT_TRUE(fs::exists("Sub/Deeper/New.Txt"));
 }
 
@@ -354,6 +354,25 @@ TEST_F(DirectorySearch, FilesHiddenByAttributeAreLeftOut) {
   EXPECT_EQ(dos::findFiles("*.*"), std::vector<std::string>{"SHOWN.ZIP"});
 }
 
+// One reading serves every search of the area: a file made after it is not
+// in it, and the names in other letter case come from the same entries,
+// hidden ones included.
+TEST_F(DirectorySearch, AListingIsSearchedAsReadAndFindsNamesInOtherCase) {
+  for (const char* name : {"A.ZIP", "descript.ion", "DESCRIPT.ION", "Descript.Ion"})
+    writeBytes(name, "x");
+  static_cast<void>(dos::setAttributes(dos::Exact("Descript.Ion"), dos::attrHidden));
+  const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+  makeFile("B.ZIP");
+  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string>{"A.ZIP"});
+  EXPECT_TRUE(listing.findFiles("sub\\*.ZIP").empty());
+  if (dos::namesIgnoreCase())
+    EXPECT_TRUE(listing.namesInOtherCase("descript.ion").empty());
+  else
+    EXPECT_EQ(listing.namesInOtherCase("descript.ion"),
+              (std::vector<std::string>{"DESCRIPT.ION", "Descript.Ion"}));
+  EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+}
+
 // ---------------------------------------------------------------------------
 // Time stamps
 
@@ -395,8 +414,9 @@ class TimeStamps : public ScratchDirTest {
 };
 
 TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("file.zip", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("file.zip");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   EXPECT_EQ(stamp.time, timeWord(10, 20, 15));
   EXPECT_EQ(stamp.date, dateWord(2021, 6, 15));
   EXPECT_EQ(stamp.readTime, stamp.time);
@@ -405,22 +425,51 @@ TEST_F(TimeStamps, WordsAreTheLocalModificationTime) {
 }
 
 TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   writeBytes("FILE.ZIP", "rewritten by the archiver");
   ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
 }
 
+// A stamp read without its words gets the same words on demand, and sets
+// the exact time read as long as they were never worked out.
+TEST_F(TimeStamps, TheHostTimeAloneGetsItsWordsOnDemandAndRestoresTheExactTime) {
+  const Result<dos::FileStamp> full = dos::getFileTime(dos::Exact("FILE.ZIP"));
+  ASSERT_TRUE(full);
+  Result<dos::FileStamp> hostOnly = dos::getHostFileTime(dos::Exact("FILE.ZIP"));
+  ASSERT_TRUE(hostOnly);
+  EXPECT_TRUE(hostOnly->wordsPending);
+  EXPECT_EQ(hostOnly->hostSeconds, full->hostSeconds);
+  EXPECT_EQ(hostOnly->hostNanos, full->hostNanos);
+
+  writeBytes("FILE.ZIP", "rewritten by the archiver");
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), *hostOnly));
+  EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
+
+  ASSERT_TRUE(dos::withDosWords(*hostOnly));
+  EXPECT_FALSE(hostOnly->wordsPending);
+  EXPECT_EQ(hostOnly->time, full->time);
+  EXPECT_EQ(hostOnly->date, full->date);
+  EXPECT_EQ(hostOnly->readDate, full->readDate);
+
+  EXPECT_FALSE(dos::getHostFileTime(dos::Exact("MISSING.ZIP")));
+  fs::create_directory("DIR.ZIP");
+  EXPECT_FALSE(dos::getHostFileTime(dos::Exact("DIR.ZIP")));
+}
+
 TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   stamp.time = timeWord(23, 59, 29);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), fileTimeAt(2021, 6, 15, 23, 59, 58));
-  dos::FileStamp again;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", again));
+  const Result<dos::FileStamp> againRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(againRead);
+  dos::FileStamp again = *againRead;
   EXPECT_EQ(again.time, stamp.time);
   EXPECT_EQ(again.date, stamp.date);
 }
@@ -465,8 +514,9 @@ TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", c.host));
-    dos::FileStamp stamp;
-    ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+    const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+    ASSERT_TRUE(stampRead);
+    dos::FileStamp stamp = *stampRead;
     EXPECT_EQ(stamp.time, c.time);
     EXPECT_EQ(stamp.date, c.date);
     ASSERT_TRUE(test_host::setModifiedTime("FILE.ZIP", original_));
@@ -476,10 +526,10 @@ TEST_F(TimeStamps, TimesOutsideTheDosRangeReadAsItsEndsAndAreRestoredExactly) {
 }
 
 TEST_F(TimeStamps, AMissingFileHasNoStamp) {
-  dos::FileStamp stamp;
-  EXPECT_FALSE(dos::getFileTime("MISSING.ZIP", stamp));
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
-  EXPECT_FALSE(dos::setFileTime(dos::Exact("MISSING.ZIP"), stamp));
+  EXPECT_FALSE(dos::getFileTime("MISSING.ZIP"));
+  const Result<dos::FileStamp> stamp = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stamp);
+  EXPECT_FALSE(dos::setFileTime(dos::Exact("MISSING.ZIP"), *stamp));
   EXPECT_FALSE(fs::exists("MISSING.ZIP"));
 }
 

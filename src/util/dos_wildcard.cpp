@@ -7,21 +7,16 @@ namespace dos {
 
 namespace {
 
-// Name and extension are the two sides of the last dot; a name without a dot
-// has no extension, so "FOO." and "FOO" both have the name FOO.
+// Name and extension are the two sides of the last dot; a name without an
+// extension has no dot at its end, so "FOO." and "FOO" both have the name FOO.
 void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
-  const std::string::size_type dot = s.rfind('.');
-  if (dot == std::string::npos) {
-    name = s;
-    ext.clear();
-    return;
-  }
-  name = s.substr(0, dot);
-  ext = s.substr(dot + 1);
+  splitBaseExt(s, name, ext);
+  if (ext.empty() && !name.empty() && name.back() == '.')
+    name.pop_back();
 }
 
-bool matchHalf(const std::string& pattern, const std::string& half) {
-  std::string::size_type at = 0;
+bool matchHalf(std::string_view pattern, std::string_view half) {
+  std::string_view::size_type at = 0;
   for (const char p : pattern) {
     if (p == '*')
       return true;
@@ -39,10 +34,10 @@ bool matchHalf(const std::string& pattern, const std::string& half) {
 
 }  // namespace
 
-bool matchWildcard(const std::string& pattern, const std::string& name) {
+bool matchWildcard(std::string_view pattern, std::string_view name) {
   std::string patternName, patternExt, fileName, fileExt;
-  splitAtLastDot(pattern, patternName, patternExt);
-  splitAtLastDot(name, fileName, fileExt);
+  splitAtLastDot(std::string(pattern), patternName, patternExt);
+  splitAtLastDot(std::string(name), fileName, fileExt);
   return matchHalf(patternName, fileName) && matchHalf(patternExt, fileExt);
 }
 

@@ -35,23 +35,32 @@ struct FileStamp {
   std::uint16_t readDate = 0;
   std::int64_t hostSeconds = 0;
   std::int64_t hostNanos = 0;
+  // The words are yet to be worked out from the host time (see
+  // getHostFileTime); until then they are 0.
+  bool wordsPending = false;
 };
 
 // MM-DD-YY of a DOS date word, as a list's records give a date.
 std::string dosDateText(std::uint16_t date);
 
-// getftime: false when the file cannot be opened or its time read. A path
+// getftime: fails when the file cannot be opened or its time read. A path
 // as typed is found under other letter case where it does not exist as
 // written.
-bool getFileTime(const std::string& path, FileStamp& stamp);
-bool getFileTime(const Exact& name, FileStamp& stamp);
-// setftime: false when the time cannot be set, or when the words hold no
+Result<FileStamp> getFileTime(const std::string& path);
+Result<FileStamp> getFileTime(const Exact& name);
+// The same with the host time alone: the local time the DOS words need is
+// not free, and most steps never look at them. `withDosWords` works them out
+// where a step does; a stamp without them sets the exact time read.
+Result<FileStamp> getHostFileTime(const Exact& name);
+// Fails when the host cannot give the local time of the stamp's host time.
+Status withDosWords(FileStamp& stamp);
+// setftime: fails when the time cannot be set, or when the words hold no
 // time the host can represent (then the file is left as it was).
-bool setFileTime(const Exact& name, const FileStamp& stamp);
+Status setFileTime(const Exact& name, const FileStamp& stamp);
 
-// The size of a file in bytes; no value when it cannot be read.
-std::optional<std::uint64_t> fileSize(const std::string& path);
-std::optional<std::uint64_t> fileSize(const Exact& name);
+// The size of a file in bytes; fails when it cannot be read.
+Result<std::uint64_t> fileSize(const std::string& path);
+Result<std::uint64_t> fileSize(const Exact& name);
 
 // ---------------------------------------------------------------------------
 // Attributes
@@ -69,30 +78,30 @@ unsigned getAttributes(const Exact& name);
 bool isReadOnly(const Exact& name);
 // Sets the attribute word. Where the file system keeps no DOS attributes
 // this silently does nothing and succeeds.
-bool setAttributes(const Exact& name, unsigned attributes);
+Status setAttributes(const Exact& name, unsigned attributes);
 
 // ---------------------------------------------------------------------------
 // The run's own files
 
 // Makes a file of exactly that name, for the run, with the bytes in it, and
-// gives what the file is once written (see identityOf); none (and no file
-// left behind) when the name is taken by anything at all (file, link, FIFO,
-// directory) or the file cannot be made. Where the host can, it is written
+// gives what the file is once written (see identityOf); fails (and leaves
+// no file behind) when the name is taken by anything at all (file, link,
+// FIFO, directory) or the file cannot be made. Where the host can, it is written
 // before it gets its name, so that it is there whole or not at all. `note`
 // is told of it as the replace routine tells of its new files (replace.h).
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note = {});
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note = {});
 // What the regular file of that exact name is; none for anything else.
 std::optional<FileIdentity> identityOf(const Exact& name);
 // Removes the file while it is still the one of that identity; a name
-// taken by another file since is left alone. True when the file is gone
-// (or was gone already).
-bool removeIfSame(const Exact& name, const FileIdentity& identity);
+// taken by another file since is left alone. Succeeds when the file is
+// gone (or was gone already).
+Status removeIfSame(const Exact& name, const FileIdentity& identity);
 
-// The bytes of a regular file; no value for a missing file, a link or
-// anything else, or when it cannot be read. Reads at most the size the file
-// had when opened.
-std::optional<std::string> readRegularFile(const Exact& name);
+// The bytes of a regular file; fails for a missing file, a link or anything
+// else, or when it cannot be read. Reads at most the size the file had when
+// opened.
+Result<std::string> readRegularFile(const Exact& name);
 // True when the entry belongs to the user running the program or to the
 // owner of the current directory: the directory's own file, not one that
 // a stranger put there. False where the host keeps no owners of this kind
@@ -110,6 +119,9 @@ struct FileInAnyCase {
   bool leftAloneAsAnothersFile = false;  // the only one, refused as a stranger's
 };
 FileInAnyCase fileInAnyCase(const std::string& name);
+// The same among `inOtherCase`, the names of the directory equal to `name`
+// but for letter case (DirectoryListing::namesInOtherCase).
+FileInAnyCase fileInAnyCase(const std::string& name, std::vector<std::string> inOtherCase);
 
 // A name of the run's own making: the prefix and random letters, which a
 // stranger cannot foresee (the file is still made exclusively).

@@ -100,8 +100,8 @@ bool onNameOrCaseVariant(const std::string& name, Call call) {
   return resolved != converted && call(resolved);
 }
 
-bool stampOf(const struct stat& info, FileStamp& stamp) {
-  return stampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, stamp);
+Result<FileStamp> stampOf(const struct stat& info) {
+  return stampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec});
 }
 
 // The modification time for a stamp; none when its words name no time.
@@ -170,23 +170,34 @@ WriteSome writerOf(int fd) {
   };
 }
 
-bool getFileTime(const Exact& name, FileStamp& stamp) {
-  struct stat info;
-  return lstatEntry(name, info) && S_ISREG(info.st_mode) && stampOf(info, stamp);
-}
-
-bool setFileTime(const Exact& name, const FileStamp& stamp) {
-  const std::optional<timespec> modified = modificationTimeFor(stamp);
-  if (!modified || !isRegularEntry(name))
-    return false;
-  const timespec times[2] = {{0, UTIME_OMIT}, *modified};
-  return ::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::optional<std::uint64_t> fileSize(const Exact& name) {
+Result<FileStamp> getHostFileTime(const Exact& name) {
   struct stat info;
   if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
-    return std::nullopt;
+    return stampUnread;
+  return hostStampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec});
+}
+
+Result<FileStamp> getFileTime(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return stampUnread;
+  return stampOf(info);
+}
+
+Status setFileTime(const Exact& name, const FileStamp& stamp) {
+  const std::optional<timespec> modified = modificationTimeFor(stamp);
+  if (!modified || !isRegularEntry(name))
+    return stampUnset;
+  const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+  if (::utimensat(AT_FDCWD, name.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return stampUnset;
+  return success();
+}
+
+Result<std::uint64_t> fileSize(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return sizeUnread;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -207,21 +218,20 @@ bool isReadOnly(const Exact& name) {
   return (info.st_mode & S_IWUSR) == 0 || (getAttributes(name) & attrReadOnly) != 0;
 }
 
-bool setAttributes(const Exact& name, unsigned attributes) {
+Status setAttributes(const Exact& name, unsigned attributes) {
   if (!isRegularEntry(name))
-    return false;
+    return attributesUnset;
   FileDescriptor file(::open(name.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return file.isOpen() && writeAttributes(file.get(), attributes);
+  if (!file.isOpen() || !writeAttributes(file.get(), attributes))
+    return attributesUnset;
+  return success();
 }
 
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note) {
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return std::nullopt;
-  Result<FileIdentity> made = makeNewFile(name.name, bytes, note);
-  if (!made)
-    return std::nullopt;
-  return made.take();
+    return fileUnmade;
+  return makeNewFile(name.name, bytes, note);
 }
 
 std::optional<FileIdentity> identityOf(const Exact& name) {
@@ -231,31 +241,33 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
   return identityFrom(info);
 }
 
-bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   struct stat info;
   if (!isEntryName(name.name))
-    return false;
+    return notTheFileMade;
   if (::lstat(name.name.c_str(), &info) != 0)
-    return errno == ENOENT;
+    return errno == ENOENT ? success() : failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
-    return false;
-  return ::unlink(name.name.c_str()) == 0 || errno == ENOENT;
+    return notTheFileMade;
+  if (::unlink(name.name.c_str()) != 0 && errno != ENOENT)
+    return failure(std::strerror(errno));
+  return success();
 }
 
-std::optional<std::string> readRegularFile(const Exact& name) {
+Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnread;
   FileDescriptor file(openRegularDescriptor(name.name, O_RDONLY | O_NOFOLLOW));
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
-    return std::nullopt;
+    return fileUnread;
   return readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
 }
 
-std::optional<std::uint64_t> fileSize(const std::string& name) {
+Result<std::uint64_t> fileSize(const std::string& name) {
   struct stat info;
   if (::stat(hostPath(name).c_str(), &info) != 0)
-    return std::nullopt;
+    return sizeUnread;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -283,11 +295,12 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   return HostTime{seconds, 0};
 }
 
-bool getFileTime(const std::string& name, FileStamp& stamp) {
+Result<FileStamp> getFileTime(const std::string& name) {
   struct stat info;
-  return onNameOrCaseVariant(
-             name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }) &&
-         stampOf(info, stamp);
+  if (!onNameOrCaseVariant(
+          name, [&info](const std::string& path) { return ::stat(path.c_str(), &info) == 0; }))
+    return stampUnread;
+  return stampOf(info);
 }
 
 bool ownedByRunnerOrDirectoryOwner(const Exact& name) {

@@ -106,18 +106,36 @@ Failure makeFailure(DWORD error) {
   }
 }
 
+bool modifiedTimeOf(const std::string& name, FILETIME& modified) {
+  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
+  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified);
+}
+
 }  // namespace
 
-bool getFileTime(const Exact& name, FileStamp& stamp) {
-  return isRegularEntry(name) && getFileTime(name.name, stamp);
+Result<FileStamp> getFileTime(const Exact& name) {
+  if (!isRegularEntry(name))
+    return stampUnread;
+  return getFileTime(name.name);
 }
 
-bool setFileTime(const Exact& name, const FileStamp& stamp) {
-  return isRegularEntry(name) && setTimeByName(name.name, stamp);
+Result<FileStamp> getHostFileTime(const Exact& name) {
+  FILETIME modified;
+  if (!isRegularEntry(name) || !modifiedTimeOf(name.name, modified))
+    return stampUnread;
+  return hostStampAt(hostTimeOf(modified));
 }
 
-std::optional<std::uint64_t> fileSize(const Exact& name) {
-  return isRegularEntry(name) ? fileSize(name.name) : std::nullopt;
+Status setFileTime(const Exact& name, const FileStamp& stamp) {
+  if (!isRegularEntry(name) || !setTimeByName(name.name, stamp))
+    return stampUnset;
+  return success();
+}
+
+Result<std::uint64_t> fileSize(const Exact& name) {
+  if (!isRegularEntry(name))
+    return sizeUnread;
+  return fileSize(name.name);
 }
 
 unsigned getAttributes(const Exact& name) {
@@ -128,27 +146,29 @@ bool isReadOnly(const Exact& name) {
   return (getAttributes(name) & attrReadOnly) != 0;
 }
 
-bool setAttributes(const Exact& name, unsigned attributes) {
-  return isRegularEntry(name) && setAttributesByName(name.name, attributes);
+Status setAttributes(const Exact& name, unsigned attributes) {
+  if (!isRegularEntry(name) || !setAttributesByName(name.name, attributes))
+    return attributesUnset;
+  return success();
 }
 
-std::optional<std::string> readRegularFile(const Exact& name) {
+Result<std::string> readRegularFile(const Exact& name) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnread;
   Handle file(openEntry(name.name, GENERIC_READ, OPEN_EXISTING));
   LARGE_INTEGER size;
   if (!file.isOpen() || !isRegularHandle(file.get()) || !::GetFileSizeEx(file.get(), &size))
-    return std::nullopt;
+    return fileUnread;
   return readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
 }
 
-std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
-                                        const NewFileNote& note) {
+Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
+                                 const NewFileNote& note) {
   if (!isEntryName(name.name))
-    return std::nullopt;
+    return fileUnmade;
   Handle file(openEntry(name.name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, CREATE_NEW));
   if (!file.isOpen())
-    return std::nullopt;
+    return fileUnmade;
   if (const std::optional<FileIdentity> naming = namingIdentityOfHandle(file.get()); naming && note)
     note(name.name, *naming, false);
   std::optional<FileIdentity> made;
@@ -156,11 +176,11 @@ std::optional<FileIdentity> makeOwnFile(const Exact& name, const std::string& by
     made = identityOfHandle(file.get());
   if (!made) {
     deleteByHandle(file.get());
-    return std::nullopt;
+    return fileUnmade;
   }
   if (note)
     note(name.name, *made, true);
-  return made;
+  return *made;
 }
 
 std::optional<FileIdentity> identityOf(const Exact& name) {
@@ -170,23 +190,25 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
   return file.isOpen() ? identityOfHandle(file.get()) : std::nullopt;
 }
 
-bool removeIfSame(const Exact& name, const FileIdentity& identity) {
+Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   if (!isEntryName(name.name))
-    return false;
+    return notTheFileMade;
   if (entryKind(name) == EntryKind::Missing)
-    return true;
+    return success();
   // The file found is the one deleted: by its handle, once it is known to
   // be the file of that identity.
   Handle file(regularOnly(openEntry(name.name, FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING)));
   if (!file.isOpen() || identityOfHandle(file.get()) != identity)
-    return false;
-  return deleteByHandle(file.get());
+    return notTheFileMade;
+  if (!deleteByHandle(file.get()))
+    return failure("it cannot be removed");
+  return success();
 }
 
-std::optional<std::uint64_t> fileSize(const std::string& name) {
+Result<std::uint64_t> fileSize(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(toWide(name).c_str(), GetFileExInfoStandard, &data))
-    return std::nullopt;
+    return sizeUnread;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -215,11 +237,11 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   return hostTimeOf(utc);
 }
 
-bool getFileTime(const std::string& name, FileStamp& stamp) {
-  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
+Result<FileStamp> getFileTime(const std::string& name) {
   FILETIME modified;
-  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified) &&
-         stampAt(hostTimeOf(modified), stamp);
+  if (!modifiedTimeOf(name, modified))
+    return stampUnread;
+  return stampAt(hostTimeOf(modified));
 }
 
 // Names ignore case here: every spelling is the one file.

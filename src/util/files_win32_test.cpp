@@ -180,8 +180,9 @@ TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
     ::CloseHandle(file);
   }
   ASSERT_TRUE(dos::setAttributes(dos::Exact("FILE.ZIP"), dos::attrReadOnly));
-  dos::FileStamp stamp;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", stamp));
+  const Result<dos::FileStamp> stampRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(stampRead);
+  dos::FileStamp stamp = *stampRead;
   EXPECT_EQ(stamp.hostNanos, 123456700);
 
   ASSERT_TRUE(dos::setAttributes(dos::Exact("FILE.ZIP"), 0));
@@ -193,8 +194,9 @@ TEST_F(HandleTimes, AReadOnlyFileGetsItsExactTimeBack) {
   // A mark changes the time of day; reading it back gives the same words.
   stamp.time = static_cast<std::uint16_t>(1 << 11 | 2 << 5 | 3);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
-  dos::FileStamp marked;
-  ASSERT_TRUE(dos::getFileTime("FILE.ZIP", marked));
+  const Result<dos::FileStamp> markedRead = dos::getFileTime("FILE.ZIP");
+  ASSERT_TRUE(markedRead);
+  dos::FileStamp marked = *markedRead;
   EXPECT_EQ(marked.time, stamp.time);
   EXPECT_EQ(marked.date, stamp.date);
 }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -62,11 +61,11 @@ WriteSome writerOf(int fd);
 // ---------------------------------------------------------------------------
 // Stop signals (session_posix.cpp)
 
-// The process group of the child that runs now, or 0: the one state besides
-// the signal's note that the signal handler reads. SIGINT and SIGTERM are
-// passed on to it, since it does not share the run's own group (the
-// terminal's Ctrl-C reaches the run alone).
-extern std::atomic<pid_t> runningGroup;
+// Names the process group of the child that runs now, or 0 for none: the
+// one state besides the signal's note that the signal handler reads.
+// SIGINT and SIGTERM are passed on to it, since it does not share the run's
+// own group (the terminal's Ctrl-C reaches the run alone).
+void passStopSignalsTo(pid_t group);
 bool isPassedOn(int signal);
 
 }  // namespace dos

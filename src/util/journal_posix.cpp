@@ -93,7 +93,7 @@ bool removeFolderIfSame(const std::string& path, const FileIdentity& identity) {
   const std::optional<FileIdentity> now = ownFolderIdentity(info);
   if (!now || !sameInode(*now, identity))
     return false;
-  const int listed = ::dup(folder.get());
+  const int listed = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
   DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
   if (entries == nullptr) {
     if (listed >= 0)

@@ -35,7 +35,7 @@ class JournalTest : public scratch_test::ScratchDirTest {
 
   // A file of the run's own, recorded as made.
   void make(dos::Journal& journal, const std::string& name) {
-    const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "made");
+    const Result<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "made");
     ASSERT_TRUE(made) << name;
     journal.recordFile(name, *made);
   }
@@ -94,7 +94,7 @@ TEST_F(JournalTest, ANameTakenSinceIsLeftAlone) {
     make(killed, "comment");
     make(killed, "labelist");
     // A file of the same device and inode that changed since its record.
-    const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact("changed"), "x");
+    const Result<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact("changed"), "x");
     ASSERT_TRUE(made);
     dos::FileIdentity earlier = *made;
     earlier.changed -= 1;
@@ -138,7 +138,7 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   {
     dos::Journal killed = open();
     for (const char* name : {"named", "named long ago", "named just before", "completed"}) {
-      const std::optional<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
+      const Result<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
       ASSERT_TRUE(made);
       dos::FileIdentity naming = *made;
       if (std::string(name) == "named long ago")

@@ -222,8 +222,7 @@ TEST_F(OemNames, NamesAreFoundAndUsedInTheOemCodePage) {
   const std::string name = "M\x81LL.ZIP";
   EXPECT_EQ(dos::findFiles("*.ZIP"), std::vector<std::string>{name});
   EXPECT_EQ(dos::entryKind(dos::Exact(name)), dos::EntryKind::Regular);
-  dos::FileStamp stamp;
-  EXPECT_TRUE(dos::getFileTime(name, stamp));
+  EXPECT_TRUE(dos::getFileTime(name));
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), dos::attrHidden));
   EXPECT_EQ(attributesBesidesArchive(name), dos::attrHidden);
   EXPECT_TRUE(dos::setAttributes(dos::Exact(name), 0));
@@ -244,10 +243,8 @@ TEST_F(OemNames, EveryNameFoundCanBeOpened) {
                                             FILE_ATTRIBUTE_NORMAL, nullptr)));
   const std::vector<std::string> found = dos::findFiles("*.ZIP");
   EXPECT_GE(found.size(), 2u);
-  for (const std::string& name : found) {
-    dos::FileStamp stamp;
-    EXPECT_TRUE(dos::getFileTime(name, stamp)) << name;
-  }
+  for (const std::string& name : found)
+    EXPECT_TRUE(dos::getFileTime(name)) << name;
 }
 
 }  // namespace

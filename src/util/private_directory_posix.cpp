@@ -58,11 +58,11 @@ Result<std::string> PrivateDirectory::read(const std::string& name) const {
   struct stat info;
   if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
     return failure("cannot read " + path + ": " + std::strerror(errno));
-  std::optional<std::string> bytes =
+  Result<std::string> bytes =
       readUpTo(static_cast<std::size_t>(info.st_size), readerOf(file.get()));
   if (!bytes)
     return failure("cannot read " + path + ": " + std::strerror(errno));
-  return std::move(*bytes);
+  return bytes;
 }
 
 void PrivateDirectory::clear() const {

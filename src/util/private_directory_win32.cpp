@@ -74,13 +74,17 @@ Result<std::string> PrivateDirectory::read(const std::string& name) const {
   const std::string path = pathOf(name);
   Handle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size;
-  std::optional<std::string> bytes;
-  if (file.isOpen() && ::GetFileSizeEx(file.get(), &size))
-    bytes = readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
-  if (!bytes)
+  const auto unread = [&path] {
     return failure("cannot read " + path + " (error " + std::to_string(::GetLastError()) + ")");
-  return std::move(*bytes);
+  };
+  LARGE_INTEGER size;
+  if (!file.isOpen() || !::GetFileSizeEx(file.get(), &size))
+    return unread();
+  Result<std::string> bytes =
+      readUpTo(static_cast<std::size_t>(size.QuadPart), readerOf(file.get()));
+  if (!bytes)
+    return unread();
+  return bytes;
 }
 
 void PrivateDirectory::clear() const {

@@ -226,7 +226,7 @@ struct HostChild {
 void HostChildEnd::operator()(HostChild* child) const {
   if (child != nullptr && !child->reaped) {
     ::kill(-child->pid, SIGKILL);
-    runningGroup = 0;
+    passStopSignalsTo(0);
     int status;
     while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -297,7 +297,7 @@ StartedChild spawnChild(const std::string& program, std::vector<std::string> wor
   if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
                     envp.data()) != 0)
     return nullptr;
-  runningGroup = pid;
+  passStopSignalsTo(pid);
   // A stop signal that came while the child was being started reaches it
   // too.
   if (isPassedOn(pendingStopSignal()))
@@ -441,7 +441,7 @@ ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline
   }
   // What is left of its process group goes with it; the group's number
   // stays its own until the child is reaped.
-  runningGroup = 0;
+  passStopSignalsTo(0);
   ::kill(-child.pid, SIGKILL);
   int status = 0;
   pid_t reaped;

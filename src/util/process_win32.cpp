@@ -230,6 +230,27 @@ void HostChildEnd::operator()(HostChild* child) const {
 
 namespace {
 
+constexpr int startAttempts = 3;
+
+// Whether a start that failed may succeed when tried again: not for a
+// program that is missing, refused, or no program this host runs.
+bool mayStartLater(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Starts the child suspended, puts it in a job of its own, and lets it run:
 // the job is what the time limit stops, with whatever the child started.
 StartedChild spawnChild(ChildStart start) {
@@ -274,11 +295,20 @@ StartedChild spawnChild(ChildStart start) {
   PROCESS_INFORMATION process{};
   const DWORD flags =
       start.flags | CREATE_SUSPENDED | (start.environment ? CREATE_UNICODE_ENVIRONMENT : DWORD{0});
-  if (!::CreateProcessW(
-          start.application.empty() ? nullptr : start.application.c_str(), start.commandLine.data(),
-          nullptr, nullptr, TRUE, flags, start.environment ? environment.data() : nullptr,
-          start.directory.empty() ? nullptr : start.directory.c_str(), &startup, &process))
-    return nullptr;
+  // A start the host could not make for want of resources, or whose child
+  // ended before its program began, is tried again a moment later: nothing
+  // of the program ran.
+  for (int attempt = 1;; ++attempt) {
+    std::wstring commandLine = start.commandLine;
+    if (::CreateProcessW(
+            start.application.empty() ? nullptr : start.application.c_str(), commandLine.data(),
+            nullptr, nullptr, TRUE, flags, start.environment ? environment.data() : nullptr,
+            start.directory.empty() ? nullptr : start.directory.c_str(), &startup, &process))
+      break;
+    if (attempt == startAttempts || !mayStartLater(::GetLastError()))
+      return nullptr;
+    ::Sleep(static_cast<DWORD>(100 * attempt));
+  }
   child->process.reset(process.hProcess);
   child->thread.reset(process.hThread);
   child->job.reset(::CreateJobObjectW(nullptr, nullptr));

@@ -17,10 +17,17 @@
 
 #include "util/dirs.h"
 #include "util/names.h"
+#include "util/result.h"
 
 namespace scratch_test {
 
 namespace fs = std::filesystem;
+
+// A result's value, or nothing when the step failed: what a test compares.
+template <typename T>
+std::optional<T> valueOf(const Result<T>& result) {
+  return result ? std::optional<T>(*result) : std::nullopt;
+}
 
 inline void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;

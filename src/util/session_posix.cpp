@@ -19,13 +19,13 @@
 
 namespace dos {
 
-constinit std::atomic<pid_t> runningGroup{0};
-
 bool isPassedOn(int signal) {
   return signal == SIGINT || signal == SIGTERM;
 }
 
 namespace {
+
+constinit std::atomic<pid_t> runningGroup{0};
 
 constexpr int stopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -37,6 +37,10 @@ extern "C" void onStopSignal(int signal) {
 }
 
 }  // namespace
+
+void passStopSignalsTo(pid_t group) {
+  runningGroup = group;
+}
 
 DirectoryLock::State lockCurrentDirectory(std::intptr_t& handle) {
   FileDescriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

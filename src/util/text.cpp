@@ -74,9 +74,9 @@ void trimAndSpace(std::string& s) {
   s += ' ';
 }
 
-void stripLeadingSpaces(std::string& s) {
-  const std::string::size_type first = s.find_first_not_of(' ');
-  s.erase(0, first == std::string::npos ? s.size() : first);
+void stripLeadingSpaces(std::string_view& s) {
+  const std::string_view::size_type first = s.find_first_not_of(' ');
+  s.remove_prefix(first == std::string_view::npos ? s.size() : first);
 }
 
 void padLeft(std::string& s, int count, char c) {

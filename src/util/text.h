@@ -70,7 +70,13 @@ void trimTrailing(std::string& s);
 void trimAndSpace(std::string& s);
 
 // Removes leading blanks (0x20 only).
-void stripLeadingSpaces(std::string& s);
+void stripLeadingSpaces(std::string_view& s);
+
+// A byte from 0x80 up: a letter or line-drawing character of the DOS code
+// page, or part of a UTF-8 character.
+inline bool isHighByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
 
 // Puts count copies of c in front of s; a count of 0 or less puts none.
 void padLeft(std::string& s, int count, char c);

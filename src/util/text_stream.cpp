@@ -36,11 +36,16 @@ class TextStream {
   // not go through completely is taken back.
   bool wholeRecords = false;
   std::size_t recordsEnd = 0;  // where the last whole record in `pending` ends
+  bool bareLineEnds = false;   // LF written as it is, not as CR LF
 };
 
 namespace {
 
 constexpr char ctrlZ = 0x1A;
+
+Failure notWrittenWhole() {
+  return failure("what was written did not reach the file whole");
+}
 
 // Turns text[from, end) into what reading it gives, in place: cut at the
 // first Ctrl-Z, CRs dropped, whole runs moved at a time. Gives the new end;
@@ -79,7 +84,23 @@ std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
 // Reads the file in large blocks straight into the text, each block cooked
 // where it lies, and stops at a Ctrl-Z: memory is touched only as far as the
 // text reaches.
-bool loadCooked(std::FILE* file, std::string& cooked, bool& ended) {
+// Counts the line ends of raw[from, end) that are a bare LF and those that
+// are CR LF; `before` is the byte before `from` (0 for none).
+void countLineEnds(const std::string& raw, std::size_t from, std::size_t end, char before,
+                   LineEnds& ends) {
+  const char* const data = raw.data();
+  for (const char* at = data + from; at < data + end;) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(data + end - at));
+    if (lf == nullptr)
+      break;
+    const char* lfAt = static_cast<const char*>(lf);
+    const char previous = lfAt == data + from ? before : lfAt[-1];
+    ++(previous == '\r' ? ends.crLf : ends.bareLf);
+    at = lfAt + 1;
+  }
+}
+
+bool loadCooked(std::FILE* file, std::string& cooked, bool& ended, LineEnds* ends = nullptr) {
   const std::optional<std::size_t> size = sizeAtOpen(file);
   if (!size)
     return false;
@@ -88,11 +109,22 @@ bool loadCooked(std::FILE* file, std::string& cooked, bool& ended) {
   cooked.reserve(*size);
   std::size_t left = *size;
   ended = false;
+  char lastRaw = 0;
   while (!ended && left > 0) {
     const std::size_t have = cooked.size();
     cooked.resize(have + std::min(block, left));
     const std::size_t got = std::fread(cooked.data() + have, 1, cooked.size() - have, file);
     left -= got;
+    if (ends != nullptr && got > 0) {
+      const void* ctrlZAt = std::memchr(cooked.data() + have, ctrlZ, got);
+      const std::size_t rawEnd =
+          ctrlZAt == nullptr
+              ? have + got
+              : static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) - cooked.data());
+      countLineEnds(cooked, have, rawEnd, lastRaw, *ends);
+      if (rawEnd > have)
+        lastRaw = cooked[rawEnd - 1];
+    }
     cooked.resize(cookRange(cooked, have, have + got, ended));
     if (got == 0)
       break;
@@ -121,7 +153,7 @@ Result<Text> readWhole(std::FILE* file) {
   }
   Text text;
   errno = 0;
-  const bool loaded = loadCooked(file, text.bytes, text.endedByCtrlZ);
+  const bool loaded = loadCooked(file, text.bytes, text.endedByCtrlZ, &text.lineEnds);
   const int error = errno;
   std::fclose(file);
   if (!loaded)
@@ -250,12 +282,14 @@ TextFile openText(const FileInFolder& file, OpenMode mode, bool withoutLinks) {
   return streamOver(openInFolder(file, mode, withoutLinks), mode);
 }
 
-bool closeText(TextFile& stream) {
+Status closeText(TextFile& stream) {
   if (!stream)
-    return true;
+    return success();
   const bool ok = finish(*stream);
   stream.reset();
-  return ok;
+  if (!ok)
+    return notWrittenWhole();
+  return success();
 }
 
 TextFile memoryTextToRead(const std::string& rawBytes) {
@@ -360,10 +394,17 @@ void writeCrLf(TextStream& stream, const std::string& text) {
     writeRaw(stream, at, static_cast<std::size_t>(runEnd - at));
     if (lf == nullptr)
       break;
-    writeRaw(stream, "\r\n", 2);
+    if (stream.bareLineEnds)
+      writeRaw(stream, "\n", 1);
+    else
+      writeRaw(stream, "\r\n", 2);
     at = runEnd + 1;
   }
   stream.written += static_cast<StreamPos>(text.size());
+}
+
+Failure notWritable() {
+  return failure("the file is not open for writing");
 }
 
 bool isWritable(const TextStream& stream) {
@@ -372,24 +413,31 @@ bool isWritable(const TextStream& stream) {
 
 }  // namespace
 
-bool writeText(TextStream& stream, const std::string& text) {
+Status writeText(TextStream& stream, const std::string& text) {
   if (!isWritable(stream))
-    return false;
+    return notWritable();
   writeCrLf(stream, text);
-  return !stream.failed;
+  return stream.failed ? notWrittenWhole() : success();
 }
 
-bool writeLine(TextStream& stream, const std::string& line) {
+Status writeLine(TextStream& stream, const std::string& line) {
   if (!isWritable(stream))
-    return false;
+    return notWritable();
   writeCrLf(stream, line);
-  writeRaw(stream, "\r\n", 2);
+  if (stream.bareLineEnds)
+    writeRaw(stream, "\n", 1);
+  else
+    writeRaw(stream, "\r\n", 2);
   ++stream.written;
-  return !stream.failed;
+  return stream.failed ? notWrittenWhole() : success();
 }
 
 void keepRecordsWhole(TextStream& stream) {
   stream.wholeRecords = true;
+}
+
+void writeBareLineEnds(TextStream& stream) {
+  stream.bareLineEnds = true;
 }
 
 RecordsHanded endRecord(TextStream& stream) {

@@ -4,6 +4,7 @@
 // (text_stream.cpp); only opening the file is the host's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,10 +40,19 @@ TextFile openText(const std::string& name, OpenMode mode);
 // creates the run's own new file and fails where the name is taken; Append
 // takes a regular file only, created when missing.
 TextFile openText(const Exact& name, OpenMode mode);
+// How the lines of a file end, counted before its first Ctrl-Z.
+struct LineEnds {
+  std::size_t crLf = 0;
+  std::size_t bareLf = 0;
+  // Most lines end in a bare LF (a text kept on Unix): what is added to it
+  // ends its lines so too.
+  bool mostlyBare() const { return bareLf > crLf; }
+};
 // The whole text of a file as a stream reading it gives it, read at once.
 struct Text {
   std::string bytes;          // CR dropped, cut at the first Ctrl-Z
   bool endedByCtrlZ = false;  // a Ctrl-Z ended the text before the file's end
+  LineEnds lineEnds;
 };
 // The largest text file that is read whole (a description list).
 constexpr std::uint64_t kLargestText = std::uint64_t{1} << 30;
@@ -59,9 +69,9 @@ std::string openFailureReason(int error, std::string_view otherwise);
 // dropped, cut at the first Ctrl-Z. True when a Ctrl-Z cut them.
 bool appendAsRead(std::string& text, std::string_view rawBytes);
 
-// Closes the stream and empties the handle. False when anything written
+// Closes the stream and empties the handle. Fails when anything written
 // through it could not be written completely.
-bool closeText(TextFile& stream);
+Status closeText(TextFile& stream);
 
 // Streams in memory: one to read that holds `rawBytes` as a file would (CR
 // dropped, cut at Ctrl-Z), which the ZOO listing is read through, and one
@@ -92,9 +102,14 @@ enum class RecordsHanded { Held, Written, Lost };
 // Ends a record: whether a block of the records held went to the file.
 RecordsHanded endRecord(TextStream& stream);
 
-// Writes bytes, every LF as CR LF. False when the write failed.
-bool writeText(TextStream& stream, const std::string& text);
+// From now on the stream writes every LF as it is, for a file whose lines
+// end so.
+void writeBareLineEnds(TextStream& stream);
+
+// Writes bytes, every LF as CR LF (or as LF, see writeBareLineEnds). Fails
+// when the write failed.
+Status writeText(TextStream& stream, const std::string& text);
 // Writes the line and a line end ("%s\n").
-bool writeLine(TextStream& stream, const std::string& line);
+Status writeLine(TextStream& stream, const std::string& line);
 
 }  // namespace dos

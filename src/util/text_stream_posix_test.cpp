@@ -31,7 +31,8 @@ TEST_F(PosixTextStreams, CloseReportsAWriteThatDidNotReachTheFile) {
   struct rlimit limit = before;
   limit.rlim_cur = 2;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  dos::writeLine(*out, "lost");
+  // The write may fail now or only when the stream is closed.
+  static_cast<void>(dos::writeLine(*out, "lost"));
   EXPECT_FALSE(dos::closeText(out));
   EXPECT_EQ(out, nullptr);
   ::setrlimit(RLIMIT_FSIZE, &before);

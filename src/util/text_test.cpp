@@ -22,6 +22,11 @@ struct InPlaceCase {
 };
 
 TEST(TextInPlace, EdgeCases) {
+  const auto stripped = [](std::string& s) {
+    std::string_view view = s;
+    stripLeadingSpaces(view);
+    s = std::string(view);
+  };
   const InPlaceCase cases[] = {
       {"trimTrailing newline and blank", trimTrailing, "abc \n", "abc"},
       {"trimTrailing keeps a final z", trimTrailing, "xyz", "xyz"},
@@ -50,9 +55,9 @@ TEST(TextInPlace, EdgeCases) {
       {"trimAndSpace blanks", trimAndSpace, "    ", " "},
       {"trimAndSpace keeps a code page letter", trimAndSpace, "caf\x82", "caf\x82 "},
       {"trimAndSpace keeps UTF-8", trimAndSpace, "M\xc3\xbcller \n", "M\xc3\xbcller "},
-      {"stripLeadingSpaces", stripLeadingSpaces, "  a b  ", "a b  "},
-      {"stripLeadingSpaces tab stops", stripLeadingSpaces, "\t a", "\t a"},
-      {"stripLeadingSpaces blanks", stripLeadingSpaces, "   ", ""},
+      {"stripLeadingSpaces", stripped, "  a b  ", "a b  "},
+      {"stripLeadingSpaces tab stops", stripped, "\t a", "\t a"},
+      {"stripLeadingSpaces blanks", stripped, "   ", ""},
       {"padLeft 3", [](std::string& s) { padLeft(s, 3, '*'); }, "abc", "***abc"},
       {"padLeft 0", [](std::string& s) { padLeft(s, 0, '*'); }, "abc", "abc"},
       {"padLeft -2", [](std::string& s) { padLeft(s, -2, '*'); }, "abc", "abc"},

@@ -7,17 +7,17 @@
 source "$(dirname "$0")/lib.sh"
 
 SCRATCH_FILES=(comment labelist tcomment VEXtest VEXzoo)
-MISSING_READERS="labelist: lsar and unar (package unar) are not on PATH; -d is ignored"
+MISSING_READERS="labelist: lsar and unar (package unar) are not on PATH; -d takes no description from archives that only they read"
 ESC=$'\e'
 
 # A description as uploaders write them: CR LF lines, blank lines, colour
 # codes and code page 437 letters (0x81 u with diaeresis, 0x9A U with
-# diaeresis, 0xC9/0xCD box drawing).
+# diaeresis), and box drawing (0xC9/0xCD) that ends a line, which goes.
 DIZ="${ESC}[1;33m  Cool Tool ${ESC}[0mv1.0 "$'\r\n\r\n   \r\n'"Written by Gr"$'\x81'"n "$'\x9a\xc9\xcd\r\n'"${ESC}[31mRed${ESC}[m line"$'\tend\r\n'
 # ... and the record lines made of it for NAME of SIZE bytes.
 diz_record() {
   crlf "$1 $2 06-01-91 Cool Tool v1.0" \
-    "     Written by Gr"$'\x81'"n "$'\x9a\xc9\xcd' "     Red line"$'\t'"end"
+    "     Written by Gr"$'\x81'"n "$'\x9a' "     Red line"$'\t'"end"
 }
 size_of() { stat -c %s -- "$1"; }
 
@@ -86,7 +86,7 @@ path_with() {
   export PATH=$bin
 }
 
-begin "FILE_ID.DIZ of ZIP, ARJ, ARC and ZOO archives: CR LF, blank lines, colour codes and code page 437 kept as the record"
+begin "FILE_ID.DIZ of ZIP, ARJ, ARC and ZOO archives: CR LF, blank lines and colour codes dropped, code page 437 letters kept as the record"
 for kind in zip arj arc zoo; do archive "$kind" "up/NEW.${kind^^}" "FILE_ID.DIZ=$DIZ" "README.TXT=read me"; done
 put up/NOTES.TXT 'no archive'
 crlf 'OLD.ZIP 100 01-01-91 An old file.' > FILES.LST
@@ -132,30 +132,83 @@ expect_same FILES.LST after-first
 begin "-d -c -4 -t in one run installs the imported record everywhere, as -g then reads back"
 for kind in zip arj zoo; do archive "$kind" "up/NEW.${kind^^}" "FILE_ID.DIZ=$DIZ"; done
 archive arc up/NEW.PAK "FILE_ID.DIZ=$DIZ"
-declare -A size
-for kind in ARJ PAK ZIP ZOO; do size[$kind]=$(size_of "up/NEW.$kind"); done
 put FILES.LST ""
 run_labelist "$AREA/FILES.LST" up/ -d -c -4 -t
 expect_status 0
 expect_stderr <<< "$(summary 4 0 4 0
   steps 'records imported 4, archives unreadable 0; descript.ion entries set 4, refused 0; archive comments installed 4, failed 0; records appended 4')"
-# The sizes and dates are those of the archives as they were uploaded.
+# The sizes are those of the archives with their comments, as they are
+# after the run; the dates those of the uploads.
+declare -A size
+for kind in ARJ PAK ZIP ZOO; do size[$kind]=$(size_of "up/NEW.$kind"); done
 imported() { for kind in ARJ PAK ZIP ZOO; do diz_record "NEW.$kind" "${size[$kind]}"; done; }
 expect_output FILES.LST imported
 # Laid out, code page letters kept; the description wraps at 78.
 laid_out() {
   for kind in ARJ PAK ZIP ZOO; do
-    printf '%-14s%7s  06-01-91  Cool Tool v1.0 Written by Gr\x81n \x9a\xc9\xcd Red line\r\n' "NEW.$kind" "${size[$kind]}"
-    printf '%31s| end\r\n' ''
+    printf '%-14s%7s  06-01-91  Cool Tool v1.0 Written by Gr\x81n \x9a Red line end\r\n' "NEW.$kind" "${size[$kind]}"
   done
 }
 expect_output dir laid_out
-short() { printf 'NEW.%s Cool Tool v1.0 Written by Gr\x81n \x9a\xc9\xcd Red l\r\n' ARJ PAK ZIP ZOO; }
+short() { printf 'NEW.%s Cool Tool v1.0 Written by Gr\x81n \x9a Red lin\r\n' ARJ PAK ZIP ZOO; }
 expect_output up/descript.ion short
 for f in up/NEW.*; do
   [ "$(date -r "$f" '+%F %T')" == "1991-06-01 12:00:00" ] || fail "$f is dated $(date -r "$f" '+%F %T')"
 done
 expect_no_scratch_files up
+: > BACK.LST
+run_labelist "$AREA/BACK.LST" up/ -g
+expect_status 0
+expect_same BACK.LST dir
+
+begin "a FILE_ID.DIZ framed in box art, with pipe codes and a SAUCE record, gives its words alone; UTF-8 box art too (its text then in the list's code page)"
+sauce="SAUCE00$(printf 'x%.0s' {1..121})"
+art=$'\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb DebugPascal\r\n\xba |14Pascal debugger|07 \xba\r\n\xba  for DOS \xb3 386+ \xba\r\n\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc\r\n\x1a'"$sauce"
+utf8=$'\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n\xe2\x95\x91 |11Caf\xc3\xa9 tools \xe2\x95\x91\n\xe2\x95\x9a\xe2\x95\x90\xe2\x95\x9d\n'
+archive zip up/ART.ZIP "FILE_ID.DIZ=$art"
+archive arj up/UTF.ARJ "FILE_ID.DIZ=$utf8"
+: > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d
+expect_status 0
+expect_lines FILES.LST "ART.ZIP $(size_of up/ART.ZIP) 06-01-91 DebugPascal" "     Pascal debugger" \
+  "     for DOS "$'\xb3'" 386+" "UTF.ARJ $(size_of up/UTF.ARJ) 06-01-91 Caf"$'\x82'" tools"
+
+begin "a list in the FILES.BBS form with LF line ends gets records in its own form, from -d and from -g"
+use_standins
+archive zip up/NEW.ZIP "FILE_ID.DIZ=New upload"$'\r\n'"second line"
+archive zip up/BACK.ZIP "README=no description"
+printf 'OLD.ZIP Old file\n\t\t| its second line\nTWO.ZIP Another\n' > FILES.BBS
+cp FILES.BBS before
+run_labelist "$AREA/FILES.BBS" up/ -d
+expect_status 0
+expect_output FILES.BBS printf '%s%s\n' "$(cat before)" $'\nNEW.ZIP New upload\n\t\t| second line'
+printf 'BACK.ZIP %s\n' "$(printf 'word %.0s' {1..20})back" > comment.lst
+run_labelist "$AREA/comment.lst" up/BACK.ZIP -c
+expect_status 0
+cp before GOT.BBS
+run_labelist "$AREA/GOT.BBS" up/BACK.ZIP -g
+expect_status 0
+# Laid out as -g lays out every record, at 78 columns.
+nine="$(printf 'word %.0s' {1..8})word"
+expect_output GOT.BBS printf '%s\n' "$(cat before)" "BACK.ZIP $nine" $'\t\t| '"$nine" $'\t\t| word word back'
+# A list mostly in the full form keeps it, CR LF and all.
+crlf 'OLD.ZIP 9 01-01-91 Old file' 'TWO.ZIP Another' 'SIX.ZIP 6 01-01-91 Six' > FILES.LST
+cp FILES.LST before
+run_labelist "$AREA/FILES.LST" up/NEW.ZIP -d
+expect_status 0
+expect_output FILES.LST eval 'cat before; crlf "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 New upload" "     second line"'
+
+begin "-d -c on the outside way: the list, the comment and the -t file give the size the archive has with its comment"
+use_standins
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+archive arj up/NEW.arj "FILE_ID.DIZ=new text"
+before_sizes="$(size_of up/NEW.arj) $(size_of up/NEW.ZIP)"
+: > FILES.LST
+run_labelist "$AREA/FILES.LST" up/ -d -c -t
+expect_status 0
+[ "$(size_of up/NEW.arj) $(size_of up/NEW.ZIP)" != "$before_sizes" ] || fail "the comments did not change the sizes"
+expect_lines FILES.LST "NEW.ZIP $(size_of up/NEW.ZIP) 06-01-91 new text" "NEW.arj $(size_of up/NEW.arj) 06-01-91 new text"
+expect_output dir printf '%-14s%7s  06-01-91  new text\r\n' NEW.ZIP "$(size_of up/NEW.ZIP)" NEW.arj "$(size_of up/NEW.arj)"
 : > BACK.LST
 run_labelist "$AREA/BACK.LST" up/ -g
 expect_status 0
@@ -203,15 +256,15 @@ OLD.ZIP
     descript.ion: OLD.ZIP Listed.
     run: pkzip -z OLD <comment >tcomment
 EOT
-expect_stderr <<< "$(echo "labelist: cannot read the archive DMG.ZIP; no description taken from it"
+expect_stderr <<< "$(echo "labelist: cannot read the description in DMG.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it"
   echo "labelist: dry run: files taken 4, skipped as marked 0, with a record 2, without 2"
   echo "labelist: dry run: records imported 1, archives unreadable 1; descript.ion entries set 2, refused 0; archive comments installed 2, failed 0; records appended 2")"
 expect_same FILES.LST before
 expect_unchanged up "$before_area"
 expect_absent dir
 
-begin "lsar or unar missing from PATH: one line, the run goes on without -d, status 1"
-archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+begin "lsar or unar missing from PATH: one line, the archives only they read get no record, status 1"
+archive zoo up/NEW.ZOO "FILE_ID.DIZ=new text"
 archive zip up/OLD.ZIP "FILE_ID.DIZ=packed"
 crlf 'OLD.ZIP 9 01-01-91 Listed.' > FILES.LST
 for programs in "" "lsar" "unar"; do
@@ -220,26 +273,46 @@ for programs in "" "lsar" "unar"; do
   run_labelist "$AREA/FILES.LST" up/ -d -4
   export PATH=$BASE_PATH
   expect_status 1
-  expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1; steps 'descript.ion entries set 1, refused 0')"
-  expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZIP OLD.ZIP)"
+  expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1
+    steps 'records imported 0, archives unreadable 0; descript.ion entries set 1, refused 0')"
+  expect_stdout <<< "$(printf '%s\n' 'Working on...' NEW.ZOO OLD.ZIP)"
   expect_lines FILES.LST 'OLD.ZIP 9 01-01-91 Listed.'
   expect_lines up/descript.ion 'OLD.ZIP Listed.'
 done
-path_with
-run_labelist "$AREA/FILES.LST" up/ -d
-export PATH=$BASE_PATH
-expect_status 1
-expect_stderr <<< "$(echo "$MISSING_READERS"; summary 2 0 1 1)"
 # Under -m the file whose description could not be read is not done: it
 # keeps its old stamp, and the next run with lsar and unar imports it.
-stamp up/NEW.ZIP '1991-06-01 12:00:00'
+stamp up/NEW.ZOO '1991-06-01 12:00:00'
 stamp up/OLD.ZIP '1991-06-01 12:00:00'
 path_with
 LABELIST=10:20:15 run_labelist "$AREA/FILES.LST" up/ -d -4 -m
 export PATH=$BASE_PATH
 expect_status 1
-[ "$(date -r up/NEW.ZIP '+%F %T')" == "1991-06-01 12:00:00" ] || fail "NEW.ZIP was marked"
+[ "$(date -r up/NEW.ZOO '+%F %T')" == "1991-06-01 12:00:00" ] || fail "NEW.ZOO was marked"
 [ "$(date -r up/OLD.ZIP '+%F %T')" == "1991-06-01 10:20:30" ] || fail "OLD.ZIP is not marked"
+
+begin "ARJ archives are read with arj, ARC and PAK with nomarch, else arc, without lsar and unar; each reader's own reason where it cannot"
+# The small ARJ of the upload that unar refused: three short lines.
+archive arj up/T.ARJ "FILE_ID.DIZ=Line one"$'\r\n'"Line two"$'\r\n'"Line three"$'\r\n'
+archive arc up/T.ARC "FILE_ID.DIZ=From an ARC"$'\r\n'
+archive arc up/T.PAK "DESC.SDI=From a PAK"$'\r\n'
+cp up/T.ARJ up/BAD.ARJ
+offset=$(grep -abo 'Line two' up/BAD.ARJ | head -n 1 | cut -d: -f1)
+printf 'X' | dd of=up/BAD.ARJ bs=1 seek="$offset" conv=notrunc status=none
+stamp up/BAD.ARJ '1991-06-01 12:00:00'
+for programs in "arj nomarch" "arj arc"; do
+  : > FILES.LST
+  path_with $programs
+  run_labelist "$AREA/FILES.LST" up/ -d
+  export PATH=$BASE_PATH
+  expect_status 1
+  [ "$(grep -c 'cannot read the description in BAD.ARJ: arj ended with status' .stderr)" -eq 1 ] ||
+    fail "with $programs, BAD.ARJ is not refused in arj's words: $(cat .stderr)"
+  expect_lines FILES.LST "T.ARC $(size_of up/T.ARC) 06-01-91 From an ARC" \
+    "T.ARJ $(size_of up/T.ARJ) 06-01-91 Line one" "     Line two" "     Line three" \
+    "T.PAK $(size_of up/T.PAK) 06-01-91 From a PAK"
+done
+expect_no_scratch_files up
+expect_absent up/FILE_ID.DIZ up/DESC.SDI
 
 begin "a damaged archive is reported and logged, and the run goes on with the next file"
 archive zip up/A.ZIP "FILE_ID.DIZ=first one"
@@ -253,7 +326,7 @@ before_area=$(snapshot up)
 run_labelist "$AREA/FILES.LST" up/ -d
 expect_status 1
 # Logged as an archiver that failed is, with the closing lines.
-expect_stderr <<< "$(echo "labelist: cannot read the archive B.ZIP; no description taken from it"
+expect_stderr <<< "$(echo "labelist: cannot read the description in B.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it"
   echo "labelist: the files are listed in $AREA/LABELIST.err"
   summary 4 0 2 2; steps 'records imported 2, archives unreadable 1')"
 expect_stdout <<< "$(printf '%s\n' 'Working on...' A.ZIP B.ZIP C.ZIP D.ZIP \

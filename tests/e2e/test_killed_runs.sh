@@ -159,6 +159,12 @@ expect_stderr_has "removed what a killed run left in $AREA/dl: $AREA/tmp/$left"
 (cd dl && arj v A.ARJ < /dev/null) | grep -q '^A.ARJ ' || fail "A.ARJ got no comment"
 unset TMPDIR
 
+# in_session SID: whether a process of the session SID is there (the fourth
+# field after the command's name in /proc/PID/stat).
+in_session() {
+  cat /proc/[0-9]*/stat 2> /dev/null | sed 's/.*) //' | cut -d' ' -f4 | grep -qx "$1"
+}
+
 # kill_trial DIR DELAY_MS: a -c -4 run the program's own way over ZIP and
 # ARJ archives, killed after DELAY_MS, then a normal run. Its result: killed
 # (1 when the kill came first), leftovers after the kill, leftovers named
@@ -173,11 +179,20 @@ kill_trial() {
   records "${names[@]}" > LIST
   for i in $(seq 1 300); do printf 'old%03d.txt An old entry\r\n' "$i"; done > dl/descript.ion
   export TMPDIR=$dir/tmp XDG_STATE_HOME=$dir/state
-  "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out 2> err < /dev/null &
+  # In a session of its own (the subshell is no group leader, so setsid
+  # starts the program itself), which the archivers it starts stay in.
+  setsid "$LABELIST_BIN" "$dir/LIST" dl/ -c -4 > out 2> err < /dev/null &
   local pid=$! killed=0 problems=""
   sleep "$(printf '0.%03d' "$delay")"
   kill -KILL "$pid" 2> /dev/null && killed=1
   wait "$pid" 2> /dev/null
+  # An archiver the run started goes on to its end after the kill, and one
+  # caught between its start and its program holds the run's descriptors
+  # until then: the next run comes after them, as the next one from cron
+  # would.
+  local i
+  for i in $(seq 1 600); do in_session "$pid" || break; sleep 0.05; done
+  in_session "$pid" && problems+=" what the killed run started still runs"
   # What the program's own way makes under a name: a new archive or
   # descript.ion beside the old one, arj's private folder.
   leftovers() { (cd dl && ls -A | grep -E '\.\$[0-9]+$|^\.descript\.ion\.') ; ls -A tmp; }
@@ -359,13 +374,19 @@ for pid in $(cat in-group.pids); do
 done
 for pid in $(cat left-group.pids); do
   kill -0 "$pid" 2> /dev/null || fail "what left the archiver's group was stopped ($pid)"
-  kill -KILL "$pid" 2> /dev/null
 done
+# What goes on holds nothing of the run's: the next run takes the area.
+run_labelist "$AREA/LIST" dl/ -4
+expect_status 0
+expect_lines dl/descript.ion 'A.ZIP Description of A.ZIP' 'B.ZIP Description of B.ZIP' \
+  'C.ZIP Description of C.ZIP'
+for pid in $(cat left-group.pids); do kill -KILL "$pid" 2> /dev/null; done
 
 begin "arj started directly, and lsar under -d, stopped past LABELIST_TIMEOUT; the run goes on"
 mkdir dl
 make_arj dl/A.ARJ
-make_zip dl/NEW.ZIP
+# A kind that only lsar and unar read.
+printf 'LZH upload' > dl/NEW.LZH
 record A.ARJ > LIST
 mkdir -p bin
 for program in arj lsar; do printf '#!/bin/sh\nexec sleep 60\n' > "bin/$program"; chmod +x "bin/$program"; done
@@ -375,9 +396,9 @@ run_labelist "$AREA/LIST" dl/ -c -d
 expect_status 1
 [ $(($(date +%s) - started)) -lt 15 ] || fail "the run took $(($(date +%s) - started)) seconds"
 expect_stderr_has 'labelist: A.ARJ: arj c (on a private copy) ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
-expect_stderr_has 'labelist: cannot read the archive NEW.ZIP: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped'
+expect_stderr_has 'labelist: cannot read the description in NEW.LZH: lsar ran longer than 1 second (LABELIST_TIMEOUT) and was stopped; no description taken from it'
 # The archive -d could not read is logged as the archiver that failed is.
-expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ NEW.ZIP
+expect_lines LABELIST.err 'Compression program reports errors in following files' A.ARJ NEW.LZH
 
 begin "LABELIST_TIMEOUT that is no number of seconds stops a run with -c before anything is touched"
 mkdir dl

@@ -180,8 +180,8 @@ cp CUT4.ZIP bbs/games/CUT4.ZIP
 cp CUT4.ZIP bbs/games/rpg/CUT4.ZIP
 run_labelist FILES.BBS bbs -r -d -q
 expect_status 1
-expect_stderr_has 'cannot read the archive games/CUT4.ZIP; no description taken from it'
-expect_stderr_has 'cannot read the archive games/rpg/CUT4.ZIP; no description taken from it'
+expect_stderr_has 'cannot read the description in games/CUT4.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it'
+expect_stderr_has 'cannot read the description in games/rpg/CUT4.ZIP: lsar finds FILE_ID.DIZ damaged (wrong checksum); no description taken from it'
 expect_lines LABELIST.err 'Compression program reports errors in following files' \
   games/CUT4.ZIP games/rpg/CUT4.ZIP
 expect_stdout <<'EOT'

@@ -555,7 +555,7 @@ expect_status 0
 [ "$(date -r "$J/DL/TOOLBOX.ZIP" '+%T')" = "10:20:30" ] || fail "TOOLBOX.ZIP is not marked: $(date -r "$J/DL/TOOLBOX.ZIP" '+%T')"
 unset LABELIST
 
-begin_win "-d without lsar and unar on PATH: one line, the run goes on without it; programs in the file area are never run"
+begin_win "-d without lsar and unar on PATH: one line, the run goes on; programs in the file area are never run"
 mkdir -p "$J/DL"
 put "$J/DL/NEW.ZIP" "not read"
 put "$J/DL/OLD.ZIP" "original"
@@ -568,11 +568,20 @@ Working on...
 NEW.ZIP
 OLD.ZIP
 EOT
-[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (unar's command-line tools for Windows, lsar.exe and unar.exe) are not on PATH; -d is ignored" ] ||
+[ "$(tr -d '\r' < "$AREA/.stderr" | head -n 1)" = "labelist: lsar and unar (unar's command-line tools for Windows, lsar.exe and unar.exe) are not on PATH; -d takes no description from archives that only they read" ] ||
   fail "stderr: $(cat "$AREA/.stderr")"
 expect_calls 0
 expect_output "$C_BBS/dir4" record OLD.ZIP
 expect_lines "$J/DL/descript.ion" 'old.zip Handy set of small disk utilities: direc'
+
+begin_win "-d reads a ZIP upload's FILE_ID.DIZ itself, without lsar and unar, cleaned, into the list's own form"
+mkdir -p "$J/DL" "$AREA/zip"
+printf '\xc9\xcd\xcd\xcd\xbb\r\n\xba |14Cool Tool |07\xba\r\n\xba for DOS \xba\r\n\xc8\xcd\xcd\xcd\xbc\r\n\x1aSAUCE00' > "$AREA/zip/FILE_ID.DIZ"
+(cd "$AREA/zip" && zip -q -X -9 "$J/DL/NEW.ZIP" FILE_ID.DIZ) || fail "zip failed"
+crlf 'OLD.ZIP An old upload' '     | with a second line' > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -d
+expect_status 0
+expect_lines "$C_BBS/dir4" 'OLD.ZIP An old upload' '     | with a second line' 'NEW.ZIP Cool Tool' '     | for DOS'
 
 begin_win "-r over a tree of areas on J:: each area's own FILES.BBS, areas without one skipped, one list for all"
 mkdir -p "$J/BBS/GAMES/RPG" "$J/BBS/UTILS"

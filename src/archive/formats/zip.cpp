@@ -63,11 +63,13 @@ Status readDirectoryFields(const ArchiveSource& source, const Tail& tail, uint64
   return success();
 }
 
-// Sizes that do not fit 32 bits stand in the ZIP64 extra field (id 1), in
-// the order size, packed size, for those fields that hold 0xFFFFFFFF.
+// Sizes and offsets that do not fit 32 bits stand in the ZIP64 extra field
+// (id 1), in the order size, packed size, local header offset, for those
+// fields that hold 0xFFFFFFFF.
 void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember& m) {
   bool sizeInExtra = m.size == 0xFFFFFFFF;
   bool packedInExtra = m.packed == 0xFFFFFFFF;
+  bool offsetInExtra = m.localHeader == 0xFFFFFFFF;
   size_t p = extra, stop = extra + extraLength;
   while (p + 4 <= stop) {
     uint16_t id = get16(a, p), length = get16(a, p + 2);
@@ -78,7 +80,9 @@ void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember
       if (sizeInExtra && q + 8 <= fieldsEnd)
         m.size = get64(a, q), q += 8;
       if (packedInExtra && q + 8 <= fieldsEnd)
-        m.packed = get64(a, q);
+        m.packed = get64(a, q), q += 8;
+      if (offsetInExtra && q + 8 <= fieldsEnd)
+        m.localHeader = get64(a, q);
       return;
     }
     p += 4 + length;
@@ -113,6 +117,8 @@ Status readMembers(const ArchiveSource& source, const Directory& dir,
     m.crc = get32(a, p + 16);
     m.packed = get32(a, p + 20);
     m.size = get32(a, p + 24);
+    m.flags = get16(a, p + 8);
+    m.localHeader = get32(a, p + 42);
     size_t name = p + kCentralSize;
     m.name.assign(a.begin() + static_cast<long>(name),
                   a.begin() + static_cast<long>(name + nameLength));

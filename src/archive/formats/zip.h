@@ -17,6 +17,8 @@ struct ZipMember {
   uint16_t date = 0;
   uint16_t time = 0;
   uint32_t crc = 0;
+  uint16_t flags = 0;        // general purpose bits (bit 0: encrypted)
+  uint64_t localHeader = 0;  // where its local header begins
 };
 
 struct ZipLayout {

@@ -1,4 +1,4 @@
-#include "descfile/name_index.h"
+#include "util/name_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,16 @@
 
 namespace {
 
-// An index over a list of names, line N holding names[N].
+// A table over a list of names, entry N holding names[N].
 struct Indexed {
   struct NameOf {
     const std::vector<std::string>* names;
     std::string_view operator()(std::int32_t line) const { return (*names)[line]; }
   };
 
-  explicit Indexed(std::vector<std::string> lines) : names(std::move(lines)) {
+  explicit Indexed(std::vector<std::string> lines,
+                   NameTable::Letters letters = NameTable::Letters::AnyCase)
+      : names(std::move(lines)), index(letters) {
     for (std::size_t i = 0; i < names.size(); ++i)
       index.add(static_cast<std::int32_t>(i), names[i], nameOf());
   }
@@ -22,17 +24,17 @@ struct Indexed {
   // The lines of `name` in any case, in the order they were added.
   std::vector<std::int32_t> linesOf(const std::string& name) const {
     std::vector<std::int32_t> lines;
-    for (std::int32_t line = index.first(name, nameOf()); line != NameIndex::kNone;
+    for (std::int32_t line = index.first(name, nameOf()); line != NameTable::kNone;
          line = index.next(line))
       lines.push_back(line);
     return lines;
   }
 
   std::vector<std::string> names;
-  NameIndex index;
+  NameTable index;
 };
 
-TEST(NameIndex, GivesTheLinesOfANameInAnyCaseInTheirOrder) {
+TEST(NameTable, GivesTheLinesOfANameInAnyCaseInTheirOrder) {
   const Indexed indexed({"a.zip", "B.ZIP", "A.ZIP", "a.zi", "\"my file.zip\"", "b.zip", "A.zip",
                          "\"MY FILE.ZIP\"", "\xc4.zip", "\xe4.zip"});
   struct Case {
@@ -52,16 +54,38 @@ TEST(NameIndex, GivesTheLinesOfANameInAnyCaseInTheirOrder) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(indexed.linesOf(c.name), c.lines) << c.name;
-  EXPECT_EQ(indexed.index.next(10), NameIndex::kNone);
+  EXPECT_EQ(indexed.index.next(10), NameTable::kNone);
 }
 
-TEST(NameIndex, AnEmptyIndexFindsNothing) {
+TEST(NameTable, ExactLettersKeepTheCaseApart) {
+  const Indexed indexed({"a.zip", "A.ZIP", "a.zip", "\xc4.zip"}, NameTable::Letters::Exact);
+  struct Case {
+    std::string name;
+    std::vector<std::int32_t> lines;
+  } const cases[] = {
+      {"a.zip", {0, 2}}, {"A.ZIP", {1}}, {"A.zip", {}}, {"\xc4.zip", {3}}, {"\xe4.zip", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(indexed.linesOf(c.name), c.lines) << c.name;
+}
+
+TEST(NameTable, AnEmptyIndexFindsNothing) {
   const Indexed indexed({});
   EXPECT_TRUE(indexed.linesOf("a.zip").empty());
 }
 
+TEST(NameTable, ClearedForgetsEveryName) {
+  Indexed indexed({"a.zip", "b.zip"});
+  indexed.index.clear();
+  EXPECT_TRUE(indexed.linesOf("a.zip").empty());
+  EXPECT_EQ(indexed.index.next(0), NameTable::kNone);
+  indexed.index.add(0, "a.zip", indexed.nameOf());
+  EXPECT_EQ(indexed.linesOf("A.ZIP"), std::vector<std::int32_t>{0});
+  EXPECT_TRUE(indexed.linesOf("b.zip").empty());
+}
+
 // Growing the table keeps every name and every chain.
-TEST(NameIndex, HoldsManyNames) {
+TEST(NameTable, HoldsManyNames) {
   std::vector<std::string> names;
   for (int i = 0; i < 20000; ++i)
     names.push_back("file" + std::to_string(i % 10000) + (i < 10000 ? ".zip" : ".ZIP"));

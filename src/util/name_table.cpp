@@ -1,17 +1,17 @@
-#include "descfile/name_index.h"
+#include "util/name_table.h"
 
-// FNV-1a over the name with A-Z taken as a-z.
-std::uint32_t NameIndex::hashOf(std::string_view name) {
+// FNV-1a over the name, with A-Z taken as a-z where case does not count.
+std::uint32_t NameTable::hashOf(std::string_view name) const {
   std::uint32_t hash = 2166136261u;
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(asciiLower(c));
+    hash ^= static_cast<unsigned char>(anyCase_ ? asciiLower(c) : c);
     hash *= 16777619u;
   }
   return hash;
 }
 
 // Twice the slots; every name moves to its place in the larger table.
-void NameIndex::grow() {
+void NameTable::grow() {
   std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
   old.swap(slots_);
   for (const Slot& slot : old) {
@@ -22,4 +22,10 @@ void NameIndex::grow() {
       at = (at + 1) & mask();
     slots_[at] = slot;
   }
+}
+
+void NameTable::clear() {
+  slots_.clear();
+  next_.clear();
+  names_ = 0;
 }
