@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,10 +60,11 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
-  for (std::size_t done = from; done < bytes.size();) {
+// `bytes` written at `offset` of the file.
+bool writeAt(int fd, std::string_view bytes, std::uint64_t offset) {
+  for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -72,13 +74,17 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
   return true;
 }
 
-// At most `size` bytes, the size the file had when it was opened, so that a
-// file that keeps growing cannot keep the reader reading.
-bool readUpTo(int fd, std::size_t size, std::vector<unsigned char>& contents) {
-  contents.assign(size, 0);
+bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
+  return writeAt(fd, bytes.substr(std::min(from, bytes.size())), from);
+}
+
+// Up to `length` bytes from `offset`; fewer where the file ends sooner (so
+// that a file that keeps growing cannot keep the reader reading).
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
+  out.assign(length, 0);
   std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, contents.data() + got, size - got);
+  while (got < length) {
+    const ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
@@ -87,7 +93,48 @@ bool readUpTo(int fd, std::size_t size, std::vector<unsigned char>& contents) {
       break;
     got += static_cast<std::size_t>(n);
   }
-  contents.resize(got);
+  out.resize(got);
+  return true;
+}
+
+// The bytes [from, to) of `source` copied to the same place of `target`, a
+// block at a time.
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = from; done < to;) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - done));
+    if (!readAt(source, done, length, block) || block.size() != length)
+      return false;
+    if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
+                 done))
+      return false;
+    done += length;
+  }
+  return true;
+}
+
+// The first `kept` bytes of `source` copied to the empty `target`; where
+// the file system shows the holes of a sparse file, only its data is
+// copied, and the copy has the same holes.
+bool copyPrefix(int source, int target, std::uint64_t kept) {
+  if (kept == 0)
+    return true;
+  if (::ftruncate(target, static_cast<off_t>(kept)) != 0)
+    return false;
+  for (std::uint64_t at = 0; at < kept;) {
+    const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0)
+      return errno == ENXIO || copyRange(source, target, at, kept);
+    if (static_cast<std::uint64_t>(data) >= kept)
+      return true;
+    const off_t hole = ::lseek(source, data, SEEK_HOLE);
+    const std::uint64_t end =
+        hole < 0 ? kept : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), kept);
+    if (!copyRange(source, target, static_cast<std::uint64_t>(data), end))
+      return false;
+    at = end;
+  }
   return true;
 }
 
@@ -353,7 +400,7 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
 }
 
 Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read, int at,
-                          const std::string& path, std::string_view bytes,
+                          const std::string& path, std::uint64_t kept, std::string_view tail,
                           const std::string& newName, const NewFileNote& note, bool unnamed,
                           Status& status) {
   NewFile created(at, path, newName, unnamed, note);
@@ -362,7 +409,8 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read
     return Replaced::Failed;
   }
   Replaced result = Replaced::Done;
-  if (!writeAndSync(created.fd(), bytes)) {
+  if (!copyPrefix(fd, created.fd(), kept) || !writeAt(created.fd(), tail, kept) ||
+      ::fsync(created.fd()) != 0) {
     status = withReason("cannot write " + created.shownName());
     result = Replaced::Failed;
   } else if (::fchown(created.fd(), info.st_uid, info.st_gid) != 0 ||
@@ -425,43 +473,49 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
 
 // What the rewrite writes over, and what it writes, given to the keeper
 // before the file is touched (before its room is reserved, too).
-bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::string_view old,
-                 std::string_view bytes, std::size_t same) {
+bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::uint64_t same,
+                 std::string_view old, std::string_view bytes) {
   struct stat info;
   if (!keeper.keep)
     return true;
   return ::fstat(fd, &info) == 0 &&
-         keeper.keep(path, identityFrom(info), same, old.substr(same), bytes.substr(same));
+         keeper.keep(path, identityFrom(info), static_cast<std::size_t>(same), old, bytes);
 }
 
-// The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. The keeper has the bytes written
-// over first, so that a run killed meanwhile can be undone; nothing is
-// written without room for all of it, and a write that fails after all has
-// the old bytes put back, so that the file is never left cut short.
-Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path, const RewriteKeeper& keeper) {
-  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
-  const std::size_t same = firstDifference(old, bytes);
-  if (!keepRewrite(keeper, fd, path, oldBytes, bytes, same))
+// The new tail written over the old one (the file's bytes from `kept`),
+// from the first byte that differs; the file keeps everything else. The
+// keeper has the bytes written over first, so that a run killed meanwhile
+// can be undone; nothing is written without room for all of it, and a
+// write that fails after all has the old bytes put back, so that the file
+// is never left cut short.
+Status rewriteInPlace(int fd, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
+                      std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
+  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  const std::size_t sameInTail = firstDifference(oldTail, tail);
+  const std::uint64_t same = kept + sameInTail;
+  const std::string_view overwritten = oldBytes.substr(sameInTail);
+  const std::string_view written = tail.substr(sameInTail);
+  if (!keepRewrite(keeper, fd, path, same, overwritten, written))
     return failure("cannot keep what " + path +
                    " holds before it is written over in place; left as it was");
   const auto done = [&keeper] {
     if (keeper.done)
       keeper.done();
   };
-  if (Status reserved = reserve(fd, bytes.size(), path); !reserved) {
+  const std::uint64_t newSize = kept + tail.size();
+  if (Status reserved = reserve(fd, static_cast<std::size_t>(newSize), path); !reserved) {
     done();
     return reserved;
   }
-  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+  if (writeAt(fd, written, same) && ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 &&
       ::fsync(fd) == 0) {
     done();
     return success();
   }
   const Failure failed = withReason("cannot write " + path);
-  const bool restored = writeAllAt(fd, oldBytes, same) &&
-                        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+  const bool restored = writeAt(fd, overwritten, same) &&
+                        ::ftruncate(fd, static_cast<off_t>(kept + oldTail.size())) == 0 &&
+                        ::fsync(fd) == 0;
   if (restored) {
     done();
     return failure(failed.reason + "; it holds what it held before");
@@ -537,14 +591,29 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
+  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
     return withReason("cannot read " + path_);
   read_ = true;
   return success();
 }
 
+Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
+                                                              std::size_t length) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  std::vector<unsigned char> bytes;
+  if (!readAt(host_->file.get(), offset, length, bytes))
+    return withReason("cannot read " + path_);
+  return bytes;
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
+  return replaceKeeping(0, bytes, newName, note);
+}
+
+Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
+                                       const std::string& newName, const NewFileNote& note) {
   const int fd = host_->file.get();
   if (fd < 0)
     return failure("no file open to be replaced");
@@ -557,13 +626,16 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
+  if (kept > state_.size)
+    return failure("cannot keep more of " + path_ + " than it holds");
   if (info.st_nlink <= 1) {
     Status status;
     const int at = host_->at();
     Replaced replaced =
-        replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, true, status);
+        replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced = replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, false, status);
+      replaced =
+          replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -572,15 +644,25 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !sameFile(named, info))
     return replacedMeanwhile(path_);
-  // What the file holds is put back should writing over it fail.
-  if (!read_) {
-    if (Status readFirst = read(); !readFirst)
-      return readFirst;
+  // What the file holds after the kept bytes is put back should writing
+  // over it fail.
+  std::vector<unsigned char> oldTail;
+  if (kept == 0) {
+    if (!read_) {
+      if (Status readFirst = read(); !readFirst)
+        return readFirst;
+    }
+    oldTail = contents_;
+  } else {
+    if (state_.size - kept > kLargestRead)
+      return tooLarge(path_);
+    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+      return withReason("cannot read " + path_);
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))
       return changedDuringRun(path_);
-    return rewriteInPlace(fd, contents_, bytes, path_, note.keeper);
+    return rewriteInPlace(fd, oldTail, kept, tail, path_, note.keeper);
   }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(
@@ -592,7 +674,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (stateFrom(reopened) != state_)
     return changedDuringRun(path_);
-  return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
+  return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
 }
 
 namespace {

@@ -41,23 +41,6 @@ std::string fullPathOf(const std::string& path) {
   return full;
 }
 
-// At most `size` bytes, the size the file had when it was opened.
-bool readUpTo(HANDLE file, std::size_t size, std::vector<unsigned char>& contents) {
-  contents.assign(size, 0);
-  std::size_t got = 0;
-  while (got < size) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1 << 20));
-    DWORD read = 0;
-    if (!::ReadFile(file, contents.data() + got, chunk, &read, nullptr))
-      return false;
-    if (read == 0)
-      break;
-    got += read;
-  }
-  contents.resize(got);
-  return true;
-}
-
 bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(from);
@@ -70,6 +53,65 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
         written == 0)
       return false;
     done += written;
+  }
+  return true;
+}
+
+// Up to `length` bytes from `offset`; fewer where the file ends sooner.
+bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+            std::vector<unsigned char>& out) {
+  out.assign(length, 0);
+  std::size_t got = 0;
+  while (got < length) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + got;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - got, 1 << 20));
+    DWORD read = 0;
+    if (!::ReadFile(file, out.data() + got, chunk, &read, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF)
+        break;
+      return false;
+    }
+    if (read == 0)
+      break;
+    got += read;
+  }
+  out.resize(got);
+  return true;
+}
+
+// `bytes` written at `offset` of the file.
+bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+    return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+// The first `kept` bytes of `from` copied to the start of `to`, a block at
+// a time.
+bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = 0; done < kept;) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
+    if (!readAt(from, done, length, block) || block.size() != length)
+      return false;
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
+      return false;
+    done += length;
   }
   return true;
 }
@@ -230,22 +272,27 @@ Status reserve(HANDLE file, std::size_t size, const std::string& path) {
   return failed;
 }
 
-// The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. Nothing is written without room
-// for all of it, and a write that fails after all has the old bytes put
-// back, so that the file is never left cut short.
-Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path, const RewriteKeeper& keeper) {
-  std::size_t same = 0;
-  while (same < old.size() && same < bytes.size() &&
-         old[same] == static_cast<unsigned char>(bytes[same]))
-    ++same;
-  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+// The new tail written over the old one (the file's bytes from `kept`),
+// from the first byte that differs; the file keeps everything else.
+// Nothing is written without room for all of it, and a write that fails
+// after all has the old bytes put back, so that the file is never left cut
+// short.
+Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
+                      std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
+  std::size_t sameInTail = 0;
+  while (sameInTail < oldTail.size() && sameInTail < tail.size() &&
+         oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
+    ++sameInTail;
+  const std::uint64_t same = kept + sameInTail;
+  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  const std::string_view overwritten = oldBytes.substr(sameInTail);
+  const std::string_view written = tail.substr(sameInTail);
   // The keeper has what is written over first, so that a run killed
   // meanwhile can be undone.
   if (keeper.keep) {
     const std::optional<FileIdentity> identity = identityOfHandle(file);
-    if (!identity || !keeper.keep(path, *identity, same, oldBytes.substr(same), bytes.substr(same)))
+    if (!identity ||
+        !keeper.keep(path, *identity, static_cast<std::size_t>(same), overwritten, written))
       return failure("cannot keep what " + path +
                      " holds before it is written over in place; left as it was");
   }
@@ -253,16 +300,18 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::s
     if (keeper.done)
       keeper.done();
   };
-  if (Status reserved = reserve(file, bytes.size(), path); !reserved) {
+  const std::size_t newSize = static_cast<std::size_t>(kept + tail.size());
+  if (Status reserved = reserve(file, newSize, path); !reserved) {
     done();
     return reserved;
   }
-  if (writeAllAt(file, bytes, same) && setEnd(file, bytes.size()) && ::FlushFileBuffers(file)) {
+  if (writeAt(file, written, same) && setEnd(file, newSize) && ::FlushFileBuffers(file)) {
     done();
     return success();
   }
   const Failure failed = withCode("cannot write " + path);
-  if (writeAllAt(file, oldBytes, same) && setEnd(file, old.size()) && ::FlushFileBuffers(file)) {
+  if (writeAt(file, overwritten, same) &&
+      setEnd(file, static_cast<std::size_t>(kept + oldTail.size())) && ::FlushFileBuffers(file)) {
     done();
     return failure(failed.reason + "; it holds what it held before");
   }
@@ -451,14 +500,29 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (!readUpTo(host_->file.get(), size, contents_))
+  if (!readAt(host_->file.get(), 0, size, contents_))
     return withCode("cannot read " + path_);
   read_ = true;
   return success();
 }
 
+Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
+                                                              std::size_t length) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  std::vector<unsigned char> bytes;
+  if (!readAt(host_->file.get(), offset, length, bytes))
+    return withCode("cannot read " + path_);
+  return bytes;
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
-                                const NewFileNote& given) {
+                                const NewFileNote& note) {
+  return replaceKeeping(0, bytes, newName, note);
+}
+
+Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
+                                       const std::string& newName, const NewFileNote& given) {
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
@@ -467,14 +531,26 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
+  if (kept > state_.size)
+    return failure("cannot keep more of " + path_ + " than it holds");
   if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
-    // What the file holds is put back should writing over it fail.
-    if (!read_) {
-      if (Status readFirst = read(); !readFirst)
-        return readFirst;
+    // What the file holds after the kept bytes is put back should writing
+    // over it fail.
+    std::vector<unsigned char> oldTail;
+    if (kept == 0) {
+      if (!read_) {
+        if (Status readFirst = read(); !readFirst)
+          return readFirst;
+      }
+      oldTail = contents_;
+    } else {
+      if (state_.size - kept > kLargestRead)
+        return tooLarge(path_);
+      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+        return withCode("cannot read " + path_);
     }
     if (host_->writable)
-      return rewriteInPlace(host_->file.get(), contents_, bytes, path_, note.keeper);
+      return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
     // Opened to be read, it lets no writer share it: it is closed first,
     // and the file opened again is checked to be the same one.
     host_->file.close();
@@ -488,7 +564,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
-    return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
+    return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
   }
 
   Handle created;
@@ -502,7 +578,8 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return failed;
   }
   noteNaming(note, created.get(), *temporary);
-  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
+  const bool written = copyPrefix(host_->file.get(), created.get(), kept) &&
+                       writeAt(created.get(), tail, kept) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();
@@ -511,10 +588,10 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   }
   // ReplaceFile keeps the security descriptor and the streams; the
   // attribute word is given to the new file here.
-  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO attributes{};
-  attributes.FileAttributes = now.dwFileAttributes & kept;
+  attributes.FileAttributes = now.dwFileAttributes & keptAttributes;
   if (attributes.FileAttributes != 0 &&
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);
