@@ -112,7 +112,7 @@ void checkLayout(const Record& record) {
   for (const std::string& line : formatted.lines)
     require(line.find('\n') == std::string::npos, "a laid-out line holds no line end");
   dos::TextFile out = dos::memoryTextToWrite();
-  require(writeRecord(formatted, *out), "the record is written");
+  require(writeRecord(formatted, *out).ok(), "the record is written");
   if (!layoutCanHold(record, formatted))
     return;
   std::string in;
@@ -135,16 +135,17 @@ std::string plainFold(std::string_view text, std::size_t next, std::string gathe
     normalizeBlanks(gathered);
     const ListLine line = listLineAt(text, next);
     next = line.next;
-    std::string piece(line.text);
-    stripLeadingSpaces(piece);
-    if (!piece.empty() && piece[0] == '|') {
-      piece.erase(0, 1);
-      stripLeadingSpaces(piece);
-      if (!piece.empty() && static_cast<unsigned char>(piece[0]) >= 0x80)
+    std::string_view rest(line.text);
+    stripLeadingSpaces(rest);
+    if (!rest.empty() && rest[0] == '|') {
+      rest.remove_prefix(1);
+      stripLeadingSpaces(rest);
+      if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80)
         break;
-      if (piece.empty() && line.lineEndRead)
+      if (rest.empty() && line.lineEndRead)
         continue;
     }
+    std::string piece(rest);
     normalizeBlanks(piece);
     trimAndSpace(gathered);
     if (gathered.size() < 1500 && piece.size() > 1)

@@ -163,8 +163,10 @@ std::size_t cutWithoutSplittingUtf8(std::string_view text, std::size_t length) {
 
 // The file the run takes for descript.ion, and the names in other letter
 // case it leaves alone.
-LoadResult chooseFile() {
-  const dos::FileInAnyCase file = dos::fileInAnyCase(DescriptionStore::fileName);
+LoadResult chooseFile(const std::vector<std::string>* inOtherCase) {
+  const dos::FileInAnyCase file = inOtherCase
+                                      ? dos::fileInAnyCase(DescriptionStore::fileName, *inOtherCase)
+                                      : dos::fileInAnyCase(DescriptionStore::fileName);
   LoadResult chosen;
   chosen.fileName = file.name;
   chosen.existed = file.exists;
@@ -185,16 +187,19 @@ std::string DescriptionStore::randomScratchName() {
 // The file is read byte for byte: the lines before a Ctrl-Z are its
 // entries, each with its own line end; the Ctrl-Z and all after it come back
 // as they were.
-LoadResult DescriptionStore::load(TextEncoding forNewFile) {
+LoadResult DescriptionStore::load(TextEncoding forNewFile,
+                                  const std::vector<std::string>* inOtherCase) {
   loaded_ = true;
   forNewFile_ = forNewFile;
-  LoadResult chosen = chooseFile();
+  LoadResult chosen = chooseFile(inOtherCase);
   file_ = chosen.fileName;
   readFile();
   return chosen;
 }
 
 void DescriptionStore::readFile() {
+  indexed_ = true;
+  lastName_.clear();
   text_.clear();
   lines_.clear();
   index_.clear();
@@ -245,12 +250,14 @@ void DescriptionStore::readFile() {
     lines_.clear();
     index_.clear();
   }
+  indexed_ = !lines_.empty();
 }
 
 // A new file in UTF-8 begins with a byte order mark, so that its readers
 // (and the next run) take it as UTF-8 whatever its entries hold.
 void DescriptionStore::startNewFile(TextEncoding encoding) {
   encoding_ = encoding;
+  indexed_ = false;
   if (encoding == TextEncoding::Utf8)
     text_ = kByteOrderMark;
   bodyStart_ = bodyEnd_ = text_.size();
@@ -269,12 +276,34 @@ bool DescriptionStore::holdLines() {
   return true;
 }
 
-void DescriptionStore::addLine(char* data, std::size_t length) {
-  const auto line = static_cast<std::int32_t>(lines_.size());
-  lines_.push_back(Line{data, static_cast<std::uint32_t>(length)});
+void DescriptionStore::addLine(char* data, std::size_t length, std::uint32_t block) {
+  lines_.push_back(Line{data, static_cast<std::uint32_t>(length), block});
+  if (indexed_)
+    indexLine(static_cast<std::int32_t>(lines_.size() - 1));
+}
+
+void DescriptionStore::indexLine(std::int32_t line) {
   const std::string_view name = nameOfLine(line);
   if (!name.empty())
     index_.add(line, name, [this](std::int32_t other) { return nameOfLine(other); });
+}
+
+// A file that held no entries takes only the run's new ones, one for each
+// file the directory search found, in the byte order of their names: while
+// the names come so, none can be the name of a line before, and none is
+// looked up. A name out of that order has the lines indexed from then on.
+bool DescriptionStore::isSurelyNewName(const std::string& name) {
+  if (indexed_)
+    return false;
+  if (lines_.empty() || name > lastName_) {
+    lastName_ = name;
+    return true;
+  }
+  indexed_ = true;
+  lastName_.clear();
+  for (std::size_t line = 0; line < lines_.size(); ++line)
+    indexLine(static_cast<std::int32_t>(line));
+  return false;
 }
 
 std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
@@ -285,6 +314,8 @@ std::string_view DescriptionStore::nameOfLine(std::int32_t line) const {
 // exactly, or else the first in other letter case that is no other file's.
 // Only the starts of lines count.
 std::int32_t DescriptionStore::findLine(std::string_view key) const {
+  if (!indexed_)
+    return unindexedLine(key);
   const std::int32_t first =
       index_.first(key, [this](std::int32_t line) { return nameOfLine(line); });
   for (std::int32_t line = first; line != NameTable::kNone; line = index_.next(line))
@@ -294,6 +325,26 @@ std::int32_t DescriptionStore::findLine(std::string_view key) const {
     if (lines_[static_cast<std::size_t>(line)].length != 0 &&
         !namesAnotherFile(unquoted(nameOfLine(line))))
       return line;
+  return NameTable::kNone;
+}
+
+// findLine among lines not indexed: those of names set in byte order. The
+// last is the one asked for (a dry run shows the entry it set); the others
+// are searched one by one.
+std::int32_t DescriptionStore::unindexedLine(std::string_view key) const {
+  if (lines_.empty())
+    return NameTable::kNone;
+  const auto last = static_cast<std::int32_t>(lines_.size() - 1);
+  if (nameOfLine(last) == key)
+    return last;
+  for (std::int32_t line = 0; line < last; ++line)
+    if (nameOfLine(line) == key)
+      return line;
+  for (std::int32_t line = 0; line <= last; ++line) {
+    const std::string_view name = nameOfLine(line);
+    if (equalsIgnoringAsciiCase(name, key) && !namesAnotherFile(unquoted(name)))
+      return line;
+  }
   return NameTable::kNone;
 }
 
@@ -342,6 +393,7 @@ void DescriptionStore::putLine(std::size_t line, std::string_view entry) {
   if (entry.size() != held.length) {
     held.data = place(entry.size());
     held.length = static_cast<std::uint32_t>(entry.size());
+    held.block = lastBlock();
   }
   std::memcpy(held.data, entry.data(), entry.size());
 }
@@ -356,7 +408,7 @@ void DescriptionStore::appendLine(const std::string& key, std::string_view text)
   *at++ = ' ';
   at = std::copy(text.begin(), text.end(), at);
   std::copy(kLineEnd.begin(), kLineEnd.end(), at);
-  addLine(data, size);
+  addLine(data, size, lastBlock());
 }
 
 SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text,
@@ -380,10 +432,11 @@ void DescriptionStore::applyEntry(const EntrySet& set) {
     text = text.substr(0, cutWithoutSplittingUtf8(text, set.longest));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
+  const bool surelyNew = isSurelyNewName(name);
   // A name with blanks stands in double quotes, as descript.ion readers
   // expect.
   const std::string key = nameAsWritten(name);
-  const std::int32_t found = findLine(key);
+  const std::int32_t found = surelyNew ? NameTable::kNone : findLine(key);
   if (found != NameTable::kNone)
     replaceLine(static_cast<std::size_t>(found), key, text);
   else
@@ -400,19 +453,34 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
 }
 
 // The file's bytes as they are to be written: the byte order mark, the
-// lines in their order, the Ctrl-Z and what follows it.
-std::string DescriptionStore::contents() const {
+// lines in their order, the Ctrl-Z and what follows it. Each block of lines
+// the run wrote goes once its last line is taken, so that the file is held
+// about once, not twice.
+std::string DescriptionStore::takeContents() {
+  index_.clear();
   const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
   const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
   std::size_t size = head.size() + tail.size();
-  for (const Line& line : lines_)
-    size += line.length;
+  std::vector<std::size_t> lastLineOf(blocks_.size(), 0);
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    size += lines_[line].length;
+    if (lines_[line].block != kInText)
+      lastLineOf[lines_[line].block] = line;
+  }
   std::string bytes;
   bytes.reserve(size);
   bytes.append(head);
-  for (std::size_t line = 0; line < lines_.size(); ++line)
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
     bytes.append(lineAt(line));
+    const std::uint32_t block = lines_[line].block;
+    if (block != kInText && lastLineOf[block] == line)
+      blocks_[block].reset();
+  }
   bytes.append(tail);
+  lines_.clear();
+  lines_.shrink_to_fit();
+  blockNext_ = nullptr;
+  blockFree_ = 0;
   return bytes;
 }
 
@@ -465,12 +533,13 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     // (mode, owner, group, attributes). Where it cannot (a file of another
     // owner, or one with more names), the old file is written over in place
     // instead.
+    const std::size_t written = lines_.size();
     Status replaced =
-        changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(contents(), note);
+        changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(takeContents(), note);
     if (replaced) {
       // The file is written; one that cannot be hidden is still the list.
       static_cast<void>(dos::setAttributes(dos::Exact(file_), dos::attrHidden));
-      return lines_.size();
+      return written;
     }
     if (removed_ && dos::isChangedDuringRun(replaced.reason()))
       return failure("it changed since it was read; no entry was taken out");

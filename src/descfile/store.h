@@ -59,8 +59,11 @@ class DescriptionStore {
   // Reads the current directory's file (see LoadResult), byte for byte; a
   // missing file is an empty table. The file's encoding is its bytes'
   // (text_encoding.h); a missing or empty file is to be written in
-  // `forNewFile`, in UTF-8 behind a byte order mark.
-  LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy);
+  // `forNewFile`, in UTF-8 behind a byte order mark. `inOtherCase`, where
+  // given, are the directory's names equal to descript.ion but for letter
+  // case, as a search of it found them; else the directory is read for them.
+  LoadResult load(TextEncoding forNewFile = TextEncoding::Legacy,
+                  const std::vector<std::string>* inOtherCase = nullptr);
   bool isLoaded() const { return loaded_; }
   // The name of the file taken (see LoadResult), once loaded.
   const std::string& file() const { return file_; }
@@ -96,7 +99,8 @@ class DescriptionStore {
   // was read (or made, where there was none) is read again and the entries
   // set in the run are set once more in what it holds now, before it is
   // written. Gives the number of lines written; 0 when the table is empty
-  // and nothing was written.
+  // and nothing was written. The lines held go as they are taken for the
+  // new file, so that the file is not held twice.
   // `note` is told of the new file before it takes the old one's place.
   Result<std::size_t> save(const dos::NewFileNote& note = {});
 
@@ -109,7 +113,9 @@ class DescriptionStore {
   struct Line {
     char* data = nullptr;
     std::uint32_t length = 0;
+    std::uint32_t block = kInText;  // blocks_[block] holds it, or the text as read
   };
+  static constexpr std::uint32_t kInText = static_cast<std::uint32_t>(-1);
 
   std::string_view lineAt(std::size_t line) const {
     return std::string_view(lines_[line].data, lines_[line].length);
@@ -117,13 +123,17 @@ class DescriptionStore {
   std::string_view nameOfLine(std::int32_t line) const;
   void startNewFile(TextEncoding encoding);
   bool holdLines();
-  void addLine(char* data, std::size_t length);
+  void addLine(char* data, std::size_t length, std::uint32_t block = kInText);
+  std::uint32_t lastBlock() const { return static_cast<std::uint32_t>(blocks_.size() - 1); }
+  void indexLine(std::int32_t line);
+  bool isSurelyNewName(const std::string& name);
   std::int32_t findLine(std::string_view key) const;
+  std::int32_t unindexedLine(std::string_view key) const;
   void replaceLine(std::size_t line, const std::string& key, std::string_view text);
   void putLine(std::size_t line, std::string_view entry);
   void appendLine(const std::string& key, std::string_view text);
   char* place(std::size_t size);
-  std::string contents() const;
+  std::string takeContents();
   void readFile();
   // An entry as the run set it, to be set again in a file read anew.
   struct EntrySet {
@@ -153,6 +163,11 @@ class DescriptionStore {
   std::size_t blockFree_ = 0;  // and the room left for it there
   std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
   NameTable index_{NameTable::Letters::AnyCase};
+  // The lines are in the index; a file that held none is indexed only once
+  // a name comes out of order (see isSurelyNewName), `lastName_` the
+  // name set last until then.
+  bool indexed_ = true;
+  std::string lastName_;
   // The file exists but could not be read; it must not be replaced by a
   // table that lacks its lines.
   bool unreadable_ = false;

@@ -196,6 +196,26 @@ TEST_F(StoreTest, EntryOfGivesTheHeldLineAsItWillBeWritten) {
   EXPECT_EQ(store.entryOf("b.zip"), "b.zip two");
 }
 
+// A new file is filled without an index while the names come in byte
+// order, as the directory search gives them; a name out of that order (set
+// again, or in other letter case for a file that is gone) finds its entry
+// all the same.
+TEST_F(StoreTest, ANewFileFindsItsEntriesWhateverTheOrderOfNames) {
+  DescriptionStore store;
+  store.load();
+  for (const char* name : {"B.ZIP", "C.ZIP", "my file.zip"}) {
+    EXPECT_EQ(store.setEntry(name, "first"), SetResult::Stored);
+    EXPECT_EQ(store.entryOf(name), nameAsWritten(name) + " first");
+  }
+  EXPECT_EQ(store.entryOf("B.ZIP"), "B.ZIP first");
+  EXPECT_EQ(store.entryOf("c.zip"), "C.ZIP first");
+  EXPECT_EQ(store.setEntry("C.ZIP", "second"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("b.zip", "lower"), SetResult::Stored);
+  EXPECT_EQ(store.setEntry("A.ZIP", "before"), SetResult::Stored);
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(descript(), "b.zip lower\r\nC.ZIP second\r\n\"my file.zip\" first\r\nA.ZIP before\r\n");
+}
+
 TEST_F(StoreTest, AByteOrderMarkIsNoPartOfTheFirstEntry) {
   writeBytes(file("descript.ion"),
              "\xef\xbb\xbf"

@@ -22,30 +22,48 @@ std::string lastNameOf(const std::string& path) {
   return name;
 }
 
-// Whether the name found is the file at `path`: its last name, in any
-// letter case, and the very file.
-bool isTheFileAt(const std::string& name, const std::string& path) {
-  return !path.empty() && equalsIgnoringAsciiCase(name, lastNameOf(path)) &&
-         dos::sameFile(name, path);
-}
+// The run's own files that may lie in the area, by their paths and last
+// names, these taken apart once for all the names found.
+class OwnFiles {
+ public:
+  OwnFiles(const Pass& pass, const std::string& listPath) {
+    for (const std::string& path : {listPath, pass.run.text.name(), errorLogName(pass.run)})
+      if (!path.empty())
+        files_.push_back({path, lastNameOf(path)});
+  }
 
-bool isRunsOwnFile(const Pass& pass, const std::string& listPath, const std::string& name) {
-  return equalsIgnoringAsciiCase(name, DescriptionStore::fileName) || isTheFileAt(name, listPath) ||
-         isTheFileAt(name, pass.run.text.name()) || isTheFileAt(name, errorLogName(pass.run));
-}
+  // descript.ion in any letter case, or a name that is one of the files: its
+  // last name in any letter case, and the very file.
+  bool holds(const std::string& name) const {
+    if (equalsIgnoringAsciiCase(name, DescriptionStore::fileName))
+      return true;
+    return std::any_of(files_.begin(), files_.end(), [&name](const File& file) {
+      return equalsIgnoringAsciiCase(name, file.lastName) && dos::sameFile(name, file.path);
+    });
+  }
+
+ private:
+  struct File {
+    std::string path;
+    std::string lastName;
+  };
+  std::vector<File> files_;
+};
 
 // What stands in the run's way in the work directory, before the first
 // file: a descript.ion that is no regular file. (A name that a step needs
 // for a file of its own, taken by an upload, fails that step alone.)
 std::optional<std::string> workDirProblem(const Options& options,
-                                          const std::vector<std::string>& names) {
+                                          const std::vector<std::string>& names,
+                                          const std::vector<std::string>& descriptionsInOtherCase) {
   if (!options.optShort || names.empty())
     return std::nullopt;
   const dos::EntryKind descript = dos::entryKind(dos::Exact(DescriptionStore::fileName));
   if (descript != dos::EntryKind::Missing && descript != dos::EntryKind::Regular)
     return std::string("the work directory's ") + DescriptionStore::fileName +
            " is no regular file";
-  const dos::FileInAnyCase chosen = dos::fileInAnyCase(DescriptionStore::fileName);
+  const dos::FileInAnyCase chosen =
+      dos::fileInAnyCase(DescriptionStore::fileName, descriptionsInOtherCase);
   if (!chosen.exists)
     return std::nullopt;
   const Result<std::uint64_t> size = dos::fileSize(dos::Exact(chosen.name));
@@ -113,11 +131,16 @@ void stampMarks(const Pass& pass, Area& area) {
 
 }  // namespace
 
-std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
-  std::vector<std::string> names = dos::findFiles(pass.wildcard);
-  std::erase_if(names,
-                [&](const std::string& name) { return isRunsOwnFile(pass, listPath, name); });
+std::vector<std::string> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
+                                     const std::string& listPath) {
+  std::vector<std::string> names = listing.findFiles(pass.wildcard);
+  const OwnFiles own(pass, listPath);
+  std::erase_if(names, [&own](const std::string& name) { return own.holds(name); });
   return names;
+}
+
+std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
+  return filesOfArea(pass, dos::DirectoryListing::ofCurrent(), listPath);
 }
 
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
@@ -129,8 +152,16 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // killed run left there is gone from the search.
   const Status journal = pass.runner.openJournal(pass.run, area);
   pass.runner.removeLeftovers(pass.run, area);
-  const std::vector<std::string> names = filesOfArea(pass, area.list.name());
-  std::optional<std::string> problem = workDirProblem(pass.options, names);
+  std::vector<std::string> names;
+  {
+    // The directory is read once, for the files and for descript.ion's
+    // names in other letter case.
+    const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+    names = filesOfArea(pass, listing, area.list.name());
+    area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
+  }
+  std::optional<std::string> problem =
+      workDirProblem(pass.options, names, area.descriptionsInOtherCase);
   const bool makes = makesFiles(pass.options, names);
   // A directory the run cannot write to is said once, before any file.
   if (!problem && makes) {
@@ -150,13 +181,18 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesFound += names.size();
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
+  // The names are done with: their room goes before descript.ion is judged
+  // and written.
+  std::vector<std::string>().swap(names);
   NamesPresent present;
   addNamesOfArea(pass, area, present);
   judgeEntries(pass, area, present, label);
+  // A list the areas share is judged after the walk, against the names of
+  // them all: this area's go there as they are, not read again.
   if (area.rewritesList)
     judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
   else
-    addNamesOfArea(pass, area, pass.run.namesOfAreas);
+    pass.run.namesOfAreas.add(std::move(present));
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,

@@ -10,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/run_state.h"
 #include "driver/step_runner.h"
+#include "util/names.h"
 
 // What every area of a run shares.
 struct Pass {
@@ -29,6 +30,9 @@ enum class AreaOutcome {
 // directory, less the run's own files there (the list at `listPath`,
 // descript.ion in any letter case, the -t file and LABELIST.err), which are
 // never printed, counted or stamped.
+std::vector<std::string> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
+                                     const std::string& listPath);
+// The same on the directory read now.
 std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath);
 
 // Takes the area, which is the current directory. Without -r a refusal ends

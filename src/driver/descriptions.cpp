@@ -23,7 +23,7 @@ std::string leftAloneLine(const LoadResult& loaded) {
 void loadDescriptions(Run& run, Area& area, TextEncoding forNewFile) {
   if (area.store.isLoaded())
     return;
-  const LoadResult loaded = area.store.load(forNewFile);
+  const LoadResult loaded = area.store.load(forNewFile, &area.descriptionsInOtherCase);
   if (!loaded.leftAlone.empty())
     run.notice(leftAloneLine(loaded));
 }

@@ -30,14 +30,33 @@ bool landed(Run& run, const std::string& file, RecordFile::Appended appended) {
   return false;
 }
 
+// How much of a record's text the run's steps use: all of it for -t and -c,
+// which lay it out whole, and for a --long entry; else only what the first
+// line holds.
+std::size_t textLimitFor(const Options& options) {
+  if (options.optText || options.optComment)
+    return textGrowthLimit;
+  if (options.optShort && options.longEntries)
+    return DescriptionStore::kLongLength + 1;
+  return firstLineTextLimit;
+}
+
+// The stamp's DOS date, worked out for the steps that use it; 0 (no date)
+// where the host gives no local time for it.
+std::uint16_t dosDateOf(const dos::FileStamp& stamp) {
+  dos::FileStamp withWords = stamp;
+  return dos::withDosWords(withWords) ? withWords.date : 0;
+}
+
 // The file's record in the list; one in the FILES.BBS form takes the file's
 // own size and date.
-bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp, Record& into) {
-  if (!area.list.findInList(name, into))
+bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp,
+                std::size_t textLimit, Record& into) {
+  if (!area.list.findInList(name, into, textLimit))
     return false;
   if (into.sizeAndDateFromFile) {
     const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
-    takeFileSizeAndDate(into, size ? *size : 0, stamp.date);
+    takeFileSizeAndDate(into, size ? *size : 0, dosDateOf(stamp));
   }
   return true;
 }
@@ -186,7 +205,9 @@ LayoutExtent layoutExtentFor(const Options& options) {
 bool recordFor(const Options& options, Run& run, Area& area, StepRunner& runner,
                const std::string& name, const dos::FileStamp& stamp, FormattedRecord& laidOut,
                bool& failed, bool& sizeIsFiles, std::optional<ArchiverStep>& commentStep) {
-  bool found = findRecord(area, name, stamp, run.found);
+  const std::size_t textLimit = textLimitFor(options);
+  bool found = findRecord(area, name, stamp, textLimit, run.found);
+  run.foundTextLimit = found ? textLimit : 0;
   if (!found && options.optDescribe)
     found = importRecord(options, run, area, runner, name, stamp, run.found, failed, commentStep);
   if (!found && !failed && options.optNoDescription)
@@ -262,11 +283,15 @@ std::string nameForDescriptions(const std::string& name) {
   return entryName;
 }
 
-// Under --long the entry is the record's whole text, read again without the
-// limit a record's text has elsewhere; a record not in the list (a dry
-// run's import) gives the text it has.
+// Under --long the entry is the record's whole text, without the limit a
+// record's text has elsewhere: read again unless it was read so (-t and -c
+// take less); a record not in the list (a dry run's import) gives the text
+// it has.
 std::string longText(Run& run, Area& area, const std::string& name) {
-  if (area.list.findInList(name, run.wholeRecord, DescriptionStore::kLongLength + 1))
+  constexpr std::size_t longLimit = DescriptionStore::kLongLength + 1;
+  if (run.foundTextLimit == longLimit)
+    return longDescription(run.found);
+  if (area.list.findInList(name, run.wholeRecord, longLimit))
     return longDescription(run.wholeRecord);
   return longDescription(run.found);
 }
@@ -372,8 +397,9 @@ void reportCutLines(Run& run, const Area& area) {
 
 void catalogueMarkedFile(Run& run, Area& area, StepRunner& runner, const std::string& name,
                          const dos::FileStamp& stamp) {
-  if (!findRecord(area, name, stamp, run.found))
+  if (!findRecord(area, name, stamp, textGrowthLimit, run.found))
     return;
+  run.foundTextLimit = textGrowthLimit;
   formatRecord(run.found, run.laidOut);
   appendRecord(run, area, runner, run.laidOut);
 }

@@ -40,7 +40,7 @@ void printName(const Options& options, Run& run, const std::string& name) {
 // Whether the file's time on disk is no longer the one read before its
 // steps (an archiver rewrote it).
 bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
-  const Result<dos::FileStamp> now = dos::getFileTime(file);
+  const Result<dos::FileStamp> now = dos::getHostFileTime(file);
   return !now || now->hostSeconds != asRead.hostSeconds || now->hostNanos != asRead.hostNanos;
 }
 
@@ -50,14 +50,22 @@ bool timeChanged(const dos::Exact& file, const dos::FileStamp& asRead) {
 // or that had no record (or only --no-description's placeholder) and so had
 // no work done, keeps its old stamp, so
 // that the next pass takes it again. A file nothing changed is not touched
-// at all.
+// at all. The stamp's DOS words are worked out only for the steps that use
+// them: the mark's test, the records -d and --no-description make, -u's
+// date (and a FILES.BBS-form record's date, when it is found).
 void processOneFile(const Options& options, Run& run, Area& area, StepRunner& runner,
                     const std::string& name, const std::optional<Mark>& mark) {
   ++area.summary.taken;
   // The name is the directory's own: never a path, never another file
   // under other letter case.
   const dos::Exact found(name);
-  const Result<dos::FileStamp> read = dos::getFileTime(found);
+  const bool wordsUsed =
+      mark || options.optDescribe || options.optNoDescription || options.optUpdate;
+  Result<dos::FileStamp> read = dos::getHostFileTime(found);
+  if (read && wordsUsed) {
+    if (const Status converted = dos::withDosWords(*read); !converted)
+      read = failure(converted.reason());
+  }
   if (!read) {
     printName(options, run, name);
     run.fail("cannot read the time stamp of " + name + "; file skipped");

@@ -67,7 +67,7 @@ void addNamesOfArea(const Pass& pass, const Area& area, NamesPresent& present) {
 void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
                   const std::string& label) {
   if (!area.store.isLoaded())
-    area.store.load();
+    area.store.load(TextEncoding::Legacy, &area.descriptionsInOtherCase);
   std::vector<std::string> names;
   const auto gone = [&](std::string_view name) {
     const std::string entryName(name);

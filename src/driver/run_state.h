@@ -43,7 +43,7 @@ struct RunServices {
   // The first stop signal noted, or 0.
   std::function<int()> stopSignal = dos::pendingStopSignal;
   // The journal of the work directory in hand (see dos::Journal).
-  std::function<Result<dos::Journal>()> openJournal = dos::Journal::ofCurrentDirectory;
+  std::function<Result<dos::Journal>()> openJournal = dos::Journal::openerForRun();
   // The journal of another folder the run writes a file in (the shared
   // list's, the catalogue's).
   std::function<Result<dos::Journal>(const dos::HeldFolder&)> openFolderJournal =
@@ -132,6 +132,7 @@ struct Run {
   // The file in hand's record as read and as laid out, their strings used
   // again from file to file.
   Record found;
+  std::size_t foundTextLimit = 0;  // its text's limit as read from the list; 0: not from it
   FormattedRecord laidOut;
   // --long: the record read again with all of its text; -t: the record
   // laid out in the -t file's encoding where the list's differs.
@@ -171,6 +172,9 @@ struct Area {
   // recorded outside it (a real run, where the journal can be kept).
   std::optional<dos::Journal> journal;
   DescriptionStore store;
+  // The names equal to descript.ion but for letter case that the area's
+  // directory search found, for the store to choose from.
+  std::vector<std::string> descriptionsInOtherCase;
   bool storeChanged = false;  // a descript.ion entry was set or refused
   ArchiveCommenter commenter;
   RunSummary summary;

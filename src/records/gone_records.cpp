@@ -92,6 +92,11 @@ void NamesPresent::add(const std::vector<std::string>& names) {
     add(name);
 }
 
+void NamesPresent::add(NamesPresent&& other) {
+  byKey_.merge(other.byKey_);
+  byName_.merge(other.byName_);
+}
+
 bool NamesPresent::findsNameFor(std::string_view text) const {
   const ListLine line = listLineAt(text, 0);
   const std::string_view key = keyOf(line);

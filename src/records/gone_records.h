@@ -18,6 +18,8 @@ class NamesPresent {
  public:
   void add(const std::string& name);
   void add(const std::vector<std::string>& names);
+  // Takes in all of `other`'s names, which it moves rather than copies.
+  void add(NamesPresent&& other);
   // Whether the line, a record's first line as read, is the record of one
   // of the names.
   bool findsNameFor(std::string_view line) const;

@@ -2,6 +2,7 @@
 // columns on the first line, the rest wrapped at 78 behind a bar.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ FormattedRecord formatRecord(const Record& record);
 // How much of a record is laid out: all of it, or its first line alone for
 // a run that uses nothing else (descript.ion's entry).
 enum class LayoutExtent { WholeRecord, FirstLine };
+// The first line holds at most 78 columns, and where it is cut the layout
+// looks at the byte behind the blank there: a record whose text is read to
+// this many bytes (`FirstLineRule::textLimit`) lays out the same first line
+// as with all of its text.
+constexpr std::size_t firstLineTextLimit = 80;
 // The same into a record laid out before, whose strings are used again.
 void formatRecord(const Record& record, FormattedRecord& into,
                   LayoutExtent extent = LayoutExtent::WholeRecord);

@@ -136,9 +136,10 @@ std::size_t appendWithSpace(std::string& text, std::string_view line, std::size_
 // where the record ends. The text is normalized again each time a line
 // follows and cut at the upload markers each time one is added, but only
 // where it changed: what was normalized and searched before is a fixed
-// point of both.
+// point of both. Once a line found the text at its limit, no later line
+// changes it: unless the record's end is wanted, the fold stops there.
 std::size_t foldContinuation(std::string_view list, std::size_t next, std::string& text,
-                             std::size_t textLimit) {
+                             std::size_t textLimit, bool wantEnd) {
   bool normalized = false;   // the first line's part has been normalized
   std::size_t settled = 0;   // text[0, settled) is normalized, the rest a line
   bool searchedAll = false;  // no marker stands before `settled`
@@ -168,6 +169,8 @@ std::size_t foldContinuation(std::string_view list, std::size_t next, std::strin
     cutAtMarker(text, "Upload", from);
     cutAtMarker(text, "Upl:", from);
     searchedAll = true;
+    if (settled >= textLimit && !wantEnd)
+      return next;
   }
   return next;
 }
@@ -257,7 +260,8 @@ void readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule
     into.date.assign(word.substr(0, dateLength));
   }
   into.text.assign(line);
-  const std::size_t after = foldContinuation(text, first.next, into.text, rule.textLimit);
+  const std::size_t after =
+      foldContinuation(text, first.next, into.text, rule.textLimit, end != nullptr);
   if (end != nullptr)
     *end = after;
 }

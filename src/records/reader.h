@@ -53,7 +53,8 @@ struct FirstLineRule {
 bool inFilesBbsForm(std::string_view firstLine);
 
 // Reads the record whose first line begins at `at`. When `end` is given, it
-// receives where the record's last line ends.
+// receives where the record's last line ends; without it, the lines past the
+// text's limit are not read at all.
 Record readRecord(std::string_view text, std::size_t at, const FirstLineRule& rule = {},
                   std::size_t* end = nullptr);
 // The same into a record read before, whose strings are used again.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/layout.h"
 #include "records/reader.h"
 #include "records/test_files.h"
 #include "util/text_stream.h"
@@ -133,6 +134,44 @@ TEST(RecordReader, TextStopsGrowingAndTheRecordEndsBeforeTheNextOne) {
   EXPECT_GE(record.text.size(), 1500u);
   EXPECT_LE(record.text.size(), 1699u);
   EXPECT_EQ(list.substr(end), "NEXT 2 d next\n");
+}
+
+// A record read only as far as its first line uses lays out the same first
+// line as the whole record: markers, bars, tabs and bytes from 0x80 up
+// around the cut, and text that runs out before the limit.
+TEST(RecordReader, ATextReadForTheFirstLineLaysItOutAsTheWholeOne) {
+  const std::string more = "   | and the rest of the record that the first line never shows\n";
+  const std::vector<std::string> lists = {
+      "A.ZIP 1 03-15-91 short\n",
+      "A.ZIP 1 03-15-91 short\n   | second line\n" + more,
+      "A.ZIP 1 03-15-91 " + std::string(120, 'w') + "\n" + more,
+      "A.ZIP 1 03-15-91 A first line Upload that a marker cuts short\n" + more,
+      "A.ZIP 1 03-15-91 forty-five bytes of text, give or take a few\n"
+      "   |\tUpload by the sysop, cut at once\n" +
+          more,
+      "A.ZIP 1 03-15-91 words\n   |\t\tafter   tabs   and   blanks    here\n" + more + more,
+      "A.ZIP 1 03-15-91 text that ends just where the line is cut, and "
+      "then\n   | \xc3\xa9t\xc3\xa9 begins the next word\n" +
+          more,
+      "A.ZIP 1 03-15-91 x\n   |\n   | \xe9 a bar and a high byte end the fold\n" + more,
+      "\"A LONG NAME WITH BLANKS IN IT.ZIP\" 1 03-15-91 text\n   | more text here\n" + more,
+  };
+  for (const std::string& list : lists) {
+    FirstLineRule whole;
+    FirstLineRule firstLine;
+    firstLine.textLimit = firstLineTextLimit;
+    FormattedRecord expected;
+    FormattedRecord got;
+    formatRecord(readRecord(list, 0, whole), expected, LayoutExtent::FirstLine);
+    formatRecord(readRecord(list, 0, firstLine), got, LayoutExtent::FirstLine);
+    EXPECT_EQ(got.lines, expected.lines) << list;
+    // The end, where it is asked for, is the whole record's all the same.
+    std::size_t wholeEnd = 0;
+    std::size_t end = 0;
+    readRecord(list, 0, whole, &wholeEnd);
+    readRecord(list, 0, firstLine, &end);
+    EXPECT_EQ(end, wholeEnd) << list;
+  }
 }
 
 TEST(RecordReader, LongestContinuationLinesStayWithinLimit) {

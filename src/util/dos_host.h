@@ -230,6 +230,8 @@ bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local)
 // The stamp of a file last changed at `modified`; fails when the host cannot
 // give its local time.
 Result<FileStamp> stampAt(const HostTime& modified);
+// The stamp of a file last changed at `modified`, its words pending.
+FileStamp hostStampAt(const HostTime& modified);
 // Why a step on a file did not happen, alike on every host: its stamp,
 // size, bytes or attributes not read or set; a file of the run's own not
 // made, or no longer the one made.

@@ -18,9 +18,20 @@
 
 namespace dos {
 
+// One pass over the name: it is asked of every file the run takes, often
+// more than once.
 bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos &&
-         name.find_first_of(nameSplitters()) == std::string::npos;
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  const std::string_view splitters = nameSplitters();
+  for (const char c : name) {
+    if (c == '\0')
+      return false;
+    for (const char splitter : splitters)
+      if (c == splitter)
+        return false;
+  }
+  return true;
 }
 
 bool startsWithDrive(const std::string& path) {
@@ -369,9 +380,13 @@ bool isTerminal(ConsoleStream stream) {
 // The run's own names
 
 FileInAnyCase fileInAnyCase(const std::string& name) {
+  return fileInAnyCase(name, namesInOtherCase(name));
+}
+
+FileInAnyCase fileInAnyCase(const std::string& name, std::vector<std::string> inOtherCase) {
   FileInAnyCase chosen;
   chosen.name = name;
-  chosen.leftAlone = namesInOtherCase(name);
+  chosen.leftAlone = std::move(inOtherCase);
   chosen.exists = entryKind(Exact(name)) != EntryKind::Missing;
   if (chosen.exists || chosen.leftAlone.size() != 1)
     return chosen;

@@ -354,6 +354,25 @@ TEST_F(DirectorySearch, FilesHiddenByAttributeAreLeftOut) {
   EXPECT_EQ(dos::findFiles("*.*"), std::vector<std::string>{"SHOWN.ZIP"});
 }
 
+// One reading serves every search of the area: a file made after it is not
+// in it, and the names in other letter case come from the same entries,
+// hidden ones included.
+TEST_F(DirectorySearch, AListingIsSearchedAsReadAndFindsNamesInOtherCase) {
+  for (const char* name : {"A.ZIP", "descript.ion", "DESCRIPT.ION", "Descript.Ion"})
+    writeBytes(name, "x");
+  static_cast<void>(dos::setAttributes(dos::Exact("Descript.Ion"), dos::attrHidden));
+  const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+  makeFile("B.ZIP");
+  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string>{"A.ZIP"});
+  EXPECT_TRUE(listing.findFiles("sub\\*.ZIP").empty());
+  if (dos::namesIgnoreCase())
+    EXPECT_TRUE(listing.namesInOtherCase("descript.ion").empty());
+  else
+    EXPECT_EQ(listing.namesInOtherCase("descript.ion"),
+              (std::vector<std::string>{"DESCRIPT.ION", "Descript.Ion"}));
+  EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+}
+
 // ---------------------------------------------------------------------------
 // Time stamps
 
@@ -413,6 +432,32 @@ TEST_F(TimeStamps, WritingBackTheWordsReadRestoresTheExactTime) {
   ASSERT_NE(test_host::modifiedTime("FILE.ZIP"), original_);
   ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp));
   EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
+}
+
+// A stamp read without its words gets the same words on demand, and sets
+// the exact time read as long as they were never worked out.
+TEST_F(TimeStamps, TheHostTimeAloneGetsItsWordsOnDemandAndRestoresTheExactTime) {
+  const Result<dos::FileStamp> full = dos::getFileTime(dos::Exact("FILE.ZIP"));
+  ASSERT_TRUE(full);
+  Result<dos::FileStamp> hostOnly = dos::getHostFileTime(dos::Exact("FILE.ZIP"));
+  ASSERT_TRUE(hostOnly);
+  EXPECT_TRUE(hostOnly->wordsPending);
+  EXPECT_EQ(hostOnly->hostSeconds, full->hostSeconds);
+  EXPECT_EQ(hostOnly->hostNanos, full->hostNanos);
+
+  writeBytes("FILE.ZIP", "rewritten by the archiver");
+  ASSERT_TRUE(dos::setFileTime(dos::Exact("FILE.ZIP"), *hostOnly));
+  EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_);
+
+  ASSERT_TRUE(dos::withDosWords(*hostOnly));
+  EXPECT_FALSE(hostOnly->wordsPending);
+  EXPECT_EQ(hostOnly->time, full->time);
+  EXPECT_EQ(hostOnly->date, full->date);
+  EXPECT_EQ(hostOnly->readDate, full->readDate);
+
+  EXPECT_FALSE(dos::getHostFileTime(dos::Exact("MISSING.ZIP")));
+  fs::create_directory("DIR.ZIP");
+  EXPECT_FALSE(dos::getHostFileTime(dos::Exact("DIR.ZIP")));
 }
 
 TEST_F(TimeStamps, AMarkSetsTheTimeOfDayAndKeepsTheDate) {

@@ -58,10 +58,29 @@ Result<FileStamp> stampAt(const HostTime& modified) {
   return stamp;
 }
 
+FileStamp hostStampAt(const HostTime& modified) {
+  FileStamp stamp;
+  stamp.hostSeconds = modified.seconds;
+  stamp.hostNanos = modified.nanos;
+  stamp.wordsPending = true;
+  return stamp;
+}
+
+Status withDosWords(FileStamp& stamp) {
+  if (!stamp.wordsPending)
+    return success();
+  Result<FileStamp> converted = stampAt(HostTime{stamp.hostSeconds, stamp.hostNanos});
+  if (!converted)
+    return failure(converted.reason());
+  stamp = converted.take();
+  return success();
+}
+
 // A date word of 0 is never read from a file: such a stamp holds no host
 // time to restore.
 std::optional<HostTime> timeToSet(const FileStamp& stamp) {
-  if (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0)
+  if (stamp.wordsPending ||
+      (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0))
     return HostTime{stamp.hostSeconds, stamp.hostNanos};
   CalendarTime local;
   if (!unpackDosWords(stamp.time, stamp.date, local))

@@ -15,8 +15,8 @@ void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
     name.pop_back();
 }
 
-bool matchHalf(const std::string& pattern, const std::string& half) {
-  std::string::size_type at = 0;
+bool matchHalf(std::string_view pattern, std::string_view half) {
+  std::string_view::size_type at = 0;
   for (const char p : pattern) {
     if (p == '*')
       return true;
@@ -34,10 +34,10 @@ bool matchHalf(const std::string& pattern, const std::string& half) {
 
 }  // namespace
 
-bool matchWildcard(const std::string& pattern, const std::string& name) {
+bool matchWildcard(std::string_view pattern, std::string_view name) {
   std::string patternName, patternExt, fileName, fileExt;
-  splitAtLastDot(pattern, patternName, patternExt);
-  splitAtLastDot(name, fileName, fileExt);
+  splitAtLastDot(std::string(pattern), patternName, patternExt);
+  splitAtLastDot(std::string(name), fileName, fileExt);
   return matchHalf(patternName, fileName) && matchHalf(patternExt, fileExt);
 }
 

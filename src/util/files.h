@@ -35,6 +35,9 @@ struct FileStamp {
   std::uint16_t readDate = 0;
   std::int64_t hostSeconds = 0;
   std::int64_t hostNanos = 0;
+  // The words are yet to be worked out from the host time (see
+  // getHostFileTime); until then they are 0.
+  bool wordsPending = false;
 };
 
 // MM-DD-YY of a DOS date word, as a list's records give a date.
@@ -45,6 +48,12 @@ std::string dosDateText(std::uint16_t date);
 // written.
 Result<FileStamp> getFileTime(const std::string& path);
 Result<FileStamp> getFileTime(const Exact& name);
+// The same with the host time alone: the local time the DOS words need is
+// not free, and most steps never look at them. `withDosWords` works them out
+// where a step does; a stamp without them sets the exact time read.
+Result<FileStamp> getHostFileTime(const Exact& name);
+// Fails when the host cannot give the local time of the stamp's host time.
+Status withDosWords(FileStamp& stamp);
 // setftime: fails when the time cannot be set, or when the words hold no
 // time the host can represent (then the file is left as it was).
 Status setFileTime(const Exact& name, const FileStamp& stamp);
@@ -113,6 +122,9 @@ struct FileInAnyCase {
   bool leftAloneAsAnothersFile = false;  // the only one, refused as a stranger's
 };
 FileInAnyCase fileInAnyCase(const std::string& name);
+// The same among `inOtherCase`, the names of the directory equal to `name`
+// but for letter case (DirectoryListing::namesInOtherCase).
+FileInAnyCase fileInAnyCase(const std::string& name, std::vector<std::string> inOtherCase);
 
 // A name of the run's own making: the prefix and random letters, which a
 // stranger cannot foresee (the file is still made exclusively).

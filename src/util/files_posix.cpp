@@ -170,6 +170,13 @@ WriteSome writerOf(int fd) {
   };
 }
 
+Result<FileStamp> getHostFileTime(const Exact& name) {
+  struct stat info;
+  if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))
+    return stampUnread;
+  return hostStampAt(HostTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec});
+}
+
 Result<FileStamp> getFileTime(const Exact& name) {
   struct stat info;
   if (!lstatEntry(name, info) || !S_ISREG(info.st_mode))

@@ -106,12 +106,24 @@ Failure makeFailure(DWORD error) {
   }
 }
 
+bool modifiedTimeOf(const std::string& name, FILETIME& modified) {
+  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
+  return file.isOpen() && ::GetFileTime(file.get(), nullptr, nullptr, &modified);
+}
+
 }  // namespace
 
 Result<FileStamp> getFileTime(const Exact& name) {
   if (!isRegularEntry(name))
     return stampUnread;
   return getFileTime(name.name);
+}
+
+Result<FileStamp> getHostFileTime(const Exact& name) {
+  FILETIME modified;
+  if (!isRegularEntry(name) || !modifiedTimeOf(name.name, modified))
+    return stampUnread;
+  return hostStampAt(hostTimeOf(modified));
 }
 
 Status setFileTime(const Exact& name, const FileStamp& stamp) {
@@ -231,9 +243,8 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
 }
 
 Result<FileStamp> getFileTime(const std::string& name) {
-  Handle file(openForAttributes(name, FILE_READ_ATTRIBUTES));
   FILETIME modified;
-  if (!file.isOpen() || !::GetFileTime(file.get(), nullptr, nullptr, &modified))
+  if (!modifiedTimeOf(name, modified))
     return stampUnread;
   return stampAt(hostTimeOf(modified));
 }

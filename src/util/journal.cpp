@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +140,22 @@ Result<Journal> Journal::ofCurrentDirectory() {
   if (!directory)
     return failure(directory.reason());
   return ofCurrentDirectoryIn(*directory);
+}
+
+std::function<Result<Journal>()> Journal::openerForRun() {
+  auto directory = std::make_shared<std::optional<std::string>>();
+  return [directory]() -> Result<Journal> {
+    if (*directory) {
+      Result<Journal> journal = ofCurrentDirectoryIn(**directory);
+      if (journal)
+        return journal;
+    }
+    const Result<std::string> made = stateDirectory();
+    if (!made)
+      return failure(made.reason());
+    *directory = *made;
+    return ofCurrentDirectoryIn(*made);
+  };
 }
 
 Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {

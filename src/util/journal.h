@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +35,10 @@ class Journal {
   static Result<Journal> ofCurrentDirectory();
   // The same, kept in another directory than the user's state directory.
   static Result<Journal> ofCurrentDirectoryIn(const std::string& directory);
+  // ofCurrentDirectory for the areas of one run: the state directory is
+  // made at the first call and only taken from then on (made again only
+  // where a journal cannot be opened in it).
+  static std::function<Result<Journal>()> openerForRun();
   // The journal of a folder the run holds other than the work directory
   // (the list that the areas of -r share, the -t file's folder): its files
   // are recorded, and removed, relative to that folder. It is the journal

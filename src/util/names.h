@@ -4,7 +4,9 @@
 // names are bytes in the DOS code page, never transcoded.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,7 +41,7 @@ bool sameFile(const std::string& a, const std::string& b);
 // DOS findfirst matching: name and extension (split at the last dot) are
 // compared separately, letter case ignored; '?' matches one character, or
 // none at the end of its half; '*' matches the rest of its half.
-bool matchWildcard(const std::string& pattern, const std::string& name);
+bool matchWildcard(std::string_view pattern, std::string_view name);
 
 // findfirst/findnext with search attribute 0 in the current directory: the
 // ordinary files (no directories, links, hidden or system files) whose names
@@ -51,6 +53,38 @@ std::vector<std::string> findFiles(const std::string& wildcard);
 // and system ones too ("." and ".." left out), in byte-wise order: what a
 // record's name may find there.
 std::vector<std::string> entryNames();
+
+// The current directory read once, every entry of it (hidden names, links
+// and folders too), for all the searches of one area: the files to take,
+// the run's own files among them, and descript.ion under other letter case.
+class DirectoryListing {
+ public:
+  // The entries there now; none when the directory cannot be read.
+  static DirectoryListing ofCurrent();
+
+  // findFiles over these entries.
+  std::vector<std::string> findFiles(const std::string& wildcard) const;
+  // namesInOtherCase over these entries.
+  std::vector<std::string> namesInOtherCase(const std::string& name) const;
+
+ private:
+  struct Entry {
+    std::uint32_t offset = 0;  // of its name in names_
+    std::uint16_t length = 0;
+    std::uint8_t hostKind = 0;  // what the host's search told of it
+  };
+  void add(std::string_view name, std::uint8_t hostKind);
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(names_).substr(entry.offset, entry.length);
+  }
+  // The host's own: an ordinary file (no folder, link, hidden or system
+  // file), as findFiles takes them.
+  bool isOrdinaryFile(const Entry& entry) const;
+
+  std::string names_;  // the names one after the other
+  std::vector<Entry> entries_;
+  bool onFat_ = false;  // where the file system keeps the DOS attributes itself
+};
 
 // ---------------------------------------------------------------------------
 // Exact names
@@ -88,6 +122,11 @@ EntryKind entryKind(const std::string& path);
 // order. None where names ignore case (Windows): there every spelling names
 // the one file.
 std::vector<std::string> namesInOtherCase(const std::string& name);
+
+// Whether a wildcard names a place of its own (a directory part, or a drive
+// on a host with drives): it then finds nothing, since the names found are
+// opened bare in the current directory.
+bool wildcardHasPlace(const std::string& wildcard);
 
 // ---------------------------------------------------------------------------
 // Drives and the current directory

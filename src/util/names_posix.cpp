@@ -114,15 +114,6 @@ EntryKind kindOf(const struct stat& info) {
   return EntryKind::Other;
 }
 
-// A regular file, not a link: told by the entry itself where the file
-// system says, else by lstat.
-bool isRegularEntry(const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN)
-    return entry.d_type == DT_REG;
-  struct stat info;
-  return ::lstat(entry.d_name, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 bool existsExactly(const std::string& path) {
@@ -220,28 +211,31 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::vector<std::string> findFiles(const std::string& wildcard) {
-  std::vector<std::string> names;
-  // Names are found in the current directory only; a wildcard with a
-  // directory part would name files that are then opened in another place.
-  if (std::any_of(wildcard.begin(), wildcard.end(), isPathSeparator))
-    return names;
+bool wildcardHasPlace(const std::string& wildcard) {
+  return std::any_of(wildcard.begin(), wildcard.end(), isPathSeparator);
+}
+
+// The entry's type as the directory gave it (DT_UNKNOWN where the file
+// system does not say).
+DirectoryListing DirectoryListing::ofCurrent() {
+  DirectoryListing listing;
   DirHandle dir(".");
   if (dir.get() == nullptr)
-    return names;
-  const bool onFat = isFatFileSystem(".");
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.' || !matchWildcard(wildcard, name))
-      continue;
-    if (!isRegularEntry(*entry))
-      continue;
-    if ((attributesOf(name, onFat) & (attrHidden | attrSystem)) != 0)
-      continue;
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+    return listing;
+  listing.onFat_ = isFatFileSystem(".");
+  while (const dirent* entry = ::readdir(dir.get()))
+    listing.add(entry->d_name, static_cast<std::uint8_t>(entry->d_type));
+  return listing;
+}
+
+// Names that begin with a dot are hidden here.
+bool DirectoryListing::isOrdinaryFile(const Entry& entry) const {
+  const std::string name(nameOf(entry));
+  if (name.empty() || name[0] == '.')
+    return false;
+  if (entry.hostKind != DT_UNKNOWN ? entry.hostKind != DT_REG : !isRegularEntry(Exact(name)))
+    return false;
+  return (attributesOf(name, onFat_) & (attrHidden | attrSystem)) == 0;
 }
 
 std::vector<std::string> entryNames() {
@@ -279,22 +273,6 @@ Status changeDir(const std::string& path) {
   if (::chdir(hostPath(path).c_str()) != 0)
     return failure(std::strerror(errno));
   return success();
-}
-
-std::vector<std::string> namesInOtherCase(const std::string& name) {
-  std::vector<std::string> found;
-  DirHandle dir(".");
-  if (dir.get() == nullptr)
-    return found;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (std::strlen(entry->d_name) != name.size())
-      continue;
-    const std::string other = entry->d_name;
-    if (other != name && equalsIgnoringAsciiCase(other, name))
-      found.push_back(other);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 }  // namespace dos

@@ -299,26 +299,28 @@ bool sameFile(const std::string& a, const std::string& b) {
 // ---------------------------------------------------------------------------
 // Directory search
 
-std::vector<std::string> findFiles(const std::string& wildcard) {
-  std::vector<std::string> names;
-  // Names are found in the current directory only; a wildcard with a
-  // directory part or a drive would name files that are then opened in
-  // another place.
-  if (wildcard.find_first_of("\\/:") != std::string::npos)
-    return names;
+bool wildcardHasPlace(const std::string& wildcard) {
+  return wildcard.find_first_of("\\/:") != std::string::npos;
+}
+
+// Whether the entry is an ordinary file, as its attributes say. A name the
+// code page cannot hold is left out (a usable short name taken instead).
+DirectoryListing DirectoryListing::ofCurrent() {
+  DirectoryListing listing;
   WIN32_FIND_DATAW entry;
   FindHandle search(L"*", entry);
   if (!search.isOpen())
-    return names;
+    return listing;
   do {
-    if (!isOrdinaryFile(entry.dwFileAttributes))
-      continue;
     const std::string name = usableName(entry);
-    if (!name.empty() && matchWildcard(wildcard, name))
-      names.push_back(name);
+    if (!name.empty())
+      listing.add(name, dos::isOrdinaryFile(entry.dwFileAttributes) ? 1 : 0);
   } while (search.next(entry));
-  std::sort(names.begin(), names.end());
-  return names;
+  return listing;
+}
+
+bool DirectoryListing::isOrdinaryFile(const Entry& entry) const {
+  return entry.hostKind != 0;
 }
 
 std::vector<std::string> entryNames() {
@@ -353,12 +355,6 @@ Status changeDir(const std::string& path) {
   if (!drives().change(path))
     return failure("no such directory");
   return success();
-}
-
-// Names ignore case here, so every spelling is the one file and there is
-// nothing to choose.
-std::vector<std::string> namesInOtherCase(const std::string&) {
-  return {};
 }
 
 }  // namespace dos

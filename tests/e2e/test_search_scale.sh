@@ -94,6 +94,31 @@ else
   grep -q '^C.ZIP' LIST || fail "-d appended no record"
 fi
 
+begin "-4 reads the area's directory once for its files and once for the files gone, and -r makes the journal's folders once a run"
+if ! command -v strace > /dev/null; then
+  echo "    skipped: strace is not installed"
+else
+  mkdir -p dl/a dl/b dl/c
+  put dl/A.ZIP x
+  printf '%s\r\n' 'A.ZIP 1 4-5-93 first' > LIST
+  strace -f -qq -e trace=openat -o .trace "$LABELIST_BIN" "$AREA/LIST" dl/ -4 > .stdout 2> .stderr
+  # opendir opens its directory non-blocking: once for the files, their
+  # own files among them and descript.ion in other letter case, and once
+  # after the loop for the records and entries of files gone meanwhile.
+  reads=$(grep -c 'O_NONBLOCK|O_CLOEXEC|O_DIRECTORY' .trace || true)
+  [ "$reads" -eq 2 ] || fail "the directory was read $reads times"
+  grep -q '^A.ZIP' dl/descript.ion || fail "descript.ion has no entry"
+  for area in dl/a dl/b dl/c; do
+    put $area/X.ZIP x
+    printf '%s\r\n' 'X.ZIP 1 4-5-93 x' > $area/FILES.BBS
+  done
+  strace -f -qq -e trace=mkdir,mkdirat -o .trace "$LABELIST_BIN" FILES.BBS dl -r -4 > .stdout 2> .stderr
+  # The state directory's path from / down, made once for the four areas.
+  made=$(grep -c "\"$XDG_STATE_HOME" .trace || true)
+  [ "$made" -le 2 ] || fail "the journal's folders were made $made times"
+  [ -d "$XDG_STATE_HOME/labelist" ] || fail "no state directory"
+fi
+
 begin "a relative list is the start directory's, also once the work directory is current"
 mkdir dl
 put dl/A.ZIP x
