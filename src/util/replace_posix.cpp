@@ -4,6 +4,7 @@
 // given them.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -27,6 +28,24 @@ FileIdentity identityFrom(const struct stat& info) {
   constexpr std::int64_t nanosPerSecond = 1000000000;
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
+
+std::optional<std::int64_t> birthTimeAt(int at, const std::string& name,
+                                        const FileIdentity& identity) {
+  struct statx info {};
+  if (::statx(at, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BTIME | STATX_INO | STATX_CTIME, &info) != 0 ||
+      (info.stx_mask & (STATX_BTIME | STATX_INO | STATX_CTIME)) !=
+          (STATX_BTIME | STATX_INO | STATX_CTIME))
+    return std::nullopt;
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  const FileIdentity now{
+      static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+      static_cast<std::uint64_t>(info.stx_ino),
+      static_cast<std::int64_t>(info.stx_ctime.tv_sec) * nanosPerSecond + info.stx_ctime.tv_nsec};
+  if (now != identity)
+    return std::nullopt;
+  return static_cast<std::int64_t>(info.stx_btime.tv_sec) * nanosPerSecond + info.stx_btime.tv_nsec;
 }
 
 namespace {
