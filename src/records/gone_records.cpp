@@ -157,12 +157,20 @@ std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& 
   std::deque<std::string> owned;
   const std::vector<RawLine> lines = linesOf(bytes, owned);
   for (std::size_t i = 0; i < lines.size();) {
-    const ListLine first = listLineAt(lines[i].text, 0);
-    const std::string_view key = keyOf(first);
+    const std::string_view text = lines[i].text;
+    // A line that begins with a blank or a control character begins no
+    // record: it is passed without being read as one.
+    const bool mayBegin = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x21;
+    const ListLine first = mayBegin ? listLineAt(text, 0) : ListLine{};
+    const std::string_view key = mayBegin ? keyOf(first) : std::string_view();
+    if (key.empty()) {
+      ++i;
+      continue;
+    }
     std::size_t next = i + 1;
     while (next < lines.size() && continuesRecord(lines[next].text))
       ++next;
-    if (!key.empty() && !present.findsNameFor(first) && wanted(nameOfRecord(key))) {
+    if (!present.findsNameFor(first) && wanted(nameOfRecord(key))) {
       GoneRecord record;
       record.name = nameOfRecord(key);
       record.begin = lines[i].begin;
@@ -171,7 +179,7 @@ std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& 
         record.lines.emplace_back(lines[line].text);
       gone.push_back(std::move(record));
     }
-    i = key.empty() ? i + 1 : next;
+    i = next;
   }
   return gone;
 }
