@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool readable = read.ok();
   require(listPak(archive, "FUZZ.PAK").ok() == readable,
           "the listing takes exactly what the reader takes");
-  require(pakFormat().check(archive).ok() == readable,
+  require(pakFormat().check(BytesSource(archive)).ok() == readable,
           "the check takes exactly what the reader takes");
 
   const Result<Bytes> edited = setPakRemark(archive, remark);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool readable = read.ok();
   require(listZip(archive, "FUZZ.ZIP").ok() == readable,
           "the listing takes exactly what the reader takes");
-  require(zipFormat().check(archive).ok() == readable,
+  require(zipFormat().check(BytesSource(archive)).ok() == readable,
           "the check takes exactly what the reader takes");
 
   const Result<Bytes> edited = setZipComment(archive, comment);

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the listing takes exactly what the reader takes");
 
   const Result<Bytes> edited = setZooComment(archive, comment);
-  const bool checked = zooFormat().check(archive).ok();
+  const bool checked = zooFormat().check(BytesSource(archive)).ok();
   require(!checked || readable, "the check takes only what the reader takes");
   require(checked || !edited.ok(), "the writer takes only what the check takes");
   require(!checked || comment.size() > kZooMaxComment || edited.ok(),

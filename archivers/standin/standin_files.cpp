@@ -98,6 +98,9 @@ std::string readFile(const std::string& path, Bytes& content) {
   OpenArchive file;
   if (Status opened = file.open(path, false); !opened)
     return opened.reason();
-  content = file.content();
+  Result<Bytes> read = file.content();
+  if (!read)
+    return read.reason();
+  content = std::move(*read);
   return "";
 }

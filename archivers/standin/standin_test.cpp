@@ -35,7 +35,7 @@ TEST_F(InTempDir, RewriteReplacesTheArchiveAndLeavesNoTemporaryBehind) {
   {
     OpenArchive archive;
     ASSERT_TRUE(archive.open(at("A.ZIP"), true));
-    EXPECT_EQ(toString(archive.content()), "old");
+    EXPECT_EQ(toString(*archive.content()), "old");
     ASSERT_TRUE(archive.rewrite(toBytes("new content")));
   }
   Bytes content;

@@ -7,8 +7,6 @@
 #include "util/names.h"
 #include "util/text.h"
 
-const char* const kDescriptionNames[3] = {"FILE_ID.DIZ", "DESC.SDI", "FILE_ID.ANS"};
-
 MemberKind memberKindOf(std::string_view archive) {
   if (archive.size() >= 4 && archive.substr(0, 2) == "PK" &&
       (archive.substr(2, 2) == "\x03\x04" || archive.substr(2, 2) == "\x05\x06"))

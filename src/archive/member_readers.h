@@ -33,7 +33,7 @@ struct MemberRead {
 };
 
 // The names of the description members, in the order they are taken.
-extern const char* const kDescriptionNames[3];
+inline constexpr const char* kDescriptionNames[3] = {"FILE_ID.DIZ", "DESC.SDI", "FILE_ID.ANS"};
 
 // Of the member names listed, the indexes of the description members as
 // MemberRead::members holds them: a name with a directory part is not at

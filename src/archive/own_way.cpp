@@ -192,11 +192,11 @@ std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const s
   OpenArchive archive;
   if (!archive.open(name, false))
     return std::nullopt;
-  const Result<Bytes> made =
-      kind.format->withComment(archive.content(), kind.format->commentFromInput(toBytes(comment)));
+  const Result<CommentedArchive> made =
+      kind.format->withComment(archive, kind.format->commentFromInput(toBytes(comment)));
   if (!made)
     return std::nullopt;
-  return made->size();
+  return made->kept + made->tail.size();
 }
 
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,

@@ -68,8 +68,9 @@ const std::vector<sample_archives::Member> hostileMembers = {{"\x1a", "z"}, {"A\
 
 // The stand-in's own result for the kind.
 Bytes standInResult(const Kind& kind) {
-  return *kind.format->withComment(kind.archive,
-                                   kind.format->commentFromInput(toBytes(kind.input)));
+  return applied(kind.archive,
+                 *kind.format->withComment(BytesSource(kind.archive),
+                                           kind.format->commentFromInput(toBytes(kind.input))));
 }
 
 using OwnWay = scratch_test::ScratchDirTest;

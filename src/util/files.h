@@ -93,6 +93,9 @@ Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
                                  const NewFileNote& note = {});
 // What the regular file of that exact name is; none for anything else.
 std::optional<FileIdentity> identityOf(const Exact& name);
+// When the regular file of that name and identity was made, where the host
+// keeps a time that no change of the file moves; none elsewhere.
+std::optional<std::int64_t> birthTimeOf(const Exact& name, const FileIdentity& identity);
 // Removes the file while it is still the one of that identity; a name
 // taken by another file since is left alone. Succeeds when the file is
 // gone (or was gone already).

@@ -241,6 +241,12 @@ std::optional<FileIdentity> identityOf(const Exact& name) {
   return identityFrom(info);
 }
 
+std::optional<std::int64_t> birthTimeOf(const Exact& name, const FileIdentity& identity) {
+  if (!isEntryName(name.name))
+    return std::nullopt;
+  return birthTimeAt(AT_FDCWD, name.name, identity);
+}
+
 Status removeIfSame(const Exact& name, const FileIdentity& identity) {
   struct stat info;
   if (!isEntryName(name.name))

@@ -183,6 +183,11 @@ Result<FileIdentity> makeOwnFile(const Exact& name, const std::string& bytes,
   return *made;
 }
 
+// The creation time is any program's to set: no witness of the file made.
+std::optional<std::int64_t> birthTimeOf(const Exact&, const FileIdentity&) {
+  return std::nullopt;
+}
+
 std::optional<FileIdentity> identityOf(const Exact& name) {
   if (!isEntryName(name.name))
     return std::nullopt;

@@ -91,6 +91,9 @@ bool sameFile(const FileInFolder& a, const FileInFolder& b);
 // What the regular file is now (its device, inode and change time), its
 // name never taken through a link; none for anything else.
 std::optional<FileIdentity> identityOf(const FileInFolder& file);
+// When the regular file of that identity was made, as birthTimeOf(Exact)
+// gives it.
+std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIdentity& identity);
 // Removes the file where it is still the one of that identity; true when it
 // is gone.
 bool removeIfSame(const FileInFolder& file, const FileIdentity& identity);

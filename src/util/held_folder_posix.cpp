@@ -213,6 +213,12 @@ std::optional<FileIdentity> identityOf(const FileInFolder& file) {
   return identityFrom(info);
 }
 
+std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIdentity& identity) {
+  if (!isEntryName(file.name))
+    return std::nullopt;
+  return birthTimeAt(folderOf(file.folder), file.name, identity);
+}
+
 bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   struct stat info;
   if (!statIn(file, info, true))

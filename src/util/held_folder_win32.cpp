@@ -271,6 +271,11 @@ Handle openRegularIn(const FileInFolder& file, DWORD access) {
 
 }  // namespace
 
+// The creation time is any program's to set: no witness of the file made.
+std::optional<std::int64_t> birthTimeOf(const FileInFolder&, const FileIdentity&) {
+  return std::nullopt;
+}
+
 std::optional<FileIdentity> identityOf(const FileInFolder& file) {
   const Handle handle = openRegularIn(file, 0);
   return handle.isOpen() ? identityOfHandle(handle.get()) : std::nullopt;

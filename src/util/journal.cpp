@@ -328,19 +328,23 @@ bool changedAsRecorded(const FileIdentity& now, const Entry& entry) {
   return apart >= -kNamingSlack && apart <= kNamingSlack;
 }
 
-// What a record stands for: its file, as it is now (`now`), where that is
-// still the one recorded.
+// What a record stands for: its file, as it is now (`now`, made at `born`
+// where the host tells), where that is still the one recorded.
 std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vector<Entry>& all,
-                                            const std::optional<FileIdentity>& now) {
+                                            const std::optional<FileIdentity>& now,
+                                            const std::optional<std::int64_t>& born) {
   if (!now || !sameInode(*now, entry.identity))
     return std::nullopt;
   if (entry.kind == 'F')
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
   // for it, and only when it changed last no later than the journal's last
-  // record of it (the run records it again once it is named), so that a
+  // record of it (the run records it again once it is named), or was made
+  // no later than that (a run killed between naming it and recording it
+  // again): the run held the file open at each record, so that a
   // stranger's file that took the inode and the name after the run was
-  // killed is never taken for it.
+  // killed changed last, and was made, after them, and is never taken for
+  // it.
   std::int64_t lastRecord = entry.identity.changed;
   for (const Entry& other : all) {
     if (other.name != entry.name || !sameInode(other.identity, entry.identity))
@@ -350,7 +354,7 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
     if (other.kind == 'P')
       lastRecord = std::max(lastRecord, other.identity.changed);
   }
-  return now->changed <= lastRecord ? now : std::nullopt;
+  return now->changed <= lastRecord || (born && *born <= lastRecord) ? now : std::nullopt;
 }
 
 // What a folder's record stands for: the folder, as it is now, where that
@@ -523,9 +527,12 @@ std::vector<std::string> Journal::removeLeftovers() {
         removed.push_back(entry.name);
     } else if (!isEntryName(entry.name)) {
       continue;
-    } else if (const std::optional<FileIdentity> now =
-                   recordedFileNow(entry, entries, identityNow(entry.name))) {
-      if (removeIfStill(entry.name, *now))
+    } else {
+      const std::optional<FileIdentity> found = identityNow(entry.name);
+      const std::optional<std::int64_t> born =
+          found ? birthTimeNow(entry.name, *found) : std::nullopt;
+      if (const std::optional<FileIdentity> now = recordedFileNow(entry, entries, found, born);
+          now && removeIfStill(entry.name, *now))
         removed.push_back(entry.name);
     }
   }
@@ -539,6 +546,12 @@ std::vector<std::string> Journal::removeLeftovers() {
 
 std::optional<FileIdentity> Journal::identityNow(const std::string& name) const {
   return folder_ ? identityOf(FileInFolder(*folder_, name)) : identityOf(Exact(name));
+}
+
+std::optional<std::int64_t> Journal::birthTimeNow(const std::string& name,
+                                                  const FileIdentity& identity) const {
+  return folder_ ? birthTimeOf(FileInFolder(*folder_, name), identity)
+                 : birthTimeOf(Exact(name), identity);
 }
 
 bool Journal::removeIfStill(const std::string& name, const FileIdentity& identity) const {

@@ -11,6 +11,7 @@
 // that took its name since.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -69,7 +70,9 @@ class Journal {
   // record stands for the file only while no complete record does, and only
   // for a file of that device and inode that changed last no later than the
   // latest such record of it (the replace routine records it again once it
-  // is named; a file killed while it was written under its name is left).
+  // is named), or was made no later than that where the host keeps the time
+  // a file was made; elsewhere a file killed while it was written under its
+  // name, or between its naming and its record again, is left.
   void recordNaming(const std::string& name, const FileIdentity& identity);
   // Records, through these two, the new files of the replace routine; and
   // keeps what it writes over in place (the old bytes and the new ones, in
@@ -96,6 +99,8 @@ class Journal {
   void lose(const std::string& reason);
   void close();
   std::optional<FileIdentity> identityNow(const std::string& name) const;
+  std::optional<std::int64_t> birthTimeNow(const std::string& name,
+                                           const FileIdentity& identity) const;
   bool removeIfStill(const std::string& name, const FileIdentity& identity) const;
   bool keepRewrite(const std::string& name, const FileIdentity& file, std::size_t from,
                    std::string_view oldTail, std::string_view newTail);

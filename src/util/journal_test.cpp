@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/dos_host.h"
@@ -138,14 +141,18 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   {
     dos::Journal killed = open();
     for (const char* name : {"named", "named long ago", "named just before", "completed"}) {
+      // Made, and changed, after the journal's last record of it: another's
+      // file that took the inode.
       const Result<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact(name), "x");
       ASSERT_TRUE(made);
       dos::FileIdentity naming = *made;
       if (std::string(name) == "named long ago")
         naming.changed -= std::int64_t{60} * 1000000000;
-      // Changed after the journal's last record of it: another's file.
       if (std::string(name) == "named just before")
-        naming.changed -= 1;
+        naming.changed =
+            std::min(naming.changed,
+                     dos::birthTimeOf(dos::Exact(name), *made).value_or(naming.changed)) -
+            1;
       killed.recordNaming(name, naming);
       // Complete, then changed since: the complete record governs.
       if (std::string(name) == "completed") {
@@ -158,6 +165,31 @@ TEST_F(JournalTest, AFileRecordedAsItWasNamedIsRemovedWhileItIsThatFile) {
   dos::Journal next = open();
   EXPECT_EQ(next.removeLeftovers(), Names{"named"});
   EXPECT_EQ(namesInDir(), (Names{"completed", "named just before", "named long ago"}));
+}
+
+// A run killed after it named its file and before it recorded it again: the
+// file changed last after the journal's last record of it (its new name),
+// yet was made before it, where the file system keeps that.
+TEST_F(JournalTest, AFileNamedAfterItsLastRecordIsRemovedWhereItWasMadeBeforeIt) {
+  const Result<dos::FileIdentity> made = dos::makeOwnFile(dos::Exact("named"), "x");
+  ASSERT_TRUE(made);
+  const std::optional<std::int64_t> born = dos::birthTimeOf(dos::Exact("named"), *made);
+  if (!born)
+    GTEST_SKIP() << "the file system keeps no times files were made";
+  dos::FileIdentity naming = *made;
+  naming.changed = *born;
+  {
+    dos::Journal killed = open();
+    killed.recordNaming("named", naming);
+  }
+  // Its new name, after the record.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::rename("named", "other");
+  fs::rename("other", "named");
+  ASSERT_GT(dos::identityOf(dos::Exact("named"))->changed, naming.changed);
+  dos::Journal next = open();
+  EXPECT_EQ(next.removeLeftovers(), Names{"named"});
+  EXPECT_EQ(namesInDir(), Names{});
 }
 
 // A run killed between the record of a private folder about to be made and

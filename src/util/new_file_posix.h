@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,13 @@ namespace dos {
 
 // The file's device, inode and change time, as its status gives them.
 FileIdentity identityFrom(const struct stat& info);
+
+// When the file `name` of the folder `at` (AT_FDCWD: the current
+// directory), not followed through a link, was made, in nanoseconds, where
+// its file system keeps that and it is still of that identity: a time no
+// change of the file moves, that a new file taking the inode gets anew.
+std::optional<std::int64_t> birthTimeAt(int at, const std::string& name,
+                                        const FileIdentity& identity);
 
 // A new file `name` of the current directory holding `bytes`, made as the
 // user's umask says: written while it has no name where the file system

@@ -92,6 +92,9 @@ class ReplaceableFile {
   Status read();
   static constexpr std::uint64_t kLargestRead = std::uint64_t{1} << 30;
   const std::vector<unsigned char>& contents() const { return contents_; }
+  // The `length` bytes of the opened file from `offset`, read without
+  // reading the rest; fewer where the file ends sooner.
+  Result<std::vector<unsigned char>> readRange(std::uint64_t offset, std::size_t length) const;
   // The file as it was opened.
   const FileState& state() const { return state_; }
 
@@ -114,6 +117,11 @@ class ReplaceableFile {
   // once more just before the new bytes take its place.
   Status replace(std::string_view bytes, const std::string& newName = {},
                  const NewFileNote& note = {});
+  // The same, where the new file is the opened one's first `kept` bytes as
+  // they are, followed by `tail`: those are copied in blocks, never read
+  // whole, and a rewrite in place reads and writes only what follows them.
+  Status replaceKeeping(std::uint64_t kept, std::string_view tail, const std::string& newName = {},
+                        const NewFileNote& note = {});
 
  private:
   Status openHere(const std::string& path, Access access);

@@ -4,9 +4,11 @@
 // given them.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +21,11 @@
 #include "util/descriptor_posix.h"
 #include "util/new_file_posix.h"
 #include "util/replace.h"
+#include "util/replace_bytes_posix.h"
 
 namespace dos {
+
+using namespace replacing;
 
 FileIdentity identityFrom(const struct stat& info) {
   constexpr std::int64_t nanosPerSecond = 1000000000;
@@ -28,131 +33,25 @@ FileIdentity identityFrom(const struct stat& info) {
           static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
 }
 
-namespace {
-
-FileState stateFrom(const struct stat& info) {
+std::optional<std::int64_t> birthTimeAt(int at, const std::string& name,
+                                        const FileIdentity& identity) {
+  struct statx info {};
+  if (::statx(at, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BTIME | STATX_INO | STATX_CTIME, &info) != 0 ||
+      (info.stx_mask & (STATX_BTIME | STATX_INO | STATX_CTIME)) !=
+          (STATX_BTIME | STATX_INO | STATX_CTIME))
+    return std::nullopt;
   constexpr std::int64_t nanosPerSecond = 1000000000;
-  return {identityFrom(info), static_cast<std::uint64_t>(info.st_size),
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec};
+  const FileIdentity now{
+      static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+      static_cast<std::uint64_t>(info.stx_ino),
+      static_cast<std::int64_t>(info.stx_ctime.tv_sec) * nanosPerSecond + info.stx_ctime.tv_nsec};
+  if (now != identity)
+    return std::nullopt;
+  return static_cast<std::int64_t>(info.stx_btime.tv_sec) * nanosPerSecond + info.stx_btime.tv_nsec;
 }
 
-// Whether the file of `fd` is still as it was read.
-bool stillAsRead(int fd, const FileState& read) {
-  struct stat now;
-  return ::fstat(fd, &now) == 0 && stateFrom(now) == read;
-}
-
-Failure withReason(const std::string& what) {
-  return failure(what + ": " + std::strerror(errno));
-}
-
-// One name in a folder: no path, and neither "." nor "..".
-bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-Failure notAnEntryName(const std::string& name) {
-  return failure(name + " is no name of a file in its folder");
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
-  for (std::size_t done = from; done < bytes.size();) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// At most `size` bytes, the size the file had when it was opened, so that a
-// file that keeps growing cannot keep the reader reading.
-bool readUpTo(int fd, std::size_t size, std::vector<unsigned char>& contents) {
-  contents.assign(size, 0);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, contents.data() + got, size - got);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      break;
-    got += static_cast<std::size_t>(n);
-  }
-  contents.resize(got);
-  return true;
-}
-
-// The names of the file's extended attributes; false when they cannot be
-// listed (a file system without them has none).
-bool attributeNames(int fd, std::vector<std::string>& names) {
-  names.clear();
-  std::vector<char> list;
-  for (;;) {
-    ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0)
-      return errno == ENOTSUP;
-    list.resize(static_cast<std::size_t>(size));
-    size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
-    if (size >= 0) {
-      list.resize(static_cast<std::size_t>(size));
-      break;
-    }
-    if (errno != ERANGE)
-      return false;  // grew meanwhile: ask again
-  }
-  for (std::size_t at = 0; at < list.size();) {
-    std::string name(list.data() + at);
-    at += name.size() + 1;
-    if (!name.empty())
-      names.push_back(name);
-  }
-  return true;
-}
-
-bool copyAttributes(int from, int to) {
-  std::vector<std::string> names;
-  if (!attributeNames(from, names))
-    return false;
-  for (const std::string& name : names) {
-    std::vector<char> value;
-    ssize_t size;
-    for (;;) {
-      size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-      if (size < 0)
-        return false;
-      value.resize(static_cast<std::size_t>(size));
-      size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (size >= 0)
-        break;
-      if (errno != ERANGE)
-        return false;
-    }
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
-      return false;
-  }
-  // What the new file got from its directory (a default ACL) and the old
-  // one did not have.
-  std::vector<std::string> given;
-  if (!attributeNames(to, given))
-    return false;
-  for (const std::string& name : given) {
-    bool kept = false;
-    for (const std::string& old : names)
-      kept = kept || old == name;
-    if (!kept && ::fremovexattr(to, name.c_str()) != 0)
-      return false;
-  }
-  return true;
-}
+namespace {
 
 int createExclusively(int at, const std::string& name, mode_t mode) {
   return ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -353,7 +252,7 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
 }
 
 Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read, int at,
-                          const std::string& path, std::string_view bytes,
+                          const std::string& path, std::uint64_t kept, std::string_view tail,
                           const std::string& newName, const NewFileNote& note, bool unnamed,
                           Status& status) {
   NewFile created(at, path, newName, unnamed, note);
@@ -362,7 +261,8 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read
     return Replaced::Failed;
   }
   Replaced result = Replaced::Done;
-  if (!writeAndSync(created.fd(), bytes)) {
+  if (!copyPrefix(fd, created.fd(), kept) || !writeAt(created.fd(), tail, kept) ||
+      ::fsync(created.fd()) != 0) {
     status = withReason("cannot write " + created.shownName());
     result = Replaced::Failed;
   } else if (::fchown(created.fd(), info.st_uid, info.st_gid) != 0 ||
@@ -425,43 +325,49 @@ std::size_t firstDifference(const std::vector<unsigned char>& old, std::string_v
 
 // What the rewrite writes over, and what it writes, given to the keeper
 // before the file is touched (before its room is reserved, too).
-bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::string_view old,
-                 std::string_view bytes, std::size_t same) {
+bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, std::uint64_t same,
+                 std::string_view old, std::string_view bytes) {
   struct stat info;
   if (!keeper.keep)
     return true;
   return ::fstat(fd, &info) == 0 &&
-         keeper.keep(path, identityFrom(info), same, old.substr(same), bytes.substr(same));
+         keeper.keep(path, identityFrom(info), static_cast<std::size_t>(same), old, bytes);
 }
 
-// The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. The keeper has the bytes written
-// over first, so that a run killed meanwhile can be undone; nothing is
-// written without room for all of it, and a write that fails after all has
-// the old bytes put back, so that the file is never left cut short.
-Status rewriteInPlace(int fd, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path, const RewriteKeeper& keeper) {
-  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
-  const std::size_t same = firstDifference(old, bytes);
-  if (!keepRewrite(keeper, fd, path, oldBytes, bytes, same))
+// The new tail written over the old one (the file's bytes from `kept`),
+// from the first byte that differs; the file keeps everything else. The
+// keeper has the bytes written over first, so that a run killed meanwhile
+// can be undone; nothing is written without room for all of it, and a
+// write that fails after all has the old bytes put back, so that the file
+// is never left cut short.
+Status rewriteInPlace(int fd, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
+                      std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
+  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  const std::size_t sameInTail = firstDifference(oldTail, tail);
+  const std::uint64_t same = kept + sameInTail;
+  const std::string_view overwritten = oldBytes.substr(sameInTail);
+  const std::string_view written = tail.substr(sameInTail);
+  if (!keepRewrite(keeper, fd, path, same, overwritten, written))
     return failure("cannot keep what " + path +
                    " holds before it is written over in place; left as it was");
   const auto done = [&keeper] {
     if (keeper.done)
       keeper.done();
   };
-  if (Status reserved = reserve(fd, bytes.size(), path); !reserved) {
+  const std::uint64_t newSize = kept + tail.size();
+  if (Status reserved = reserve(fd, static_cast<std::size_t>(newSize), path); !reserved) {
     done();
     return reserved;
   }
-  if (writeAllAt(fd, bytes, same) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+  if (writeAt(fd, written, same) && ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 &&
       ::fsync(fd) == 0) {
     done();
     return success();
   }
   const Failure failed = withReason("cannot write " + path);
-  const bool restored = writeAllAt(fd, oldBytes, same) &&
-                        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+  const bool restored = writeAt(fd, overwritten, same) &&
+                        ::ftruncate(fd, static_cast<off_t>(kept + oldTail.size())) == 0 &&
+                        ::fsync(fd) == 0;
   if (restored) {
     done();
     return failure(failed.reason + "; it holds what it held before");
@@ -537,14 +443,29 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readUpTo(host_->file.get(), static_cast<std::size_t>(host_->info.st_size), contents_))
+  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
     return withReason("cannot read " + path_);
   read_ = true;
   return success();
 }
 
+Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
+                                                              std::size_t length) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  std::vector<unsigned char> bytes;
+  if (!readAt(host_->file.get(), offset, length, bytes))
+    return withReason("cannot read " + path_);
+  return bytes;
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
+  return replaceKeeping(0, bytes, newName, note);
+}
+
+Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
+                                       const std::string& newName, const NewFileNote& note) {
   const int fd = host_->file.get();
   if (fd < 0)
     return failure("no file open to be replaced");
@@ -557,13 +478,16 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
+  if (kept > state_.size)
+    return failure("cannot keep more of " + path_ + " than it holds");
   if (info.st_nlink <= 1) {
     Status status;
     const int at = host_->at();
     Replaced replaced =
-        replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, true, status);
+        replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced = replaceByNewFile(fd, info, state_, at, path_, bytes, newName, note, false, status);
+      replaced =
+          replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -572,15 +496,25 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !sameFile(named, info))
     return replacedMeanwhile(path_);
-  // What the file holds is put back should writing over it fail.
-  if (!read_) {
-    if (Status readFirst = read(); !readFirst)
-      return readFirst;
+  // What the file holds after the kept bytes is put back should writing
+  // over it fail.
+  std::vector<unsigned char> oldTail;
+  if (kept == 0) {
+    if (!read_) {
+      if (Status readFirst = read(); !readFirst)
+        return readFirst;
+    }
+    oldTail = contents_;
+  } else {
+    if (state_.size - kept > kLargestRead)
+      return tooLarge(path_);
+    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+      return withReason("cannot read " + path_);
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))
       return changedDuringRun(path_);
-    return rewriteInPlace(fd, contents_, bytes, path_, note.keeper);
+    return rewriteInPlace(fd, oldTail, kept, tail, path_, note.keeper);
   }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(
@@ -592,7 +526,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (stateFrom(reopened) != state_)
     return changedDuringRun(path_);
-  return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
+  return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
 }
 
 namespace {

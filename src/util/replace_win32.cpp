@@ -17,122 +17,13 @@
 #include "util/descriptor_win32.h"
 #include "util/handle_identity_win32.h"
 #include "util/replace.h"
+#include "util/replace_bytes_win32.h"
 
 namespace dos {
 
+using namespace replacing;
+
 namespace {
-
-Failure withCode(const std::string& what) {
-  return failure(what + " (error " + std::to_string(::GetLastError()) + ")");
-}
-
-// The name with its directory; the name itself when that cannot be made.
-// Wine's ReplaceFile fails (error 267) on a bare name without a directory
-// part, which is how the files of the current directory are named.
-std::string fullPathOf(const std::string& path) {
-  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return path;
-  std::string full(size, '\0');
-  const DWORD length = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size)
-    return path;
-  full.resize(length);
-  return full;
-}
-
-// At most `size` bytes, the size the file had when it was opened.
-bool readUpTo(HANDLE file, std::size_t size, std::vector<unsigned char>& contents) {
-  contents.assign(size, 0);
-  std::size_t got = 0;
-  while (got < size) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1 << 20));
-    DWORD read = 0;
-    if (!::ReadFile(file, contents.data() + got, chunk, &read, nullptr))
-      return false;
-    if (read == 0)
-      break;
-    got += read;
-  }
-  contents.resize(got);
-  return true;
-}
-
-bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
-  LARGE_INTEGER position;
-  position.QuadPart = static_cast<LONGLONG>(from);
-  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
-    return false;
-  for (std::size_t done = from; done < bytes.size();) {
-    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
-        written == 0)
-      return false;
-    done += written;
-  }
-  return true;
-}
-
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// The file that the name now stands for, as found without following a
-// reparse point.
-bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  Handle file(::CreateFileA(
-      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return file.isOpen() && ::GetFileInformationByHandle(file.get(), &info);
-}
-
-// What the file of the handle is now, and what changes with its contents:
-// its size, last write and change time (where the file system keeps one).
-std::optional<FileState> stateOfHandle(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandle(file, &info) ||
-      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return std::nullopt;
-  FileState state;
-  state.identity = {info.dwVolumeSerialNumber,
-                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                    basic.ChangeTime.QuadPart};
-  state.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  state.modified = basic.LastWriteTime.QuadPart;
-  return state;
-}
-
-// Whether the file that the name stands for is still as it was read.
-bool stillAsRead(const std::string& path, const FileState& read) {
-  Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  const std::optional<FileState> now = file.isOpen() ? stateOfHandle(file.get()) : std::nullopt;
-  return now && *now == read;
-}
-
-// Whether another entry of the directory has the file's name in other
-// letter case (a directory that tells case apart, or Wine's view of one):
-// no file can then be moved to that name, so the file must never be moved
-// away from it.
-bool hasTwinInOtherCase(const std::string& path) {
-  const std::string::size_type cut = path.find_last_of("\\/:");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA((path + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE)
-    return false;
-  int alike = 0;
-  do {
-    if (::lstrcmpiA(found.cFileName, name.c_str()) == 0)
-      ++alike;
-  } while (alike < 2 && ::FindNextFileA(search, &found));
-  ::FindClose(search);
-  return alike > 1;
-}
 
 HANDLE createExclusively(const std::string& name) {
   return ::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
@@ -230,22 +121,27 @@ Status reserve(HANDLE file, std::size_t size, const std::string& path) {
   return failed;
 }
 
-// The new bytes written over the old ones, from the first byte that
-// differs; the file keeps everything else. Nothing is written without room
-// for all of it, and a write that fails after all has the old bytes put
-// back, so that the file is never left cut short.
-Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::string_view bytes,
-                      const std::string& path, const RewriteKeeper& keeper) {
-  std::size_t same = 0;
-  while (same < old.size() && same < bytes.size() &&
-         old[same] == static_cast<unsigned char>(bytes[same]))
-    ++same;
-  const std::string_view oldBytes(reinterpret_cast<const char*>(old.data()), old.size());
+// The new tail written over the old one (the file's bytes from `kept`),
+// from the first byte that differs; the file keeps everything else.
+// Nothing is written without room for all of it, and a write that fails
+// after all has the old bytes put back, so that the file is never left cut
+// short.
+Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
+                      std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
+  std::size_t sameInTail = 0;
+  while (sameInTail < oldTail.size() && sameInTail < tail.size() &&
+         oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
+    ++sameInTail;
+  const std::uint64_t same = kept + sameInTail;
+  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  const std::string_view overwritten = oldBytes.substr(sameInTail);
+  const std::string_view written = tail.substr(sameInTail);
   // The keeper has what is written over first, so that a run killed
   // meanwhile can be undone.
   if (keeper.keep) {
     const std::optional<FileIdentity> identity = identityOfHandle(file);
-    if (!identity || !keeper.keep(path, *identity, same, oldBytes.substr(same), bytes.substr(same)))
+    if (!identity ||
+        !keeper.keep(path, *identity, static_cast<std::size_t>(same), overwritten, written))
       return failure("cannot keep what " + path +
                      " holds before it is written over in place; left as it was");
   }
@@ -253,16 +149,18 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& old, std::s
     if (keeper.done)
       keeper.done();
   };
-  if (Status reserved = reserve(file, bytes.size(), path); !reserved) {
+  const std::size_t newSize = static_cast<std::size_t>(kept + tail.size());
+  if (Status reserved = reserve(file, newSize, path); !reserved) {
     done();
     return reserved;
   }
-  if (writeAllAt(file, bytes, same) && setEnd(file, bytes.size()) && ::FlushFileBuffers(file)) {
+  if (writeAt(file, written, same) && setEnd(file, newSize) && ::FlushFileBuffers(file)) {
     done();
     return success();
   }
   const Failure failed = withCode("cannot write " + path);
-  if (writeAllAt(file, oldBytes, same) && setEnd(file, old.size()) && ::FlushFileBuffers(file)) {
+  if (writeAt(file, overwritten, same) &&
+      setEnd(file, static_cast<std::size_t>(kept + oldTail.size())) && ::FlushFileBuffers(file)) {
     done();
     return failure(failed.reason + "; it holds what it held before");
   }
@@ -451,14 +349,29 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (!readUpTo(host_->file.get(), size, contents_))
+  if (!readAt(host_->file.get(), 0, size, contents_))
     return withCode("cannot read " + path_);
   read_ = true;
   return success();
 }
 
+Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
+                                                              std::size_t length) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  std::vector<unsigned char> bytes;
+  if (!readAt(host_->file.get(), offset, length, bytes))
+    return withCode("cannot read " + path_);
+  return bytes;
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
-                                const NewFileNote& given) {
+                                const NewFileNote& note) {
+  return replaceKeeping(0, bytes, newName, note);
+}
+
+Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
+                                       const std::string& newName, const NewFileNote& given) {
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
@@ -467,14 +380,26 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
+  if (kept > state_.size)
+    return failure("cannot keep more of " + path_ + " than it holds");
   if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
-    // What the file holds is put back should writing over it fail.
-    if (!read_) {
-      if (Status readFirst = read(); !readFirst)
-        return readFirst;
+    // What the file holds after the kept bytes is put back should writing
+    // over it fail.
+    std::vector<unsigned char> oldTail;
+    if (kept == 0) {
+      if (!read_) {
+        if (Status readFirst = read(); !readFirst)
+          return readFirst;
+      }
+      oldTail = contents_;
+    } else {
+      if (state_.size - kept > kLargestRead)
+        return tooLarge(path_);
+      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+        return withCode("cannot read " + path_);
     }
     if (host_->writable)
-      return rewriteInPlace(host_->file.get(), contents_, bytes, path_, note.keeper);
+      return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
     // Opened to be read, it lets no writer share it: it is closed first,
     // and the file opened again is checked to be the same one.
     host_->file.close();
@@ -488,7 +413,7 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
-    return rewriteInPlace(writing.get(), contents_, bytes, path_, note.keeper);
+    return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
   }
 
   Handle created;
@@ -502,7 +427,8 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
     return failed;
   }
   noteNaming(note, created.get(), *temporary);
-  const bool written = writeAllAt(created.get(), bytes, 0) && ::FlushFileBuffers(created.get());
+  const bool written = copyPrefix(host_->file.get(), created.get(), kept) &&
+                       writeAt(created.get(), tail, kept) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();
@@ -511,10 +437,10 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
   }
   // ReplaceFile keeps the security descriptor and the streams; the
   // attribute word is given to the new file here.
-  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO attributes{};
-  attributes.FileAttributes = now.dwFileAttributes & kept;
+  attributes.FileAttributes = now.dwFileAttributes & keptAttributes;
   if (attributes.FileAttributes != 0 &&
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);

@@ -668,9 +668,9 @@ unset LABELIST_TIMEOUT FAKE_SLEEP
 
 begin_win "-u: stale sizes and dates on J: refreshed in each record's own form; FILES.BBS lines and every other byte kept"
 mkdir -p "$J/DL"
-for spec in A.ZIP:6 B.ZIP:40 C.ZIP:1 D.ZIP:12345; do
-  head -c "${spec#*:}" /dev/zero > "$J/DL/${spec%%:*}"
-  stamp "$J/DL/${spec%%:*}" '2024-05-06 10:00:00'
+for entry in A.ZIP:6 B.ZIP:40 C.ZIP:1 D.ZIP:12345; do
+  head -c "${entry#*:}" /dev/zero > "$J/DL/${entry%%:*}"
+  stamp "$J/DL/${entry%%:*}" '2024-05-06 10:00:00'
 done
 stale() {
   printf 'A.ZIP            99  01-02-95  Desc A\r\n                              | more A\r\n'

@@ -1,7 +1,8 @@
-// An archive as a file: read whole through the program's one routine for
-// replacing a file (util/replace.h), handed to its format, and replaced as
-// a whole where its comment changed. The program's built-in archivers and
-// the stand-in programs both work on archives through these.
+// An archive as a file: opened through the program's one routine for
+// replacing a file (util/replace.h), read by its format a range at a time,
+// and replaced where its comment changed, the bytes its comment leaves as
+// they were copied in blocks. The program's built-in archivers and the
+// stand-in programs both work on archives through these.
 #pragma once
 
 #include <string>
@@ -9,21 +10,28 @@
 #include "archive/formats/format.h"
 #include "util/replace.h"
 
-class OpenArchive {
+class OpenArchive : public ArchiveSource {
  public:
-  // Opens the archive at `path` and reads it whole. Only a regular file is
-  // taken, never one reached through a symbolic link. With `forChange`, a
-  // file without write permission is refused, as DOS refuses a read-only
-  // file.
+  // Opens the archive at `path`; nothing of it is read yet. Only a regular
+  // file is taken, never one reached through a symbolic link. With
+  // `forChange`, a file without write permission is refused, as DOS refuses
+  // a read-only file.
   Status open(const std::string& path, bool forChange);
 
-  const Bytes& content() const { return file_.contents(); }
+  // The size the archive had when it was opened, and its bytes from there.
+  uint64_t size() const override { return file_.state().size; }
+  Result<Bytes> read(uint64_t offset, size_t length) const override;
+
+  // The archive read whole; one larger than 1 GiB is refused.
+  Result<Bytes> content();
 
   // Puts `content` in place of the archive opened for change, as
   // dos::ReplaceableFile::replace does: a new file that takes the archive's
   // place with its mode, owner, group and extended attributes, or the
   // archive written over in place where it has hard links.
   Status rewrite(const Bytes& content, const dos::NewFileNote& note = {});
+  // The same for the archive as `commented` leaves it.
+  Status rewrite(const CommentedArchive& commented, const dos::NewFileNote& note = {});
 
  private:
   dos::ReplaceableFile file_;

@@ -130,9 +130,10 @@ TEST(FormatCheck, TakesWhatTheWriterTakes) {
       {"text as ZOO", zooFormat(), toBytes("no archive at all"), false},
   };
   for (const auto& c : cases) {
-    const Status checked = c.format.check(c.archive);
+    const BytesSource archive(c.archive);
+    const Status checked = c.format.check(archive);
     EXPECT_EQ(checked.ok(), c.taken) << c.what << ": " << checked.reason();
-    EXPECT_EQ(c.format.withComment(c.archive, toBytes("x\n")).ok(), c.taken) << c.what;
+    EXPECT_EQ(c.format.withComment(archive, toBytes("x\n")).ok(), c.taken) << c.what;
     if (!c.taken) {
       EXPECT_FALSE(checked.reason().empty()) << c.what;
     }

@@ -205,6 +205,7 @@ Bytes asGiven(const Bytes& input) {
 }  // namespace
 
 const ArchiveFormat& pakFormat() {
-  static constexpr ArchiveFormat format{"PAK", checkPak, setPakRemark, listPak, asGiven};
+  static constexpr ArchiveFormat format{"PAK", checkWhole<checkPak>, commentWhole<setPakRemark>,
+                                        listWhole<listPak>, asGiven};
   return format;
 }

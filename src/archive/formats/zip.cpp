@@ -18,6 +18,8 @@ constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
 const char kEndSignatureBytes[] = {'P', 'K', 5, 6};
 
+constexpr uint64_t kLargestDirectory = uint64_t{64} << 20;
+
 struct Directory {
   uint64_t offset = 0;
   uint64_t size = 0;
@@ -25,24 +27,39 @@ struct Directory {
   uint64_t limit = 0;  // where the central directory must end at the latest
 };
 
+// The archive's last bytes, where its end record and its comment are, with
+// room for a ZIP64 locator before the earliest end record there can be.
+struct Tail {
+  uint64_t start = 0;  // where in the archive `bytes` begin
+  Bytes bytes;
+  uint16_t get16At(uint64_t at) const { return get16(bytes, static_cast<size_t>(at - start)); }
+  uint32_t get32At(uint64_t at) const { return get32(bytes, static_cast<size_t>(at - start)); }
+  uint64_t get64At(uint64_t at) const { return get64(bytes, static_cast<size_t>(at - start)); }
+};
+
 // The end record's directory fields, or the ZIP64 ones when a ZIP64 locator
 // stands right before the end record.
-Status readDirectoryFields(const Bytes& a, size_t end, Directory& dir) {
-  dir.entries = get16(a, end + 10);
-  dir.size = get32(a, end + 12);
-  dir.offset = get32(a, end + 16);
+Status readDirectoryFields(const ArchiveSource& source, const Tail& tail, uint64_t end,
+                           Directory& dir) {
+  dir.entries = tail.get16At(end + 10);
+  dir.size = tail.get32At(end + 12);
+  dir.offset = tail.get32At(end + 16);
   dir.limit = end;
-  if (end < kLocatorSize || get32(a, end - kLocatorSize) != kZip64LocatorSignature)
+  if (end < tail.start + kLocatorSize || tail.get32At(end - kLocatorSize) != kZip64LocatorSignature)
     return success();
-  uint64_t zip64End = get64(a, end - kLocatorSize + 8);
-  if (!fits(end - kLocatorSize, zip64End, kZip64EndSize) ||
-      get32(a, static_cast<size_t>(zip64End)) != kZip64EndSignature)
+  const uint64_t zip64End = tail.get64At(end - kLocatorSize + 8);
+  if (!fits(end - kLocatorSize, zip64End, kZip64EndSize))
     return failure("damaged ZIP64 end of central directory");
-  size_t z = static_cast<size_t>(zip64End);
-  dir.entries = get64(a, z + 32);
-  dir.size = get64(a, z + 40);
-  dir.offset = get64(a, z + 48);
-  dir.limit = z;
+  const Result<Bytes> record = source.read(zip64End, kZip64EndSize);
+  if (!record)
+    return failure(record.reason());
+  const Bytes& z = *record;
+  if (get32(z, 0) != kZip64EndSignature)
+    return failure("damaged ZIP64 end of central directory");
+  dir.entries = get64(z, 32);
+  dir.size = get64(z, 40);
+  dir.offset = get64(z, 48);
+  dir.limit = zip64End;
   return success();
 }
 
@@ -72,11 +89,20 @@ void applyZip64Extra(const Bytes& a, size_t extra, size_t extraLength, ZipMember
   }
 }
 
-Status readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMember>& members) {
+// The members of the central directory, itself read into memory: refused
+// above 64 MiB, so that what an archive makes the reader hold stays small.
+Status readMembers(const ArchiveSource& source, const Directory& dir,
+                   std::vector<ZipMember>& members) {
   if (!fits(dir.limit, dir.offset, dir.size))
     return failure("damaged archive: central directory out of bounds");
-  size_t p = static_cast<size_t>(dir.offset);
-  size_t stop = p + static_cast<size_t>(dir.size);
+  if (dir.size > kLargestDirectory)
+    return failure("central directory larger than 64 MiB; not read");
+  const Result<Bytes> read = source.read(dir.offset, static_cast<size_t>(dir.size));
+  if (!read)
+    return failure(read.reason());
+  const Bytes& a = *read;
+  size_t p = 0;
+  const size_t stop = a.size();
   for (uint64_t i = 0; i < dir.entries; ++i) {
     if (!fits(stop, p, kCentralSize) || get32(a, p) != kCentralSignature)
       return failure("damaged archive: bad central directory entry");
@@ -103,16 +129,16 @@ Status readMembers(const Bytes& a, const Directory& dir, std::vector<ZipMember>&
   return success();
 }
 
-Status readAt(const Bytes& a, size_t end, ZipLayout& layout, bool& abutting) {
+Status readAt(const ArchiveSource& source, const Tail& tail, uint64_t end, ZipLayout& layout) {
   Directory dir;
-  Status read = readDirectoryFields(a, end, dir);
+  Status read = readDirectoryFields(source, tail, end, dir);
   if (read)
-    read = readMembers(a, dir, layout.members);
+    read = readMembers(source, dir, layout.members);
   if (!read)
     return read;
-  abutting = dir.offset + dir.size == dir.limit;
   layout.endRecord = end;
-  layout.comment.assign(a.begin() + static_cast<long>(end + kEndSize), a.end());
+  layout.comment.assign(tail.bytes.begin() + static_cast<long>(end + kEndSize - tail.start),
+                        tail.bytes.end());
   return success();
 }
 
@@ -144,24 +170,32 @@ const char* methodName(uint16_t method) {
 
 }  // namespace
 
-Result<ZipLayout> readZip(const Bytes& a) {
-  if (a.size() < kEndSize)
+Result<ZipLayout> readZip(const ArchiveSource& source) {
+  const uint64_t size = source.size();
+  if (size < kEndSize)
     return failure("not a ZIP archive (too short)");
   // The end record is a signature whose comment length reaches the end of
   // the file exactly. A comment may itself hold such bytes, so of several the
   // one right behind its central directory wins, else the last one. Each is
   // weighed by its own fields alone, and the directory is read once, of the
   // one chosen (and of the last one, should that one not read): a file full
-  // of end records costs no more than one that has one.
-  size_t lowest = a.size() - kEndSize > kZipMaxComment ? a.size() - kEndSize - kZipMaxComment : 0;
+  // of end records costs no more than one that has one. Only the archive's
+  // last bytes and its directory are read.
+  const uint64_t lowest = size - kEndSize > kZipMaxComment ? size - kEndSize - kZipMaxComment : 0;
+  Tail tail;
+  tail.start = lowest > kLocatorSize ? lowest - kLocatorSize : 0;
+  Result<Bytes> lastBytes = source.read(tail.start, static_cast<size_t>(size - tail.start));
+  if (!lastBytes)
+    return failure(lastBytes.reason());
+  tail.bytes = std::move(*lastBytes);
   Status error = failure("not a ZIP archive, or truncated: no end of central directory record");
-  std::optional<size_t> last;
-  std::optional<size_t> behindItsDirectory;
-  for (size_t end = a.size() - kEndSize + 1; end-- > lowest;) {
-    if (get32(a, end) != kEndSignature || end + kEndSize + get16(a, end + 20) != a.size())
+  std::optional<uint64_t> last;
+  std::optional<uint64_t> behindItsDirectory;
+  for (uint64_t end = size - kEndSize + 1; end-- > lowest;) {
+    if (tail.get32At(end) != kEndSignature || end + kEndSize + tail.get16At(end + 20) != size)
       continue;
     Directory dir;
-    Status fields = readDirectoryFields(a, end, dir);
+    Status fields = readDirectoryFields(source, tail, end, dir);
     if (fields && !fits(dir.limit, dir.offset, dir.size))
       fields = failure("damaged archive: central directory out of bounds");
     if (!fields) {
@@ -176,12 +210,11 @@ Result<ZipLayout> readZip(const Bytes& a) {
       break;
     }
   }
-  for (const std::optional<size_t>& end : {behindItsDirectory, last}) {
+  for (const std::optional<uint64_t>& end : {behindItsDirectory, last}) {
     if (!end)
       continue;
     ZipLayout layout;
-    bool abutting = false;
-    const Status read = readAt(a, *end, layout, abutting);
+    const Status read = readAt(source, tail, *end, layout);
     if (read)
       return layout;
     error = read;
@@ -189,7 +222,11 @@ Result<ZipLayout> readZip(const Bytes& a) {
   return failure(error.reason());
 }
 
-Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
+Result<ZipLayout> readZip(const Bytes& archive) {
+  return readZip(BytesSource(archive));
+}
+
+Result<CommentedArchive> withZipComment(const ArchiveSource& archive, const Bytes& comment) {
   if (comment.size() > kZipMaxComment)
     return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   if (std::search(comment.begin(), comment.end(), std::begin(kEndSignatureBytes),
@@ -198,18 +235,33 @@ Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
   const Result<ZipLayout> layout = readZip(archive);
   if (!layout)
     return failure(layout.reason());
-  Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout->endRecord + kEndSize));
-  put16(out, layout->endRecord + 20, static_cast<uint16_t>(comment.size()));
-  appendBytes(out, comment);
+  // Everything up to the comment length stays; the length and the comment
+  // follow.
+  CommentedArchive out;
+  out.kept = layout->endRecord + kEndSize - 2;
+  out.tail.assign(2 + comment.size(), 0);
+  put16(out.tail, 0, static_cast<uint16_t>(comment.size()));
+  std::copy(comment.begin(), comment.end(), out.tail.begin() + 2);
   // Bytes before the end record may look like another end record whose
   // comment would reach the new end of the file.
-  const Result<ZipLayout> written = readZip(out);
+  const Result<ZipLayout> written = readZip(CommentedSource(archive, out));
   if (!written || written->endRecord != layout->endRecord)
     return failure("comment refused: the archive would then be read from another end record");
   return out;
 }
 
+Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
+  const Result<CommentedArchive> commented = withZipComment(BytesSource(archive), comment);
+  if (!commented)
+    return failure(commented.reason());
+  return applied(archive, *commented);
+}
+
 Result<Bytes> listZip(const Bytes& archive, const std::string& shownName) {
+  return listZip(BytesSource(archive), shownName);
+}
+
+Result<Bytes> listZip(const ArchiveSource& archive, const std::string& shownName) {
   const Result<ZipLayout> read = readZip(archive);
   if (!read)
     return failure(read.reason());
@@ -241,9 +293,13 @@ Result<Bytes> listZip(const Bytes& archive, const std::string& shownName) {
 
 namespace {
 
-Status checkZip(const Bytes& archive) {
+Status checkZip(const ArchiveSource& archive) {
   const Result<ZipLayout> layout = readZip(archive);
   return layout ? success() : failure(layout.reason());
+}
+
+Result<Bytes> listZipOf(const ArchiveSource& archive, const std::string& shownName) {
+  return listZip(archive, shownName);
 }
 
 Bytes asGiven(const Bytes& input) {
@@ -253,6 +309,6 @@ Bytes asGiven(const Bytes& input) {
 }  // namespace
 
 const ArchiveFormat& zipFormat() {
-  static constexpr ArchiveFormat format{"ZIP", checkZip, setZipComment, listZip, asGiven};
+  static constexpr ArchiveFormat format{"ZIP", checkZip, withZipComment, listZipOf, asGiven};
   return format;
 }

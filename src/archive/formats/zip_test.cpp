@@ -124,3 +124,73 @@ TEST(ZipListing, CommentWithoutFinalLineEndGetsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive of `size` bytes, nothing but zeros before `tail`, which ends
+// it; counts what is read of it.
+class SparseArchive : public ArchiveSource {
+ public:
+  SparseArchive(uint64_t size, Bytes tail) : size_(size), tail_(std::move(tail)) {}
+  uint64_t size() const override { return size_; }
+  Result<Bytes> read(uint64_t offset, size_t length) const override {
+    if (!fits(size_, offset, length))
+      return failure("read past the end");
+    bytesRead += length;
+    Bytes out(length, 0);
+    const uint64_t tailStart = size_ - tail_.size();
+    for (size_t i = 0; i < length; ++i)
+      if (offset + i >= tailStart)
+        out[i] = tail_[static_cast<size_t>(offset + i - tailStart)];
+    return out;
+  }
+  mutable uint64_t bytesRead = 0;
+
+ private:
+  uint64_t size_;
+  Bytes tail_;
+};
+
+Bytes endRecord(uint32_t directorySize, uint32_t directoryOffset) {
+  Bytes end;
+  append32(end, 0x06054b50);
+  append32(end, 0);
+  append16(end, 0);
+  append16(end, 0);
+  append32(end, directorySize);
+  append32(end, directoryOffset);
+  append16(end, 0);
+  return end;
+}
+
+TEST(ZipBoundedReads, OnlyTheLastBytesAndTheDirectoryAreRead) {
+  constexpr uint64_t kSize = uint64_t{64} << 30;
+  constexpr uint64_t kLimit = 200 << 10;
+  const struct {
+    const char* what;
+    Bytes tail;
+    bool taken;
+    const char* reason;
+  } cases[] = {
+      {"an empty directory", endRecord(0, 0xFFFFFFFF), true, ""},
+      {"nothing but zeros", Bytes(22, 0), false, "no end of central directory record"},
+      {"a directory of 64 MiB and a byte", endRecord((64 << 20) + 1, 0), false,
+       "central directory larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SparseArchive archive(kSize, c.tail);
+    const Result<ZipLayout> layout = readZip(archive);
+    EXPECT_EQ(layout.ok(), c.taken) << c.what << ": " << layout.reason();
+    EXPECT_NE(layout.reason().find(c.reason), std::string::npos)
+        << c.what << ": " << layout.reason();
+    EXPECT_LT(archive.bytesRead, kLimit) << c.what;
+    const Result<CommentedArchive> commented = withZipComment(archive, toBytes("hello"));
+    ASSERT_EQ(commented.ok(), c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(commented->kept, kSize - 2) << c.what;
+      EXPECT_EQ(toString(commented->tail), std::string("\x05\x00hello", 7)) << c.what;
+    }
+  }
+}
+
+}  // namespace

@@ -261,7 +261,7 @@ Status checkZoo(const Bytes& archive) {
 }  // namespace
 
 const ArchiveFormat& zooFormat() {
-  static constexpr ArchiveFormat format{"ZOO", checkZoo, setZooComment, listZoo,
-                                        zooCommentFromInput};
+  static constexpr ArchiveFormat format{"ZOO", checkWhole<checkZoo>, commentWhole<setZooComment>,
+                                        listWhole<listZoo>, zooCommentFromInput};
   return format;
 }

@@ -1,0 +1,194 @@
+// Reading, writing and copying a file's bytes for the replace routine (POSIX).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/new_file_posix.h"
+#include "util/replace.h"
+#include "util/replace_bytes_posix.h"
+
+namespace dos::replacing {
+
+FileState stateFrom(const struct stat& info) {
+  constexpr std::int64_t nanosPerSecond = 1000000000;
+  return {identityFrom(info), static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec};
+}
+
+// Whether the file of `fd` is still as it was read.
+bool stillAsRead(int fd, const FileState& read) {
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && stateFrom(now) == read;
+}
+
+Failure withReason(const std::string& what) {
+  return failure(what + ": " + std::strerror(errno));
+}
+
+// One name in a folder: no path, and neither "." nor "..".
+bool isEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+Failure notAnEntryName(const std::string& name) {
+  return failure(name + " is no name of a file in its folder");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `bytes` written at `offset` of the file.
+bool writeAt(int fd, std::string_view bytes, std::uint64_t offset) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
+  return writeAt(fd, bytes.substr(std::min(from, bytes.size())), from);
+}
+
+// Up to `length` bytes from `offset`; fewer where the file ends sooner (so
+// that a file that keeps growing cannot keep the reader reading).
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
+  out.assign(length, 0);
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+// The bytes [from, to) of `source` copied to the same place of `target`, a
+// block at a time.
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = from; done < to;) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - done));
+    if (!readAt(source, done, length, block) || block.size() != length)
+      return false;
+    if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
+                 done))
+      return false;
+    done += length;
+  }
+  return true;
+}
+
+// The first `kept` bytes of `source` copied to the empty `target`; where
+// the file system shows the holes of a sparse file, only its data is
+// copied, and the copy has the same holes.
+bool copyPrefix(int source, int target, std::uint64_t kept) {
+  if (kept == 0)
+    return true;
+  if (::ftruncate(target, static_cast<off_t>(kept)) != 0)
+    return false;
+  for (std::uint64_t at = 0; at < kept;) {
+    const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0)
+      return errno == ENXIO || copyRange(source, target, at, kept);
+    if (static_cast<std::uint64_t>(data) >= kept)
+      return true;
+    const off_t hole = ::lseek(source, data, SEEK_HOLE);
+    const std::uint64_t end =
+        hole < 0 ? kept : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), kept);
+    if (!copyRange(source, target, static_cast<std::uint64_t>(data), end))
+      return false;
+    at = end;
+  }
+  return true;
+}
+
+// The names of the file's extended attributes; false when they cannot be
+// listed (a file system without them has none).
+bool attributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<char> list;
+  for (;;) {
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0)
+      return errno == ENOTSUP;
+    list.resize(static_cast<std::size_t>(size));
+    size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (size >= 0) {
+      list.resize(static_cast<std::size_t>(size));
+      break;
+    }
+    if (errno != ERANGE)
+      return false;  // grew meanwhile: ask again
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    std::string name(list.data() + at);
+    at += name.size() + 1;
+    if (!name.empty())
+      names.push_back(name);
+  }
+  return true;
+}
+
+bool copyAttributes(int from, int to) {
+  std::vector<std::string> names;
+  if (!attributeNames(from, names))
+    return false;
+  for (const std::string& name : names) {
+    std::vector<char> value;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+      if (size < 0)
+        return false;
+      value.resize(static_cast<std::size_t>(size));
+      size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
+      if (size >= 0)
+        break;
+      if (errno != ERANGE)
+        return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+      return false;
+  }
+  // What the new file got from its directory (a default ACL) and the old
+  // one did not have.
+  std::vector<std::string> given;
+  if (!attributeNames(to, given))
+    return false;
+  for (const std::string& name : given) {
+    bool kept = false;
+    for (const std::string& old : names)
+      kept = kept || old == name;
+    if (!kept && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace dos::replacing

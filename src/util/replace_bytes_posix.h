@@ -1,0 +1,31 @@
+// The replace routine's work on a file's bytes and extended attributes:
+// reads and writes at an offset, block copies, whether it is still as read
+// (POSIX; shared by the files of the routine only).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/replace.h"
+
+namespace dos::replacing {
+
+FileState stateFrom(const struct stat& info);
+bool stillAsRead(int fd, const FileState& read);
+Failure withReason(const std::string& what);
+bool isEntryName(const std::string& name);
+Failure notAnEntryName(const std::string& name);
+bool sameFile(const struct stat& a, const struct stat& b);
+bool writeAt(int fd, std::string_view bytes, std::uint64_t offset);
+bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
+bool copyPrefix(int source, int target, std::uint64_t kept);
+bool attributeNames(int fd, std::vector<std::string>& names);
+bool copyAttributes(int from, int to);
+
+}  // namespace dos::replacing

@@ -1,0 +1,171 @@
+// Reading, writing and copying a file's bytes for the replace routine (Windows).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/descriptor_win32.h"
+#include "util/handle_identity_win32.h"
+#include "util/replace.h"
+#include "util/replace_bytes_win32.h"
+
+namespace dos::replacing {
+
+Failure withCode(const std::string& what) {
+  return failure(what + " (error " + std::to_string(::GetLastError()) + ")");
+}
+
+// The name with its directory; the name itself when that cannot be made.
+// Wine's ReplaceFile fails (error 267) on a bare name without a directory
+// part, which is how the files of the current directory are named.
+std::string fullPathOf(const std::string& path) {
+  const DWORD size = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return path;
+  std::string full(size, '\0');
+  const DWORD length = ::GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size)
+    return path;
+  full.resize(length);
+  return full;
+}
+
+bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(from);
+  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+    return false;
+  for (std::size_t done = from; done < bytes.size();) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+// Up to `length` bytes from `offset`; fewer where the file ends sooner.
+bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+            std::vector<unsigned char>& out) {
+  out.assign(length, 0);
+  std::size_t got = 0;
+  while (got < length) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + got;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - got, 1 << 20));
+    DWORD read = 0;
+    if (!::ReadFile(file, out.data() + got, chunk, &read, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF)
+        break;
+      return false;
+    }
+    if (read == 0)
+      break;
+    got += read;
+  }
+  out.resize(got);
+  return true;
+}
+
+// `bytes` written at `offset` of the file.
+bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+    return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+// The first `kept` bytes of `from` copied to the start of `to`, a block at
+// a time.
+bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = 0; done < kept;) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
+    if (!readAt(from, done, length, block) || block.size() != length)
+      return false;
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
+      return false;
+    done += length;
+  }
+  return true;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The file that the name now stands for, as found without following a
+// reparse point.
+bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  Handle file(::CreateFileA(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.isOpen() && ::GetFileInformationByHandle(file.get(), &info);
+}
+
+// What the file of the handle is now, and what changes with its contents:
+// its size, last write and change time (where the file system keeps one).
+std::optional<FileState> stateOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return std::nullopt;
+  FileState state;
+  state.identity = {info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                    basic.ChangeTime.QuadPart};
+  state.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  state.modified = basic.LastWriteTime.QuadPart;
+  return state;
+}
+
+// Whether the file that the name stands for is still as it was read.
+bool stillAsRead(const std::string& path, const FileState& read) {
+  Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::optional<FileState> now = file.isOpen() ? stateOfHandle(file.get()) : std::nullopt;
+  return now && *now == read;
+}
+
+// Whether another entry of the directory has the file's name in other
+// letter case (a directory that tells case apart, or Wine's view of one):
+// no file can then be moved to that name, so the file must never be moved
+// away from it.
+bool hasTwinInOtherCase(const std::string& path) {
+  const std::string::size_type cut = path.find_last_of("\\/:");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((path + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return false;
+  int alike = 0;
+  do {
+    if (::lstrcmpiA(found.cFileName, name.c_str()) == 0)
+      ++alike;
+  } while (alike < 2 && ::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return alike > 1;
+}
+
+}  // namespace dos::replacing

@@ -1,0 +1,30 @@
+// The replace routine's work on a file's bytes and state: reads and writes
+// at an offset, block copies, whether it is still as read, a twin in other
+// letter case (Windows; shared by the files of the routine only).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/replace.h"
+
+namespace dos::replacing {
+
+Failure withCode(const std::string& what);
+std::string fullPathOf(const std::string& path);
+bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from);
+bool readAt(HANDLE file, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
+bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
+bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept);
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
+bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info);
+std::optional<FileState> stateOfHandle(HANDLE file);
+bool stillAsRead(const std::string& path, const FileState& read);
+bool hasTwinInOtherCase(const std::string& path);
+
+}  // namespace dos::replacing
