@@ -152,14 +152,11 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // killed run left there is gone from the search.
   const Status journal = pass.runner.openJournal(pass.run, area);
   pass.runner.removeLeftovers(pass.run, area);
-  std::vector<std::string> names;
-  {
-    // The directory is read once, for the files and for descript.ion's
-    // names in other letter case.
-    const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
-    names = filesOfArea(pass, listing, area.list.name());
-    area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
-  }
+  // The directory is read once, for the files, for descript.ion's names in
+  // other letter case and for the report of files that are gone.
+  const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+  std::vector<std::string> names = filesOfArea(pass, listing, area.list.name());
+  area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
   std::optional<std::string> problem =
       workDirProblem(pass.options, names, area.descriptionsInOtherCase);
   const bool makes = makesFiles(pass.options, names);
@@ -185,7 +182,7 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // and written.
   std::vector<std::string>().swap(names);
   NamesPresent present;
-  addNamesOfArea(pass, area, present);
+  addNamesOfArea(pass, area, listing, present);
   judgeEntries(pass, area, present, label);
   // A list the areas share is judged after the walk, against the names of
   // them all: this area's go there as they are, not read again.

@@ -55,8 +55,9 @@ std::string areaShownAs(const std::string& label) {
   return label;
 }
 
-void addNamesOfArea(const Pass& pass, const Area& area, NamesPresent& present) {
-  present.add(dos::entryNames());
+void addNamesOfArea(const Pass& pass, const Area& area, const dos::DirectoryListing& listing,
+                    NamesPresent& present) {
+  present.add(pass.options.optPrune ? dos::entryNames() : listing.entryNames());
   present.add(lastNameOf(area.list.name()));
   present.add(DescriptionStore::fileName);
   present.add(errorLogName(pass.run));
@@ -71,7 +72,7 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
   std::vector<std::string> names;
   const auto gone = [&](std::string_view name) {
     const std::string entryName(name);
-    return dos::matchWildcard(pass.wildcard, entryName) && !present.holds(entryName);
+    return !present.holds(entryName) && dos::matchWildcard(pass.wildcard, entryName);
   };
   const std::vector<std::string> entries = area.store.entriesWhere([&](std::string_view name) {
     if (!gone(name))

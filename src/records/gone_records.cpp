@@ -1,6 +1,7 @@
 #include "records/gone_records.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "records/list_scan.h"
 #include "records/reader.h"
@@ -10,12 +11,6 @@
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
-
-std::string folded(std::string_view text) {
-  std::string key(text);
-  lowercaseStr(key);
-  return key;
-}
 
 // The bytes a line begins with up to its first blank or tab.
 std::string_view firstWord(std::string_view text) {
@@ -56,11 +51,13 @@ bool continuesRecord(std::string_view line) {
 // One line of the bytes: where it begins and ends on disk, and as read.
 struct RawLine {
   std::size_t begin = 0;
-  std::size_t end = 0;  // after its LF, or at a Ctrl-Z or the end
-  std::string text;     // CR dropped, without the LF
+  std::size_t end = 0;    // after its LF, or at a Ctrl-Z or the end
+  std::string_view text;  // CR dropped, without the LF
 };
 
-std::vector<RawLine> linesOf(std::string_view bytes) {
+// The lines of the bytes; a line is a view of the bytes themselves but
+// where a CR stands inside it, when `owned` holds it without.
+std::vector<RawLine> linesOf(std::string_view bytes, std::deque<std::string>& owned) {
   std::vector<RawLine> lines;
   const std::size_t stop = std::min(bytes.find(kCtrlZ), bytes.size());
   for (std::size_t at = afterByteOrderMark(bytes.substr(0, stop)); at < stop;) {
@@ -68,72 +65,121 @@ std::vector<RawLine> linesOf(std::string_view bytes) {
     line.begin = at;
     const std::size_t lf = bytes.find('\n', at);
     line.end = lf == std::string_view::npos || lf >= stop ? stop : lf + 1;
-    for (std::size_t i = at; i < line.end; ++i)
-      if (bytes[i] != '\r' && bytes[i] != '\n')
-        line.text += bytes[i];
-    lines.push_back(std::move(line));
-    at = lines.back().end;
+    std::string_view text =
+        bytes.substr(at, (lf == std::string_view::npos || lf >= stop ? stop : lf) - at);
+    if (!text.empty() && text.back() == '\r')
+      text.remove_suffix(1);
+    if (text.find('\r') != std::string_view::npos) {
+      std::string& kept = owned.emplace_back();
+      for (const char c : text)
+        if (c != '\r')
+          kept += c;
+      text = kept;
+    }
+    line.text = text;
+    lines.push_back(line);
+    at = line.end;
   }
   return lines;
 }
 
 }  // namespace
 
+std::string_view NamesPresent::textOf(std::int32_t key) const {
+  const Key& entry = keys_[key];
+  return entry.quoted.empty() ? firstWord(names_[entry.name]) : std::string_view(entry.quoted);
+}
+
+void NamesPresent::addTaken(std::string&& name) {
+  const auto entry = static_cast<std::int32_t>(names_.size());
+  names_.push_back(std::move(name));
+  const std::string& added = names_.back();
+  const auto keyText = [this](std::int32_t key) { return textOf(key); };
+  const auto addKey = [&](std::string quoted) {
+    const auto key = static_cast<std::int32_t>(keys_.size());
+    keys_.push_back(Key{entry, std::move(quoted)});
+    byKey_.add(key, textOf(key), keyText);
+  };
+  if (holdsBlankOrTab(added))
+    addKey(quotedName(added));
+  if (bareFormCanBeFound(added))
+    addKey({});
+  byName_.add(entry, added,
+              [this](std::int32_t other) -> std::string_view { return names_[other]; });
+}
+
 void NamesPresent::add(const std::string& name) {
-  if (holdsBlankOrTab(name))
-    byKey_.emplace(folded(quotedName(name)), name);
-  if (bareFormCanBeFound(name))
-    byKey_.emplace(folded(firstWord(name)), name);
-  byName_.emplace(folded(name), name);
+  addTaken(std::string(name));
 }
 
 void NamesPresent::add(const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    add(name);
+  add(std::vector<std::string>(names));
+}
+
+void NamesPresent::add(std::vector<std::string>&& names) {
+  names_.reserve(names_.size() + names.size());
+  keys_.reserve(keys_.size() + names.size());
+  for (std::string& name : names)
+    addTaken(std::move(name));
 }
 
 void NamesPresent::add(NamesPresent&& other) {
-  byKey_.merge(other.byKey_);
-  byName_.merge(other.byName_);
+  add(std::move(other.names_));
+  other = NamesPresent();
 }
 
 bool NamesPresent::findsNameFor(std::string_view text) const {
-  const ListLine line = listLineAt(text, 0);
+  return findsNameFor(listLineAt(text, 0));
+}
+
+bool NamesPresent::findsNameFor(const ListLine& line) const {
   const std::string_view key = keyOf(line);
   if (key.empty())
     return false;
-  const auto [from, to] = byKey_.equal_range(folded(key));
-  return std::any_of(from, to, [&](const auto& entry) {
-    const std::string& name = entry.second;
-    return (holdsBlankOrTab(name) && lineHoldsName(line, quotedName(name), true)) ||
-           (bareFormCanBeFound(name) && lineHoldsName(line, name, true));
-  });
+  const auto keyText = [this](std::int32_t at) { return textOf(at); };
+  for (std::int32_t at = byKey_.first(key, keyText); at != NameTable::kNone; at = byKey_.next(at)) {
+    const std::string& name = names_[keys_[at].name];
+    if ((holdsBlankOrTab(name) && lineHoldsName(line, quotedName(name), true)) ||
+        (bareFormCanBeFound(name) && lineHoldsName(line, name, true)))
+      return true;
+  }
+  return false;
 }
 
 bool NamesPresent::holds(std::string_view name) const {
-  return byName_.count(folded(name)) != 0;
+  return byName_.first(name, [this](std::int32_t at) -> std::string_view { return names_[at]; }) !=
+         NameTable::kNone;
 }
 
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
                                     const std::function<bool(const std::string&)>& wanted) {
   std::vector<GoneRecord> gone;
-  const std::vector<RawLine> lines = linesOf(bytes);
+  std::deque<std::string> owned;
+  const std::vector<RawLine> lines = linesOf(bytes, owned);
   for (std::size_t i = 0; i < lines.size();) {
-    const ListLine first = listLineAt(lines[i].text, 0);
-    const std::string_view key = keyOf(first);
+    const std::string_view text = lines[i].text;
+    // A line that begins with a blank or a control character begins no
+    // record: it is passed without being read as one.
+    const bool mayBegin = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x21;
+    const ListLine first = mayBegin ? listLineAt(text, 0) : ListLine{};
+    const std::string_view key = mayBegin ? keyOf(first) : std::string_view();
+    if (key.empty()) {
+      ++i;
+      continue;
+    }
     std::size_t next = i + 1;
     while (next < lines.size() && continuesRecord(lines[next].text))
       ++next;
-    if (!key.empty() && wanted(nameOfRecord(key)) && !present.findsNameFor(lines[i].text)) {
+    if (!present.findsNameFor(first) && wanted(nameOfRecord(key))) {
       GoneRecord record;
       record.name = nameOfRecord(key);
       record.begin = lines[i].begin;
       record.end = lines[next - 1].end;
       for (std::size_t line = i; line < next; ++line)
-        record.lines.push_back(lines[line].text);
+        record.lines.emplace_back(lines[line].text);
       gone.push_back(std::move(record));
     }
-    i = key.empty() ? i + 1 : next;
+    i = next;
   }
   return gone;
 }

@@ -7,22 +7,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "records/list_scan.h"
+#include "util/name_table.h"
 
 // The names of the files of one or more areas.
 class NamesPresent {
  public:
   void add(const std::string& name);
   void add(const std::vector<std::string>& names);
+  void add(std::vector<std::string>&& names);
   // Takes in all of `other`'s names, which it moves rather than copies.
   void add(NamesPresent&& other);
   // Whether the line, a record's first line as read, is the record of one
   // of the names.
   bool findsNameFor(std::string_view line) const;
+  bool findsNameFor(const ListLine& line) const;
   // Whether a name equals one of them, letter case of A-Z ignored (a
   // descript.ion entry's name).
   bool holds(std::string_view name) const;
@@ -31,8 +36,16 @@ class NamesPresent {
   // Each name under the key a line that holds it has (list_index.h), A-Z
   // taken as a-z: its quoted form, and its first word where its bare form
   // can be found.
-  std::unordered_multimap<std::string, std::string> byKey_;
-  std::unordered_multimap<std::string, std::string> byName_;
+  struct Key {
+    std::int32_t name = 0;  // in names_
+    std::string quoted;     // its quoted form; empty for its first word
+  };
+  std::string_view textOf(std::int32_t key) const;
+  void addTaken(std::string&& name);
+  std::vector<std::string> names_;
+  std::vector<Key> keys_;
+  NameTable byKey_{NameTable::Letters::AnyCase};   // entries of keys_
+  NameTable byName_{NameTable::Letters::AnyCase};  // entries of names_
 };
 
 struct GoneRecord {

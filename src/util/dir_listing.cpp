@@ -67,6 +67,17 @@ std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard
   return names;
 }
 
+std::vector<std::string> DirectoryListing::entryNames() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const Entry& entry : entries_) {
+    const std::string_view name = nameOf(entry);
+    if (name != "." && name != "..")
+      names.emplace_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> DirectoryListing::namesInOtherCase(const std::string& name) const {
   std::vector<std::string> found;
   if (namesIgnoreCase())

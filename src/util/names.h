@@ -66,6 +66,8 @@ class DirectoryListing {
   std::vector<std::string> findFiles(const std::string& wildcard) const;
   // namesInOtherCase over these entries.
   std::vector<std::string> namesInOtherCase(const std::string& name) const;
+  // entryNames over these entries, in the order the directory gave them.
+  std::vector<std::string> entryNames() const;
 
  private:
   struct Entry {

@@ -94,19 +94,24 @@ else
   grep -q '^C.ZIP' LIST || fail "-d appended no record"
 fi
 
-begin "-4 reads the area's directory once for its files and once for the files gone, and -r makes the journal's folders once a run"
+begin "-4 reads the area's directory once, --prune again before it takes records out, and -r makes the journal's folders once a run"
 if ! command -v strace > /dev/null; then
   echo "    skipped: strace is not installed"
 else
   mkdir -p dl/a dl/b dl/c
   put dl/A.ZIP x
-  printf '%s\r\n' 'A.ZIP 1 4-5-93 first' > LIST
-  strace -f -qq -e trace=openat -o .trace "$LABELIST_BIN" "$AREA/LIST" dl/ -4 > .stdout 2> .stderr
   # opendir opens its directory non-blocking: once for the files, their
-  # own files among them and descript.ion in other letter case, and once
-  # after the loop for the records and entries of files gone meanwhile.
-  reads=$(grep -c 'O_NONBLOCK|O_CLOEXEC|O_DIRECTORY' .trace || true)
-  [ "$reads" -eq 2 ] || fail "the directory was read $reads times"
+  # own files among them, descript.ion in other letter case and the report
+  # of files gone; under --prune once more after the loop, so that a file
+  # that arrived meanwhile keeps its record.
+  for case in "1:" "2:--prune=$AREA/pruned"; do
+    printf '%s\r\n' 'A.ZIP 1 4-5-93 first' > LIST
+    # shellcheck disable=SC2086 # no option is no word
+    strace -f -qq -y -e trace=openat -o .trace "$LABELIST_BIN" "$AREA/LIST" dl/ -4 ${case#*:} \
+      > .stdout 2> .stderr
+    reads=$(grep -c "O_NONBLOCK|O_CLOEXEC|O_DIRECTORY) = [0-9]*<$AREA/dl>" .trace || true)
+    [ "$reads" -eq "${case%%:*}" ] || fail "${case#*:}: the directory was read $reads times"
+  done
   grep -q '^A.ZIP' dl/descript.ion || fail "descript.ion has no entry"
   for area in dl/a dl/b dl/c; do
     put $area/X.ZIP x
