@@ -128,8 +128,19 @@ bool holdsText(const std::string& line, const std::string& key, const std::strin
   if (entry.size() < key.size() + 1 || entry.compare(0, key.size() + 1, key + ' ') != 0)
     return false;
   const std::string held = entry.substr(key.size() + 1);
-  const std::size_t cut = std::min<std::size_t>(text.size(), 40);
-  return text.compare(0, held.size(), held) == 0 && held.size() <= cut && held.size() + 3 >= cut;
+  // The text is cut at 40 bytes (up to 3 less where that would split a
+  // UTF-8 character), then loses its trailing blanks and tabs.
+  const std::size_t longest = std::min<std::size_t>(text.size(), 40);
+  for (std::size_t cut = longest; cut + 3 >= longest; --cut) {
+    std::size_t end = cut;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+      --end;
+    if (held == text.substr(0, end))
+      return true;
+    if (cut == 0)
+      break;
+  }
+  return false;
 }
 
 // Names the directory holds already, or that the store itself uses.
