@@ -133,8 +133,8 @@ unsigned attributesOf(const std::string& path, bool onFat) {
   return attributesFromXattr(path);
 }
 
-int openRegularDescriptor(const std::string& path, int flags, mode_t mode) {
-  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+int openRegularDescriptorAt(int at, const std::string& name, int flags, mode_t mode) {
+  FileDescriptor fd(::openat(at, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   struct stat info;
   if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
     return -1;
@@ -146,6 +146,10 @@ int openRegularDescriptor(const std::string& path, int flags, mode_t mode) {
   if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
     return -1;
   return fd.release();
+}
+
+int openRegularDescriptor(const std::string& path, int flags, mode_t mode) {
+  return openRegularDescriptorAt(AT_FDCWD, path, flags, mode);
 }
 
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size) {

@@ -11,6 +11,7 @@
 #include "util/dos_host.h"
 #include "util/files.h"
 #include "util/held_folder.h"
+#include "util/host_posix.h"
 #include "util/new_file_posix.h"
 
 namespace dos {
@@ -58,19 +59,7 @@ int openRegularIn(const FileInFolder& file, int flags) {
     errno = EINVAL;
     return -1;
   }
-  FileDescriptor fd(
-      ::openat(folderOf(file.folder), file.name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
-  struct stat info;
-  if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
-    return -1;
-  if (!S_ISREG(info.st_mode)) {
-    errno = EINVAL;
-    return -1;
-  }
-  const int status = ::fcntl(fd.get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-    return -1;
-  return fd.release();
+  return openRegularDescriptorAt(folderOf(file.folder), file.name, flags, 0666);
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ unsigned attributesOf(const std::string& path, bool onFat);
 // creates) without waiting on a FIFO or a device, not passed on to child
 // processes; -1 for anything else (EINVAL for what is no regular file).
 int openRegularDescriptor(const std::string& path, int flags, mode_t mode = 0);
+// The same for `name` in the folder of the descriptor `at`.
+int openRegularDescriptorAt(int at, const std::string& name, int flags, mode_t mode = 0);
 
 // read and write, retried when a signal interrupted them.
 std::ptrdiff_t readSome(int fd, char* buffer, std::size_t size);

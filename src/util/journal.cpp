@@ -112,16 +112,18 @@ std::optional<Entry> entryOf(const std::string& line) {
   return Entry{words[0][0], {*device, *file, *changed}, *name};
 }
 
-std::vector<Entry> entriesIn(const std::string& path) {
-  std::vector<Entry> entries;
+// The lines of the journal at `path` that `parse` takes, in their order.
+template <typename Parsed, typename Parse>
+std::vector<Parsed> linesIn(const std::string& path, Parse parse) {
+  std::vector<Parsed> parsed;
   std::FILE* file = openHostFile(path, OpenMode::Read);
   if (file == nullptr)
-    return entries;
+    return parsed;
   std::string line;
   for (int c = std::fgetc(file);; c = std::fgetc(file)) {
     if (c == EOF || c == '\n') {
-      if (const std::optional<Entry> entry = entryOf(line))
-        entries.push_back(*entry);
+      if (const std::optional<Parsed> entry = parse(line))
+        parsed.push_back(*entry);
       line.clear();
       if (c == EOF)
         break;
@@ -130,7 +132,11 @@ std::vector<Entry> entriesIn(const std::string& path) {
     }
   }
   std::fclose(file);
-  return entries;
+  return parsed;
+}
+
+std::vector<Entry> entriesIn(const std::string& path) {
+  return linesIn<Entry>(path, entryOf);
 }
 
 }  // namespace
@@ -406,24 +412,7 @@ std::optional<RewriteEntry> rewriteOf(const std::string& line) {
 }
 
 std::vector<RewriteEntry> rewritesIn(const std::string& path) {
-  std::vector<RewriteEntry> rewrites;
-  std::FILE* file = openHostFile(path, OpenMode::Read);
-  if (file == nullptr)
-    return rewrites;
-  std::string line;
-  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-    if (c == EOF || c == '\n') {
-      if (const std::optional<RewriteEntry> entry = rewriteOf(line))
-        rewrites.push_back(*entry);
-      line.clear();
-      if (c == EOF)
-        break;
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  std::fclose(file);
-  return rewrites;
+  return linesIn<RewriteEntry>(path, rewriteOf);
 }
 
 // The copy of a rewrite, whole: its old bytes, then its new ones.
