@@ -452,13 +452,23 @@ begin_win "the dry run on the own way: an archive the built-in archiver would no
 unset LABELIST_ARCHIVERS
 mkdir -p "$J/DL"
 printf '<html>Not found</html>\r\n' > "$J/DL/PAGE.ZIP"
-record PAGE.ZIP > "$C_BBS/dir4"
-run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -n
+# A ZOO archive that lists but holds no member to bear a comment.
+{ printf 'ZOO 2.10 Archive.\032\0\0'; le $((0xFDC4A7DC)) 4; le 34 4; le -34 4; le 1 1; le 0 1
+  le $((0xFDC4A7DC)) 4; le 1 1; le 0 $((1 + 4 + 4 + 2 + 2 + 2 + 4 + 4)); le 1 1; le 0 $((3 + 4 + 2 + 13))
+} > "$J/DL/EMPTY.ZOO"
+cp "$J/DL/EMPTY.ZOO" "$AREA/empty.zoo"
+{ record PAGE.ZIP; record EMPTY.ZOO; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -c -n
 expect_status 1
-grep -q '^    not run: the built-in ZIP archiver would refuse it: ' "$AREA/.stdout" ||
-  fail "plan: $(cat "$AREA/.stdout")"
-expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+for row in 'PAGE.ZIP ZIP' 'EMPTY.ZOO ZOO'; do
+  read -r name kind <<< "$row"
+  grep -A2 -x "$name" "$AREA/.stdout" |
+    grep -q "^    not run: the built-in $kind archiver would refuse it: " ||
+    fail "plan of $name: $(cat "$AREA/.stdout")"
+done
+expect_stderr_has 'dry run: archive comments installed 0, failed 2'
 expect_lines "$J/DL/PAGE.ZIP" '<html>Not found</html>'
+cmp -s "$J/DL/EMPTY.ZOO" "$AREA/empty.zoo" || fail "EMPTY.ZOO changed"
 
 begin_win "-m without LABELIST: one line, under -q and -n too, and no file is marked"
 mkdir -p "$J/DL"
