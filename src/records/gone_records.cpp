@@ -4,8 +4,10 @@
 #include <deque>
 
 #include "records/list_scan.h"
+#include "records/list_update.h"
 #include "records/reader.h"
 #include "records/record_name.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -37,6 +39,38 @@ std::string nameOfRecord(std::string_view key) {
   if (key.size() >= 2 && key.front() == '"')
     return std::string(key.substr(1, key.size() - 2));
   return std::string(key);
+}
+
+bool isLetterOrDigit(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+bool holdsLetterOrDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isLetterOrDigit);
+}
+
+// A base and an extension around the last dot, each with a letter or a
+// digit in it: "OLD.ZIP", "ARC.001", not "Welcome", "e.g." or "...".
+bool looksLikeFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && holdsLetterOrDigit(name.substr(0, dot)) &&
+         holdsLetterOrDigit(name.substr(dot + 1));
+}
+
+bool allDigits(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name is followed by a size and a date as -u reads them.
+bool holdsSizeAndDate(std::string_view rest) {
+  std::string_view size;
+  std::string_view date;
+  takeFirstWord(rest, size);
+  takeFirstWord(rest, date);
+  return allDigits(size) && readDate(date).has_value();
 }
 
 // Only a line that begins with a control character other than LF and FF,
@@ -151,6 +185,16 @@ bool NamesPresent::holds(std::string_view name) const {
          NameTable::kNone;
 }
 
+bool recordsAFile(std::string_view firstLine) {
+  const std::string_view key = keyOf(listLineAt(firstLine, 0));
+  if (key.empty())
+    return false;
+  const std::string name = nameOfRecord(key);
+  std::string_view rest = firstLine.substr(key.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return dos::couldNameAFile(name) && (looksLikeFileName(name) || holdsSizeAndDate(rest));
+}
+
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
                                     const std::function<bool(const std::string&)>& wanted) {
   std::vector<GoneRecord> gone;
@@ -170,7 +214,7 @@ std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& 
     std::size_t next = i + 1;
     while (next < lines.size() && continuesRecord(lines[next].text))
       ++next;
-    if (!present.findsNameFor(first) && wanted(nameOfRecord(key))) {
+    if (!present.findsNameFor(first) && wanted(nameOfRecord(key)) && recordsAFile(first.text)) {
       GoneRecord record;
       record.name = nameOfRecord(key);
       record.begin = lines[i].begin;

@@ -815,6 +815,36 @@ for row in "${gone_rows[@]}"; do
     "${lines[4]}" "${lines[5]}"
 done
 
+# Banners of the list are no records of files, and neither is a line whose
+# first word no Windows file could bear: they stay, byte for byte.
+win_banner_rows=(
+  # fate  line
+  'keep   Welcome to the file area'
+  'keep   === Utilities ==='
+  'keep   What?.ZIP is what we ask'
+  'keep   C:\BBS\FILES.ZIP the sysop'\''s copy'
+  'keep   Read.Me. a dot at the end'
+  'gone   GONE.ZIP 4321 01-01-91 Deleted upload'
+  'gone   OLD.ARJ an old upload'
+  'keep   KEEP.ZIP 1 01-01-91 Kept'
+)
+begin_win "banners and names no Windows file could bear stay in the list byte for byte; records of files that are gone are pruned"
+mkdir -p "$J/DL"
+put "$J/DL/KEEP.ZIP" k
+kept_lines=()
+gone_lines=()
+all_lines=()
+for row in "${win_banner_rows[@]}"; do
+  all_lines+=("${row:7}")
+  if [ "${row:0:4}" = keep ]; then kept_lines+=("${row:7}"); else gone_lines+=("${row:7}"); fi
+done
+crlf "${all_lines[@]}" > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' '--prune=c:\bbs\gone.txt'
+expect_status 0
+expect_stderr_has 'holds 2 records of files that are not in j:\dl\: GONE.ZIP, OLD.ARJ'
+expect_lines "$C_BBS/dir4" "${kept_lines[@]}"
+expect_lines "$C_BBS/gone.txt" "${gone_lines[@]}"
+
 begin_win "a list in capitals over a lower-case area prunes nothing; --prune=j:\\dl\\gone.txt lies in the area: status 2"
 mkdir -p "$J/DL"
 put "$J/DL/tool.zip" t
