@@ -186,11 +186,15 @@ bool NamesPresent::holds(std::string_view name) const {
 }
 
 bool recordsAFile(std::string_view firstLine) {
-  const std::string_view key = keyOf(listLineAt(firstLine, 0));
+  return recordsAFile(listLineAt(firstLine, 0));
+}
+
+bool recordsAFile(const ListLine& first) {
+  const std::string_view key = keyOf(first);
   if (key.empty())
     return false;
   const std::string name = nameOfRecord(key);
-  std::string_view rest = firstLine.substr(key.size());
+  std::string_view rest = first.text.substr(key.size());
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
   return dos::couldNameAFile(name) && (looksLikeFileName(name) || holdsSizeAndDate(rest));
 }
@@ -214,7 +218,7 @@ std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& 
     std::size_t next = i + 1;
     while (next < lines.size() && continuesRecord(lines[next].text))
       ++next;
-    if (!present.findsNameFor(first) && wanted(nameOfRecord(key)) && recordsAFile(first.text)) {
+    if (!present.findsNameFor(first) && wanted(nameOfRecord(key)) && recordsAFile(first)) {
       GoneRecord record;
       record.name = nameOfRecord(key);
       record.begin = lines[i].begin;

@@ -58,6 +58,8 @@ class NamesPresent {
 // date as -u reads them (the second word all digits, the third a date of
 // list_update.h's readDate).
 bool recordsAFile(std::string_view firstLine);
+// The same for the line as the reader takes it.
+bool recordsAFile(const ListLine& first);
 
 struct GoneRecord {
   std::string name;                // the name the record holds, without quotes
