@@ -125,10 +125,6 @@ class ReplaceableFile {
 
  private:
   Status openHere(const std::string& path, Access access);
-  // What the opened file holds from `kept` on (contents() for the whole
-  // file, read first where it was not), to be put back should writing over
-  // it fail.
-  Result<std::vector<unsigned char>> bytesFrom(std::uint64_t kept);
 
   struct Host;
   std::unique_ptr<Host> host_;

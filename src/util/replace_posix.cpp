@@ -498,13 +498,23 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   // What the file holds after the kept bytes is put back should writing
   // over it fail.
-  const Result<std::vector<unsigned char>> oldTail = bytesFrom(kept);
-  if (!oldTail)
-    return failure(oldTail.reason());
+  std::vector<unsigned char> oldTail;
+  if (kept == 0) {
+    if (!read_) {
+      if (Status readFirst = read(); !readFirst)
+        return readFirst;
+    }
+    oldTail = contents_;
+  } else {
+    if (state_.size - kept > kLargestRead)
+      return tooLarge(path_);
+    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+      return withReason("cannot read " + path_);
+  }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))
       return changedDuringRun(path_);
-    return rewriteInPlace(fd, *oldTail, kept, tail, path_, note.keeper);
+    return rewriteInPlace(fd, oldTail, kept, tail, path_, note.keeper);
   }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(
@@ -516,7 +526,7 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (stateFrom(reopened) != state_)
     return changedDuringRun(path_);
-  return rewriteInPlace(writing.get(), *oldTail, kept, tail, path_, note.keeper);
+  return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
 }
 
 namespace {

@@ -385,11 +385,21 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
     // What the file holds after the kept bytes is put back should writing
     // over it fail.
-    const Result<std::vector<unsigned char>> oldTail = bytesFrom(kept);
-    if (!oldTail)
-      return failure(oldTail.reason());
+    std::vector<unsigned char> oldTail;
+    if (kept == 0) {
+      if (!read_) {
+        if (Status readFirst = read(); !readFirst)
+          return readFirst;
+      }
+      oldTail = contents_;
+    } else {
+      if (state_.size - kept > kLargestRead)
+        return tooLarge(path_);
+      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
+        return withCode("cannot read " + path_);
+    }
     if (host_->writable)
-      return rewriteInPlace(host_->file.get(), *oldTail, kept, tail, path_, note.keeper);
+      return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
     // Opened to be read, it lets no writer share it: it is closed first,
     // and the file opened again is checked to be the same one.
     host_->file.close();
@@ -403,7 +413,7 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
-    return rewriteInPlace(writing.get(), *oldTail, kept, tail, path_, note.keeper);
+    return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
   }
 
   Handle created;
