@@ -22,23 +22,15 @@ std::string_view firstWord(std::string_view text) {
   return text.substr(0, end);
 }
 
-// The key of a record's first line: its quoted name with the quotes, else
-// its first word; empty where it begins no record.
-std::string_view keyOf(const ListLine& line) {
+// The name field of a line that may begin a record: its quoted name with
+// the quotes, else its first word; empty where it begins no record.
+std::string_view nameFieldOf(const ListLine& line) {
   const std::string_view text = line.text;
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
     return {};
   if (text[0] == '"')
     return text.substr(0, quotedNameAtStart(text, line.whole));
   return firstWord(text);
-}
-
-// The name a record holds: a quoted one without its quotes, else the first
-// word.
-std::string nameOfRecord(std::string_view key) {
-  if (key.size() >= 2 && key.front() == '"')
-    return std::string(key.substr(1, key.size() - 2));
-  return std::string(key);
 }
 
 bool isLetterOrDigit(char c) {
@@ -71,6 +63,39 @@ bool holdsSizeAndDate(std::string_view rest) {
   takeFirstWord(rest, size);
   takeFirstWord(rest, date);
   return allDigits(size) && readDate(date).has_value();
+}
+
+}  // namespace
+
+bool recordsAFile(std::string_view firstLine) {
+  return recordsAFile(listLineAt(firstLine, 0));
+}
+
+bool recordsAFile(const ListLine& first) {
+  const std::string_view field = nameFieldOf(first);
+  if (field.empty())
+    return false;
+  const std::string_view name =
+      field.front() == '"' && field.size() >= 2 ? field.substr(1, field.size() - 2) : field;
+  std::string_view rest = first.text.substr(field.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return (looksLikeFileName(name) || holdsSizeAndDate(rest)) && dos::couldNameAFile(name);
+}
+
+namespace {
+
+// The key of a record's first line: its name field, where the line is
+// surely a file's record (recordsAFile); empty where it is not.
+std::string_view keyOf(const ListLine& line) {
+  return recordsAFile(line) ? nameFieldOf(line) : std::string_view();
+}
+
+// The name a record holds: a quoted one without its quotes, else the first
+// word.
+std::string nameOfRecord(std::string_view key) {
+  if (key.size() >= 2 && key.front() == '"')
+    return std::string(key.substr(1, key.size() - 2));
+  return std::string(key);
 }
 
 // Only a line that begins with a control character other than LF and FF,
@@ -167,7 +192,7 @@ bool NamesPresent::findsNameFor(std::string_view text) const {
 }
 
 bool NamesPresent::findsNameFor(const ListLine& line) const {
-  const std::string_view key = keyOf(line);
+  const std::string_view key = nameFieldOf(line);
   if (key.empty())
     return false;
   const auto keyText = [this](std::int32_t at) { return textOf(at); };
@@ -183,20 +208,6 @@ bool NamesPresent::findsNameFor(const ListLine& line) const {
 bool NamesPresent::holds(std::string_view name) const {
   return byName_.first(name, [this](std::int32_t at) -> std::string_view { return names_[at]; }) !=
          NameTable::kNone;
-}
-
-bool recordsAFile(std::string_view firstLine) {
-  return recordsAFile(listLineAt(firstLine, 0));
-}
-
-bool recordsAFile(const ListLine& first) {
-  const std::string_view key = keyOf(first);
-  if (key.empty())
-    return false;
-  const std::string name = nameOfRecord(key);
-  std::string_view rest = first.text.substr(key.size());
-  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
-  return dos::couldNameAFile(name) && (looksLikeFileName(name) || holdsSizeAndDate(rest));
 }
 
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
@@ -218,7 +229,7 @@ std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& 
     std::size_t next = i + 1;
     while (next < lines.size() && continuesRecord(lines[next].text))
       ++next;
-    if (!present.findsNameFor(first) && wanted(nameOfRecord(key)) && recordsAFile(first)) {
+    if (!present.findsNameFor(first) && wanted(nameOfRecord(key))) {
       GoneRecord record;
       record.name = nameOfRecord(key);
       record.begin = lines[i].begin;
