@@ -101,8 +101,7 @@ TEST(GoneRecords, BannersStayInPlaceWhileRecordsOfGoneFilesGo) {
       "README 120 01-01-91 no extension\r\n"
       "*** the end ***";
   const NamesPresent present = namesOf({"KEEP.ZIP"});
-  const std::vector<GoneRecord> gone =
-      goneRecords(list, present, [](const std::string&) { return true; });
+  const std::vector<GoneRecord> gone = goneRecords(list, present, [](const auto&) { return true; });
   std::vector<std::string> names;
   for (const GoneRecord& record : gone)
     names.push_back(record.name);
