@@ -58,6 +58,13 @@ std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunne
     laidOut = again;
     size = *now;
   }
+  // A comment that did not go in leaves the archive's size as it was: the
+  // record shows that size, not the one it would have had.
+  if (step && step->failed()) {
+    const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+    if (now && *now != size)
+      recordFor(*now);
+  }
   return step;
 }
 

@@ -34,8 +34,9 @@ using RecordForSize = std::function<const FormattedRecord*(std::uint64_t size)>;
 // the comment changed a digit of the size the record is made again with
 // the size the archive has then and the step run again, until the size it
 // shows is the archive's (a few times at most). The record last made is
-// the one installed. None where the runner leaves the step to the -c step
-// (the dry run); else the last step run.
+// the one installed; where the step failed, it is made for the size the
+// archive kept. None where the runner leaves the step to the -c step (the
+// dry run); else the last step run.
 std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
                                                  const std::string& name, std::uint64_t size,
                                                  const FormattedRecord& record,
