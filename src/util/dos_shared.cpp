@@ -154,11 +154,12 @@ std::string commandProcessorName() {
 
 }  // namespace
 
-std::optional<std::string> findCommandProcessor() {
+Result<std::string> findCommandProcessor() {
   const std::string comspec = commandProcessorName();
-  if (comspec.empty())
-    return std::nullopt;
-  return findOnPath(comspec);
+  std::optional<std::string> found = comspec.empty() ? std::nullopt : findOnPath(comspec);
+  if (!found)
+    return failure("the command processor (COMSPEC) cannot be found");
+  return std::move(*found);
 }
 
 CommandResult runCommand(const CommandCall& call) {
