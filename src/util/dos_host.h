@@ -74,9 +74,10 @@ struct HostTime {
 };
 
 // The local time of a host time, and the host time of a local one, with
-// the daylight saving rule of that date.
-std::optional<CalendarTime> localTimeOf(const HostTime& time);
-std::optional<HostTime> hostTimeOf(const CalendarTime& local);
+// the daylight saving rule of that date; they fail (stampUnread, stampUnset)
+// where the host cannot convert it.
+Result<CalendarTime> localTimeOf(const HostTime& time);
+Result<HostTime> hostTimeOf(const CalendarTime& local);
 
 // The command processor where COMSPEC is not set: /bin/sh on POSIX; none
 // (empty) on Windows, where COMSPEC must name it.
@@ -223,9 +224,10 @@ bool writeAll(std::string_view bytes, const WriteSome& writeSome);
 Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 
 // The DOS words of a local time (years outside 1980-2107 taken as the ends of
-// that range), and the local time they name (false for no valid one).
+// that range), and the local time they name (stampUnset for none: the words
+// are not a time to give a file).
 void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
-bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
+Result<CalendarTime> unpackDosWords(std::uint16_t time, std::uint16_t date);
 
 // The stamp of a file last changed at `modified`; fails when the host cannot
 // give its local time.
@@ -243,8 +245,8 @@ inline const Failure attributesUnset{"its attributes cannot be set"};
 inline const Failure fileUnmade{"the name is taken, or the file cannot be made"};
 inline const Failure notTheFileMade{"it is no longer the file the run made"};
 // The time to give a file for its stamp: the exact host time read when the
-// words are unchanged, else the local time the words name; none when they
-// name none.
-std::optional<HostTime> timeToSet(const FileStamp& stamp);
+// words are unchanged, else the local time the words name; stampUnset when
+// they name none.
+Result<HostTime> timeToSet(const FileStamp& stamp);
 
 }  // namespace dos

@@ -226,7 +226,7 @@ std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
 }
 
 bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+  const Result<HostTime> time = timeToSet(stamp);
   struct stat info;
   if (!time || !statIn(file, info, true) || !S_ISREG(info.st_mode))
     return false;

@@ -305,7 +305,7 @@ std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
 }
 
 bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+  const Result<HostTime> time = timeToSet(stamp);
   if (!time || !isEntryName(file.name))
     return false;
   const std::wstring path = pathIn(file.folder, file.name);
