@@ -544,7 +544,7 @@ std::optional<std::int64_t> Journal::birthTimeNow(const std::string& name,
 }
 
 bool Journal::removeIfStill(const std::string& name, const FileIdentity& identity) const {
-  return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity)
+  return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity).ok()
                  : removeIfSame(Exact(name), identity).ok();
 }
 
