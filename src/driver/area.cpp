@@ -146,8 +146,8 @@ std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPa
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // One run at a time in a directory: another one's scratch files and
   // descript.ion would be mixed with this one's.
-  if (!pass.runner.lockArea(pass.run, area))
-    return refuse(pass, "another run is working in " + dos::getCwd());
+  if (const Status locked = pass.runner.lockArea(pass.run, area); !locked)
+    return refuse(pass, locked.reason());
   // The journal is opened before the directory is searched, so that what a
   // killed run left there is gone from the search.
   const Status journal = pass.runner.openJournal(pass.run, area);

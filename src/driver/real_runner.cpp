@@ -71,8 +71,10 @@ void finishFolderJournal(Run& run, std::optional<dos::Journal>& journal) {
 
 }  // namespace
 
-bool RealRunner::lockArea(Run&, Area& area) {
-  return area.lock.emplace().state() != dos::DirectoryLock::State::Busy;
+Status RealRunner::lockArea(Run&, Area& area) {
+  if (area.lock.emplace().state() == dos::DirectoryLock::State::Busy)
+    return failure("another run is working in " + dos::getCwd());
+  return success();
 }
 
 Status RealRunner::openJournal(Run& run, Area& area) {
@@ -203,11 +205,11 @@ RecordFile::Appended RealRunner::appendPruned(
   return run.pruned.close() ? RecordFile::Appended::Written : RecordFile::Appended::CannotWrite;
 }
 
-bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
-  return dos::setFileTime(file, stamp).ok();
+Status RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
+  return dos::setFileTime(file, stamp);
 }
 
-bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
+Status RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
 }
 
