@@ -199,7 +199,8 @@ RecordFile::Appended RealRunner::appendPruned(
   for (const std::vector<std::string>& lines : records)
     if (const RecordFile::Appended appended = run.pruned.append(lines);
         appended != RecordFile::Appended::Written) {
-      run.pruned.close();
+      // The append's own failure is what is reported.
+      static_cast<void>(run.pruned.close());
       return appended;
     }
   return run.pruned.close() ? RecordFile::Appended::Written : RecordFile::Appended::CannotWrite;
