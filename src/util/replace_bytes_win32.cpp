@@ -50,9 +50,8 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
 }
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner.
-bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
-            std::vector<unsigned char>& out) {
-  out.assign(length, 0);
+Result<std::vector<unsigned char>> readAt(HANDLE file, std::uint64_t offset, std::size_t length) {
+  std::vector<unsigned char> out(length, 0);
   std::size_t got = 0;
   while (got < length) {
     OVERLAPPED at{};
@@ -64,14 +63,14 @@ bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
     if (!::ReadFile(file, out.data() + got, chunk, &read, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF)
         break;
-      return false;
+      return failure("error " + std::to_string(::GetLastError()));
     }
     if (read == 0)
       break;
     got += read;
   }
   out.resize(got);
-  return true;
+  return out;
 }
 
 // `bytes` written at `offset` of the file.
@@ -95,13 +94,13 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
 // a time.
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<unsigned char> block;
   for (std::uint64_t done = 0; done < kept;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
-    if (!readAt(from, done, length, block) || block.size() != length)
+    const Result<std::vector<unsigned char>> block = readAt(from, done, length);
+    if (!block || block->size() != length)
       return false;
-    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block->data()), length), done))
       return false;
     done += length;
   }

@@ -443,8 +443,11 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
-    return withReason("cannot read " + path_);
+  Result<std::vector<unsigned char>> bytes =
+      readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size));
+  if (!bytes)
+    return failure("cannot read " + path_ + ": " + bytes.reason());
+  contents_ = bytes.take();
   read_ = true;
   return success();
 }
@@ -453,9 +456,9 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
                                                               std::size_t length) const {
   if (!host_->file.isOpen())
     return failure("no file open");
-  std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withReason("cannot read " + path_);
+  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), offset, length);
+  if (!bytes)
+    return failure("cannot read " + path_ + ": " + bytes.reason());
   return bytes;
 }
 
@@ -508,8 +511,11 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   } else {
     if (state_.size - kept > kLargestRead)
       return tooLarge(path_);
-    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-      return withReason("cannot read " + path_);
+    Result<std::vector<unsigned char>> bytes =
+        readAt(fd, kept, static_cast<std::size_t>(state_.size - kept));
+    if (!bytes)
+      return failure("cannot read " + path_ + ": " + bytes.reason());
+    oldTail = bytes.take();
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))

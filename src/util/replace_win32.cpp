@@ -349,8 +349,10 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (!readAt(host_->file.get(), 0, size, contents_))
-    return withCode("cannot read " + path_);
+  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), 0, size);
+  if (!bytes)
+    return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
+  contents_ = bytes.take();
   read_ = true;
   return success();
 }
@@ -359,9 +361,9 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
                                                               std::size_t length) const {
   if (!host_->file.isOpen())
     return failure("no file open");
-  std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withCode("cannot read " + path_);
+  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), offset, length);
+  if (!bytes)
+    return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
   return bytes;
 }
 
@@ -395,8 +397,11 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     } else {
       if (state_.size - kept > kLargestRead)
         return tooLarge(path_);
-      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-        return withCode("cannot read " + path_);
+      Result<std::vector<unsigned char>> bytes =
+          readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept));
+      if (!bytes)
+        return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
+      oldTail = bytes.take();
     }
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
