@@ -1,6 +1,7 @@
 // The seam inside the host layer. What is the same on every host lives in
-// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
-// journal.cpp; each host's files (names_posix.cpp, process_win32.cpp and the
+// the shared files of each concern (names.cpp, process.cpp, session.cpp,
+// dos_time.cpp, text_stream.cpp, journal.cpp and the others without a host's
+// suffix); each host's files (names_posix.cpp, process_win32.cpp and the
 // others of their concern) give them the system calls declared first below,
 // and use the shared routines declared after them.
 #pragma once
