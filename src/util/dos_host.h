@@ -51,9 +51,10 @@ std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode);
 // holds (held_folder.h); a symlink followed unless `withoutLinks`.
 std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLinks);
 
-// The size of the file under a C stream, and the file cut back to a size.
-std::optional<std::uint64_t> hostFileSize(std::FILE* file);
-bool cutHostFile(std::FILE* file, std::uint64_t size);
+// The size of the file under a C stream (sizeUnread when the host cannot
+// tell), and the file cut back to a size.
+Result<std::uint64_t> hostFileSize(std::FILE* file);
+Status cutHostFile(std::FILE* file, std::uint64_t size);
 
 // The characters that split a name on this host; an exact name holds none.
 std::string_view nameSplitters();
@@ -164,8 +165,8 @@ Result<std::string> stateDirectory();
 // area); true when it is gone.
 bool removeHostFile(const std::string& path);
 // The current directory's device and inode (volume and file index), as a
-// word for a file name; none when they cannot be read.
-std::optional<std::string> currentDirectoryKey();
+// word for a file name; fails when they cannot be read.
+Result<std::string> currentDirectoryKey();
 // What the folder is (its device, inode and change time), when it is a
 // folder of the user's own.
 std::optional<FileIdentity> folderIdentityOf(const std::string& path);
