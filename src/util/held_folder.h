@@ -98,8 +98,9 @@ std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIden
 // it is gone, fails (notTheFileMade, or the host's reason) as
 // removeIfSame(Exact) does.
 Status removeIfSame(const FileInFolder& file, const FileIdentity& identity);
-// The folder's device and inode (its change time left 0).
-std::optional<FileIdentity> identityOf(const HeldFolder& folder);
+// The folder's device and inode (its change time left 0); fails when the
+// host cannot tell them.
+Result<FileIdentity> identityOf(const HeldFolder& folder);
 // The regular file's modification time set to the stamp's, its name never
 // taken through a link; stampUnset when it cannot be.
 Status setFileTime(const FileInFolder& file, const FileStamp& stamp);

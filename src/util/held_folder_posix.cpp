@@ -219,10 +219,10 @@ Status removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   return success();
 }
 
-std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+Result<FileIdentity> identityOf(const HeldFolder& folder) {
   struct stat info;
   if (::fstat(folderOf(folder), &info) != 0)
-    return std::nullopt;
+    return failure("the folder cannot be read");
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino), 0};
 }

@@ -298,10 +298,10 @@ Status removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   return success();
 }
 
-std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+Result<FileIdentity> identityOf(const HeldFolder& folder) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handleOf(folder), &info))
-    return std::nullopt;
+    return failure("the folder cannot be read");
   return FileIdentity{info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                       0};
