@@ -190,10 +190,13 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
     judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
   else
     pass.run.namesOfAreas.add(std::move(present));
-  const bool listLanded =
-      !area.rewritesList ||
-      rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
-                         area.summary.recordsUpdated);
+  const Status listLanded =
+      area.rewritesList
+          ? rewriteUpdatedList(pass.run, pass.runner, area.list,
+                               area.journal ? &*area.journal : nullptr, area.summary.recordsUpdated)
+          : success();
+  if (!listLanded)
+    pass.run.fail(listLanded.reason());
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
   if (area.journal && area.journal->lost())
     reportJournalProblem(pass, *area.journal->lost());
