@@ -219,8 +219,8 @@ void noteStopSignal(int signal);
 using ReadSome = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
 using WriteSome = std::function<std::ptrdiff_t(const char* bytes, std::size_t size)>;
 
-// Writes all the bytes; false when a write fails.
-bool writeAll(std::string_view bytes, const WriteSome& writeSome);
+// Writes all the bytes; fails when a write fails.
+Status writeAll(std::string_view bytes, const WriteSome& writeSome);
 // The whole file of `size` bytes (its size when opened): fewer bytes where
 // it ends sooner; fails when a read fails.
 Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome);

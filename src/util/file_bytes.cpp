@@ -7,15 +7,15 @@
 
 namespace dos {
 
-bool writeAll(std::string_view bytes, const WriteSome& writeSome) {
+Status writeAll(std::string_view bytes, const WriteSome& writeSome) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::ptrdiff_t wrote = writeSome(bytes.data() + done, bytes.size() - done);
     if (wrote <= 0)
-      return false;
+      return failure("it cannot be written completely");
     done += static_cast<std::size_t>(wrote);
   }
-  return true;
+  return success();
 }
 
 Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome) {
