@@ -171,7 +171,7 @@ std::wstring environmentBlock() {
 // its start, for the child's standard input: made in the user's temporary
 // folder under a name of the run's own, and gone once closed.
 HANDLE unnamedFileHolding(const std::string& bytes) {
-  const std::optional<std::wstring> temp = temporaryFolderWide();
+  const Result<std::wstring> temp = temporaryFolderWide();
   if (!temp)
     return INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
