@@ -228,7 +228,11 @@ Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 // The DOS words of a local time (years outside 1980-2107 taken as the ends of
 // that range), and the local time they name (stampUnset for none: the words
 // are not a time to give a file).
-void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
+struct DosWords {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+DosWords packDosWords(const CalendarTime& local);
 Result<CalendarTime> unpackDosWords(std::uint16_t time, std::uint16_t date);
 
 // The stamp of a file last changed at `modified`; fails when the host cannot

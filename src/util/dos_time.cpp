@@ -23,15 +23,17 @@ int daysInMonth(int year, int month) {
 
 }  // namespace
 
-void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date) {
+DosWords packDosWords(const CalendarTime& local) {
   CalendarTime t = local;
   t.seconds = std::min(t.seconds, 59);  // a leap second
   if (t.year < firstDosYear)
     t = CalendarTime{firstDosYear, 1, 1, 0, 0, 0};
   else if (t.year > lastDosYear)
     t = CalendarTime{lastDosYear, 12, 31, 23, 59, 58};
-  time = static_cast<std::uint16_t>((t.hours << 11) | (t.minutes << 5) | (t.seconds / 2));
-  date = static_cast<std::uint16_t>(((t.year - firstDosYear) << 9) | (t.month << 5) | t.day);
+  DosWords words;
+  words.time = static_cast<std::uint16_t>((t.hours << 11) | (t.minutes << 5) | (t.seconds / 2));
+  words.date = static_cast<std::uint16_t>(((t.year - firstDosYear) << 9) | (t.month << 5) | t.day);
+  return words;
 }
 
 Result<CalendarTime> unpackDosWords(std::uint16_t time, std::uint16_t date) {
@@ -49,7 +51,9 @@ Result<FileStamp> stampAt(const HostTime& modified) {
   if (!local)
     return failure(local.reason());
   FileStamp stamp;
-  packDosWords(*local, stamp.time, stamp.date);
+  const DosWords words = packDosWords(*local);
+  stamp.time = words.time;
+  stamp.date = words.date;
   stamp.readTime = stamp.time;
   stamp.readDate = stamp.date;
   stamp.hostSeconds = modified.seconds;
