@@ -210,8 +210,10 @@ std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIden
 
 Status removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   struct stat info;
+  if (!isEntryName(file.name))
+    return notTheFileMade;
   if (!statIn(file, info, true))
-    return errno == ENOENT ? success() : notTheFileMade;
+    return errno == ENOENT ? success() : failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
     return notTheFileMade;
   if (::unlinkat(folderOf(file.folder), file.name.c_str(), 0) != 0 && errno != ENOENT)
