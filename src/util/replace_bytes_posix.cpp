@@ -70,8 +70,8 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner (so
 // that a file that keeps growing cannot keep the reader reading).
-Result<std::vector<unsigned char>> readAt(int fd, std::uint64_t offset, std::size_t length) {
-  std::vector<unsigned char> out(length, 0);
+Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
+  out.assign(length, 0);
   std::size_t got = 0;
   while (got < length) {
     const ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
@@ -84,19 +84,19 @@ Result<std::vector<unsigned char>> readAt(int fd, std::uint64_t offset, std::siz
     got += static_cast<std::size_t>(n);
   }
   out.resize(got);
-  return out;
+  return success();
 }
 
 // The bytes [from, to) of `source` copied to the same place of `target`, a
 // block at a time.
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
   for (std::uint64_t done = from; done < to;) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - done));
-    const Result<std::vector<unsigned char>> block = readAt(source, done, length);
-    if (!block || block->size() != length)
+    if (!readAt(source, done, length, block) || block.size() != length)
       return false;
-    if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block->data()), length),
+    if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
                  done))
       return false;
     done += length;

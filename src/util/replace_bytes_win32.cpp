@@ -59,8 +59,9 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
 }
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner.
-Result<std::vector<unsigned char>> readAt(HANDLE file, std::uint64_t offset, std::size_t length) {
-  std::vector<unsigned char> out(length, 0);
+Status readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+              std::vector<unsigned char>& out) {
+  out.assign(length, 0);
   std::size_t got = 0;
   while (got < length) {
     OVERLAPPED at{};
@@ -79,7 +80,7 @@ Result<std::vector<unsigned char>> readAt(HANDLE file, std::uint64_t offset, std
     got += read;
   }
   out.resize(got);
-  return out;
+  return success();
 }
 
 // `bytes` written at `offset` of the file.
@@ -103,13 +104,13 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
 // a time.
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
   for (std::uint64_t done = 0; done < kept;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
-    const Result<std::vector<unsigned char>> block = readAt(from, done, length);
-    if (!block || block->size() != length)
+    if (!readAt(from, done, length, block) || block.size() != length)
       return false;
-    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block->data()), length), done))
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
       return false;
     done += length;
   }

@@ -18,8 +18,10 @@ namespace dos::replacing {
 Failure withCode(const std::string& what);
 std::string fullPathOf(const std::string& path);
 bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from);
-// Fails with the host's reason ("error N").
-Result<std::vector<unsigned char>> readAt(HANDLE file, std::uint64_t offset, std::size_t length);
+// Reads into `buffer`, which a block copy uses again and again; fails with
+// the host's reason ("error N").
+Status readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+              std::vector<unsigned char>& buffer);
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept);
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);

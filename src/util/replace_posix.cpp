@@ -443,11 +443,10 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  Result<std::vector<unsigned char>> bytes =
-      readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size));
-  if (!bytes)
-    return failure("cannot read " + path_ + ": " + bytes.reason());
-  contents_ = bytes.take();
+  if (const Status read =
+          readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_);
+      !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   read_ = true;
   return success();
 }
@@ -456,9 +455,9 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
                                                               std::size_t length) const {
   if (!host_->file.isOpen())
     return failure("no file open");
-  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), offset, length);
-  if (!bytes)
-    return failure("cannot read " + path_ + ": " + bytes.reason());
+  std::vector<unsigned char> bytes;
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   return bytes;
 }
 
@@ -511,11 +510,9 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   } else {
     if (state_.size - kept > kLargestRead)
       return tooLarge(path_);
-    Result<std::vector<unsigned char>> bytes =
-        readAt(fd, kept, static_cast<std::size_t>(state_.size - kept));
-    if (!bytes)
-      return failure("cannot read " + path_ + ": " + bytes.reason());
-    oldTail = bytes.take();
+    if (const Status read = readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail);
+        !read)
+      return failure("cannot read " + path_ + ": " + read.reason());
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))

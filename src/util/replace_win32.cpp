@@ -349,10 +349,8 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), 0, size);
-  if (!bytes)
-    return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
-  contents_ = bytes.take();
+  if (const Status read = readAt(host_->file.get(), 0, size, contents_); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   read_ = true;
   return success();
 }
@@ -361,9 +359,9 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
                                                               std::size_t length) const {
   if (!host_->file.isOpen())
     return failure("no file open");
-  Result<std::vector<unsigned char>> bytes = readAt(host_->file.get(), offset, length);
-  if (!bytes)
-    return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
+  std::vector<unsigned char> bytes;
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   return bytes;
 }
 
@@ -397,11 +395,10 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     } else {
       if (state_.size - kept > kLargestRead)
         return tooLarge(path_);
-      Result<std::vector<unsigned char>> bytes =
-          readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept));
-      if (!bytes)
-        return failure("cannot read " + path_ + " (" + bytes.reason() + ")");
-      oldTail = bytes.take();
+      if (const Status read = readAt(host_->file.get(), kept,
+                                     static_cast<std::size_t>(state_.size - kept), oldTail);
+          !read)
+        return failure("cannot read " + path_ + " (" + read.reason() + ")");
     }
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
