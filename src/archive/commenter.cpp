@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archive/formats/archive_file.h"
 #include "archive/kinds.h"
 #include "archive/private_copy.h"
 #include "util/files.h"
@@ -76,6 +77,7 @@ CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Run;
   plan.archive = kind;
+  plan.comment = installing;
   if (way == ArchiverWay::Own) {
     plan.shown = std::string(installing ? "comment: by " : "listing: by ") + ownWayName(*kind);
     return plan;
@@ -210,11 +212,18 @@ CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& n
     return plan;
   }
   if (setup_.way == ArchiverWay::Own) {
-    // The built-in archivers read the archive whole to list it: a damaged
-    // one is refused as it would be by the step itself.
-    const ArchiveListing listed = listOwnWay(workspace_, kind, name);
-    if (listed.step.failed())
-      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(listed.step.output));
+    // The built-in archiver is asked, reading only, whether it takes the
+    // archive as the step itself would: for a comment its format's check,
+    // for a listing the listing in memory.
+    std::optional<std::vector<std::string>> refusal;
+    if (plan.comment) {
+      if (const Status taken = checkAt(*kind.format, name); !taken)
+        refusal = lastLinesOf(taken.reason());
+    } else if (ArchiveListing listed = listOwnWay(workspace_, kind, name); listed.step.failed()) {
+      refusal = std::move(listed.step.output);
+    }
+    if (refusal)
+      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(*refusal));
     return plan;
   }
   if (const Result<std::string> processor = dos::findCommandProcessor(); !processor)

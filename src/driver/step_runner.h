@@ -83,10 +83,10 @@ class StepRunner {
   // -d: the record made of the archive's description, appended to the list.
   virtual RecordFile::Appended importRecord(Run& run, Area& area,
                                             const ImportedRecord& imported) = 0;
-  // -d -c: the imported record stored as the archive's comment before the
-  // record is appended, so that the record can carry the size the archive
-  // has with its comment; nothing where the step is only shown (the dry run
-  // shows it in its turn).
+  // -d -c and -u -c: the record stored as the archive's comment before the
+  // record is appended or updated, so that the record can carry the size
+  // the archive has with its comment; nothing where the step is only shown
+  // (the dry run shows it as installComment's in its turn).
   virtual std::optional<ArchiverStep> installCommentFirst(Run& run, Area& area,
                                                           const std::string& name,
                                                           const FormattedRecord& record) = 0;

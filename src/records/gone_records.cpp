@@ -4,8 +4,10 @@
 #include <deque>
 
 #include "records/list_scan.h"
+#include "records/list_update.h"
 #include "records/reader.h"
 #include "records/record_name.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -20,15 +22,72 @@ std::string_view firstWord(std::string_view text) {
   return text.substr(0, end);
 }
 
-// The key of a record's first line: its quoted name with the quotes, else
-// its first word; empty where it begins no record.
-std::string_view keyOf(const ListLine& line) {
+// The name field of a line that may begin a record: its quoted name with
+// the quotes, else its first word; empty where it begins no record.
+std::string_view nameFieldOf(const ListLine& line) {
   const std::string_view text = line.text;
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
     return {};
   if (text[0] == '"')
     return text.substr(0, quotedNameAtStart(text, line.whole));
   return firstWord(text);
+}
+
+bool isLetterOrDigit(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+bool holdsLetterOrDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isLetterOrDigit);
+}
+
+// A base and an extension around the last dot, each with a letter or a
+// digit in it: "OLD.ZIP", "ARC.001", not "Welcome", "e.g." or "...".
+bool looksLikeFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && holdsLetterOrDigit(name.substr(0, dot)) &&
+         holdsLetterOrDigit(name.substr(dot + 1));
+}
+
+bool allDigits(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name is followed by a size and a date as -u reads them.
+bool holdsSizeAndDate(std::string_view rest) {
+  std::string_view size;
+  std::string_view date;
+  takeFirstWord(rest, size);
+  takeFirstWord(rest, date);
+  return allDigits(size) && readDate(date).has_value();
+}
+
+}  // namespace
+
+bool recordsAFile(std::string_view firstLine) {
+  return recordsAFile(listLineAt(firstLine, 0));
+}
+
+bool recordsAFile(const ListLine& first) {
+  const std::string_view field = nameFieldOf(first);
+  if (field.empty())
+    return false;
+  const std::string_view name =
+      field.front() == '"' && field.size() >= 2 ? field.substr(1, field.size() - 2) : field;
+  std::string_view rest = first.text.substr(field.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return (looksLikeFileName(name) || holdsSizeAndDate(rest)) && dos::couldNameAFile(name);
+}
+
+namespace {
+
+// The key of a record's first line: its name field, where the line is
+// surely a file's record (recordsAFile); empty where it is not.
+std::string_view keyOf(const ListLine& line) {
+  return recordsAFile(line) ? nameFieldOf(line) : std::string_view();
 }
 
 // The name a record holds: a quoted one without its quotes, else the first
@@ -133,7 +192,7 @@ bool NamesPresent::findsNameFor(std::string_view text) const {
 }
 
 bool NamesPresent::findsNameFor(const ListLine& line) const {
-  const std::string_view key = keyOf(line);
+  const std::string_view key = nameFieldOf(line);
   if (key.empty())
     return false;
   const auto keyText = [this](std::int32_t at) { return textOf(at); };
