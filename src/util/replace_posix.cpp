@@ -578,7 +578,7 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     }
     if (host_->attributes) {
       std::optional<std::string_view> held;
-      if (read_)
+      if (read_ && contents_.size() == state_.size)
         held = std::string_view(reinterpret_cast<const char*>(contents_.data()), contents_.size());
       const OldFile old{fd, host_->info, state_, *host_->attributes, held, keepModifiedTime_};
       Status status;
