@@ -521,7 +521,7 @@ Status ReplaceableFile::openHere(const std::string& path, Access access) {
 }
 
 bool ReplaceableFile::dosReadOnly() const {
-  if (!host_->attributes)
+  if (!host_->writable || !host_->attributes)
     return false;
   for (const Attribute& attribute : *host_->attributes) {
     if (attribute.name != kDosAttribName)
