@@ -538,8 +538,10 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
-    return withReason("cannot read " + path_);
+  if (const Status read =
+          readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_);
+      !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   read_ = true;
   return success();
 }
@@ -549,8 +551,8 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   if (!host_->file.isOpen())
     return failure("no file open");
   std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withReason("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   return bytes;
 }
 
@@ -616,8 +618,9 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   } else {
     if (state_.size - kept > kLargestRead)
       return tooLarge(path_);
-    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-      return withReason("cannot read " + path_);
+    if (const Status read = readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail);
+        !read)
+      return failure("cannot read " + path_ + ": " + read.reason());
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))
