@@ -29,14 +29,16 @@ bool baseNamesAnotherArchive(const std::string& base, const std::string& ext) {
 }
 
 // Why the archive is not given to its archiver, whichever way it goes.
+// `readOnlyByName`: whether a read-only archive is refused here, by its
+// name (the built-in archivers refuse it on the archive they opened).
 std::optional<std::string> refusalOf(const std::string& name, const std::string& base,
-                                     const std::string& ext, bool installing) {
+                                     const std::string& ext, bool readOnlyByName) {
   if (baseNamesAnotherArchive(base, ext))
     return "the archiver would take the name for that of another archive (" + base + ")";
   // DOS refuses to change a read-only file; Samba and the FAT driver keep
   // the attribute, a Windows client sets it.
-  if (installing && dos::isReadOnly(dos::Exact(name)))
-    return name + " is read-only (its DOS attribute, or no write permission); left unchanged";
+  if (readOnlyByName && dos::isReadOnly(dos::Exact(name)))
+    return readOnlyRefusal(name);
   return std::nullopt;
 }
 
@@ -65,14 +67,23 @@ CommandPlan refused(const std::string& reason) {
   return plan;
 }
 
-CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
+// What is planned: a listing, a comment, or the comment that
+// installComment stores now (for which the built-in archivers refuse a
+// read-only archive on the archive they open, not by its name).
+enum class Planned { Listing, Comment, CommentNow };
+
+CommandPlan planOf(ArchiverWay way, const std::string& name, Planned planned) {
   const ArchiveKind* kind = kindOf(name);
   if (kind == nullptr)
     return CommandPlan{};
   std::string base;
   std::string ext;
   splitBaseExt(name, base, ext);
-  if (const std::optional<std::string> reason = refusalOf(name, base, ext, installing))
+  const bool installing = planned != Planned::Listing;
+  const bool onOpenArchive =
+      planned == Planned::CommentNow && way == ArchiverWay::Own && kind->format != nullptr;
+  if (const std::optional<std::string> reason =
+          refusalOf(name, base, ext, installing && !onOpenArchive))
     return refused(*reason);
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Run;
@@ -194,11 +205,11 @@ ArchiveCommenter::ArchiveCommenter(CommandRunner runner)
     : ArchiveCommenter(Setup{ArchiverWay::Path, std::move(runner), dos::runProgram}) {}
 
 CommandPlan ArchiveCommenter::planComment(const std::string& name) const {
-  return planOf(setup_.way, name, true);
+  return planOf(setup_.way, name, Planned::Comment);
 }
 
 CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
-  return planOf(setup_.way, name, false);
+  return planOf(setup_.way, name, Planned::Listing);
 }
 
 CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
@@ -263,6 +274,8 @@ ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const Com
   if (const Status placed = copy.putInPlace(workspace_.newFileNote()); !placed) {
     step.outcome = ArchiverStep::Outcome::Failed;
     step.reason = placed.reason();
+  } else {
+    step.stampKept = copy.modifiedTimeKept();
   }
   return step;
 }
@@ -280,7 +293,7 @@ std::optional<std::uint64_t> ArchiveCommenter::sizeWithComment(
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
                                               const std::vector<std::string>& recordLines) {
-  const CommandPlan plan = planComment(name);
+  const CommandPlan plan = planOf(setup_.way, name, Planned::CommentNow);
   if (plan.kind == CommandPlan::Kind::NoArchive)
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)

@@ -30,5 +30,7 @@ Status PrivateCopy::putInPlace(const dos::NewFileNote& note) {
     return failure(changed.reason());
   if (*changed == archiveBytes())
     return success();
+  archive_.keepModifiedTime();
+  replaced_ = true;
   return archive_.replace(*changed, {}, note);
 }

@@ -33,7 +33,11 @@ class PrivateCopy {
   // Puts the copy, as the archiver left it, in the archive's place, where
   // it differs from the archive as read; the archive is left as it was
   // where the copy cannot be read.
+  // It takes the archive's place with the archive's modification time.
   Status putInPlace(const dos::NewFileNote& note);
+  // The archive has the modification time it had as it was copied: left
+  // as it was, or replaced with that time.
+  bool modifiedTimeKept() const { return !replaced_ || archive_.modifiedTimeKept(); }
 
  private:
   std::string_view archiveBytes() const;
@@ -41,4 +45,5 @@ class PrivateCopy {
   dos::ReplaceableFile archive_;
   const dos::PrivateDirectory* directory_ = nullptr;
   std::string copyName_;
+  bool replaced_ = false;
 };

@@ -417,7 +417,7 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
   if (options.optComment) {
     step =
         installComment(options, run, area, runner, name, *formatted, sizeIsFiles, commentedFirst);
-    steps.archiverRewrote = step->ran() && !step->changedMeanwhile;
+    steps.archiverRewrote = step->ran() && !step->changedMeanwhile && !step->stampKept;
   }
   if (textAfterComment)
     appendToText();

@@ -345,9 +345,9 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
   // for it, and only when it changed last no later than the journal's last
-  // record of it (the run records it again once it is named), or was made
-  // no later than that (a run killed between naming it and recording it
-  // again): the run held the file open at each record, so that a
+  // record of it, or was made no later than that (a run killed between
+  // naming it and recording it complete, which it does right after): the
+  // run held the file open at each record, so that a
   // stranger's file that took the inode and the name after the run was
   // killed changed last, and was made, after them, and is never taken for
   // it.

@@ -97,6 +97,21 @@ class ReplaceableFile {
   Result<std::vector<unsigned char>> readRange(std::uint64_t offset, std::size_t length) const;
   // The file as it was opened.
   const FileState& state() const { return state_; }
+  // Whether the last open refused the file as read-only: its owner may not
+  // write it (on Windows: its read-only attribute).
+  bool refusedAsReadOnly() const { return refusedAsReadOnly_; }
+  // The read-only bit of the DOS attribute word that Samba keeps beside the
+  // opened file (user.DOSATTRIB; the FAT driver shows its own as the
+  // owner's missing write bit, which open refuses for Change), read once
+  // with the file's other attributes, from the open file. False for a file
+  // opened to be read.
+  bool dosReadOnly() const;
+  // From now on the new bytes take the file's place with the modification
+  // time it had when it was opened, set on the new file before it does
+  // (where the host can: modifiedTimeKept says whether the last replace
+  // did).
+  void keepModifiedTime() { keepModifiedTime_ = true; }
+  bool modifiedTimeKept() const { return modifiedTimeKept_; }
 
   // Puts `bytes` in the place of the opened file. They go to a new file
   // beside it, made only where its name is free (`newName`, or else the
@@ -132,6 +147,9 @@ class ReplaceableFile {
   std::vector<unsigned char> contents_;
   FileState state_;
   bool read_ = false;  // contents_ holds the file (an in-place rewrite needs it)
+  bool refusedAsReadOnly_ = false;
+  bool keepModifiedTime_ = false;
+  bool modifiedTimeKept_ = false;
 };
 
 // The file at `path` replaced by `bytes` as ReplaceableFile::replace does;

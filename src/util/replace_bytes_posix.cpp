@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -157,38 +158,65 @@ Result<std::vector<std::string>> attributeNames(int fd) {
   return names;
 }
 
-bool copyAttributes(int from, int to) {
-  const Result<std::vector<std::string>> names = attributeNames(from);
+bool readAttributes(int fd, std::vector<Attribute>& attributes) {
+  attributes.clear();
+  Result<std::vector<std::string>> names = attributeNames(fd);
   if (!names)
     return false;
-  for (const std::string& name : *names) {
+  for (std::string& name : *names) {
     std::vector<char> value;
-    ssize_t size;
     for (;;) {
-      size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+      ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
       if (size < 0)
         return false;
       value.resize(static_cast<std::size_t>(size));
-      size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (size >= 0)
+      size = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (size >= 0) {
+        value.resize(static_cast<std::size_t>(size));
         break;
+      }
       if (errno != ERANGE)
         return false;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
-      return false;
+    attributes.push_back({std::move(name), std::move(value)});
   }
+  return true;
+}
+
+bool giveAttributes(const std::vector<Attribute>& attributes, int to) {
+  for (const Attribute& attribute : attributes)
+    if (::fsetxattr(to, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) != 0)
+      return false;
   // What the new file got from its directory (a default ACL) and the old
   // one did not have.
   const Result<std::vector<std::string>> given = attributeNames(to);
   if (!given)
     return false;
   for (const std::string& name : *given) {
-    bool kept = false;
-    for (const std::string& old : *names)
-      kept = kept || old == name;
+    const bool kept = std::any_of(attributes.begin(), attributes.end(),
+                                  [&name](const Attribute& old) { return old.name == name; });
     if (!kept && ::fremovexattr(to, name.c_str()) != 0)
       return false;
+  }
+  return true;
+}
+
+bool writeBothAt(int fd, std::string_view first, std::string_view second, std::uint64_t offset) {
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    const int from = first.empty() ? 1 : 0;
+    const ssize_t n = ::pwritev(fd, parts + from, 2 - from, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    std::size_t done = static_cast<std::size_t>(n);
+    offset += done;
+    const std::size_t ofFirst = std::min(done, first.size());
+    first.remove_prefix(ofFirst);
+    second.remove_prefix(std::min(done - ofFirst, second.size()));
   }
   return true;
 }

@@ -14,6 +14,11 @@
 
 namespace dos::replacing {
 
+struct Attribute {
+  std::string name;
+  std::vector<char> value;
+};
+
 FileState stateFrom(const struct stat& info);
 bool stillAsRead(int fd, const FileState& read);
 Failure withReason(const std::string& what);
@@ -28,6 +33,13 @@ Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsi
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
 bool copyPrefix(int source, int target, std::uint64_t kept);
 Result<std::vector<std::string>> attributeNames(int fd);
-bool copyAttributes(int from, int to);
+// The extended attributes of a file, read whole; false when they cannot be
+// read (a file system without them has none).
+bool readAttributes(int fd, std::vector<Attribute>& attributes);
+// A new file given those attributes, and none but those.
+bool giveAttributes(const std::vector<Attribute>& attributes, int to);
+// `first` and then `second` written from `offset`, in one call where the
+// system takes it.
+bool writeBothAt(int fd, std::string_view first, std::string_view second, std::uint64_t offset);
 
 }  // namespace dos::replacing

@@ -293,6 +293,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
   read_ = false;
+  refusedAsReadOnly_ = false;
+  modifiedTimeKept_ = false;
   host_->file.close();
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -302,7 +304,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return failure(path + " is not a regular file");
   const bool forChange = access == Access::Change;
-  if (forChange && (attributes & FILE_ATTRIBUTE_READONLY))
+  refusedAsReadOnly_ = forChange && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (refusedAsReadOnly_)
     return failure(path + " is read-only; left unchanged");
   const DWORD wanted = GENERIC_READ | (forChange ? GENERIC_WRITE : 0);
   host_->file.reset(::CreateFileA(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -340,6 +343,11 @@ Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Acce
 
 Status ReplaceableFile::openHere(const std::string& path, Access access) {
   return open(path, access);
+}
+
+// Refused as it is opened for Change (refusedAsReadOnly).
+bool ReplaceableFile::dosReadOnly() const {
+  return host_->writable && (host_->info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 Status ReplaceableFile::read() {

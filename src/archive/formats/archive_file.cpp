@@ -19,6 +19,18 @@ Status OpenArchive::open(const std::string& path, bool forChange) {
 Result<Bytes> OpenArchive::read(uint64_t offset, size_t length) const {
   if (!fits(size(), offset, length))
     return failure("damaged archive: read past its end");
+  if (!heldWhole_ && size() <= kReadWhole) {
+    if (Status whole = file_.read(); !whole)
+      return failure(whole.reason());
+    heldWhole_ = true;
+  }
+  if (heldWhole_) {
+    const Bytes& held = file_.contents();
+    if (offset + length > held.size())
+      return failure("the archive was cut short while it was read");
+    return Bytes(held.begin() + static_cast<std::ptrdiff_t>(offset),
+                 held.begin() + static_cast<std::ptrdiff_t>(offset + length));
+  }
   Result<Bytes> bytes = file_.readRange(offset, length);
   if (bytes && bytes->size() != length)
     return failure("the archive was cut short while it was read");
@@ -26,8 +38,11 @@ Result<Bytes> OpenArchive::read(uint64_t offset, size_t length) const {
 }
 
 Result<Bytes> OpenArchive::content() {
-  if (Status read = file_.read(); !read)
-    return failure(read.reason());
+  if (!heldWhole_) {
+    if (Status read = file_.read(); !read)
+      return failure(read.reason());
+    heldWhole_ = true;
+  }
   return file_.contents();
 }
 
@@ -40,6 +55,7 @@ Status OpenArchive::rewrite(const CommentedArchive& commented, const dos::NewFil
     return failure("no archive open for change");
   const std::string_view tail(reinterpret_cast<const char*>(commented.tail.data()),
                               commented.tail.size());
+  rewritten_ = true;
   return file_.replaceKeeping(commented.kept, tail, {}, note);
 }
 
@@ -60,6 +76,11 @@ Status setCommentAt(const ArchiveFormat& format, const std::string& path, const 
   OpenArchive archive;
   if (Status opened = archive.open(path, true); !opened)
     return opened;
+  return setComment(format, archive, path, comment, note);
+}
+
+Status setComment(const ArchiveFormat& format, OpenArchive& archive, const std::string& path,
+                  const Bytes& comment, const dos::NewFileNote& note) {
   const Result<CommentedArchive> changed = format.withComment(archive, comment);
   if (!changed)
     return ofArchive(path, changed.reason());
