@@ -87,9 +87,9 @@ bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsign
   return true;
 }
 
-// The bytes [from, to) of `source` copied to the same place of `target`, a
-// block at a time.
-bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+// The bytes [from, to) of `source` copied to `target` from `at` on, a block
+// at a time.
+bool copyBlocks(int source, int target, std::uint64_t from, std::uint64_t to, std::uint64_t at) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<unsigned char> block;
   for (std::uint64_t done = from; done < to;) {
@@ -97,33 +97,65 @@ bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
     if (!readAt(source, done, length, block) || block.size() != length)
       return false;
     if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
-                 done))
+                 at + (done - from)))
       return false;
     done += length;
   }
   return true;
 }
 
-// The first `kept` bytes of `source` copied to the empty `target`; where
-// the file system shows the holes of a sparse file, only its data is
-// copied, and the copy has the same holes.
-bool copyPrefix(int source, int target, std::uint64_t kept) {
-  if (kept == 0)
+// The bytes [from, to) of `source` copied to the same place of `target`, a
+// block at a time.
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+  return copyBlocks(source, target, from, to, from);
+}
+
+namespace {
+
+// The `length` bytes of `source` from `from` copied to the end of `target`,
+// which holds `at` bytes; where the file system shows the holes of a sparse
+// file, only its data is copied, and the copy has the same holes.
+bool copyKeepingHoles(int source, int target, std::uint64_t from, std::uint64_t length,
+                      std::uint64_t at) {
+  if (length == 0)
     return true;
-  if (::ftruncate(target, static_cast<off_t>(kept)) != 0)
+  const std::uint64_t end = from + length;
+  if (::ftruncate(target, static_cast<off_t>(at + length)) != 0)
     return false;
-  for (std::uint64_t at = 0; at < kept;) {
-    const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+  for (std::uint64_t next = from; next < end;) {
+    const off_t data = ::lseek(source, static_cast<off_t>(next), SEEK_DATA);
     if (data < 0)
-      return errno == ENXIO || copyRange(source, target, at, kept);
-    if (static_cast<std::uint64_t>(data) >= kept)
+      return errno == ENXIO || copyBlocks(source, target, next, end, at + (next - from));
+    if (static_cast<std::uint64_t>(data) >= end)
       return true;
     const off_t hole = ::lseek(source, data, SEEK_HOLE);
-    const std::uint64_t end =
-        hole < 0 ? kept : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), kept);
-    if (!copyRange(source, target, static_cast<std::uint64_t>(data), end))
+    const std::uint64_t stop =
+        hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    if (!copyBlocks(source, target, static_cast<std::uint64_t>(data), stop,
+                    at + (static_cast<std::uint64_t>(data) - from)))
       return false;
-    at = end;
+    next = stop;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The first `kept` bytes of `source` copied to the empty `target`, its
+// holes kept.
+bool copyPrefix(int source, int target, std::uint64_t kept) {
+  return copyKeepingHoles(source, target, 0, kept, 0);
+}
+
+// The parts written in order to the empty `target`, those of `source`
+// copied with their holes.
+bool writeParts(int source, int target, const std::vector<FilePart>& parts) {
+  std::uint64_t at = 0;
+  for (const FilePart& part : parts) {
+    if (part.fromFile ? !copyKeepingHoles(source, target, part.from, part.length, at)
+                      : !writeAt(target, part.bytes, at))
+      return false;
+    at += part.length;
   }
   return true;
 }

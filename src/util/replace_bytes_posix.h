@@ -25,6 +25,7 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
 bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
 bool copyPrefix(int source, int target, std::uint64_t kept);
+bool writeParts(int source, int target, const std::vector<FilePart>& parts);
 bool attributeNames(int fd, std::vector<std::string>& names);
 bool copyAttributes(int from, int to);
 

@@ -21,6 +21,7 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from);
 bool readAt(HANDLE file, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept);
+bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts);
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info);
 std::optional<FileState> stateOfHandle(HANDLE file);

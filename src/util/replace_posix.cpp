@@ -252,7 +252,7 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
 }
 
 Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read, int at,
-                          const std::string& path, std::uint64_t kept, std::string_view tail,
+                          const std::string& path, const std::vector<FilePart>& parts,
                           const std::string& newName, const NewFileNote& note, bool unnamed,
                           Status& status) {
   NewFile created(at, path, newName, unnamed, note);
@@ -261,8 +261,7 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read
     return Replaced::Failed;
   }
   Replaced result = Replaced::Done;
-  if (!copyPrefix(fd, created.fd(), kept) || !writeAt(created.fd(), tail, kept) ||
-      ::fsync(created.fd()) != 0) {
+  if (!writeParts(fd, created.fd(), parts) || ::fsync(created.fd()) != 0) {
     status = withReason("cannot write " + created.shownName());
     result = Replaced::Failed;
   } else if (::fchown(created.fd(), info.st_uid, info.st_gid) != 0 ||
@@ -466,6 +465,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& note) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, note);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& note) {
   const int fd = host_->file.get();
   if (fd < 0)
     return failure("no file open to be replaced");
@@ -478,16 +482,15 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
-  if (kept > state_.size)
+  if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
   if (info.st_nlink <= 1) {
     Status status;
     const int at = host_->at();
     Replaced replaced =
-        replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, true, status);
+        replaceByNewFile(fd, info, state_, at, path_, parts, newName, note, true, status);
     if (replaced == Replaced::Unnamed)
-      replaced =
-          replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, false, status);
+      replaced = replaceByNewFile(fd, info, state_, at, path_, parts, newName, note, false, status);
     if (replaced == Replaced::Done)
       return success();
     if (replaced == Replaced::Failed)
@@ -496,6 +499,11 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !sameFile(named, info))
     return replacedMeanwhile(path_);
+  std::uint64_t kept = 0;
+  std::string_view tail;
+  std::string held;
+  if (Status found = newTailOf(parts, kept, tail, held); !found)
+    return found;
   // What the file holds after the kept bytes is put back should writing
   // over it fail.
   std::vector<unsigned char> oldTail;

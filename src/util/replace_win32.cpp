@@ -372,6 +372,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& given) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, given);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& given) {
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
@@ -380,9 +385,14 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
-  if (kept > state_.size)
+  if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
   if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
+    std::uint64_t kept = 0;
+    std::string_view tail;
+    std::string held;
+    if (Status found = newTailOf(parts, kept, tail, held); !found)
+      return found;
     // What the file holds after the kept bytes is put back should writing
     // over it fail.
     std::vector<unsigned char> oldTail;
@@ -427,8 +437,8 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return failed;
   }
   noteNaming(note, created.get(), *temporary);
-  const bool written = copyPrefix(host_->file.get(), created.get(), kept) &&
-                       writeAt(created.get(), tail, kept) && ::FlushFileBuffers(created.get());
+  const bool written =
+      writeParts(host_->file.get(), created.get(), parts) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();

@@ -187,8 +187,11 @@ TEST(ZipBoundedReads, OnlyTheLastBytesAndTheDirectoryAreRead) {
     const Result<CommentedArchive> commented = withZipComment(archive, toBytes("hello"));
     ASSERT_EQ(commented.ok(), c.taken) << c.what;
     if (c.taken) {
-      EXPECT_EQ(commented->kept, kSize - 2) << c.what;
-      EXPECT_EQ(toString(commented->tail), std::string("\x05\x00hello", 7)) << c.what;
+      ASSERT_EQ(commented->parts.size(), 2u) << c.what;
+      EXPECT_TRUE(commented->parts[0].copied) << c.what;
+      EXPECT_EQ(commented->parts[0].from, 0u) << c.what;
+      EXPECT_EQ(commented->parts[0].length, kSize - 2) << c.what;
+      EXPECT_EQ(toString(commented->parts[1].bytes), std::string("\x05\x00hello", 7)) << c.what;
     }
   }
 }
