@@ -110,6 +110,11 @@ class ReplaceableFile {
   Result<std::vector<unsigned char>> readRange(std::uint64_t offset, std::size_t length) const;
   // The file as it was opened.
   const FileState& state() const { return state_; }
+  // Writes the opened file, as far as it was when opened, to the file at
+  // `path` (a path of the run's own, made anew or emptied, never reached
+  // through a link), a block at a time, its holes kept where the host shows
+  // them.
+  Status copyTo(const std::string& path) const;
 
   // Puts `bytes` in the place of the opened file. They go to a new file
   // beside it, made only where its name is free (`newName`, or else the

@@ -458,6 +458,18 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   return bytes;
 }
 
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  FileDescriptor copy(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}) ||
+      ::close(copy.release()) != 0)
+    return withReason("cannot copy " + path_ + " to " + path);
+  return success();
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
   return replaceKeeping(0, bytes, newName, note);

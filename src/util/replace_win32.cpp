@@ -365,6 +365,17 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   return bytes;
 }
 
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  Handle copy(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}))
+    return withCode("cannot copy " + path_ + " to " + path);
+  return success();
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
   return replaceKeeping(0, bytes, newName, note);

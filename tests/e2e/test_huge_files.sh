@@ -47,7 +47,7 @@ truncate -s 64G dl/B.ZIP dl/C.ARJ
 run_labelist "$AREA/LIST" dl/ -c -4
 expect_status 1
 expect_stderr_has "B.ZIP: not a ZIP archive, or truncated: no end of central directory record"
-expect_stderr_has "C.ARJ is larger than 1 GiB, more than is read whole; left as it is"
+expect_stderr_has "C.ARJ is not an ARJ archive"
 expect_stderr_has "labelist: descript.ion entries set 3, refused 0; archive comments installed 1, failed 2"
 expect_lines LABELIST.err 'Compression program reports errors in following files' B.ZIP C.ARJ
 expect_lines dl/descript.ion 'A.ZIP Description of A.ZIP' 'B.ZIP Description of B.ZIP' 'C.ARJ Description of C.ARJ'

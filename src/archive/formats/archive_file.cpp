@@ -38,14 +38,18 @@ Status OpenArchive::rewrite(const Bytes& content, const dos::NewFileNote& note) 
 }
 
 Status OpenArchive::rewrite(const CommentedArchive& commented, const dos::NewFileNote& note) {
-  if (!forChange_)
-    return failure("no archive open for change");
   std::vector<dos::FilePart> parts;
   for (const ArchivePart& part : commented.parts)
     parts.push_back(
         part.copied ? dos::FilePart::copied(part.from, part.length)
                     : dos::FilePart::written(std::string_view(
                           reinterpret_cast<const char*>(part.bytes.data()), part.bytes.size())));
+  return rewrite(parts, note);
+}
+
+Status OpenArchive::rewrite(const std::vector<dos::FilePart>& parts, const dos::NewFileNote& note) {
+  if (!forChange_)
+    return failure("no archive open for change");
   return file_.replaceParts(parts, {}, note);
 }
 
