@@ -123,4 +123,49 @@ TEST_F(Replacing, AFileChangedSinceItsStateWasTakenIsLeftAsItIs) {
   }
 }
 
+// The new contents as parts: the file's own bytes copied to where they go
+// now, shifted or not, between new ones; the same whether the file is
+// replaced by a new one or written over in place (it has a second name).
+TEST_F(Replacing, PartsPutTheFilesOwnBytesWhereTheyGoBetweenNewOnes) {
+  using dos::FilePart;
+  const struct {
+    const char* what;
+    std::vector<FilePart> parts;
+    const char* result;
+  } cases[] = {
+      {"a record in the middle made longer",
+       {FilePart::copied(0, 4), FilePart::written("RECORD"), FilePart::copied(7, 5)},
+       "headRECORDtail."},
+      {"two places changed, the bytes between them where they were",
+       {FilePart::copied(0, 2), FilePart::written("AD"), FilePart::copied(4, 8),
+        FilePart::written(" and more")},
+       "heADrectail. and more"},
+      {"the end cut", {FilePart::copied(0, 4)}, "head"},
+  };
+  for (const auto& c : cases) {
+    for (const bool linked : {false, true}) {
+      writeBytes("A.PAK", "headrectail.");
+      if (linked)
+        fs::create_hard_link("A.PAK", "LINK.PAK");
+      ReplaceableFile opened;
+      ASSERT_TRUE(opened.open("A.PAK", ReplaceableFile::Access::Change)) << c.what;
+      const Status replaced = opened.replaceParts(c.parts);
+      ASSERT_TRUE(replaced) << c.what << ": " << replaced.reason();
+      EXPECT_EQ(readBytes(file("A.PAK")), c.result) << c.what << (linked ? ", linked" : "");
+      if (linked) {
+        EXPECT_EQ(readBytes(file("LINK.PAK")), c.result) << c.what << ", linked";
+      }
+      fs::remove("LINK.PAK");
+    }
+  }
+}
+
+TEST_F(Replacing, PartsThatReachPastTheFileAreRefused) {
+  writeBytes("A.PAK", "short");
+  ReplaceableFile opened;
+  ASSERT_TRUE(opened.open("A.PAK", ReplaceableFile::Access::Change));
+  EXPECT_FALSE(opened.replaceParts({dos::FilePart::copied(2, 4)}));
+  EXPECT_EQ(readBytes(file("A.PAK")), "short");
+}
+
 }  // namespace
