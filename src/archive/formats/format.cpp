@@ -79,3 +79,16 @@ Bytes applied(const Bytes& archive, const CommentedArchive& commented) {
   }
   return out;
 }
+
+Status HeaderBudget::take(uint64_t bytes) {
+  held_ += bytes;
+  if (held_ > kLargestHeaders)
+    return failure("its headers pass 64 MiB; not read");
+  return success();
+}
+
+Result<Bytes> readUpTo(const ArchiveSource& archive, uint64_t offset, uint64_t length) {
+  const uint64_t left = archive.size() - std::min(offset, archive.size());
+  return archive.read(std::min(offset, archive.size()),
+                      static_cast<size_t>(std::min(length, left)));
+}

@@ -79,7 +79,21 @@ Bytes applied(const Bytes& archive, const CommentedArchive& commented);
 // its comments) that a format's reader holds; an archive with more is
 // refused.
 constexpr uint64_t kLargestHeaders = uint64_t{64} << 20;
-inline constexpr const char kHeadersTooLarge[] = "its headers pass 64 MiB; not read";
+
+// What a reader holds of an archive's headers, counted against
+// kLargestHeaders.
+class HeaderBudget {
+ public:
+  // Counts `bytes` more; refused once they pass the limit.
+  Status take(uint64_t bytes);
+
+ private:
+  uint64_t held_ = 0;
+};
+
+// The archive's bytes from `offset`, up to `length` of them: fewer where it
+// ends sooner, none past its end.
+Result<Bytes> readUpTo(const ArchiveSource& archive, uint64_t offset, uint64_t length);
 
 struct ArchiveFormat {
   // The kind as the program names it: "ZIP".

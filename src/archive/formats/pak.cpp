@@ -15,24 +15,6 @@ constexpr size_t kHeaderSize = 29;
 constexpr size_t kNameSize = 13;
 constexpr size_t kRecordHeaderSize = 8;
 
-// The bytes of the archive from `pos`, up to `length` of them: fewer where
-// it ends sooner.
-Result<Bytes> readUpTo(const ArchiveSource& a, uint64_t pos, uint64_t length) {
-  return a.read(pos, static_cast<size_t>(std::min(length, a.size() - std::min(pos, a.size()))));
-}
-
-// What the reader holds of the archive's headers, counted against
-// kLargestHeaders.
-struct HeaderBudget {
-  uint64_t held = 0;
-  Status take(uint64_t bytes) {
-    held += bytes;
-    if (held > kLargestHeaders)
-      return failure(kHeadersTooLarge);
-    return success();
-  }
-};
-
 Status readMember(const ArchiveSource& a, uint64_t pos, ArcMember& m, uint64_t& next) {
   const Result<Bytes> read = readUpTo(a, pos, kHeaderSize);
   if (!read)

@@ -21,12 +21,6 @@ constexpr size_t kVarLengthField = 51;
 constexpr size_t kDirCrcField = 54;
 const char kRule[] = "--------  --- --------  --------- --------\n";
 
-// The bytes of the archive from `pos`, up to `length` of them: fewer where
-// it ends sooner.
-Result<Bytes> readUpTo(const ArchiveSource& a, uint64_t pos, uint64_t length) {
-  return a.read(pos, static_cast<size_t>(std::min(length, a.size() - std::min(pos, a.size()))));
-}
-
 // The CRC of a type 2 directory entry, its bytes `entry`, taken with its
 // own CRC field as 0.
 uint16_t directoryCrc(Bytes entry) {
@@ -172,7 +166,7 @@ const ZooEntry* firstLiveMember(const ZooLayout& layout) {
 Result<ZooLayout> readZoo(const ArchiveSource& a) {
   ZooLayout layout;
   uint64_t pos = 0;
-  uint64_t held = 0;
+  HeaderBudget budget;
   if (Status read = readHeader(a, layout, pos); !read)
     return failure(read.reason());
   for (;;) {
@@ -181,9 +175,8 @@ Result<ZooLayout> readZoo(const ArchiveSource& a) {
     if (Status read = readEntry(a, pos, e, next); !read)
       return failure(read.reason());
     // What the listing takes of the archive: the entries and their comments.
-    held += e.length + e.commentSize;
-    if (held > kLargestHeaders)
-      return failure(kHeadersTooLarge);
+    if (Status held = budget.take(e.length + e.commentSize); !held)
+      return failure(held.reason());
     layout.usedEnd = std::max(layout.usedEnd, e.pos + e.length);
     if (next == 0)
       return layout;
