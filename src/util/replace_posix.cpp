@@ -341,7 +341,11 @@ bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, s
 // is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
                       std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::size_t sameInTail = firstDifference(oldTail, tail);
   const std::uint64_t same = kept + sameInTail;
   const std::string_view overwritten = oldBytes.substr(sameInTail);

@@ -141,6 +141,9 @@ TEST_F(Replacing, PartsPutTheFilesOwnBytesWhereTheyGoBetweenNewOnes) {
         FilePart::written(" and more")},
        "heADrectail. and more"},
       {"the end cut", {FilePart::copied(0, 4)}, "head"},
+      {"bytes added at the end",
+       {FilePart::copied(0, 12), FilePart::written(" more")},
+       "headrectail. more"},
   };
   for (const auto& c : cases) {
     for (const bool linked : {false, true}) {
@@ -149,11 +152,24 @@ TEST_F(Replacing, PartsPutTheFilesOwnBytesWhereTheyGoBetweenNewOnes) {
         fs::create_hard_link("A.PAK", "LINK.PAK");
       ReplaceableFile opened;
       ASSERT_TRUE(opened.open("A.PAK", ReplaceableFile::Access::Change)) << c.what;
-      const Status replaced = opened.replaceParts(c.parts);
+      // A rewrite in place is kept first: what it writes over and what it
+      // writes, from the first byte it changes.
+      std::string kept;
+      dos::NewFileNote note;
+      note.keeper.keep = [&kept](const std::string&, const dos::FileIdentity&, std::size_t from,
+                                 std::string_view oldTail, std::string_view newTail) {
+        // Views a keeper may hand to fwrite as they are, empty ones too.
+        EXPECT_NE(oldTail.data(), nullptr);
+        EXPECT_NE(newTail.data(), nullptr);
+        kept = std::to_string(from) + ":" + std::string(oldTail) + ">" + std::string(newTail);
+        return true;
+      };
+      const Status replaced = opened.replaceParts(c.parts, {}, note);
       ASSERT_TRUE(replaced) << c.what << ": " << replaced.reason();
       EXPECT_EQ(readBytes(file("A.PAK")), c.result) << c.what << (linked ? ", linked" : "");
       if (linked) {
         EXPECT_EQ(readBytes(file("LINK.PAK")), c.result) << c.what << ", linked";
+        EXPECT_FALSE(kept.empty()) << c.what;
       }
       fs::remove("LINK.PAK");
     }

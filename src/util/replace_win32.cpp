@@ -133,7 +133,11 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, st
          oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
     ++sameInTail;
   const std::uint64_t same = kept + sameInTail;
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::string_view overwritten = oldBytes.substr(sameInTail);
   const std::string_view written = tail.substr(sameInTail);
   // The keeper has what is written over first, so that a run killed
