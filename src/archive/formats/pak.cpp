@@ -15,11 +15,9 @@ constexpr size_t kHeaderSize = 29;
 constexpr size_t kNameSize = 13;
 constexpr size_t kRecordHeaderSize = 8;
 
-Status readMember(const ArchiveSource& a, uint64_t pos, ArcMember& m, uint64_t& next) {
-  const Result<Bytes> read = readUpTo(a, pos, kHeaderSize);
-  if (!read)
-    return failure(read.reason());
-  const Bytes& h = *read;
+// The member whose header `h` (up to kHeaderSize bytes from `pos`) begins.
+Status readMember(const ArchiveSource& a, const Bytes& h, uint64_t pos, ArcMember& m,
+                  uint64_t& next) {
   size_t headerSize = h[1] == 1 ? kOldHeaderSize : kHeaderSize;
   if (h.size() < headerSize)
     return failure("truncated archive: member header cut short");
@@ -43,20 +41,21 @@ Status readMember(const ArchiveSource& a, uint64_t pos, ArcMember& m, uint64_t& 
 Status readMembers(const ArchiveSource& a, PakLayout& layout, HeaderBudget& budget) {
   uint64_t pos = 0;
   for (;;) {
-    const Result<Bytes> mark = readUpTo(a, pos, 2);
-    if (!mark)
-      return failure(mark.reason());
-    if (mark->size() < 2 || (*mark)[0] != kHeaderMark) {
+    const Result<Bytes> header = readUpTo(a, pos, kHeaderSize);
+    if (!header)
+      return failure(header.reason());
+    const Bytes& h = *header;
+    if (h.size() < 2 || h[0] != kHeaderMark) {
       if (pos == 0)
         return failure("not an ARC/PAK archive");
       return failure(pos >= a.size()
                          ? "truncated archive: no end marker"
                          : "damaged archive: no member header at offset " + std::to_string(pos));
     }
-    if ((*mark)[1] == 0)
+    if (h[1] == 0)
       break;
     ArcMember m;
-    if (Status read = readMember(a, pos, m, pos); !read)
+    if (Status read = readMember(a, h, pos, m, pos); !read)
       return read;
     if (Status held = budget.take(kHeaderSize + m.name.size()); !held)
       return held;
