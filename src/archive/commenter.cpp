@@ -46,10 +46,7 @@ Result<std::string> commandWordOf(const ArchiveKind& kind, const std::string& ba
   if (base.empty() || kind.misreadings.leading.find(base[0]) != std::string_view::npos)
     return failure(
         "the name cannot be passed to the archiver safely (it would be read as a switch)");
-  std::optional<std::string> quoted = dos::quoteForCommandLine(base);
-  if (!quoted)
-    return failure("the name cannot be passed to the command processor safely");
-  return std::move(*quoted);
+  return dos::quoteForCommandLine(base);
 }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
@@ -220,8 +217,8 @@ CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& n
       return refused(ownWayName(kind) + " would refuse it: " + joinedLines(listed.step.output));
     return plan;
   }
-  if (!dos::findCommandProcessor())
-    return refused("the command processor (COMSPEC) cannot be found");
+  if (const Result<std::string> processor = dos::findCommandProcessor(); !processor)
+    return refused(processor.reason());
   const std::string program = plan.line.substr(0, plan.line.find(' '));
   if (!setup_.findProgram(program))
     return refused(program + " is not on PATH");

@@ -57,10 +57,10 @@ void updateRecordOf(Run& run, Area& area, StepRunner& runner, const std::string&
   ++area.summary.recordsUpdated;
 }
 
-bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
-                        int& updated) {
+Status rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
+                          int& updated) {
   if (list.updatesHeld() == 0 && list.removalsHeld() == 0)
-    return true;
+    return success();
   // The records taken out are in the --prune file already.
   const std::string pruned = list.removalsHeld() == 0
                                  ? ""
@@ -68,8 +68,7 @@ bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Jou
                                        run.pruned.name() + " holds them too";
   const Status written = runner.rewriteList(run, list, journal);
   if (written)
-    return true;
-  run.fail(list.name() + " was not updated: " + written.reason() + pruned);
+    return success();
   updated = 0;
-  return false;
+  return failure(list.name() + " was not updated: " + written.reason() + pruned);
 }

@@ -33,7 +33,8 @@ ArchiverStep commentShowingItsSize(Run& run, Area& area, StepRunner& runner,
 void updateRecordOf(Run& run, Area& area, StepRunner& runner, const std::string& name,
                     const dos::FileStamp& stamp);
 
-// -u: the list rewritten with the updates it holds; false, said, when it
-// could not be (its updates are not counted then: `updated` is set to 0).
-bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
-                        int& updated);
+// -u: the list rewritten with the updates it holds; fails, with the line to
+// say, when it could not be (its updates are not counted then: `updated` is
+// set to 0).
+Status rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
+                          int& updated);

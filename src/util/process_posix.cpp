@@ -53,9 +53,9 @@ std::string defaultCommandProcessor() {
   return "/bin/sh";
 }
 
-std::optional<std::string> quoteForCommandLine(const std::string& word) {
+Result<std::string> quoteForCommandLine(const std::string& word) {
   if (word.find('\0') != std::string::npos)
-    return std::nullopt;
+    return unquotable;
   if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   std::string quoted = "'";

@@ -70,7 +70,7 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner (so
 // that a file that keeps growing cannot keep the reader reading).
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
+Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
   out.assign(length, 0);
   std::size_t got = 0;
   while (got < length) {
@@ -78,13 +78,13 @@ bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsign
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
-      return false;
+      return failure(std::strerror(errno));
     if (n == 0)
       break;
     got += static_cast<std::size_t>(n);
   }
   out.resize(got);
-  return true;
+  return success();
 }
 
 // The bytes [from, to) of `source` copied to `target` from `at` on, a block
@@ -160,15 +160,17 @@ bool writeParts(int source, int target, const std::vector<FilePart>& parts) {
   return true;
 }
 
-// The names of the file's extended attributes; false when they cannot be
-// listed (a file system without them has none).
-bool attributeNames(int fd, std::vector<std::string>& names) {
-  names.clear();
+// The names of the file's extended attributes, or the host's reason they
+// cannot be listed (a file system without them has none).
+Result<std::vector<std::string>> attributeNames(int fd) {
+  std::vector<std::string> names;
   std::vector<char> list;
   for (;;) {
     ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0 && errno == ENOTSUP)
+      return names;
     if (size < 0)
-      return errno == ENOTSUP;
+      return failure(std::strerror(errno));
     list.resize(static_cast<std::size_t>(size));
     size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
     if (size >= 0) {
@@ -176,7 +178,7 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
       break;
     }
     if (errno != ERANGE)
-      return false;  // grew meanwhile: ask again
+      return failure(std::strerror(errno));  // ERANGE: grew meanwhile, ask again
   }
   for (std::size_t at = 0; at < list.size();) {
     std::string name(list.data() + at);
@@ -184,14 +186,14 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
     if (!name.empty())
       names.push_back(name);
   }
-  return true;
+  return names;
 }
 
 bool copyAttributes(int from, int to) {
-  std::vector<std::string> names;
-  if (!attributeNames(from, names))
+  const Result<std::vector<std::string>> names = attributeNames(from);
+  if (!names)
     return false;
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     std::vector<char> value;
     ssize_t size;
     for (;;) {
@@ -210,12 +212,12 @@ bool copyAttributes(int from, int to) {
   }
   // What the new file got from its directory (a default ACL) and the old
   // one did not have.
-  std::vector<std::string> given;
-  if (!attributeNames(to, given))
+  const Result<std::vector<std::string>> given = attributeNames(to);
+  if (!given)
     return false;
-  for (const std::string& name : given) {
+  for (const std::string& name : *given) {
     bool kept = false;
-    for (const std::string& old : names)
+    for (const std::string& old : *names)
       kept = kept || old == name;
     if (!kept && ::fremovexattr(to, name.c_str()) != 0)
       return false;

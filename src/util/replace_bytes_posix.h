@@ -22,11 +22,13 @@ Failure notAnEntryName(const std::string& name);
 bool sameFile(const struct stat& a, const struct stat& b);
 bool writeAt(int fd, std::string_view bytes, std::uint64_t offset);
 bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
+// Reads into `buffer`, which a block copy uses again and again; fails with
+// the host's reason (strerror).
+Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& buffer);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
 bool copyPrefix(int source, int target, std::uint64_t kept);
 bool writeParts(int source, int target, const std::vector<FilePart>& parts);
-bool attributeNames(int fd, std::vector<std::string>& names);
+Result<std::vector<std::string>> attributeNames(int fd);
 bool copyAttributes(int from, int to);
 
 }  // namespace dos::replacing

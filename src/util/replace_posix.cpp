@@ -446,8 +446,10 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
-    return withReason("cannot read " + path_);
+  if (const Status read =
+          readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_);
+      !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   read_ = true;
   return success();
 }
@@ -457,8 +459,8 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   if (!host_->file.isOpen())
     return failure("no file open");
   std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withReason("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   return bytes;
 }
 
@@ -532,8 +534,9 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
   } else {
     if (state_.size - kept > kLargestRead)
       return tooLarge(path_);
-    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-      return withReason("cannot read " + path_);
+    if (const Status read = readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail);
+        !read)
+      return failure("cannot read " + path_ + ": " + read.reason());
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))

@@ -173,8 +173,8 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, st
 
 // Whether the file that the name stands for is the one of `original`.
 bool isAt(const std::string& name, const BY_HANDLE_FILE_INFORMATION& original) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return identityOf(name, info) && sameFile(info, original);
+  const Result<BY_HANDLE_FILE_INFORMATION> info = identityOf(name);
+  return info && sameFile(*info, original);
 }
 
 // After ReplaceFile failed: the original is found where the system's cases
@@ -317,7 +317,7 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
     return withCode("cannot open " + path);
   }
   host_->writable = forChange;
-  const std::optional<FileState> state = stateOfHandle(host_->file.get());
+  const Result<FileState> state = stateOfHandle(host_->file.get());
   if (state)
     state_ = *state;
   if (!state || !::GetFileInformationByHandle(host_->file.get(), &host_->info) ||
@@ -353,8 +353,8 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (!readAt(host_->file.get(), 0, size, contents_))
-    return withCode("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), 0, size, contents_); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   read_ = true;
   return success();
 }
@@ -364,8 +364,8 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   if (!host_->file.isOpen())
     return failure("no file open");
   std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withCode("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   return bytes;
 }
 
@@ -395,19 +395,19 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
-  BY_HANDLE_FILE_INFORMATION now;
-  if (!identityOf(path_, now) || !sameFile(now, host_->info))
+  const Result<BY_HANDLE_FILE_INFORMATION> found = identityOf(path_);
+  if (!found || !sameFile(*found, host_->info))
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
   if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
-  if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
+  if (found->nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
     std::uint64_t kept = 0;
     std::string_view tail;
     std::string held;
-    if (Status found = newTailOf(parts, kept, tail, held); !found)
-      return found;
+    if (Status tailRead = newTailOf(parts, kept, tail, held); !tailRead)
+      return tailRead;
     // What the file holds after the kept bytes is put back should writing
     // over it fail.
     std::vector<unsigned char> oldTail;
@@ -420,8 +420,10 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
     } else {
       if (state_.size - kept > kLargestRead)
         return tooLarge(path_);
-      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-        return withCode("cannot read " + path_);
+      if (const Status read = readAt(host_->file.get(), kept,
+                                     static_cast<std::size_t>(state_.size - kept), oldTail);
+          !read)
+        return failure("cannot read " + path_ + " (" + read.reason() + ")");
     }
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
@@ -433,9 +435,9 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
     BY_HANDLE_FILE_INFORMATION reopened;
     if (!writing.isOpen())
       return withCode("cannot write " + path_);
-    if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, now))
+    if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, *found))
       return replacedMeanwhile(path_);
-    const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
+    const Result<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
     return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
@@ -465,7 +467,7 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
   const DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO attributes{};
-  attributes.FileAttributes = now.dwFileAttributes & keptAttributes;
+  attributes.FileAttributes = found->dwFileAttributes & keptAttributes;
   if (attributes.FileAttributes != 0 &&
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);
@@ -505,18 +507,18 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
   // A file opened to be read may be read-only, which ReplaceFile refuses;
   // the new file takes its place without that attribute.
   const bool cleared =
-      (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      (found->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      ::SetFileAttributesA(path_.c_str(), found->dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
   if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(),
                       fullPathOf(*backup).c_str(), 0, nullptr, nullptr)) {
-    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, now,
+    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, *found,
                                               *temporary, made, *backup, held);
-    if (cleared && isAt(path_, now))
-      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
+    if (cleared && isAt(path_, *found))
+      ::SetFileAttributesA(path_.c_str(), found->dwFileAttributes);
     return failed;
   }
   // The original, under the backup name now, goes.
-  deleteIfStillOurs(*backup, now);
+  deleteIfStillOurs(*backup, *found);
   return success();
 }
 
