@@ -214,7 +214,7 @@ std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const s
       kind.format->withComment(archive, kind.format->commentFromInput(toBytes(comment)));
   if (!made)
     return std::nullopt;
-  return made->kept + made->tail.size();
+  return made->size();
 }
 
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,

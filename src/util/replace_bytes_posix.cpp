@@ -88,9 +88,9 @@ Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsi
   return success();
 }
 
-// The bytes [from, to) of `source` copied to the same place of `target`, a
-// block at a time.
-bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+// The bytes [from, to) of `source` copied to `target` from `at` on, a block
+// at a time.
+bool copyBlocks(int source, int target, std::uint64_t from, std::uint64_t to, std::uint64_t at) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<unsigned char> block;
   for (std::uint64_t done = from; done < to;) {
@@ -98,33 +98,65 @@ bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
     if (!readAt(source, done, length, block) || block.size() != length)
       return false;
     if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
-                 done))
+                 at + (done - from)))
       return false;
     done += length;
   }
   return true;
 }
 
-// The first `kept` bytes of `source` copied to the empty `target`; where
-// the file system shows the holes of a sparse file, only its data is
-// copied, and the copy has the same holes.
-bool copyPrefix(int source, int target, std::uint64_t kept) {
-  if (kept == 0)
+// The bytes [from, to) of `source` copied to the same place of `target`, a
+// block at a time.
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+  return copyBlocks(source, target, from, to, from);
+}
+
+namespace {
+
+// The `length` bytes of `source` from `from` copied to the end of `target`,
+// which holds `at` bytes; where the file system shows the holes of a sparse
+// file, only its data is copied, and the copy has the same holes.
+bool copyKeepingHoles(int source, int target, std::uint64_t from, std::uint64_t length,
+                      std::uint64_t at) {
+  if (length == 0)
     return true;
-  if (::ftruncate(target, static_cast<off_t>(kept)) != 0)
+  const std::uint64_t end = from + length;
+  if (::ftruncate(target, static_cast<off_t>(at + length)) != 0)
     return false;
-  for (std::uint64_t at = 0; at < kept;) {
-    const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+  for (std::uint64_t next = from; next < end;) {
+    const off_t data = ::lseek(source, static_cast<off_t>(next), SEEK_DATA);
     if (data < 0)
-      return errno == ENXIO || copyRange(source, target, at, kept);
-    if (static_cast<std::uint64_t>(data) >= kept)
+      return errno == ENXIO || copyBlocks(source, target, next, end, at + (next - from));
+    if (static_cast<std::uint64_t>(data) >= end)
       return true;
     const off_t hole = ::lseek(source, data, SEEK_HOLE);
-    const std::uint64_t end =
-        hole < 0 ? kept : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), kept);
-    if (!copyRange(source, target, static_cast<std::uint64_t>(data), end))
+    const std::uint64_t stop =
+        hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    if (!copyBlocks(source, target, static_cast<std::uint64_t>(data), stop,
+                    at + (static_cast<std::uint64_t>(data) - from)))
       return false;
-    at = end;
+    next = stop;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The first `kept` bytes of `source` copied to the empty `target`, its
+// holes kept.
+bool copyPrefix(int source, int target, std::uint64_t kept) {
+  return copyKeepingHoles(source, target, 0, kept, 0);
+}
+
+// The parts written in order to the empty `target`, those of `source`
+// copied with their holes.
+bool writeParts(int source, int target, const std::vector<FilePart>& parts) {
+  std::uint64_t at = 0;
+  for (const FilePart& part : parts) {
+    if (part.fromFile ? !copyKeepingHoles(source, target, part.from, part.length, at)
+                      : !writeAt(target, part.bytes, at))
+      return false;
+    at += part.length;
   }
   return true;
 }
@@ -202,21 +234,31 @@ bool giveAttributes(const std::vector<Attribute>& attributes, int to) {
   return true;
 }
 
-bool writeBothAt(int fd, std::string_view first, std::string_view second, std::uint64_t offset) {
-  while (!first.empty() || !second.empty()) {
-    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                      {const_cast<char*>(second.data()), second.size()}};
-    const int from = first.empty() ? 1 : 0;
-    const ssize_t n = ::pwritev(fd, parts + from, 2 - from, static_cast<off_t>(offset));
+bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset) {
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    if (pieces[first].empty()) {
+      ++first;
+      continue;
+    }
+    std::vector<iovec> vectors;
+    for (std::size_t i = first; i < pieces.size() && vectors.size() < 64; ++i)
+      vectors.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
+    const ssize_t n =
+        ::pwritev(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       return false;
     std::size_t done = static_cast<std::size_t>(n);
     offset += done;
-    const std::size_t ofFirst = std::min(done, first.size());
-    first.remove_prefix(ofFirst);
-    second.remove_prefix(std::min(done - ofFirst, second.size()));
+    for (; done > 0; ++first) {
+      const std::size_t taken = std::min(done, pieces[first].size());
+      pieces[first].remove_prefix(taken);
+      done -= taken;
+      if (!pieces[first].empty())
+        break;
+    }
   }
   return true;
 }

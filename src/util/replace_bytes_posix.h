@@ -32,14 +32,15 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
 Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& buffer);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
 bool copyPrefix(int source, int target, std::uint64_t kept);
+bool writeParts(int source, int target, const std::vector<FilePart>& parts);
 Result<std::vector<std::string>> attributeNames(int fd);
 // The extended attributes of a file, read whole; false when they cannot be
 // read (a file system without them has none).
 bool readAttributes(int fd, std::vector<Attribute>& attributes);
 // A new file given those attributes, and none but those.
 bool giveAttributes(const std::vector<Attribute>& attributes, int to);
-// `first` and then `second` written from `offset`, in one call where the
-// system takes it.
-bool writeBothAt(int fd, std::string_view first, std::string_view second, std::uint64_t offset);
+// The pieces written in order from `offset`, in one call where the system
+// takes it.
+bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset);
 
 }  // namespace dos::replacing

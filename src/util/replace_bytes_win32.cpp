@@ -100,19 +100,44 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
   return true;
 }
 
+namespace {
+
+// The `length` bytes of `from` from `offset` copied to `to` from `at` on, a
+// block at a time.
+bool copyBlocks(HANDLE from, HANDLE to, std::uint64_t offset, std::uint64_t length,
+                std::uint64_t at) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length - done));
+    if (!readAt(from, offset + done, piece, block) || block.size() != piece)
+      return false;
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), piece),
+                 at + done))
+      return false;
+    done += piece;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The first `kept` bytes of `from` copied to the start of `to`, a block at
 // a time.
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<unsigned char> block;
-  for (std::uint64_t done = 0; done < kept;) {
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
-    if (!readAt(from, done, length, block) || block.size() != length)
+  return copyBlocks(from, to, 0, kept, 0);
+}
+
+// The parts written in order to the empty `to`, those of `from` copied a
+// block at a time.
+bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts) {
+  std::uint64_t at = 0;
+  for (const FilePart& part : parts) {
+    if (part.fromFile ? !copyBlocks(from, to, part.from, part.length, at)
+                      : !writeAt(to, part.bytes, at))
       return false;
-    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
-      return false;
-    done += length;
+    at += part.length;
   }
   return true;
 }

@@ -275,11 +275,17 @@ struct OldFile {
   bool keepModifiedTime;
 };
 
-// The new file's bytes: the old one's first `kept`, then `tail`.
-bool writeNewBytes(const OldFile& old, int fd, std::uint64_t kept, std::string_view tail) {
-  if (old.held)
-    return writeBothAt(fd, old.held->substr(0, static_cast<std::size_t>(kept)), tail, 0);
-  return copyPrefix(old.fd, fd, kept) && writeAt(fd, tail, kept);
+// The new file's bytes, the parts in order: from the old one's bytes in
+// memory where they were read whole (in one call), else copied in blocks.
+bool writeNewBytes(const OldFile& old, int fd, const std::vector<FilePart>& parts) {
+  if (!old.held)
+    return writeParts(old.fd, fd, parts);
+  std::vector<std::string_view> pieces;
+  for (const FilePart& part : parts)
+    pieces.push_back(part.fromFile ? old.held->substr(static_cast<std::size_t>(part.from),
+                                                      static_cast<std::size_t>(part.length))
+                                   : part.bytes);
+  return writePiecesAt(fd, std::move(pieces), 0);
 }
 
 // The old file's modification time given to `fd`.
@@ -288,8 +294,8 @@ bool giveModifiedTime(int fd, const struct stat& old) {
   return ::futimens(fd, times) == 0;
 }
 
-Replaced replaceByNewFile(const OldFile& old, int at, const std::string& path, std::uint64_t kept,
-                          std::string_view tail, const std::string& newName,
+Replaced replaceByNewFile(const OldFile& old, int at, const std::string& path,
+                          const std::vector<FilePart>& parts, const std::string& newName,
                           const NewFileNote& note, bool unnamed, Status& status) {
   NewFile created(at, path, newName, unnamed, note);
   if (Status opened = created.open(0600, old.info.st_mode & 0777); !opened) {
@@ -302,7 +308,7 @@ Replaced replaceByNewFile(const OldFile& old, int at, const std::string& path, s
   const bool ownerDiffers = made.st_uid != old.info.st_uid || made.st_gid != old.info.st_gid;
   const bool modeDiffers = ownerDiffers || (made.st_mode & 07777) != (old.info.st_mode & 07777);
   Replaced result = Replaced::Done;
-  if (!writeNewBytes(old, created.fd(), kept, tail) ||
+  if (!writeNewBytes(old, created.fd(), parts) ||
       (old.keepModifiedTime && !giveModifiedTime(created.fd(), old.info)) ||
       ::fsync(created.fd()) != 0) {
     status = withReason("cannot write " + created.shownName());
@@ -387,7 +393,11 @@ bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, s
 // is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
                       std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::size_t sameInTail = firstDifference(oldTail, tail);
   const std::uint64_t same = kept + sameInTail;
   const std::string_view overwritten = oldBytes.substr(sameInTail);
@@ -556,6 +566,18 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   return bytes;
 }
 
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  FileDescriptor copy(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}) ||
+      ::close(copy.release()) != 0)
+    return withReason("cannot copy " + path_ + " to " + path);
+  return success();
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
   return replaceKeeping(0, bytes, newName, note);
@@ -563,11 +585,16 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& note) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, note);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& note) {
   const int fd = host_->file.get();
   modifiedTimeKept_ = false;
   if (fd < 0)
     return failure("no file open to be replaced");
-  if (kept > state_.size)
+  if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
   // A new file takes its place: the file as it was opened decides, and is
   // checked once more just before (the name still this file, the file
@@ -585,9 +612,9 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
       const OldFile old{fd, host_->info, state_, *host_->attributes, held, keepModifiedTime_};
       Status status;
       const int at = host_->at();
-      Replaced replaced = replaceByNewFile(old, at, path_, kept, tail, newName, note, true, status);
+      Replaced replaced = replaceByNewFile(old, at, path_, parts, newName, note, true, status);
       if (replaced == Replaced::Unnamed)
-        replaced = replaceByNewFile(old, at, path_, kept, tail, newName, note, false, status);
+        replaced = replaceByNewFile(old, at, path_, parts, newName, note, false, status);
       if (replaced == Replaced::Done) {
         modifiedTimeKept_ = keepModifiedTime_;
         return success();
@@ -606,6 +633,11 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
+  std::uint64_t kept = 0;
+  std::string_view tail;
+  std::string held;
+  if (Status found = newTailOf(parts, kept, tail, held); !found)
+    return found;
   // What the file holds after the kept bytes is put back should writing
   // over it fail.
   std::vector<unsigned char> oldTail;

@@ -133,7 +133,11 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, st
          oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
     ++sameInTail;
   const std::uint64_t same = kept + sameInTail;
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::string_view overwritten = oldBytes.substr(sameInTail);
   const std::string_view written = tail.substr(sameInTail);
   // The keeper has what is written over first, so that a run killed
@@ -373,6 +377,17 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   return bytes;
 }
 
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  Handle copy(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}))
+    return withCode("cannot copy " + path_ + " to " + path);
+  return success();
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
   return replaceKeeping(0, bytes, newName, note);
@@ -380,6 +395,11 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& given) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, given);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& given) {
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
@@ -388,9 +408,14 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
-  if (kept > state_.size)
+  if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
   if (found->nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
+    std::uint64_t kept = 0;
+    std::string_view tail;
+    std::string held;
+    if (Status tailRead = newTailOf(parts, kept, tail, held); !tailRead)
+      return tailRead;
     // What the file holds after the kept bytes is put back should writing
     // over it fail.
     std::vector<unsigned char> oldTail;
@@ -437,8 +462,8 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return failed;
   }
   noteNaming(note, created.get(), *temporary);
-  const bool written = copyPrefix(host_->file.get(), created.get(), kept) &&
-                       writeAt(created.get(), tail, kept) && ::FlushFileBuffers(created.get());
+  const bool written =
+      writeParts(host_->file.get(), created.get(), parts) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();

@@ -47,26 +47,47 @@ Result<Bytes> OpenArchive::content() {
 }
 
 Status OpenArchive::rewrite(const Bytes& content, const dos::NewFileNote& note) {
-  return rewrite(CommentedArchive{0, content}, note);
+  CommentedArchive whole;
+  whole.add(content);
+  return rewrite(whole, note);
 }
 
 Status OpenArchive::rewrite(const CommentedArchive& commented, const dos::NewFileNote& note) {
+  std::vector<dos::FilePart> parts;
+  for (const ArchivePart& part : commented.parts)
+    parts.push_back(
+        part.copied ? dos::FilePart::copied(part.from, part.length)
+                    : dos::FilePart::written(std::string_view(
+                          reinterpret_cast<const char*>(part.bytes.data()), part.bytes.size())));
+  return rewrite(parts, note);
+}
+
+Status OpenArchive::rewrite(const std::vector<dos::FilePart>& parts, const dos::NewFileNote& note) {
   if (!forChange_)
     return failure("no archive open for change");
-  const std::string_view tail(reinterpret_cast<const char*>(commented.tail.data()),
-                              commented.tail.size());
   rewritten_ = true;
-  return file_.replaceKeeping(commented.kept, tail, {}, note);
+  return file_.replaceParts(parts, {}, note);
 }
 
 namespace {
 
-// Whether the archive holds `commented` already.
+bool holdsAt(const OpenArchive& archive, uint64_t at, const Bytes& bytes) {
+  const Result<Bytes> there = archive.read(at, bytes.size());
+  return there && *there == bytes;
+}
+
+// Whether the archive holds `commented` already: its copied parts where
+// they were, its new bytes there already.
 bool holdsAlready(const OpenArchive& archive, const CommentedArchive& commented) {
-  if (archive.size() != commented.kept + commented.tail.size())
+  if (archive.size() != commented.size())
     return false;
-  const Result<Bytes> tail = archive.read(commented.kept, commented.tail.size());
-  return tail && *tail == commented.tail;
+  uint64_t at = 0;
+  for (const ArchivePart& part : commented.parts) {
+    if (part.copied ? part.from != at : !holdsAt(archive, at, part.bytes))
+      return false;
+    at += part.size();
+  }
+  return true;
 }
 
 }  // namespace

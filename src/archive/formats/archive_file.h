@@ -37,6 +37,12 @@ class OpenArchive : public ArchiveSource {
 
   // The archive read whole; one larger than 1 GiB is refused.
   Result<Bytes> content();
+  // The archive as it was opened written to `path`, a file of the run's own,
+  // a block at a time (dos::ReplaceableFile::copyTo).
+  Status copyTo(const std::string& path) const { return file_.copyTo(path); }
+  // Puts `parts` in place of the archive opened for change
+  // (dos::ReplaceableFile::replaceParts).
+  Status rewrite(const std::vector<dos::FilePart>& parts, const dos::NewFileNote& note = {});
 
   // Puts `content` in place of the archive opened for change, as
   // dos::ReplaceableFile::replace does: a new file that takes the archive's
