@@ -43,6 +43,17 @@ int ratioPercent(uint64_t size, uint64_t packed) {
   return static_cast<int>((size - packed) * 100 / size);
 }
 
+void ListingTotals::count(uint64_t memberSize, uint64_t memberPacked) {
+  size += memberSize;
+  packed += memberPacked;
+  ++files;
+}
+
+void appendArchiveTitle(Bytes& listing, const std::string& shownName, const Bytes& comment) {
+  appendText(listing, "Archive: " + shownName + "\n");
+  appendCommentLines(listing, comment, "");
+}
+
 void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix) {
   size_t start = 0;
   while (start < comment.size()) {
