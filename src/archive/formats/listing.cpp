@@ -54,6 +54,16 @@ void appendArchiveTitle(Bytes& listing, const std::string& shownName, const Byte
   appendCommentLines(listing, comment, "");
 }
 
+void appendTotalLines(Bytes& listing, const ListingTotals& totals, int beforePacked,
+                      int beforeCount) {
+  appendText(listing,
+             printed("----------%*s----------  -----%*s----\n", beforePacked, "", beforeCount, ""));
+  appendText(listing, printed("%10llu%*s%10llu  %4d%%%*s%zu %s\n",
+                              static_cast<unsigned long long>(totals.size), beforePacked, "",
+                              static_cast<unsigned long long>(totals.packed), totals.ratio(),
+                              beforeCount, "", totals.files, totals.filesWord()));
+}
+
 void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix) {
   size_t start = 0;
   while (start < comment.size()) {

@@ -32,6 +32,13 @@ struct ListingTotals {
 // archive is shown by, then its comment (appendCommentLines).
 void appendArchiveTitle(Bytes& listing, const std::string& shownName, const Bytes& comment);
 
+// The last two lines of the ZIP and PAK listings: a rule under the columns
+// summed up, then the totals: the size, after `beforePacked` spaces the
+// packed size and the ratio, and after `beforeCount` spaces the count of
+// files under the names.
+void appendTotalLines(Bytes& listing, const ListingTotals& totals, int beforePacked,
+                      int beforeCount);
+
 // Appends a stored comment as lines of the listing, each behind `prefix` and
 // ended by LF: a CR before the LF of a line is dropped, and a last line
 // without a line end gets one. An empty comment adds nothing.

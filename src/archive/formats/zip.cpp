@@ -278,11 +278,8 @@ Result<Bytes> listZip(const ArchiveSource& archive, const std::string& shownName
     appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
     totals.count(m.size, m.packed);
   }
-  appendText(out, "----------           ----------  -----                             ----\n");
-  appendText(out, printed("%10llu           %10llu  %4d%%                             %zu %s\n",
-                          static_cast<unsigned long long>(totals.size),
-                          static_cast<unsigned long long>(totals.packed), totals.ratio(),
-                          totals.files, totals.filesWord()));
+  // Under Method, and under Date, Time and CRC-32.
+  appendTotalLines(out, totals, 11, 29);
   return out;
 }
 
