@@ -154,7 +154,7 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.runner.removeLeftovers(pass.run, area);
   // The directory is read once, for the files, for descript.ion's names in
   // other letter case and for the report of files that are gone.
-  const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+  dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
   std::vector<std::string> names = filesOfArea(pass, listing, area.list.name());
   area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
   std::optional<std::string> problem =
@@ -181,15 +181,20 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // The names are done with: their room goes before descript.ion is judged
   // and written.
   std::vector<std::string>().swap(names);
-  NamesPresent present;
-  addNamesOfArea(pass, area, listing, present);
-  judgeEntries(pass, area, present, label);
-  // A list the areas share is judged after the walk, against the names of
-  // them all: this area's go there as they are, not read again.
-  if (area.rewritesList)
-    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
-  else
-    pass.run.namesOfAreas.add(std::move(present));
+  {
+    // The listing's names go over to the names present, not copied; they
+    // are gone before descript.ion is written, unless the list the areas
+    // share keeps them.
+    NamesPresent present;
+    addNamesOfArea(pass, area, std::move(listing), present);
+    judgeEntries(pass, area, present, label);
+    // A list the areas share is judged after the walk, against the names
+    // of them all: this area's go there as they are, not read again.
+    if (area.rewritesList)
+      judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+    else
+      pass.run.namesOfAreas.add(std::move(present));
+  }
   const bool listLanded =
       !area.rewritesList ||
       rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,

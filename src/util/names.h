@@ -4,6 +4,7 @@
 // names are bytes in the DOS code page, never transcoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ class DirectoryListing {
   std::vector<std::string> namesInOtherCase(const std::string& name) const;
   // entryNames over these entries, in the order the directory gave them.
   std::vector<std::string> entryNames() const;
+  // The entries one by one, in the order the directory gave them, "." and
+  // ".." among them where the host lists them.
+  std::size_t size() const { return entries_.size(); }
+  std::string_view nameAt(std::size_t entry) const { return nameOf(entries_[entry]); }
 
  private:
   struct Entry {
