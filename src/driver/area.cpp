@@ -176,6 +176,10 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   area.textIsList = pass.options.optText && pass.run.text.isSameFileAs(area.list.file());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();
+  // Each file may get its descript.ion entry: room for them all is set
+  // aside before the first.
+  if (pass.options.optShort)
+    area.store.expectEntries(names.size());
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   // The names are done with: their room goes before descript.ion is judged
