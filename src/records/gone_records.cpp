@@ -148,6 +148,8 @@ void NamesPresent::add(const std::vector<std::string>& names) {
 void NamesPresent::add(dos::DirectoryListing&& listing) {
   if (listing.size() == 0)
     return;
+  // With room for the run's own few names that follow.
+  byName_.reserve(count_ + listing.size() + 8);
   Part part;
   part.listing = std::move(listing);
   addPart(std::move(part));

@@ -36,8 +36,8 @@ void DirectoryListing::add(std::string_view name, std::uint8_t hostKind) {
   names_.append(name);
 }
 
-std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard) const {
-  std::vector<std::string> names;
+std::vector<std::string_view> DirectoryListing::findFiles(const std::string& wildcard) const {
+  std::vector<std::string_view> names;
   if (wildcardHasPlace(wildcard))
     return names;
   // Each found name sorts by its first eight bytes, held beside its place,
@@ -92,7 +92,9 @@ std::vector<std::string> DirectoryListing::namesInOtherCase(const std::string& n
 }
 
 std::vector<std::string> findFiles(const std::string& wildcard) {
-  return DirectoryListing::ofCurrent().findFiles(wildcard);
+  const DirectoryListing listing = DirectoryListing::ofCurrent();
+  const std::vector<std::string_view> found = listing.findFiles(wildcard);
+  return std::vector<std::string>(found.begin(), found.end());
 }
 
 std::vector<std::string> namesInOtherCase(const std::string& name) {

@@ -363,7 +363,7 @@ TEST_F(DirectorySearch, AListingIsSearchedAsReadAndFindsNamesInOtherCase) {
   static_cast<void>(dos::setAttributes(dos::Exact("Descript.Ion"), dos::attrHidden));
   const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
   makeFile("B.ZIP");
-  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string>{"A.ZIP"});
+  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string_view>{"A.ZIP"});
   EXPECT_TRUE(listing.findFiles("sub\\*.ZIP").empty());
   if (dos::namesIgnoreCase())
     EXPECT_TRUE(listing.namesInOtherCase("descript.ion").empty());

@@ -12,16 +12,29 @@ std::uint32_t NameTable::hashOf(std::string_view name) const {
 
 // Twice the slots; every name moves to its place in the larger table.
 void NameTable::grow() {
-  std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+  resize(slots_.empty() ? 16 : slots_.size() * 2);
+}
+
+void NameTable::resize(std::size_t slots) {
+  std::vector<Slot> old(slots);
   old.swap(slots_);
   for (const Slot& slot : old) {
-    if (slot.head == kNone)
+    if (slot.last == kNone)
       continue;
     std::size_t at = slot.hash & mask();
-    while (slots_[at].head != kNone)
+    while (slots_[at].last != kNone)
       at = (at + 1) & mask();
     slots_[at] = slot;
   }
+}
+
+void NameTable::reserve(std::size_t names) {
+  std::size_t slots = slots_.empty() ? 16 : slots_.size();
+  while (names * 2 > slots)
+    slots *= 2;
+  if (slots != slots_.size())
+    resize(slots);
+  next_.reserve(names);
 }
 
 void NameTable::clear() {

@@ -63,8 +63,8 @@ class DirectoryListing {
   // The entries there now; none when the directory cannot be read.
   static DirectoryListing ofCurrent();
 
-  // findFiles over these entries.
-  std::vector<std::string> findFiles(const std::string& wildcard) const;
+  // findFiles over these entries: views of the names the listing holds.
+  std::vector<std::string_view> findFiles(const std::string& wildcard) const;
   // namesInOtherCase over these entries.
   std::vector<std::string> namesInOtherCase(const std::string& name) const;
   // entryNames over these entries, in the order the directory gave them.
