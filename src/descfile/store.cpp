@@ -71,16 +71,6 @@ class LineSplitter {
   std::size_t nextCr_ = kUnknown;
 };
 
-// Whether `s` holds any of the characters of `set`. Names are short: a plain
-// loop beats a search call for each character.
-bool holdsAnyOf(std::string_view s, std::string_view set) {
-  for (const char c : s)
-    for (const char member : set)
-      if (c == member)
-        return true;
-  return false;
-}
-
 // A blank, a tab, a line end (LF or CR) or Ctrl-D: what ends a bare name at
 // the start of an entry.
 bool endsNameInEntry(char c) {
@@ -133,8 +123,12 @@ bool namesAnotherFile(std::string_view entryName) {
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Directory;
 }
 
+// Every byte that no name can hold is at most a double quote.
 bool isUnfitName(const std::string& name) {
-  return name.empty() || holdsAnyOf(name, kUnfitInName);
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) <= '"' && kUnfitInName.find(c) != std::string_view::npos)
+      return true;
+  return name.empty();
 }
 
 bool isUtf8Continuation(unsigned char byte) {
@@ -451,13 +445,12 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
                                      TextEncoding textEncoding, std::size_t longest) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
-  EntrySet set{name, std::string(text), textEncoding, longest};
-  const std::size_t line = applyEntry(set);
+  const std::size_t line = applyEntry(name, text, textEncoding, longest);
   if (isPlainText(text) && line < kKept) {
     entriesSet_.push_back(static_cast<std::uint32_t>(line));
   } else {
     entriesSet_.push_back(kKept | static_cast<std::uint32_t>(kept_.size()));
-    kept_.push_back(std::move(set));
+    kept_.push_back({name, std::string(text), textEncoding, longest});
   }
   return SetResult::Stored;
 }
@@ -485,16 +478,15 @@ std::vector<DescriptionStore::EntrySet> DescriptionStore::entriesSetAgain() cons
   return sets;
 }
 
-std::size_t DescriptionStore::applyEntry(const EntrySet& set) {
-  const std::string& name = set.name;
-  std::string_view text = set.text;
+std::size_t DescriptionStore::applyEntry(const std::string& name, std::string_view text,
+                                         TextEncoding textEncoding, std::size_t longest) {
   std::string converted;
-  if (needsRecoding(text, set.textEncoding, encoding_)) {
-    converted = recoded(text, set.textEncoding, encoding_);
+  if (needsRecoding(text, textEncoding, encoding_)) {
+    converted = recoded(text, textEncoding, encoding_);
     text = converted;
   }
-  if (text.size() > set.longest)
-    text = text.substr(0, cutWithoutSplittingUtf8(text, set.longest));
+  if (text.size() > longest)
+    text = text.substr(0, cutWithoutSplittingUtf8(text, longest));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
   const bool surelyNew = isSurelyNewName(name);

@@ -144,7 +144,8 @@ class DescriptionStore {
     TextEncoding textEncoding;
     std::size_t longest;
   };
-  std::size_t applyEntry(const EntrySet& set);
+  std::size_t applyEntry(const std::string& name, std::string_view text, TextEncoding textEncoding,
+                         std::size_t longest);
   std::vector<EntrySet> entriesSetAgain() const;
   bool changedSinceRead() const;
   Status writeFile(std::string_view bytes, const dos::NewFileNote& note);

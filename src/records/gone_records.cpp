@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "records/list_scan.h"
 #include "records/reader.h"
@@ -76,7 +77,7 @@ RawLine lineAt(std::string_view bytes, std::size_t at, std::size_t stop, std::st
     text.remove_suffix(1);
   if (!text.empty() && text.back() == '\r')
     text.remove_suffix(1);
-  if (text.find('\r') != std::string_view::npos) {
+  if (std::memchr(text.data(), '\r', text.size()) != nullptr) {
     owned.clear();
     for (const char c : text)
       if (c != '\r')
@@ -85,6 +86,31 @@ RawLine lineAt(std::string_view bytes, std::size_t at, std::size_t stop, std::st
   }
   line.text = text;
   return line;
+}
+
+// The line as the reader reads a text without a line end (listLineAt):
+// cut at a NUL and after the bytes it takes.
+ListLine lineOfText(std::string_view text) {
+  ListLine line;
+  line.next = text.size();
+  const std::size_t read = std::min(text.size(), longestLineRead);
+  line.cut = text.size() > longestLineRead;
+  const void* nul = std::memchr(text.data(), '\0', read);
+  line.text = text.substr(
+      0, nul == nullptr ? read
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  line.whole = nul != nullptr || !line.cut;
+  return line;
+}
+
+// keyOf for the line `text` (without its line end) that begins with no
+// double quote: its first word, up to a NUL or the bytes the reader takes.
+std::string_view bareKeyOf(std::string_view text) {
+  const std::size_t read = std::min(text.size(), longestLineRead);
+  std::size_t end = 0;
+  while (end < read && !endsName(text[end]) && text[end] != '\0')
+    ++end;
+  return text.substr(0, end);
 }
 
 // Where the records end: at a Ctrl-Z, or the end.
@@ -168,10 +194,28 @@ bool NamesPresent::findsNameFor(std::string_view text) const {
 // The line's key finds the names that may be its file's; each is then
 // tried by the record search's own rule.
 bool NamesPresent::findsNameFor(const ListLine& line) const {
-  const std::string_view key = keyOf(line);
+  return findsNameFor(line, keyOf(line));
+}
+
+bool NamesPresent::findsNameFor(const ListLine& line, std::string_view key) const {
+  return findsNameFor(key, [&line]() -> const ListLine& { return line; });
+}
+
+bool NamesPresent::findsNameFor(std::string_view text, std::string_view key) const {
+  std::optional<ListLine> line;
+  return findsNameFor(key, [&]() -> const ListLine& {
+    if (!line)
+      line = lineOfText(text);
+    return *line;
+  });
+}
+
+template <typename LineOf>
+bool NamesPresent::findsNameFor(std::string_view key, const LineOf& lineOf) const {
   if (key.empty())
     return false;
-  const auto holdsName = [&line](std::string_view name) {
+  const auto holdsName = [&lineOf](std::string_view name) {
+    const ListLine& line = lineOf();
     return (holdsBlankOrTab(name) && lineHoldsName(line, quotedName(name), true)) ||
            (bareFormCanBeFound(name) && lineHoldsName(line, name, true));
   };
@@ -207,14 +251,13 @@ void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
     // record: it is passed without being read as one.
     if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
       continue;
-    const ListLine line = listLineAt(text, 0);
-    const std::string_view key = keyOf(line);
+    const std::string_view key = text[0] == '"' ? keyOf(lineOfText(text)) : bareKeyOf(text);
     if (key.empty())
       continue;
     while (at < stop && continuesRecord(bytes, at, stop))
       at = lineEndAt(bytes, at, stop);
     const std::string_view name = nameOfRecord(key);
-    if (!present.findsNameFor(line) && wanted(name))
+    if (!present.findsNameFor(text, key) && wanted(name))
       found(GoneRecordAt{name, first.begin, at});
   }
 }

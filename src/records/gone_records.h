@@ -32,6 +32,11 @@ class NamesPresent {
   // of the names.
   bool findsNameFor(std::string_view line) const;
   bool findsNameFor(const ListLine& line) const;
+  // The same for a line whose key (gone_records.cpp: keyOf) is known; the
+  // line is `text` (without its line end) read as the reader reads it, only
+  // where a name may be its file's.
+  bool findsNameFor(const ListLine& line, std::string_view key) const;
+  bool findsNameFor(std::string_view text, std::string_view key) const;
   // Whether a name equals one of them, letter case of A-Z ignored (a
   // descript.ion entry's name).
   bool holds(std::string_view name) const;
@@ -44,6 +49,8 @@ class NamesPresent {
     dos::DirectoryListing listing;
     std::vector<std::string> names;  // where the part is no listing
   };
+  template <typename LineOf>
+  bool findsNameFor(std::string_view key, const LineOf& lineOf) const;
   std::string_view nameOf(std::int32_t number) const;
   std::string_view firstWordOf(std::int32_t number) const;
   void addPart(Part&& part);

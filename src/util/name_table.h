@@ -78,7 +78,9 @@ std::size_t NameTable::slotFor(std::uint32_t hash, std::string_view name,
 
 template <typename NameOf>
 void NameTable::add(std::int32_t entry, std::string_view name, const NameOf& nameOf) {
-  if (next_.size() <= static_cast<std::size_t>(entry))
+  if (next_.size() == static_cast<std::size_t>(entry))
+    next_.push_back(kNone);
+  else if (next_.size() < static_cast<std::size_t>(entry))
     next_.resize(static_cast<std::size_t>(entry) + 1, kNone);
   if ((names_ + 1) * 2 > slots_.size())
     grow();
