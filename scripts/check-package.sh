@@ -75,7 +75,14 @@ $top/labelist.exe"
   [ "$got" == "$(LC_ALL=C sort <<< "$want")" ] || fail "the zip holds:
 $got"
   work=$(mktemp -d "${TMPDIR:-/tmp}/labelist-zip.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  # A prefix of this check's own, with its server kept up until the end, so
+  # that no server of an earlier run, still closing, is met.
+  export WINEPREFIX=$work/prefix
+  local wine=$root/tests/win/wine-run
+  . "$root/tests/win/wine-env.sh" || fail "no usable Wine"
+  server=${WINESERVER:-$(dirname "$WINE")/wineserver}
+  "$server" -p
+  trap '"$server" -k 2> /dev/null; rm -rf "$work"' EXIT
   unzip -q "$zip" -d "$work"
   local dir=$work/$top
   sed 's/$/\r/' "$root/README.md" | cmp -s - "$dir/README.txt" || fail "README.txt is not README.md with CR LF"
@@ -84,11 +91,12 @@ $got"
     sed 's/$/\r/' "$page" | cmp -s - "$dir/$txt" || fail "$txt is not doc/$(basename "$page") with CR LF"
   done
 
-  local wine=$root/tests/win/wine-run
   "$wine" "$dir/labelist.exe" --version | tr -d '\r' | grep -qx 'labelist [0-9.]*' || fail "labelist.exe --version"
   # The zipped stand-in comments a real ZIP archive.
-  (cd "$work" && printf 'x\n' > FILE.TXT && zip -q -X TEST.ZIP FILE.TXT &&
-    printf 'A comment\r\n' | "$wine" "$dir/archivers/pkzip.exe" -z test > /dev/null) || fail "pkzip.exe -z failed"
+  (cd "$work" && printf 'x\n' > FILE.TXT && zip -q -X TEST.ZIP FILE.TXT) || fail "zip could not make TEST.ZIP"
+  local status=0
+  (cd "$work" && printf 'A comment\r\n' | "$wine" "$dir/archivers/pkzip.exe" -z test > "$work/out" 2> "$work/err") || status=$?
+  [ $status -eq 0 ] || fail "pkzip.exe -z failed (status $status): $(cat "$work/out" "$work/err")"
   unzip -z "$work/TEST.ZIP" | grep -q 'A comment' || fail "pkzip.exe stored no comment"
   echo "check-package: $(basename "$zip") holds the programs, which run, the README and the doc/ files"
 }

@@ -13,6 +13,9 @@ export WINEPREFIX=${WINEPREFIX:-$SCRATCH/prefix}
 . "$WIN_DIR/wine-env.sh" || exit 2
 WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
 trap '"$WINESERVER" -k 2> /dev/null; rm -rf "$SCRATCH"' EXIT
+# One server for the whole run: a program started while a server that
+# just went idle is closing could fail before it runs.
+"$WINESERVER" -p
 
 mkdir -p "$SCRATCH/j"
 ln -sfn "$SCRATCH/j" "$WINEPREFIX/dosdevices/j:"

@@ -16,6 +16,9 @@ export WINEPREFIX=${WINEPREFIX:-$E2E_ROOT/prefix}
 . "$WIN_DIR/wine-env.sh" || exit 2
 WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
 trap '"$WINESERVER" -k 2> /dev/null; [ -n "${KEEP_E2E:-}" ] || rm -rf "$E2E_ROOT"' EXIT
+# One server for the whole run: a program started while a server that
+# just went idle is closing could fail before it runs.
+"$WINESERVER" -p
 
 CXX_WIN=${CXX_WIN:-x86_64-w64-mingw32-g++-posix}
 command -v "$CXX_WIN" > /dev/null || CXX_WIN=x86_64-w64-mingw32-g++
