@@ -446,6 +446,7 @@ SetResult DescriptionStore::setEntry(const std::string& name, std::string_view t
   if (isUnfitName(name))
     return SetResult::NameUnfit;
   const std::size_t line = applyEntry(name, text, textEncoding, longest);
+  lines_[line].setInRun = true;
   if (isPlainText(text) && line < kKept) {
     entriesSet_.push_back(static_cast<std::uint32_t>(line));
   } else {
@@ -540,9 +541,11 @@ std::string DescriptionStore::contents() const {
 }
 
 std::vector<std::string> DescriptionStore::entriesWhere(
-    const std::function<bool(std::string_view)>& picked) const {
+    const std::function<bool(std::string_view)>& picked, bool setInRun) const {
   std::vector<std::string> entries;
   for (std::size_t line = 0; line < lines_.size(); ++line) {
+    if (!setInRun && lines_[line].setInRun)
+      continue;
     const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
     if (!name.empty() && picked(unquoted(name)))
       entries.emplace_back(withoutLineEnd(lineAt(line)));

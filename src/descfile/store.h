@@ -89,8 +89,10 @@ class DescriptionStore {
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
   // The entries whose name (without quotes) `picked` takes, as they stand,
-  // without their line ends, in file order.
-  std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked) const;
+  // without their line ends, in file order; with `setInRun` false, only
+  // those the run did not set.
+  std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked,
+                                        bool setInRun = true) const;
   // Takes those entries out. The file is written back by save from then on,
   // even when no entry is left in it, and only while it still holds what
   // was read.
@@ -116,6 +118,7 @@ class DescriptionStore {
   struct Line {
     std::size_t at = 0;
     std::uint32_t length = 0;
+    bool setInRun = false;  // the run set the entry it holds
   };
 
   std::string_view lineAt(std::size_t line) const {

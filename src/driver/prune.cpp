@@ -73,12 +73,16 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
   const auto gone = [&](std::string_view name) {
     return !present.holds(name) && dos::matchWildcard(pass.wildcard, name);
   };
-  const std::vector<std::string> entries = area.store.entriesWhere([&](std::string_view name) {
-    if (!gone(name))
-      return false;
-    names.add(name);
-    return true;
-  });
+  // An entry the run set is of a file of the listing, so present, but for
+  // --prune, whose names are read again at the end.
+  const std::vector<std::string> entries = area.store.entriesWhere(
+      [&](std::string_view name) {
+        if (!gone(name))
+          return false;
+        names.add(name);
+        return true;
+      },
+      pass.options.optPrune);
   if (entries.empty())
     return;
   const std::string where = areaShownAs(label);

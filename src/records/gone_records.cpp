@@ -198,20 +198,29 @@ bool NamesPresent::findsNameFor(const ListLine& line) const {
 }
 
 bool NamesPresent::findsNameFor(const ListLine& line, std::string_view key) const {
-  return findsNameFor(key, [&line]() -> const ListLine& { return line; });
+  return findsNameFor(
+      key, [&line]() -> const ListLine& { return line; }, false);
 }
 
 bool NamesPresent::findsNameFor(std::string_view text, std::string_view key) const {
+  // A bare key that a blank or a tab ends within the bytes read is a name
+  // as it stands: one equal to it (with no blank of its own) is found by it.
+  const bool endedByBlank = !key.empty() && key.front() != '"' && key.size() < text.size() &&
+                            key.size() < longestLineRead && endsName(text[key.size()]);
   std::optional<ListLine> line;
-  return findsNameFor(key, [&]() -> const ListLine& {
-    if (!line)
-      line = lineOfText(text);
-    return *line;
-  });
+  return findsNameFor(
+      key,
+      [&]() -> const ListLine& {
+        if (!line)
+          line = lineOfText(text);
+        return *line;
+      },
+      endedByBlank);
 }
 
 template <typename LineOf>
-bool NamesPresent::findsNameFor(std::string_view key, const LineOf& lineOf) const {
+bool NamesPresent::findsNameFor(std::string_view key, const LineOf& lineOf,
+                                bool endedByBlank) const {
   if (key.empty())
     return false;
   const auto holdsName = [&lineOf](std::string_view name) {
@@ -220,8 +229,10 @@ bool NamesPresent::findsNameFor(std::string_view key, const LineOf& lineOf) cons
            (bareFormCanBeFound(name) && lineHoldsName(line, name, true));
   };
   const auto names = [this](std::int32_t at) { return nameOf(at); };
-  for (std::int32_t at = byName_.first(nameOfRecord(key), names); at != NameTable::kNone;
-       at = byName_.next(at))
+  const std::int32_t equal = byName_.first(nameOfRecord(key), names);
+  if (endedByBlank && equal != NameTable::kNone)
+    return true;
+  for (std::int32_t at = equal; at != NameTable::kNone; at = byName_.next(at))
     if (holdsName(nameOf(at)))
       return true;
   if (key.front() == '"')

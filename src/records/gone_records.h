@@ -50,7 +50,7 @@ class NamesPresent {
     std::vector<std::string> names;  // where the part is no listing
   };
   template <typename LineOf>
-  bool findsNameFor(std::string_view key, const LineOf& lineOf) const;
+  bool findsNameFor(std::string_view key, const LineOf& lineOf, bool endedByBlank) const;
   std::string_view nameOf(std::int32_t number) const;
   std::string_view firstWordOf(std::int32_t number) const;
   void addPart(Part&& part);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -333,6 +335,22 @@ TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
   EXPECT_EQ(dos::findFiles("*.ZIP"), (std::vector<std::string>{"A.ZIP", "b.zip", "\xe9t\xe9.zip"}));
   EXPECT_EQ(dos::findFiles("*"), std::vector<std::string>{"README"});
   EXPECT_TRUE(dos::findFiles("*.ARJ").empty());
+}
+
+// Many names, sorted by their first eight bytes and, where those are the
+// same, by the rest: the order is byte order all the same.
+TEST_F(DirectorySearch, ManyNamesComeInByteOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string((i * 7919) % 1000);
+    names.push_back(i % 3 == 0   ? "SAMEPREF" + n + ".ZIP"
+                    : i % 3 == 1 ? n + ".ZIP"
+                                 : "a" + n + "\xe9.zip");
+  }
+  for (const std::string& name : names)
+    makeFile(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dos::findFiles("*.*"), names);
 }
 
 TEST_F(DirectorySearch, AWildcardWithADirectoryPartFindsNothingHere) {
