@@ -186,8 +186,11 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   // The names are done with: their room goes before descript.ion is judged
-  // and written.
+  // and written, and so does the index of a list that no other area
+  // searches.
   std::vector<std::string_view>().swap(names);
+  if (area.rewritesList)
+    area.list.releaseIndex();
   {
     // The listing's names go over to the names present, not copied; they
     // are gone before descript.ion is written, unless the list the areas

@@ -80,18 +80,19 @@ bool ListIndex::add(std::string_view text, std::size_t from) {
       at = next;
       continue;
     }
-    std::size_t next = 0;
-    const std::optional<std::size_t> key = keyAt(text, at, next, cut);
-    if (key && lines_.size() == mostLines)
+    const std::size_t start = at;
+    const std::optional<std::size_t> key = keyAt(text, start, at, cut);
+    if (!key || overfull_)
+      continue;
+    if (lines_.size() == mostLines) {
       overfull_ = true;
-    else if (key) {
-      const auto number = static_cast<std::int32_t>(lines_.size());
-      lines_.push_back(static_cast<std::uint64_t>(at) << 8 | *key);
-      exact_.add(number, keyOf(text, number), KeyOf{this, text});
-      if (folded_)
-        folded_->add(number, keyOf(text, number), KeyOf{this, text});
+      continue;
     }
-    at = next;
+    const auto number = static_cast<std::int32_t>(lines_.size());
+    lines_.push_back(static_cast<std::uint64_t>(start) << 8 | *key);
+    exact_.add(number, keyOf(text, number), KeyOf{this, text});
+    if (folded_)
+      folded_->add(number, keyOf(text, number), KeyOf{this, text});
   }
   return cut;
 }
@@ -124,6 +125,13 @@ std::optional<std::size_t> ListIndex::findForm(std::string_view text, std::strin
       return start;
   }
   return std::nullopt;
+}
+
+void ListIndex::release() {
+  std::vector<std::uint64_t>().swap(lines_);
+  exact_ = NameTable(NameTable::Letters::Exact);
+  folded_.reset();
+  overfull_ = true;
 }
 
 std::optional<std::size_t> ListIndex::find(std::string_view text, const std::string& name) const {
