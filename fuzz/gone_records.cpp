@@ -1,9 +1,9 @@
 // The records of a list whose files are gone, and the list without them.
 // The input is the names of the area, one a line, and the list's bytes (see
 // fuzz_input.h). Besides never failing: the records taken out are whole
-// ranges of the bytes in order, the bytes kept are all the others, and the
-// list without them holds no record of a file that is gone; the records
-// met one by one are the ones gathered.
+// ranges of the bytes in order, each surely a file's record, the bytes kept
+// are all the others, and the list without them holds no record of a file
+// that is gone; the records met one by one are the ones gathered.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(last <= record.begin && record.begin < record.end && record.end <= parts.rest.size(),
             "the records are ranges of the bytes, in order");
     require(!record.lines.empty(), "a record has its first line");
+    require(recordsAFile(record.lines.front()), "only a file's record is taken out");
     removed += record.end - record.begin;
     last = record.end;
   }

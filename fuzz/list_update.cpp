@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& raw = parts.rest;
   std::string text;
   dos::appendAsRead(text, raw);
-  require(applyEdits(raw, text, {}) == raw, "without edits the bytes come back as they are");
+  const Result<std::string> unedited = applyEdits(raw, text, {});
+  require(unedited && *unedited == raw, "without edits the bytes come back as they are");
   const std::size_t start = afterByteOrderMark(text);
   const std::size_t at = findFirstRecordOf(text, start, name).value_or(start);
   const std::uint64_t fileSize = sizeFrom(name);
@@ -45,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<RecordUpdate> update = updateFor(text, at, name, fileSize, fileDate);
   if (!update)
     return 0;
-  const std::optional<std::string> rewritten = applyEdits(raw, text, update->edits);
-  require(rewritten.has_value(), "the edits of a list's own text apply to its bytes");
+  const Result<std::string> rewritten = applyEdits(raw, text, update->edits);
+  require(rewritten.ok(), "the edits of a list's own text apply to its bytes");
   std::string again;
   dos::appendAsRead(again, *rewritten);
   const ListLine oldLine = listLineAt(text, at);

@@ -63,11 +63,17 @@ text remark 'old remark\r\n'
   printf '\376\002\001\000\003\000\000\000abc\376\000'; } > extended.arc
 { cat plain.arc; printf '\376\000\376\001tail'; } > tail.arc
 head -c 20 plain.arc > cut.arc
+# The remark between two other records, bytes behind the closing record: its
+# new archive is parts, copied and made anew in turn.
+{ cat plain.arc; printf '\376\002\001\000\003\000\000\000abc'
+  printf "\376\001\000\000\\x$(printf %02x "$(wc -c < remark)")\000\000\000"; cat remark
+  printf '\376\003\002\000\001\000\000\000x\376\000junk'; } > between.arc
 seed builtin_pak plain record plain.arc
 seed builtin_pak extended empty extended.arc
 seed builtin_pak replaced record extended.arc
 seed builtin_pak tail record tail.arc
 seed builtin_pak cut record cut.arc
+seed builtin_pak between record between.arc
 seed builtin_pak own own-PAK plain.arc
 
 # ZOO: the fixture (long entries with their CRC), the same with short

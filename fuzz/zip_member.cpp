@@ -36,7 +36,7 @@ std::string rawDeflate(const std::string& text) {
 }
 
 // A ZIP archive of one member, FILE_ID.DIZ, deflated.
-ArchiveBytes zipOf(const std::string& text) {
+Bytes zipOf(const std::string& text) {
   const std::string name = "FILE_ID.DIZ";
   const std::string data = rawDeflate(text);
   const std::uint32_t crc = static_cast<std::uint32_t>(
@@ -62,15 +62,15 @@ ArchiveBytes zipOf(const std::string& text) {
   put(zip, static_cast<std::uint32_t>(end - central), 4);
   put(zip, static_cast<std::uint32_t>(central), 4);
   put(zip, 0, 2);
-  return ArchiveBytes(zip.begin(), zip.end());
+  return Bytes(zip.begin(), zip.end());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OwnWorkspace workspace(nullptr, std::chrono::seconds(1));
-  const ArchiveBytes archive(data, data + size);
-  const MemberRead read = readZipMembers(workspace, archive, kLimit);
+  const Bytes archive(data, data + size);
+  const MemberRead read = readZipMembers(workspace, BytesSource(archive), kLimit);
   if (read.result == MemberRead::Result::Read) {
     require(read.members.size() <= 3, "at most one member of each description name");
     for (const std::string& member : read.members)
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "what cannot be read says why");
   }
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const MemberRead back = readZipMembers(workspace, zipOf(text), kLimit);
+  const Bytes made = zipOf(text);
+  const MemberRead back = readZipMembers(workspace, BytesSource(made), kLimit);
   require(back.result == MemberRead::Result::Read, "an archive made here is read");
   require(back.members == std::vector<std::string>{text.substr(0, kLimit)},
           "the member comes back byte for byte");

@@ -33,6 +33,10 @@ struct ArchiverStep {
   // The program's own way found the archive changed by someone else since
   // it was read, and left it as it is.
   bool changedMeanwhile = false;
+  // The archive has the modification time it had before the step: left as
+  // it was, or its new bytes given that time before they took its place
+  // (nothing for the file loop to restore).
+  bool stampKept = false;
 
   bool failed() const { return outcome == Outcome::Failed; }
   // Something ran that may have rewritten the archive.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archive/formats/archive_file.h"
 #include "archive/kinds.h"
 #include "archive/private_copy.h"
 #include "util/files.h"
@@ -28,14 +29,16 @@ bool baseNamesAnotherArchive(const std::string& base, const std::string& ext) {
 }
 
 // Why the archive is not given to its archiver, whichever way it goes.
+// `readOnlyByName`: whether a read-only archive is refused here, by its
+// name (the built-in archivers refuse it on the archive they opened).
 std::optional<std::string> refusalOf(const std::string& name, const std::string& base,
-                                     const std::string& ext, bool installing) {
+                                     const std::string& ext, bool readOnlyByName) {
   if (baseNamesAnotherArchive(base, ext))
     return "the archiver would take the name for that of another archive (" + base + ")";
   // DOS refuses to change a read-only file; Samba and the FAT driver keep
   // the attribute, a Windows client sets it.
-  if (installing && dos::isReadOnly(dos::Exact(name)))
-    return name + " is read-only (its DOS attribute, or no write permission); left unchanged";
+  if (readOnlyByName && dos::isReadOnly(dos::Exact(name)))
+    return readOnlyRefusal(name);
   return std::nullopt;
 }
 
@@ -46,10 +49,7 @@ Result<std::string> commandWordOf(const ArchiveKind& kind, const std::string& ba
   if (base.empty() || kind.misreadings.leading.find(base[0]) != std::string_view::npos)
     return failure(
         "the name cannot be passed to the archiver safely (it would be read as a switch)");
-  std::optional<std::string> quoted = dos::quoteForCommandLine(base);
-  if (!quoted)
-    return failure("the name cannot be passed to the command processor safely");
-  return std::move(*quoted);
+  return dos::quoteForCommandLine(base);
 }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
@@ -67,18 +67,28 @@ CommandPlan refused(const std::string& reason) {
   return plan;
 }
 
-CommandPlan planOf(ArchiverWay way, const std::string& name, bool installing) {
+// What is planned: a listing, a comment, or the comment that
+// installComment stores now (for which the built-in archivers refuse a
+// read-only archive on the archive they open, not by its name).
+enum class Planned { Listing, Comment, CommentNow };
+
+CommandPlan planOf(ArchiverWay way, const std::string& name, Planned planned) {
   const ArchiveKind* kind = kindOf(name);
   if (kind == nullptr)
     return CommandPlan{};
   std::string base;
   std::string ext;
   splitBaseExt(name, base, ext);
-  if (const std::optional<std::string> reason = refusalOf(name, base, ext, installing))
+  const bool installing = planned != Planned::Listing;
+  const bool onOpenArchive =
+      planned == Planned::CommentNow && way == ArchiverWay::Own && kind->format != nullptr;
+  if (const std::optional<std::string> reason =
+          refusalOf(name, base, ext, installing && !onOpenArchive))
     return refused(*reason);
   CommandPlan plan;
   plan.kind = CommandPlan::Kind::Run;
   plan.archive = kind;
+  plan.comment = installing;
   if (way == ArchiverWay::Own) {
     plan.shown = std::string(installing ? "comment: by " : "listing: by ") + ownWayName(*kind);
     return plan;
@@ -195,11 +205,11 @@ ArchiveCommenter::ArchiveCommenter(CommandRunner runner)
     : ArchiveCommenter(Setup{ArchiverWay::Path, std::move(runner), dos::runProgram}) {}
 
 CommandPlan ArchiveCommenter::planComment(const std::string& name) const {
-  return planOf(setup_.way, name, true);
+  return planOf(setup_.way, name, Planned::Comment);
 }
 
 CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
-  return planOf(setup_.way, name, false);
+  return planOf(setup_.way, name, Planned::Listing);
 }
 
 CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
@@ -213,15 +223,22 @@ CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& n
     return plan;
   }
   if (setup_.way == ArchiverWay::Own) {
-    // The built-in archivers read the archive whole to list it: a damaged
-    // one is refused as it would be by the step itself.
-    const ArchiveListing listed = listOwnWay(workspace_, kind, name);
-    if (listed.step.failed())
-      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(listed.step.output));
+    // The built-in archiver is asked, reading only, whether it takes the
+    // archive as the step itself would: for a comment its format's check,
+    // for a listing the listing in memory.
+    std::optional<std::vector<std::string>> refusal;
+    if (plan.comment) {
+      if (const Status taken = checkAt(*kind.format, name); !taken)
+        refusal = lastLinesOf(taken.reason());
+    } else if (ArchiveListing listed = listOwnWay(workspace_, kind, name); listed.step.failed()) {
+      refusal = std::move(listed.step.output);
+    }
+    if (refusal)
+      return refused(ownWayName(kind) + " would refuse it: " + joinedLines(*refusal));
     return plan;
   }
-  if (!dos::findCommandProcessor())
-    return refused("the command processor (COMSPEC) cannot be found");
+  if (const Result<std::string> processor = dos::findCommandProcessor(); !processor)
+    return refused(processor.reason());
   const std::string program = plan.line.substr(0, plan.line.find(' '));
   if (!setup_.findProgram(program))
     return refused(program + " is not on PATH");
@@ -257,6 +274,8 @@ ArchiverStep ArchiveCommenter::installOutside(const std::string& name, const Com
   if (const Status placed = copy.putInPlace(workspace_.newFileNote()); !placed) {
     step.outcome = ArchiverStep::Outcome::Failed;
     step.reason = placed.reason();
+  } else {
+    step.stampKept = copy.modifiedTimeKept();
   }
   return step;
 }
@@ -274,7 +293,7 @@ std::optional<std::uint64_t> ArchiveCommenter::sizeWithComment(
 
 ArchiverStep ArchiveCommenter::installComment(const std::string& name,
                                               const std::vector<std::string>& recordLines) {
-  const CommandPlan plan = planComment(name);
+  const CommandPlan plan = planOf(setup_.way, name, Planned::CommentNow);
   if (plan.kind == CommandPlan::Kind::NoArchive)
     return ArchiverStep{};
   if (plan.kind == CommandPlan::Kind::Refused)

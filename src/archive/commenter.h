@@ -58,6 +58,7 @@ struct CommandPlan {
   std::string command;                   // and as the command processor is given it
   std::string shown;                     // the dry run's line for it, the way named
   std::string reason;                    // why it is refused
+  bool comment = false;                  // a comment's plan, not a listing's
 };
 
 // Where a program would be found on PATH: dos::findOnPath, unless a test
@@ -86,7 +87,8 @@ class ArchiveCommenter {
   // before it began: the program it would start is not there (arj on the
   // own way; the command processor and the archiver on the outside way), or
   // the built-in archiver would not take the archive, which is read, never
-  // changed. Nothing is started, for the dry run.
+  // changed (for a comment the format's check, checkAt; for a listing the
+  // listing, in memory). Nothing is started, for the dry run.
   CommandPlan checkedPlan(CommandPlan plan, const std::string& name);
 
   // Has the archiver store the record's lines as the archive's comment. Fails

@@ -148,7 +148,7 @@ TEST_F(CommenterTest, BaseNamesWithBlanksAndDotsArePassedWhole) {
   for (const std::string base : {"my upload", "tool-1.2", "a b.c d"}) {
     runs_.clear();
     makeArchives({base + ".zip", base + ".ZIP"});
-    const std::optional<std::string> word = dos::quoteForCommandLine(base);
+    const Result<std::string> word = dos::quoteForCommandLine(base);
     ASSERT_TRUE(word) << base;
     EXPECT_EQ(commenter.installComment(base + ".zip", recordLines).outcome, Step::Done) << base;
     EXPECT_EQ(commenter.listArchive(base + ".ZIP").step.outcome, Step::Done) << base;
@@ -385,7 +385,7 @@ TEST_F(CommenterTest, BaseNameThatCannotBePassedSafelyIsRefused) {
 TEST_F(CommenterTest, BaseNameWithShellCharactersGoesInQuoted) {
   const std::string base = "x;touch${IFS}PWNED;";
   makeArchives({base + ".zip"});
-  const std::optional<std::string> quoted = dos::quoteForCommandLine(base);
+  const Result<std::string> quoted = dos::quoteForCommandLine(base);
   ASSERT_TRUE(quoted);
   ASSERT_NE(*quoted, base);
   commenter.installComment(base + ".zip", recordLines);

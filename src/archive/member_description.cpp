@@ -237,13 +237,18 @@ MemberDescription readWithLsar(const std::string& name, std::chrono::seconds tim
   return description;
 }
 
-using Reader = MemberRead (*)(OwnWorkspace&, const ArchiveBytes&, std::size_t);
+using Reader = MemberRead (*)(OwnWorkspace&, const OpenArchive&, std::size_t);
+
+MemberRead readZipOf(OwnWorkspace& workspace, const OpenArchive& archive,
+                     std::size_t maxDescription) {
+  return readZipMembers(workspace, archive, maxDescription);
+}
 
 // The readers of the kind, best first; lsar and unar come after them all.
 std::vector<std::pair<const char*, Reader>> readersOf(MemberKind kind) {
   switch (kind) {
     case MemberKind::Zip:
-      return {{"the ZIP reader", readZipMembers}};
+      return {{"the ZIP reader", readZipOf}};
     case MemberKind::Arj:
       return {{"arj", readWithArj}};
     case MemberKind::ArcOrPak:
@@ -252,6 +257,15 @@ std::vector<std::pair<const char*, Reader>> readersOf(MemberKind kind) {
       break;
   }
   return {};
+}
+
+// The archive `name` opened to be read, and its first bytes, which tell its
+// kind: all that is read of it here.
+Result<Bytes> firstBytesOf(OpenArchive& archive, const std::string& name) {
+  if (Status opened = archive.open(name, false); !opened)
+    return failure(opened.reason());
+  return archive.read(
+      0, static_cast<std::size_t>(std::min<std::uint64_t>(kKindBytes, archive.size())));
 }
 
 MemberDescription fromMembers(const MemberRead& read) {
@@ -273,19 +287,16 @@ MemberDescription readMemberDescription(const std::string& name, OwnWorkspace& w
                                         bool lsarAvailable) {
   MemberDescription failed;
   failed.result = MemberDescription::Result::NotAnArchive;
-  dos::ReplaceableFile file;
-  Status opened = file.open(name, dos::ReplaceableFile::Access::Read);
-  if (opened)
-    opened = file.read();
-  if (!opened) {
+  OpenArchive archive;
+  const Result<Bytes> first = firstBytesOf(archive, name);
+  if (!first) {
     failed.result = MemberDescription::Result::Unreadable;
-    failed.reason = opened.reason();
+    failed.reason = first.reason();
     return failed;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(file.contents().data()),
-                               file.contents().size());
+  const std::string_view bytes(reinterpret_cast<const char*>(first->data()), first->size());
   for (const auto& [program, reader] : readersOf(memberKindOf(bytes))) {
-    const MemberRead read = reader(workspace, file.contents(), maxDescriptionBytes);
+    const MemberRead read = reader(workspace, archive, maxDescriptionBytes);
     switch (read.result) {
       case MemberRead::Result::Read:
         return fromMembers(read);

@@ -8,6 +8,7 @@
 #include "util/text.h"
 
 MemberKind memberKindOf(std::string_view archive) {
+  archive = archive.substr(0, kKindBytes);
   if (archive.size() >= 4 && archive.substr(0, 2) == "PK" &&
       (archive.substr(2, 2) == "\x03\x04" || archive.substr(2, 2) == "\x05\x06"))
     return MemberKind::Zip;
@@ -80,12 +81,12 @@ class PrivateCopy {
       directory_->clear();
   }
 
-  Status make(OwnWorkspace& workspace, const char* name, std::string_view bytes) {
+  Status make(OwnWorkspace& workspace, const char* name, const OpenArchive& archive) {
     const Result<const dos::PrivateDirectory*> directory = workspace.privateDirectory();
     if (!directory)
       return failure(directory.reason());
     directory_ = *directory;
-    return directory_->write(name, bytes);
+    return archive.copyTo(directory_->pathOf(name));
   }
   const dos::PrivateDirectory& directory() const { return *directory_; }
 
@@ -144,13 +145,9 @@ bool atTopLevel(const std::string& name) {
   return name.find_first_of("/\\") == std::string::npos;
 }
 
-std::string_view viewOf(const ArchiveBytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 }  // namespace
 
-MemberRead readZipMembers(OwnWorkspace&, const ArchiveBytes& archive, std::size_t maxDescription) {
+MemberRead readZipMembers(OwnWorkspace&, const ArchiveSource& archive, std::size_t maxDescription) {
   const Result<ZipLayout> read = readZip(archive);
   if (!read)
     return failedRead(MemberRead::Result::Unreadable, "the ZIP reader finds it " + read.reason());
@@ -169,7 +166,7 @@ MemberRead readZipMembers(OwnWorkspace&, const ArchiveBytes& archive, std::size_
     entry.method = member.method;
     entry.flags = member.flags;
     entry.crc = member.crc;
-    Result<std::string> bytes = zipMemberBytes(viewOf(archive), entry, maxDescription);
+    Result<std::string> bytes = zipMemberBytes(archive, entry, maxDescription);
     if (!bytes)
       return failedRead(
           MemberRead::Result::Unreadable,
@@ -207,10 +204,10 @@ std::vector<std::string> arjMemberNames(const std::string& listing) {
 
 }  // namespace
 
-MemberRead readWithArj(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readWithArj(OwnWorkspace& workspace, const OpenArchive& archive,
                        std::size_t maxDescription) {
   PrivateCopy copy;
-  if (Status made = copy.make(workspace, kArjCopy, viewOf(archive)); !made)
+  if (Status made = copy.make(workspace, kArjCopy, archive); !made)
     return failedRead(MemberRead::Result::Unreadable, made.reason());
   const std::string copyPath = copy.directory().pathOf(kArjCopy);
   const ProgramRun listed = runReader(workspace, {"arj", "v", copyPath}, kListingOutput, true);
@@ -297,12 +294,12 @@ std::vector<std::string> arcMemberNames(const std::string& listing) {
 
 using NameReader = std::vector<std::string> (*)(const std::string& listing);
 
-MemberRead readArcWith(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readArcWith(OwnWorkspace& workspace, const OpenArchive& archive,
                        std::size_t maxDescription, const std::vector<std::string>& listWords,
                        const std::vector<std::string>& printWords, NameReader namesOf,
                        bool formFeedAfter) {
   PrivateCopy copy;
-  if (Status made = copy.make(workspace, kArcCopy, viewOf(archive)); !made)
+  if (Status made = copy.make(workspace, kArcCopy, archive); !made)
     return failedRead(MemberRead::Result::Unreadable, made.reason());
   const std::string copyPath = copy.directory().pathOf(kArcCopy);
   std::vector<std::string> words = listWords;
@@ -332,13 +329,13 @@ MemberRead readArcWith(OwnWorkspace& workspace, const ArchiveBytes& archive,
 
 }  // namespace
 
-MemberRead readWithNomarch(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readWithNomarch(OwnWorkspace& workspace, const OpenArchive& archive,
                            std::size_t maxDescription) {
   return readArcWith(workspace, archive, maxDescription, {"nomarch", "-U", "-l"},
                      {"nomarch", "-U", "-p"}, nomarchMemberNames, false);
 }
 
-MemberRead readWithArc(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readWithArc(OwnWorkspace& workspace, const OpenArchive& archive,
                        std::size_t maxDescription) {
   return readArcWith(workspace, archive, maxDescription, {"arc", "l"}, {"arc", "p"}, arcMemberNames,
                      true);

@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/formats/archive_file.h"
 #include "archive/own_way.h"
 
-// The kinds whose members have a reader of their own.
+// The kinds whose members have a reader of their own, told by the
+// archive's first kKindBytes bytes.
 enum class MemberKind { Zip, Arj, ArcOrPak, Other };
-MemberKind memberKindOf(std::string_view archive);
+constexpr std::size_t kKindBytes = 4;
+MemberKind memberKindOf(std::string_view firstBytes);
 
 // What a reader made of an archive.
 struct MemberRead {
@@ -40,16 +43,16 @@ inline constexpr const char* kDescriptionNames[3] = {"FILE_ID.DIZ", "DESC.SDI", 
 // the top level.
 std::vector<std::size_t> descriptionMembers(const std::vector<std::string>& names);
 
-// An archive's bytes as they were read.
-using ArchiveBytes = std::vector<unsigned char>;
-
-// The program's own ZIP reader: the central directory, and the members
-// where their local headers stand (zip_member.h).
-MemberRead readZipMembers(OwnWorkspace& workspace, const ArchiveBytes& archive,
+// The program's own ZIP reader: the end record and the central directory
+// (readZip, formats/zip.h), and the members where their local headers stand
+// (zip_member.h), all read by range.
+MemberRead readZipMembers(OwnWorkspace& workspace, const ArchiveSource& archive,
                           std::size_t maxDescription);
-MemberRead readWithArj(OwnWorkspace& workspace, const ArchiveBytes& archive,
+// The programs, each on a private copy of the archive, copied a block at a
+// time.
+MemberRead readWithArj(OwnWorkspace& workspace, const OpenArchive& archive,
                        std::size_t maxDescription);
-MemberRead readWithNomarch(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readWithNomarch(OwnWorkspace& workspace, const OpenArchive& archive,
                            std::size_t maxDescription);
-MemberRead readWithArc(OwnWorkspace& workspace, const ArchiveBytes& archive,
+MemberRead readWithArc(OwnWorkspace& workspace, const OpenArchive& archive,
                        std::size_t maxDescription);

@@ -36,12 +36,25 @@ std::string builtInName(const ArchiveFormat& format) {
   return "the built-in " + std::string(format.name) + " archiver";
 }
 
+// The archive is opened once, for change: what DOS would refuse as
+// read-only is refused on the open file, as it would be before anything
+// ran, and the new archive takes its place with its time stamp.
 ArchiverStep installBuiltIn(OwnWorkspace& workspace, const ArchiveFormat& format,
                             const std::string& name, const std::string& comment) {
-  const ArchiverStep step = ownStep(builtInName(format));
-  const Status set = setCommentAt(format, name, format.commentFromInput(toBytes(comment)),
-                                  workspace.newFileNote());
-  return set ? step : failedWith(step, set.reason());
+  ArchiverStep step = ownStep(builtInName(format));
+  OpenArchive archive;
+  const Status opened = archive.open(name, true);
+  if (archive.readOnlyForDos())
+    return failedWithout(ArchiverWay::Own, readOnlyRefusal(name));
+  if (!opened)
+    return failedWith(step, opened.reason());
+  archive.keepModifiedTime();
+  const Status set = setComment(format, archive, name, format.commentFromInput(toBytes(comment)),
+                                workspace.newFileNote());
+  if (!set)
+    return failedWith(step, set.reason());
+  step.stampKept = archive.modifiedTimeKept();
+  return step;
 }
 
 ArchiveListing listBuiltIn(const ArchiveFormat& format, const std::string& name) {
@@ -141,6 +154,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
   // the copy goes once the archive is whole, arj's result in its place or
   // the archive as it was.
   const Status placed = copy.putInPlace(workspace.newFileNote());
+  step.stampKept = placed && copy.modifiedTimeKept();
   step.outcome = ArchiverStep::Outcome::Failed;
   step.changedMeanwhile = !placed && dos::isChangedDuringRun(placed.reason());
   if (!placed)
@@ -172,6 +186,10 @@ ArchiveListing listWithArj(OwnWorkspace& workspace, std::string_view program,
 
 }  // namespace
 
+std::string readOnlyRefusal(const std::string& name) {
+  return name + " is read-only (its DOS attribute, or no write permission); left unchanged";
+}
+
 std::string ownWayName(const ArchiveKind& kind) {
   if (kind.format != nullptr)
     return builtInName(*kind.format);
@@ -196,7 +214,7 @@ std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const s
       kind.format->withComment(archive, kind.format->commentFromInput(toBytes(comment)));
   if (!made)
     return std::nullopt;
-  return made->kept + made->tail.size();
+  return made->size();
 }
 
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,

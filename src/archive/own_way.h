@@ -53,6 +53,9 @@ class OwnWorkspace {
   std::optional<dos::PrivateDirectory> directory_;
 };
 
+// Why an archive DOS would not change is refused, whichever way it goes.
+std::string readOnlyRefusal(const std::string& name);
+
 // As the dry run's plan names the own way with the kind: "the built-in ZIP
 // archiver", "arj, started directly on a private copy".
 std::string ownWayName(const ArchiveKind& kind);

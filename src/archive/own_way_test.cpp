@@ -284,6 +284,34 @@ TEST_F(ArjWay, ArjWorksOnAPrivateCopyWhoseResultTakesTheArchivesPlace) {
   EXPECT_FALSE(fs::exists(fs::path(copyPath_).parent_path())) << "the private directory stays";
 }
 
+// arj's result takes the archive's place as parts: what it begins and ends
+// with as the archive did copied from the archive, what lies between from
+// the copy; whatever arj changed, the archive ends up as arj left it.
+TEST_F(ArjWay, WhateverArjChangedTheArchiveEndsUpAsArjLeftIt) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"header|members|end", "header, commented|members|end"},
+      {"header, commented|members|end", "header|members|end"},
+      {"aaaa", "aaaaaa"},
+      {"aaaaaa", "aaaa"},
+      {"abcabc", "abc"},
+      {"members", "new start members"},
+      {"members", "members and a new end"},
+      {"old", "entirely other bytes"},
+      {"something", ""},
+  };
+  for (const auto& c : cases) {
+    writeBytes("A.ARJ", c.before);
+    const std::string after = c.after;
+    arjDoes = [after](const dos::ProgramCall& call) { writeBytes(call.words[2], after); };
+    const ArchiverStep step = commenter_.installComment("A.ARJ", recordLines);
+    EXPECT_EQ(step.outcome, Step::Done) << c.before << " -> " << c.after << ": " << step.reason;
+    EXPECT_EQ(readBytes("A.ARJ"), c.after) << c.before;
+  }
+}
+
 TEST_F(ArjWay, ArjsFailuresLeaveTheArchiveAsItWas) {
   using Outcome = dos::ProgramResult::Outcome;
   std::string output;

@@ -63,30 +63,41 @@ Result<bool> inflateInto(std::string_view packed, std::size_t limit, std::string
 
 }  // namespace
 
-Result<std::string> zipMemberBytes(std::string_view archive, const ZipEntry& entry,
+Result<std::string> zipMemberBytes(const ArchiveSource& archive, const ZipEntry& entry,
                                    std::size_t limit) {
   if ((entry.flags & 1) != 0)
     return failure("it is encrypted");
   if (entry.method != 0 && entry.method != 8)
     return failure("it is packed with method " + std::to_string(entry.method) +
                    ", which is not read here");
-  if (entry.localHeader > archive.size() || archive.size() - entry.localHeader < kLocalHeaderSize)
+  if (entry.packed > kLargestPackedMember)
+    return failure("it takes " + std::to_string(entry.packed) +
+                   " bytes packed, more than the 16 MiB a description is read from");
+  if (!fits(archive.size(), entry.localHeader, kLocalHeaderSize))
     return failure("its local header lies outside the archive");
-  const std::size_t header = static_cast<std::size_t>(entry.localHeader);
-  if (littleEndian(archive, header, 4) != kLocalSignature)
+  const Result<Bytes> read = archive.read(entry.localHeader, kLocalHeaderSize);
+  if (!read)
+    return failure(read.reason());
+  const std::string_view header(reinterpret_cast<const char*>(read->data()), read->size());
+  if (littleEndian(header, 0, 4) != kLocalSignature)
     return failure("its local header is damaged");
-  const std::size_t dataStart = header + kLocalHeaderSize + littleEndian(archive, header + 26, 2) +
-                                littleEndian(archive, header + 28, 2);
-  if (dataStart > archive.size() || archive.size() - dataStart < entry.packed)
+  const std::uint64_t dataStart = entry.localHeader + kLocalHeaderSize +
+                                  littleEndian(header, 26, 2) + littleEndian(header, 28, 2);
+  if (!fits(archive.size(), dataStart, entry.packed))
     return failure("its data reaches past the end of the archive");
-  const std::string_view packed = archive.substr(dataStart, static_cast<std::size_t>(entry.packed));
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, limit));
+  const bool whole = entry.size <= limit;
+  if (entry.method == 0 && entry.packed != entry.size)
+    return failure("its stored size and size differ");
+  // A stored member is read only as far as it is taken.
+  const Result<Bytes> data =
+      archive.read(dataStart, entry.method == 0 ? wanted : static_cast<std::size_t>(entry.packed));
+  if (!data)
+    return failure(data.reason());
+  const std::string_view packed(reinterpret_cast<const char*>(data->data()), data->size());
   std::string bytes;
-  bool whole = entry.size <= limit;
   if (entry.method == 0) {
-    if (entry.packed != entry.size)
-      return failure("its stored size and size differ");
-    bytes.assign(packed.substr(0, wanted));
+    bytes.assign(packed);
   } else {
     // One byte more than the size tells a member longer than it says.
     Result<bool> ended = inflateInto(packed, whole ? wanted + 1 : wanted, bytes);
@@ -102,4 +113,10 @@ Result<std::string> zipMemberBytes(std::string_view archive, const ZipEntry& ent
       return failure("its CRC-32 does not match");
   }
   return bytes;
+}
+
+Result<std::string> zipMemberBytes(std::string_view archive, const ZipEntry& entry,
+                                   std::size_t limit) {
+  const Bytes bytes(archive.begin(), archive.end());
+  return zipMemberBytes(BytesSource(bytes), entry, limit);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/formats/format.h"
 #include "util/result.h"
 
 // What the central directory says of a member.
@@ -19,8 +20,17 @@ struct ZipEntry {
   std::uint32_t crc = 0;
 };
 
+// The most bytes a member may take in the archive to be read: one packed
+// larger is refused, never read.
+constexpr std::uint64_t kLargestPackedMember = std::uint64_t{16} << 20;
+
 // The member's first `limit` bytes; the whole member is checked against
-// its size and CRC-32 where it is no longer than that. Why not, where the
-// archive is damaged there or the member is packed in a way not read here.
+// its size and CRC-32 where it is no longer than that. Only its local
+// header and its packed bytes are read of the archive, and of a stored
+// member no more than `limit`. Why not, where the archive is damaged there,
+// the member is packed in a way not read here or packed larger than
+// kLargestPackedMember.
+Result<std::string> zipMemberBytes(const ArchiveSource& archive, const ZipEntry& entry,
+                                   std::size_t limit);
 Result<std::string> zipMemberBytes(std::string_view archive, const ZipEntry& entry,
                                    std::size_t limit);

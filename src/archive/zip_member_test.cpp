@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "archive/formats/test_archives.h"
+
 namespace {
 
 std::string rawDeflate(const std::string& text) {
@@ -134,6 +136,33 @@ TEST(ZipMember, DamagedOrUnreadMembersAreRefusedWithTheirReason) {
     ASSERT_FALSE(read) << c.what;
     EXPECT_EQ(read.reason(), c.reason) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZipMemberBounds, AMemberPackedLargerThan16MiBIsRefusedAndAStoredOneReadOnlyAsFarAsTaken) {
+  // A stored member of 64 GB at the start of a sparse archive.
+  Bytes header;
+  append32(header, 0x04034b50);
+  header.resize(30, 0);
+  constexpr uint64_t kSize = uint64_t{64} << 30;
+  sample_archives::SparseArchive archive(kSize, {{0, header}});
+  ZipEntry entry;
+  entry.packed = entry.size = kSize - 30;
+  Result<std::string> refused = zipMemberBytes(archive, entry, 100);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.reason().find("more than the 16 MiB a description is read from"),
+            std::string::npos)
+      << refused.reason();
+  EXPECT_EQ(archive.bytesRead, 0u);
+
+  entry.packed = entry.size = kLargestPackedMember;
+  const Result<std::string> start = zipMemberBytes(archive, entry, 100);
+  ASSERT_TRUE(start.ok()) << start.reason();
+  EXPECT_EQ(*start, std::string(100, '\0'));
+  EXPECT_LT(archive.bytesRead, 200u);
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ bool hasFilesOfArea(const Pass& pass, const std::string& listPath) {
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   // One run at a time in a directory: another one's scratch files and
   // descript.ion would be mixed with this one's.
-  if (!pass.runner.lockArea(pass.run, area))
-    return refuse(pass, "another run is working in " + dos::getCwd());
+  if (const Status locked = pass.runner.lockArea(pass.run, area); !locked)
+    return refuse(pass, locked.reason());
   // The journal is opened before the directory is searched, so that what a
   // killed run left there is gone from the search.
   const Status journal = pass.runner.openJournal(pass.run, area);
@@ -205,10 +205,13 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
     else
       pass.run.namesOfAreas.add(std::move(present));
   }
-  const bool listLanded =
-      !area.rewritesList ||
-      rewriteUpdatedList(pass.run, pass.runner, area.list, area.journal ? &*area.journal : nullptr,
-                         area.summary.recordsUpdated);
+  const Status listLanded =
+      area.rewritesList
+          ? rewriteUpdatedList(pass.run, pass.runner, area.list,
+                               area.journal ? &*area.journal : nullptr, area.summary.recordsUpdated)
+          : success();
+  if (!listLanded)
+    pass.run.fail(listLanded.reason());
   const AreaEnd end = pass.runner.finishArea(pass.run, area);
   if (area.journal && area.journal->lost())
     reportJournalProblem(pass, *area.journal->lost());

@@ -61,60 +61,27 @@ bool findRecord(Area& area, const std::string& name, const dos::FileStamp& stamp
   return true;
 }
 
-// The archive's size once it holds its comment, where it changed from
-// `size`.
-std::optional<std::uint64_t> changedSize(const std::string& name, std::uint64_t size) {
-  const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
-  if (!now || *now == size)
-    return std::nullopt;
-  return *now;
-}
-
-// -d -c: the comment goes in before the record is appended; where that
-// changed the archive's size, the record is made again with the new size
-// and the comment stored again, until the size stands, so that the list,
-// the comment and the -t file all give the size the archive has in the end.
-// Where the comment's bytes are known before they are written (the own
-// way's formats), the record takes the size the archive will have with it
-// first, so that the comment is stored once; the sizes are found again
-// after it all the same.
-std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
+// -d -c: the comment goes in before the record is appended, with the size
+// the archive has with it, so that the list, the comment and the -t file
+// all give the size the archive has in the end.
+std::optional<ArchiverStep> commentImportedFirst(Run& run, Area& area, StepRunner& runner,
                                                  const std::string& name,
                                                  const dos::FileStamp& stamp, Import& import) {
-  std::optional<std::uint64_t> size;
-  if (const Result<std::uint64_t> found = dos::fileSize(dos::Exact(name)))
-    size = *found;
-  for (int round = 0; size && round < 4; ++round) {
-    formatRecord(import.made.record, run.laidOut);
-    const std::optional<std::uint64_t> known =
-        area.commenter.sizeWithComment(name, run.laidOut.lines);
-    if (!known || *known == *size)
-      break;
-    Import again = remadeFor(name, area.logName(name), *known, stamp, import.made.description,
-                             area.list.form());
-    if (again.outcome != Import::Outcome::Made)
-      break;
-    import = std::move(again);
-    size = known;
-  }
-  std::optional<ArchiverStep> step;
-  // A size's digits change its record's length, and so the size again, at
-  // most a few times.
-  for (int round = 0; size && round < 4; ++round) {
-    formatRecord(import.made.record, run.laidOut);
-    step = runner.installCommentFirst(run, area, name, run.laidOut);
-    if (!step || step->failed() || !step->ran())
-      break;
-    size = changedSize(name, *size);
-    if (!size)
-      break;
-    Import again = remadeFor(name, area.logName(name), *size, stamp, import.made.description,
-                             area.list.form());
-    if (again.outcome != Import::Outcome::Made)
-      break;
-    import = std::move(again);
-  }
-  return step;
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  if (!size)
+    return std::nullopt;
+  formatRecord(import.made.record, run.laidOut);
+  return commentWithFinalSize(run, area, runner, name, *size, run.laidOut,
+                              [&](std::uint64_t withComment) -> const FormattedRecord* {
+                                Import again =
+                                    remadeFor(name, area.logName(name), withComment, stamp,
+                                              import.made.description, area.list.form());
+                                if (again.outcome != Import::Outcome::Made)
+                                  return nullptr;
+                                import = std::move(again);
+                                formatRecord(import.made.record, run.laidOut);
+                                return &run.laidOut;
+                              });
 }
 
 // -d: the record made of the archive's description, appended to the list;
@@ -147,7 +114,7 @@ bool importRecord(const Options& options, Run& run, Area& area, StepRunner& runn
       return false;
   }
   if (options.optComment && run.stopSignal() == 0)
-    commentStep = commentWithFinalSize(run, area, runner, name, stamp, import);
+    commentStep = commentImportedFirst(run, area, runner, name, stamp, import);
   const bool appended = landed(run, area.list.name(), runner.importRecord(run, area, import.made));
   reportCutLines(run, area);
   if (!appended) {
@@ -322,19 +289,32 @@ bool setShortDescription(const Options& options, Run& run, Area& area, StepRunne
   return true;
 }
 
+// -u -c: the record in hand (`run.found`, laid out into `run.laidOut`)
+// shows the archive's size with its comment; none where the step is left
+// to the -c step.
+std::optional<ArchiverStep> commentShowingItsSize(const Options& options, Run& run, Area& area,
+                                                  StepRunner& runner, const std::string& name,
+                                                  const FormattedRecord& record) {
+  const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
+  if (!size)
+    return std::nullopt;
+  return commentWithFinalSize(run, area, runner, name, *size, record,
+                              [&](std::uint64_t withComment) -> const FormattedRecord* {
+                                run.found.size = sizeField(withComment);
+                                formatRecord(run.found, run.laidOut, layoutExtentFor(options));
+                                return &run.laidOut;
+                              });
+}
+
 // A record whose size is the file's shows the archive's size after the
 // comment; an imported record's comment went in before (`installedFirst`).
 ArchiverStep installComment(const Options& options, Run& run, Area& area, StepRunner& runner,
                             const std::string& name, const FormattedRecord& record,
                             bool sizeIsFiles, const std::optional<ArchiverStep>& installedFirst) {
-  ArchiverStep step;
-  if (installedFirst) {
-    step = *installedFirst;
-  } else {
-    step = runner.installComment(run, area, name, record);
-    if (sizeIsFiles)
-      step = commentShowingItsSize(run, area, runner, name, layoutExtentFor(options), step);
-  }
+  std::optional<ArchiverStep> first = installedFirst;
+  if (!first && sizeIsFiles)
+    first = commentShowingItsSize(options, run, area, runner, name, record);
+  const ArchiverStep step = first ? *first : runner.installComment(run, area, name, record);
   if (step.failed())
     ++area.summary.commentsFailed;
   else if (step.ran())
@@ -437,7 +417,7 @@ void stepsOfRecord(const Options& options, Run& run, Area& area, StepRunner& run
   if (options.optComment) {
     step =
         installComment(options, run, area, runner, name, *formatted, sizeIsFiles, commentedFirst);
-    steps.archiverRewrote = step->ran() && !step->changedMeanwhile;
+    steps.archiverRewrote = step->ran() && !step->changedMeanwhile && !step->stampKept;
   }
   if (textAfterComment)
     appendToText();

@@ -32,8 +32,8 @@ ArchiverStep showCommand(Run& run, const CommandPlan& plan) {
 
 }  // namespace
 
-bool DryRunner::lockArea(Run&, Area&) {
-  return true;
+Status DryRunner::lockArea(Run&, Area&) {
+  return success();
 }
 
 Status DryRunner::openJournal(Run&, Area&) {
@@ -140,12 +140,12 @@ RecordFile::Appended DryRunner::appendPruned(Run& run, const std::string& from,
   return RecordFile::Appended::Written;
 }
 
-bool DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
-  return true;
+Status DryRunner::restoreStamp(const dos::Exact&, const dos::FileStamp&) {
+  return success();
 }
 
-bool DryRunner::restoreStamp(const dos::FileInFolder&, const dos::FileStamp&) {
-  return true;
+Status DryRunner::restoreStamp(const dos::FileInFolder&, const dos::FileStamp&) {
+  return success();
 }
 
 void DryRunner::updateRecord(Run& run, Area& area, const RecordUpdate& update) {

@@ -10,7 +10,7 @@
 
 class DryRunner : public StepRunner {
  public:
-  bool lockArea(Run& run, Area& area) override;
+  Status lockArea(Run& run, Area& area) override;
   Status openJournal(Run& run, Area& area) override;
   void removeLeftovers(Run& run, Area& area) override;
   Status canMakeFilesIn(const std::string& dir) override;
@@ -36,8 +36,8 @@ class DryRunner : public StepRunner {
                       const ArchiverStep& step) override;
   RecordFile::Appended appendPruned(Run& run, const std::string& from,
                                     const std::vector<std::vector<std::string>>& records) override;
-  bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
-  bool restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) override;
+  Status restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) override;
+  Status restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) override;
   void updateRecord(Run& run, Area& area, const RecordUpdate& update) override;
   Status rewriteList(Run& run, RecordList& list, dos::Journal* journal) override;
   Status writeCatalogue(Run& run) override;

@@ -71,8 +71,10 @@ void finishFolderJournal(Run& run, std::optional<dos::Journal>& journal) {
 
 }  // namespace
 
-bool RealRunner::lockArea(Run&, Area& area) {
-  return area.lock.emplace().state() != dos::DirectoryLock::State::Busy;
+Status RealRunner::lockArea(Run&, Area& area) {
+  if (area.lock.emplace().state() == dos::DirectoryLock::State::Busy)
+    return failure("another run is working in " + dos::getCwd());
+  return success();
 }
 
 Status RealRunner::openJournal(Run& run, Area& area) {
@@ -197,17 +199,18 @@ RecordFile::Appended RealRunner::appendPruned(
   for (const std::vector<std::string>& lines : records)
     if (const RecordFile::Appended appended = run.pruned.append(lines);
         appended != RecordFile::Appended::Written) {
-      run.pruned.close();
+      // The append's own failure is what is reported.
+      static_cast<void>(run.pruned.close());
       return appended;
     }
   return run.pruned.close() ? RecordFile::Appended::Written : RecordFile::Appended::CannotWrite;
 }
 
-bool RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
-  return dos::setFileTime(file, stamp).ok();
+Status RealRunner::restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) {
+  return dos::setFileTime(file, stamp);
 }
 
-bool RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
+Status RealRunner::restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) {
   return dos::setFileTime(file, stamp);
 }
 

@@ -7,8 +7,9 @@
 
 namespace {
 
-// Each new comment changes the archive's size by what its size field
-// changed; past a few rounds the sizes would not settle.
+// A size's digits change its record's length, and so the archive's size
+// with the record as its comment, again: past a few rounds the sizes would
+// not settle.
 constexpr int kMostRounds = 4;
 
 }  // namespace
@@ -28,17 +29,41 @@ bool takeFileSizeAndDateForUpdate(Run& run, Area& area, const std::string& name,
   return true;
 }
 
-ArchiverStep commentShowingItsSize(Run& run, Area& area, StepRunner& runner,
-                                   const std::string& name, LayoutExtent extent,
-                                   ArchiverStep first) {
-  ArchiverStep step = std::move(first);
-  for (int round = 0; round < kMostRounds && step.ran() && !step.failed(); ++round) {
-    const Result<std::uint64_t> size = dos::fileSize(dos::Exact(name));
-    if (!size || sizeField(*size) == run.found.size)
+std::optional<ArchiverStep> commentWithFinalSize(Run& run, Area& area, StepRunner& runner,
+                                                 const std::string& name, std::uint64_t size,
+                                                 const FormattedRecord& record,
+                                                 const RecordForSize& recordFor) {
+  const FormattedRecord* laidOut = &record;
+  for (int round = 0; round < kMostRounds; ++round) {
+    const std::optional<std::uint64_t> known = area.commenter.sizeWithComment(name, laidOut->lines);
+    if (!known || *known == size)
       break;
-    run.found.size = sizeField(*size);
-    formatRecord(run.found, run.laidOut, extent);
-    step = runner.installComment(run, area, name, run.laidOut);
+    const FormattedRecord* again = recordFor(*known);
+    if (again == nullptr)
+      break;
+    laidOut = again;
+    size = *known;
+  }
+  std::optional<ArchiverStep> step;
+  for (int round = 1;; ++round) {
+    step = runner.installCommentFirst(run, area, name, *laidOut);
+    if (!step || step->failed() || !step->ran() || round == kMostRounds)
+      break;
+    const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+    if (!now || *now == size)
+      break;
+    const FormattedRecord* again = recordFor(*now);
+    if (again == nullptr)
+      break;
+    laidOut = again;
+    size = *now;
+  }
+  // A comment that did not go in leaves the archive's size as it was: the
+  // record shows that size, not the one it would have had.
+  if (step && step->failed()) {
+    const Result<std::uint64_t> now = dos::fileSize(dos::Exact(name));
+    if (now && *now != size)
+      recordFor(*now);
   }
   return step;
 }
@@ -57,10 +82,10 @@ void updateRecordOf(Run& run, Area& area, StepRunner& runner, const std::string&
   ++area.summary.recordsUpdated;
 }
 
-bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
-                        int& updated) {
+Status rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Journal* journal,
+                          int& updated) {
   if (list.updatesHeld() == 0 && list.removalsHeld() == 0)
-    return true;
+    return success();
   // The records taken out are in the --prune file already.
   const std::string pruned = list.removalsHeld() == 0
                                  ? ""
@@ -68,8 +93,7 @@ bool rewriteUpdatedList(Run& run, StepRunner& runner, RecordList& list, dos::Jou
                                        run.pruned.name() + " holds them too";
   const Status written = runner.rewriteList(run, list, journal);
   if (written)
-    return true;
-  run.fail(list.name() + " was not updated: " + written.reason() + pruned);
+    return success();
   updated = 0;
-  return false;
+  return failure(list.name() + " was not updated: " + written.reason() + pruned);
 }

@@ -386,10 +386,13 @@ int runMain(const std::vector<std::string>& commandLine, Output& out, const RunS
       run.stopSignal() == 0)
     judgeList(pass, *sharedList, run.namesOfAreas, sharedList->name(),
               "any area of " + areaShownAs(joinPath(topDir, "")));
-  if (options.recursive && sharedList)
-    stampMarksAfterList(
-        run, runner,
-        rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated));
+  if (options.recursive && sharedList) {
+    const Status listLanded =
+        rewriteUpdatedList(run, runner, *sharedList, nullptr, run.totals.recordsUpdated);
+    if (!listLanded)
+      run.fail(listLanded.reason());
+    stampMarksAfterList(run, runner, listLanded.ok());
+  }
   if (run.filesFound == 0)
     run.notice("no file matches \"" + fileMask + "\"");
   finishRun(run, runner);

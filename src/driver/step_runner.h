@@ -58,8 +58,8 @@ class StepRunner {
   virtual ~StepRunner() = default;
 
   // The steps around an area's files, the area being the current directory.
-  // It is locked for this run: false when another run works there.
-  virtual bool lockArea(Run& run, Area& area) = 0;
+  // It is locked for this run: fails, saying so, when another run works there.
+  virtual Status lockArea(Run& run, Area& area) = 0;
   // Its journal opened (see dos::Journal); the reason when it cannot be
   // kept.
   virtual Status openJournal(Run& run, Area& area) = 0;
@@ -83,10 +83,10 @@ class StepRunner {
   // -d: the record made of the archive's description, appended to the list.
   virtual RecordFile::Appended importRecord(Run& run, Area& area,
                                             const ImportedRecord& imported) = 0;
-  // -d -c: the imported record stored as the archive's comment before the
-  // record is appended, so that the record can carry the size the archive
-  // has with its comment; nothing where the step is only shown (the dry run
-  // shows it in its turn).
+  // -d -c and -u -c: the record stored as the archive's comment before the
+  // record is appended or updated, so that the record can carry the size
+  // the archive has with its comment; nothing where the step is only shown
+  // (the dry run shows it as installComment's in its turn).
   virtual std::optional<ArchiverStep> installCommentFirst(Run& run, Area& area,
                                                           const std::string& name,
                                                           const FormattedRecord& record) = 0;
@@ -114,10 +114,10 @@ class StepRunner {
   // the --prune file.
   virtual RecordFile::Appended appendPruned(
       Run& run, const std::string& from, const std::vector<std::vector<std::string>>& records) = 0;
-  // The file's stamp written back; false when it cannot be.
-  virtual bool restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
+  // The file's stamp written back, or why it cannot be.
+  virtual Status restoreStamp(const dos::Exact& file, const dos::FileStamp& stamp) = 0;
   // The same for a file of a folder the run holds.
-  virtual bool restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) = 0;
+  virtual Status restoreStamp(const dos::FileInFolder& file, const dos::FileStamp& stamp) = 0;
   // -u: the record's size and date made the file's, held for the list's
   // rewrite (rewriteList).
   virtual void updateRecord(Run& run, Area& area, const RecordUpdate& update) = 0;

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "records/list_scan.h"
+#include "records/list_update.h"
 #include "records/reader.h"
 #include "records/record_name.h"
+#include "util/names.h"
 #include "util/text.h"
 
 namespace {
@@ -21,9 +23,9 @@ std::string_view firstWord(std::string_view text) {
   return text.substr(0, end);
 }
 
-// The key of a record's first line: its quoted name with the quotes, else
-// its first word; empty where it begins no record.
-std::string_view keyOf(const ListLine& line) {
+// The name field of a line that may begin a record: its quoted name with
+// the quotes, else its first word; empty where it begins no record.
+std::string_view nameFieldOf(const ListLine& line) {
   const std::string_view text = line.text;
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
     return {};
@@ -31,6 +33,57 @@ std::string_view keyOf(const ListLine& line) {
     return text.substr(0, quotedNameAtStart(text, line.whole));
   return firstWord(text);
 }
+
+bool isLetterOrDigit(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+bool holdsLetterOrDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isLetterOrDigit);
+}
+
+// A base and an extension around the last dot, each with a letter or a
+// digit in it: "OLD.ZIP", "ARC.001", not "Welcome", "e.g." or "...".
+bool looksLikeFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && holdsLetterOrDigit(name.substr(0, dot)) &&
+         holdsLetterOrDigit(name.substr(dot + 1));
+}
+
+bool allDigits(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name is followed by a size and a date as -u reads them.
+bool holdsSizeAndDate(std::string_view rest) {
+  std::string_view size;
+  std::string_view date;
+  takeFirstWord(rest, size);
+  takeFirstWord(rest, date);
+  return allDigits(size) && readDate(date).has_value();
+}
+
+}  // namespace
+
+bool recordsAFile(std::string_view firstLine) {
+  return recordsAFile(listLineAt(firstLine, 0));
+}
+
+bool recordsAFile(const ListLine& first) {
+  const std::string_view field = nameFieldOf(first);
+  if (field.empty())
+    return false;
+  const std::string_view name =
+      field.front() == '"' && field.size() >= 2 ? field.substr(1, field.size() - 2) : field;
+  std::string_view rest = first.text.substr(field.size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return (looksLikeFileName(name) || holdsSizeAndDate(rest)) && dos::couldNameAFile(name);
+}
+
+namespace {
 
 // The name a record holds: a quoted one without its quotes, else the first
 // word.
@@ -103,7 +156,7 @@ ListLine lineOfText(std::string_view text) {
   return line;
 }
 
-// keyOf for the line `text` (without its line end) that begins with no
+// nameFieldOf for the line `text` (without its line end) that begins with no
 // double quote: its first word, up to a NUL or the bytes the reader takes.
 std::string_view bareKeyOf(std::string_view text) {
   const std::size_t read = std::min(text.size(), longestLineRead);
@@ -194,7 +247,7 @@ bool NamesPresent::findsNameFor(std::string_view text) const {
 // The line's key finds the names that may be its file's; each is then
 // tried by the record search's own rule.
 bool NamesPresent::findsNameFor(const ListLine& line) const {
-  return findsNameFor(line, keyOf(line));
+  return findsNameFor(line, nameFieldOf(line));
 }
 
 bool NamesPresent::findsNameFor(const ListLine& line, std::string_view key) const {
@@ -262,13 +315,15 @@ void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
     // record: it is passed without being read as one.
     if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
       continue;
-    const std::string_view key = text[0] == '"' ? keyOf(lineOfText(text)) : bareKeyOf(text);
+    const std::string_view key = text[0] == '"' ? nameFieldOf(lineOfText(text)) : bareKeyOf(text);
     if (key.empty())
       continue;
     while (at < stop && continuesRecord(bytes, at, stop))
       at = lineEndAt(bytes, at, stop);
+    // Only a file's record is judged: what a name present finds is no
+    // gone file's, whatever the line is, and is passed first.
     const std::string_view name = nameOfRecord(key);
-    if (!present.findsNameFor(text, key) && wanted(name))
+    if (!present.findsNameFor(text, key) && recordsAFile(lineOfText(text)) && wanted(name))
       found(GoneRecordAt{name, first.begin, at});
   }
 }

@@ -1,9 +1,8 @@
-// The records of a list whose files are gone: a record whose first line
-// holds none of the names of the areas' files, by the record search's own
-// rule (list_scan.h: the quoted form of a name with blanks, then the name
-// as it stands, each in any letter case). They are found in the list's
-// bytes as they are on disk, so that taking them out keeps every other
-// byte.
+// The records of a list whose files are gone: a record of a file
+// (recordsAFile) whose first line holds none of the names of the areas'
+// files, by the record search's own rule (list_scan.h: the quoted form of a
+// name with blanks, then the name as it stands, each in any letter case). They are found in the
+// list's bytes as they are on disk, so that taking them out keeps every other byte.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +71,20 @@ struct GoneRecordAt {
   std::size_t begin = 0;  // where its bytes begin in the list
   std::size_t end = 0;    // and where they end, line end included
 };
+
+// Whether a line that begins a record is the record of a file, for the
+// report of files that are gone and --prune, which take out only what a
+// file's record surely is: a heading or a banner of the list ("Welcome to
+// the file area", "=== Utilities ===") is none, whatever the FILEMASK takes.
+// That is a line whose name field (a quoted name, else the first word)
+// could be the name of a file of this host, and either looks like a file's
+// name (a base and an extension: around its last dot, each holding a
+// letter, a digit or a byte from 0x80 up) or is followed by a size and a
+// date as -u reads them (the second word all digits, the third a date of
+// list_update.h's readDate).
+bool recordsAFile(std::string_view firstLine);
+// The same for the line as the reader takes it.
+bool recordsAFile(const ListLine& first);
 
 struct GoneRecord {
   std::string name;                // the name the record holds, without quotes

@@ -53,6 +53,67 @@ TEST(GoneRecords, TakenOutWholeWithTheirContinuationLinesEveryOtherByteKept) {
             "\x1aTAIL.ZIP");
 }
 
+// Headings and banners of a list are no records of files, whatever the
+// FILEMASK takes; a record is a line whose name looks like a file's, or
+// that holds a size and a date.
+TEST(GoneRecords, OnlyARecordOfAFileCountsAsOne) {
+  struct Case {
+    const char* line;
+    bool record;
+  };
+  const Case cases[] = {
+      {"OLD.ZIP 4321 01-01-91 the full form", true},
+      {"OLD.ZIP the FILES.BBS form", true},
+      {"OLD.ZIP", true},
+      {"ARC.001 an extension of digits", true},
+      {"\"OLD FILE.ZIP\" a quoted name", true},
+      {"README 120 01-01-91 no extension, but a size and a date", true},
+      {"README 120 1991-01-01 a date -u does not read", false},
+      {"README a FILES.BBS line without an extension", false},
+      {"Welcome to the file area", false},
+      {"=== Utilities ===", false},
+      {"*** New uploads ***", false},
+      {"---.--- a rule with a dot", false},
+      {"Updated 01-02-93 12:00 by the sysop", false},
+      {"Files 1 to 10 of 20", false},
+      {"e.g. a dot at the end", false},
+      {"...and more to come", false},
+      {"1. Games", false},
+      {"http://bbs.example.org/files.html a link", false},
+      {"a/b.zip 10 01-01-91 a separator in the name", false},
+      {"\"unclosed.zip quote", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(recordsAFile(c.line), c.record) << c.line;
+}
+
+TEST(GoneRecords, BannersStayInPlaceWhileRecordsOfGoneFilesGo) {
+  const std::string list =
+      "Welcome to the file area\r\n"
+      "=== Utilities ===\r\n"
+      "   the tools of the month\r\n"
+      "GONE.ZIP 4321 01-01-91 Deleted upload\r\n"
+      "                               | its second line\r\n"
+      "KEEP.ZIP kept\r\n"
+      "Updated 01-02-93 12:00 by the sysop\r\n"
+      "OLD.ARJ an old upload\r\n"
+      "README 120 01-01-91 no extension\r\n"
+      "*** the end ***";
+  const NamesPresent present = namesOf({"KEEP.ZIP"});
+  const std::vector<GoneRecord> gone = goneRecords(list, present, [](const auto&) { return true; });
+  std::vector<std::string> names;
+  for (const GoneRecord& record : gone)
+    names.push_back(record.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"GONE.ZIP", "OLD.ARJ", "README"}));
+  EXPECT_EQ(withoutRecords(list, gone),
+            "Welcome to the file area\r\n"
+            "=== Utilities ===\r\n"
+            "   the tools of the month\r\n"
+            "KEEP.ZIP kept\r\n"
+            "Updated 01-02-93 12:00 by the sysop\r\n"
+            "*** the end ***");
+}
+
 TEST(GoneRecords, FirstNamesThenHowManyMore) {
   EXPECT_EQ(firstNames({"A", "B"}), "A, B");
   EXPECT_EQ(firstNames({"A", "B", "C", "D", "E", "F", "G"}), "A, B, C, D, E, ... (2 more)");

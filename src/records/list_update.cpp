@@ -170,8 +170,8 @@ std::optional<RecordUpdate> updateFor(std::string_view text, std::size_t at,
   return update;
 }
 
-std::optional<std::string> applyEdits(std::string_view raw, std::string_view text,
-                                      const std::vector<FieldEdit>& edits) {
+Result<std::string> applyEdits(std::string_view raw, std::string_view text,
+                               const std::vector<FieldEdit>& edits) {
   std::string result;
   result.reserve(raw.size() + 16 * edits.size());
   std::size_t read = 0;  // in `raw`
@@ -198,23 +198,23 @@ std::optional<std::string> applyEdits(std::string_view raw, std::string_view tex
   };
   for (; edit != edits.end(); ++edit) {
     if (edit->at < at || edit->at + edit->length > text.size())
-      return std::nullopt;
+      return listChanged;
     if (!pass(edit->at, true))
-      return std::nullopt;
+      return listChanged;
     // CRs in front of the field stay in front of it.
     while (read < raw.size() && raw[read] == '\r')
       result += raw[read++];
     if (!pass(edit->at + edit->length, false))
-      return std::nullopt;
+      return listChanged;
     result += edit->bytes;
   }
   if (!pass(text.size(), true))
-    return std::nullopt;
+    return listChanged;
   // What follows the text: CRs, and from a Ctrl-Z on whatever the file holds.
   while (read < raw.size() && raw[read] == '\r')
     result += raw[read++];
   if (read < raw.size() && raw[read] != ctrlZ)
-    return std::nullopt;
+    return listChanged;
   result.append(raw.substr(read));
   return result;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 // Bytes [at, at + length) of a list's text (as read: CR dropped, cut at the
 // first Ctrl-Z) to be replaced by `bytes`.
 struct FieldEdit {
@@ -54,8 +56,9 @@ std::string dateLike(const RecordDate& like, std::uint16_t dosDate);
 
 // The raw bytes of a list with the edits made, where `text` is what reading
 // `raw` gives (every CR dropped, cut at the first Ctrl-Z): a CR inside a
-// replaced field goes with it, everything else stays as it was. No value
-// when `raw` does not read as `text` (the list changed since it was read).
-// The edits are in the order of their offsets and do not overlap.
-std::optional<std::string> applyEdits(std::string_view raw, std::string_view text,
-                                      const std::vector<FieldEdit>& edits);
+// replaced field goes with it, everything else stays as it was. Fails
+// (listChanged) when `raw` does not read as `text` (the list changed since it
+// was read). The edits are in the order of their offsets and do not overlap.
+Result<std::string> applyEdits(std::string_view raw, std::string_view text,
+                               const std::vector<FieldEdit>& edits);
+inline const Failure listChanged{"it changed since the run read it; left as it is"};

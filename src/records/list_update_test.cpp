@@ -86,14 +86,14 @@ TEST(ListUpdate, RawBytesKept) {
     ASSERT_TRUE(update) << name;
     edits.insert(edits.end(), update->edits.begin(), update->edits.end());
   }
-  EXPECT_EQ(applyEdits(raw, text, edits),
+  EXPECT_EQ(*applyEdits(raw, text, edits),
             "\xEF\xBB\xBF"
             "A.ZIP 100 05-06-24 One\r\n"
             "  | more\n"
             "B.ZIP 100 05-06-24 Two\r\r\n"
             "\x1a"
             "tail\r\n");
-  EXPECT_EQ(applyEdits(raw, text, {}), raw);
+  EXPECT_EQ(*applyEdits(raw, text, {}), raw);
 }
 
 TEST(ListUpdate, RawThatReadsOtherwiseIsRefused) {
@@ -101,7 +101,7 @@ TEST(ListUpdate, RawThatReadsOtherwiseIsRefused) {
   const std::vector<FieldEdit> edits = {FieldEdit{6, 1, "9"}};
   EXPECT_TRUE(applyEdits("A.ZIP 1 01-01-90 One\r\n", text, edits));
   for (const char* raw : {"A.ZIP 1 01-01-90 Two\r\n", "A.ZIP 1 01-01-90 One\r\nB", "A.ZIP 1", ""})
-    EXPECT_FALSE(applyEdits(raw, text, edits)) << raw;
+    EXPECT_EQ(applyEdits(raw, text, edits).reason(), listChanged.reason) << raw;
 }
 
 }  // namespace

@@ -32,14 +32,14 @@ std::string textOf(const dos::FileInFolder& file, bool inFileArea) {
 
 }  // namespace
 
-bool RecordFile::placeByName() {
+Status RecordFile::placeByName() {
   if (file_)
-    return true;
+    return success();
   Result<dos::FileInFolder> placed = dos::placeTyped(name_);
   if (!placed)
-    return false;
+    return failure(placed.reason());
   file_ = placed.take();
-  return true;
+  return success();
 }
 
 bool RecordFile::isSameFileAs(const RecordFile& other) const {
@@ -51,7 +51,7 @@ bool RecordFile::isSameFileAs(const RecordFile& other) const {
 TextEncoding RecordFile::encoding(TextEncoding forNewFile) {
   if (!encoding_) {
     // A file that cannot be placed is not appended to either.
-    const std::string text = placeByName() ? textOf(*file_, inFileArea_) : std::string();
+    const std::string text = placeByName().ok() ? textOf(*file_, inFileArea_) : std::string();
     encoding_ = text.empty() ? forNewFile : encodingOf(text);
   }
   return *encoding_;
@@ -93,13 +93,14 @@ RecordFile::Appended RecordFile::append(const std::vector<std::string>& lines) {
 }
 
 RecordFile::Appended RecordFile::failed(Appended why) {
-  close();
+  // The file was written to in vain already: why it does not close adds nothing.
+  static_cast<void>(close());
   endsInLineBreak_.reset();
   return why;
 }
 
-bool RecordFile::close() {
-  const bool closed = dos::closeText(stream_).ok();
+Status RecordFile::close() {
+  Status closed = dos::closeText(stream_);
   if (!closed) {
     tally_.takenBack += held_;
     // What was taken back may have held the line end the file lacked.

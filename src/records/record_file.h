@@ -54,8 +54,8 @@ class RecordFile {
   // a file that is missing or empty takes `forNewFile`, for the run.
   TextEncoding encoding(TextEncoding forNewFile);
   // Closes the file so that others see all that was appended; the next
-  // record opens it again. False when what was written did not reach it.
-  bool close();
+  // record opens it again. Fails when what was written did not reach it.
+  Status close();
   // What was taken back since the last call, and nothing from then on.
   Tally takeTally();
 
@@ -64,9 +64,9 @@ class RecordFile {
   // checked again before the next one.
   Appended failed(Appended why);
 
-  // The file's place, made on the first open where none was given; false
+  // The file's place, made on the first open where none was given; fails
   // when its folder does not open.
-  bool placeByName();
+  Status placeByName();
 
   std::string name_;
   bool inFileArea_ = false;

@@ -178,9 +178,9 @@ Status RecordList::writeUpdates(const dos::NewFileNote& note) {
     return read;
   const std::vector<unsigned char>& contents = file.contents();
   const std::string_view raw(reinterpret_cast<const char*>(contents.data()), contents.size());
-  const std::optional<std::string> bytes = applyEdits(raw, text_.bytes, edits);
+  const Result<std::string> bytes = applyEdits(raw, text_.bytes, edits);
   if (!bytes)
-    return failure("it changed since the run read it; left as it is");
+    return failure(bytes.reason());
   return file.replace(*bytes, {}, note);
 }
 

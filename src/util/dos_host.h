@@ -1,6 +1,7 @@
 // The seam inside the host layer. What is the same on every host lives in
-// dos_shared.cpp, dos_time.cpp, dos_wildcard.cpp, text_stream.cpp and
-// journal.cpp; each host's files (names_posix.cpp, process_win32.cpp and the
+// the shared files of each concern (names.cpp, process.cpp, session.cpp,
+// dos_time.cpp, text_stream.cpp, journal.cpp and the others without a host's
+// suffix); each host's files (names_posix.cpp, process_win32.cpp and the
 // others of their concern) give them the system calls declared first below,
 // and use the shared routines declared after them.
 #pragma once
@@ -50,9 +51,10 @@ std::FILE* openPathWithoutLink(const std::string& path, OpenMode mode);
 // holds (held_folder.h); a symlink followed unless `withoutLinks`.
 std::FILE* openInFolder(const FileInFolder& file, OpenMode mode, bool withoutLinks);
 
-// The size of the file under a C stream, and the file cut back to a size.
-std::optional<std::uint64_t> hostFileSize(std::FILE* file);
-bool cutHostFile(std::FILE* file, std::uint64_t size);
+// The size of the file under a C stream (sizeUnread when the host cannot
+// tell), and the file cut back to a size.
+Result<std::uint64_t> hostFileSize(std::FILE* file);
+Status cutHostFile(std::FILE* file, std::uint64_t size);
 
 // The characters that split a name on this host; an exact name holds none.
 std::string_view nameSplitters();
@@ -74,9 +76,10 @@ struct HostTime {
 };
 
 // The local time of a host time, and the host time of a local one, with
-// the daylight saving rule of that date.
-std::optional<CalendarTime> localTimeOf(const HostTime& time);
-std::optional<HostTime> hostTimeOf(const CalendarTime& local);
+// the daylight saving rule of that date; they fail (stampUnread, stampUnset)
+// where the host cannot convert it.
+Result<CalendarTime> localTimeOf(const HostTime& time);
+Result<HostTime> hostTimeOf(const CalendarTime& local);
 
 // The command processor where COMSPEC is not set: /bin/sh on POSIX; none
 // (empty) on Windows, where COMSPEC must name it.
@@ -162,8 +165,8 @@ Result<std::string> stateDirectory();
 // area); true when it is gone.
 bool removeHostFile(const std::string& path);
 // The current directory's device and inode (volume and file index), as a
-// word for a file name; none when they cannot be read.
-std::optional<std::string> currentDirectoryKey();
+// word for a file name; fails when they cannot be read.
+Result<std::string> currentDirectoryKey();
 // What the folder is (its device, inode and change time), when it is a
 // folder of the user's own.
 std::optional<FileIdentity> folderIdentityOf(const std::string& path);
@@ -216,16 +219,21 @@ void noteStopSignal(int signal);
 using ReadSome = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
 using WriteSome = std::function<std::ptrdiff_t(const char* bytes, std::size_t size)>;
 
-// Writes all the bytes; false when a write fails.
-bool writeAll(std::string_view bytes, const WriteSome& writeSome);
+// Writes all the bytes; fails when a write fails.
+Status writeAll(std::string_view bytes, const WriteSome& writeSome);
 // The whole file of `size` bytes (its size when opened): fewer bytes where
 // it ends sooner; fails when a read fails.
 Result<std::string> readUpTo(std::size_t size, const ReadSome& readSome);
 
 // The DOS words of a local time (years outside 1980-2107 taken as the ends of
-// that range), and the local time they name (false for no valid one).
-void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date);
-bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local);
+// that range), and the local time they name (stampUnset for none: the words
+// are not a time to give a file).
+struct DosWords {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+DosWords packDosWords(const CalendarTime& local);
+Result<CalendarTime> unpackDosWords(std::uint16_t time, std::uint16_t date);
 
 // The stamp of a file last changed at `modified`; fails when the host cannot
 // give its local time.
@@ -243,8 +251,8 @@ inline const Failure attributesUnset{"its attributes cannot be set"};
 inline const Failure fileUnmade{"the name is taken, or the file cannot be made"};
 inline const Failure notTheFileMade{"it is no longer the file the run made"};
 // The time to give a file for its stamp: the exact host time read when the
-// words are unchanged, else the local time the words name; none when they
-// name none.
-std::optional<HostTime> timeToSet(const FileStamp& stamp);
+// words are unchanged, else the local time the words name; stampUnset when
+// they name none.
+Result<HostTime> timeToSet(const FileStamp& stamp);
 
 }  // namespace dos

@@ -1,6 +1,7 @@
 // The services for a hostile file area, on whatever host runs the tests:
 // exact names, the run's own files and the directory lock.
 #include "util/files.h"
+#include "util/held_folder.h"
 #include "util/names.h"
 #include "util/replace.h"
 #include "util/session.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,17 +108,32 @@ TEST_F(ExactNames, RegularFilesAreReadByteForByte) {
 }
 
 // A file is removed only while it is still the file of that identity; a
-// directory never is.
+// directory never is. By its exact name and in a held folder alike.
 TEST_F(ExactNames, RemovingTakesFilesOnlyAndAMissingOneIsNoError) {
-  writeBytes("file", "x");
-  fs::create_directory("dir");
-  const std::optional<dos::FileIdentity> identity = dos::identityOf(Exact("file"));
-  ASSERT_TRUE(identity.has_value());
-  EXPECT_TRUE(dos::removeIfSame(Exact("file"), *identity));
-  EXPECT_FALSE(fs::exists(file("file")));
-  EXPECT_TRUE(dos::removeIfSame(Exact("missing"), *identity));
-  EXPECT_FALSE(dos::removeIfSame(Exact("dir"), *identity));
-  EXPECT_TRUE(fs::is_directory(file("dir")));
+  Result<dos::HeldFolder> here = dos::HeldFolder::current();
+  ASSERT_TRUE(here) << here.reason();
+  using Remove = std::function<Status(const std::string&, const dos::FileIdentity&)>;
+  const Remove byName = [](const std::string& name, const dos::FileIdentity& identity) {
+    return dos::removeIfSame(Exact(name), identity);
+  };
+  const Remove inFolder = [&here](const std::string& name, const dos::FileIdentity& identity) {
+    return dos::removeIfSame(dos::FileInFolder(*here, name), identity);
+  };
+  const std::string notMade = "it is no longer the file the run made";
+  for (const Remove& remove : {byName, inFolder}) {
+    writeBytes("file", "x");
+    writeBytes("other", "y");
+    fs::create_directories("dir");
+    const std::optional<dos::FileIdentity> identity = dos::identityOf(Exact("file"));
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_TRUE(remove("file", *identity));
+    EXPECT_FALSE(fs::exists(file("file")));
+    EXPECT_TRUE(remove("missing", *identity));
+    EXPECT_EQ(remove("dir", *identity).reason(), notMade);
+    EXPECT_TRUE(fs::is_directory(file("dir")));
+    EXPECT_EQ(remove("other", *identity).reason(), notMade);
+    EXPECT_EQ(readBytes(file("other")), "y");
+  }
 }
 
 TEST_F(ExactNames, ReplacingMovesTheNewFileOverTheOld) {

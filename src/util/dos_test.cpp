@@ -16,6 +16,7 @@
 
 #include "util/append_target.h"
 #include "util/file_times_test.h"
+#include "util/held_folder.h"
 #include "util/replace.h"
 #include "util/scratch_dir_test.h"
 
@@ -508,11 +509,18 @@ TEST_F(TimeStamps, WordsWithNoValidTimeOrDateLeaveTheFileAlone) {
       {"29 February 2100", timeWord(10, 0, 0), dateWord(2100, 2, 29)},
       {"never read", 0, 0},
   };
+  Result<dos::HeldFolder> here = dos::HeldFolder::current();
+  ASSERT_TRUE(here) << here.reason();
   for (const Case& c : cases) {
     dos::FileStamp stamp;
     stamp.time = c.time;
     stamp.date = c.date;
-    EXPECT_FALSE(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp)) << c.what;
+    EXPECT_EQ(dos::setFileTime(dos::Exact("FILE.ZIP"), stamp).reason(),
+              "its time stamp cannot be set")
+        << c.what;
+    EXPECT_EQ(dos::setFileTime(dos::FileInFolder(*here, "FILE.ZIP"), stamp).reason(),
+              "its time stamp cannot be set")
+        << c.what;
     EXPECT_EQ(test_host::modifiedTime("FILE.ZIP"), original_) << c.what;
   }
   dos::FileStamp leapDay;

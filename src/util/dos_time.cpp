@@ -23,34 +23,37 @@ int daysInMonth(int year, int month) {
 
 }  // namespace
 
-void packDosWords(const CalendarTime& local, std::uint16_t& time, std::uint16_t& date) {
+DosWords packDosWords(const CalendarTime& local) {
   CalendarTime t = local;
   t.seconds = std::min(t.seconds, 59);  // a leap second
   if (t.year < firstDosYear)
     t = CalendarTime{firstDosYear, 1, 1, 0, 0, 0};
   else if (t.year > lastDosYear)
     t = CalendarTime{lastDosYear, 12, 31, 23, 59, 58};
-  time = static_cast<std::uint16_t>((t.hours << 11) | (t.minutes << 5) | (t.seconds / 2));
-  date = static_cast<std::uint16_t>(((t.year - firstDosYear) << 9) | (t.month << 5) | t.day);
+  DosWords words;
+  words.time = static_cast<std::uint16_t>((t.hours << 11) | (t.minutes << 5) | (t.seconds / 2));
+  words.date = static_cast<std::uint16_t>(((t.year - firstDosYear) << 9) | (t.month << 5) | t.day);
+  return words;
 }
 
-bool unpackDosWords(std::uint16_t time, std::uint16_t date, CalendarTime& local) {
+Result<CalendarTime> unpackDosWords(std::uint16_t time, std::uint16_t date) {
   const int hours = time >> 11, minutes = (time >> 5) & 0x3F, twoSeconds = time & 0x1F;
   const int year = firstDosYear + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
   if (hours > 23 || minutes > 59 || twoSeconds > 29)
-    return false;
+    return stampUnset;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-    return false;
-  local = CalendarTime{year, month, day, hours, minutes, twoSeconds * 2};
-  return true;
+    return stampUnset;
+  return CalendarTime{year, month, day, hours, minutes, twoSeconds * 2};
 }
 
 Result<FileStamp> stampAt(const HostTime& modified) {
-  const std::optional<CalendarTime> local = localTimeOf(modified);
+  const Result<CalendarTime> local = localTimeOf(modified);
   if (!local)
-    return stampUnread;
+    return failure(local.reason());
   FileStamp stamp;
-  packDosWords(*local, stamp.time, stamp.date);
+  const DosWords words = packDosWords(*local);
+  stamp.time = words.time;
+  stamp.date = words.date;
   stamp.readTime = stamp.time;
   stamp.readDate = stamp.date;
   stamp.hostSeconds = modified.seconds;
@@ -78,14 +81,14 @@ Status withDosWords(FileStamp& stamp) {
 
 // A date word of 0 is never read from a file: such a stamp holds no host
 // time to restore.
-std::optional<HostTime> timeToSet(const FileStamp& stamp) {
+Result<HostTime> timeToSet(const FileStamp& stamp) {
   if (stamp.wordsPending ||
       (stamp.time == stamp.readTime && stamp.date == stamp.readDate && stamp.readDate != 0))
     return HostTime{stamp.hostSeconds, stamp.hostNanos};
-  CalendarTime local;
-  if (!unpackDosWords(stamp.time, stamp.date, local))
-    return std::nullopt;
-  return hostTimeOf(local);
+  const Result<CalendarTime> local = unpackDosWords(stamp.time, stamp.date);
+  if (!local)
+    return failure(local.reason());
+  return hostTimeOf(*local);
 }
 
 std::string dosDateText(std::uint16_t date) {

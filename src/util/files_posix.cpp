@@ -106,7 +106,7 @@ Result<FileStamp> stampOf(const struct stat& info) {
 
 // The modification time for a stamp; none when its words name no time.
 std::optional<timespec> modificationTimeFor(const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+  const Result<HostTime> time = timeToSet(stamp);
   if (!time)
     return std::nullopt;
   timespec modified{};
@@ -281,16 +281,16 @@ Result<std::uint64_t> fileSize(const std::string& name) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::optional<CalendarTime> localTimeOf(const HostTime& time) {
+Result<CalendarTime> localTimeOf(const HostTime& time) {
   std::tm local{};
   const std::time_t seconds = static_cast<std::time_t>(time.seconds);
   if (::localtime_r(&seconds, &local) == nullptr)
-    return std::nullopt;
+    return stampUnread;
   return CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                       local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
+Result<HostTime> hostTimeOf(const CalendarTime& local) {
   std::tm fields{};
   fields.tm_year = local.year - 1900;
   fields.tm_mon = local.month - 1;
@@ -301,7 +301,7 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   fields.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&fields);
   if (seconds == static_cast<std::time_t>(-1))
-    return std::nullopt;
+    return stampUnset;
   return HostTime{seconds, 0};
 }
 

@@ -69,7 +69,7 @@ bool setModificationTime(const std::string& name, const FILETIME& modified) {
 // The services below for a name already checked to be a regular entry.
 
 bool setTimeByName(const std::string& name, const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+  const Result<HostTime> time = timeToSet(stamp);
   return time && setModificationTime(name, fileTimeOf(*time));
 }
 
@@ -220,15 +220,15 @@ Result<std::uint64_t> fileSize(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Time stamps
 
-std::optional<CalendarTime> localTimeOf(const HostTime& time) {
+Result<CalendarTime> localTimeOf(const HostTime& time) {
   SYSTEMTIME local;
   if (!toLocal(fileTimeOf(time), local))
-    return std::nullopt;
+    return stampUnread;
   return CalendarTime{local.wYear, local.wMonth,  local.wDay,
                       local.wHour, local.wMinute, local.wSecond};
 }
 
-std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
+Result<HostTime> hostTimeOf(const CalendarTime& local) {
   SYSTEMTIME fields{};
   fields.wYear = static_cast<WORD>(local.year);
   fields.wMonth = static_cast<WORD>(local.month);
@@ -238,7 +238,7 @@ std::optional<HostTime> hostTimeOf(const CalendarTime& local) {
   fields.wSecond = static_cast<WORD>(local.seconds);
   FILETIME utc;
   if (!fromLocal(fields, utc))
-    return std::nullopt;
+    return stampUnset;
   return hostTimeOf(utc);
 }
 

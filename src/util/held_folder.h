@@ -94,13 +94,15 @@ std::optional<FileIdentity> identityOf(const FileInFolder& file);
 // When the regular file of that identity was made, as birthTimeOf(Exact)
 // gives it.
 std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIdentity& identity);
-// Removes the file where it is still the one of that identity; true when it
-// is gone.
-bool removeIfSame(const FileInFolder& file, const FileIdentity& identity);
-// The folder's device and inode (its change time left 0).
-std::optional<FileIdentity> identityOf(const HeldFolder& folder);
+// Removes the file where it is still the one of that identity; succeeds when
+// it is gone, fails (notTheFileMade, or the host's reason) as
+// removeIfSame(Exact) does.
+Status removeIfSame(const FileInFolder& file, const FileIdentity& identity);
+// The folder's device and inode (its change time left 0); fails when the
+// host cannot tell them.
+Result<FileIdentity> identityOf(const HeldFolder& folder);
 // The regular file's modification time set to the stamp's, its name never
-// taken through a link; false when it cannot be.
-bool setFileTime(const FileInFolder& file, const FileStamp& stamp);
+// taken through a link; stampUnset when it cannot be.
+Status setFileTime(const FileInFolder& file, const FileStamp& stamp);
 
 }  // namespace dos

@@ -208,31 +208,37 @@ std::optional<std::int64_t> birthTimeOf(const FileInFolder& file, const FileIden
   return birthTimeAt(folderOf(file.folder), file.name, identity);
 }
 
-bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
+Status removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   struct stat info;
+  if (!isEntryName(file.name))
+    return notTheFileMade;
   if (!statIn(file, info, true))
-    return errno == ENOENT;
+    return errno == ENOENT ? success() : failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode) || identityFrom(info) != identity)
-    return false;
-  return ::unlinkat(folderOf(file.folder), file.name.c_str(), 0) == 0 || errno == ENOENT;
+    return notTheFileMade;
+  if (::unlinkat(folderOf(file.folder), file.name.c_str(), 0) != 0 && errno != ENOENT)
+    return failure(std::strerror(errno));
+  return success();
 }
 
-std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+Result<FileIdentity> identityOf(const HeldFolder& folder) {
   struct stat info;
   if (::fstat(folderOf(folder), &info) != 0)
-    return std::nullopt;
+    return failure("the folder cannot be read");
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino), 0};
 }
 
-bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+Status setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const Result<HostTime> time = timeToSet(stamp);
   struct stat info;
   if (!time || !statIn(file, info, true) || !S_ISREG(info.st_mode))
-    return false;
+    return stampUnset;
   const timespec times[2] = {
       {0, UTIME_OMIT}, {static_cast<std::time_t>(time->seconds), static_cast<long>(time->nanos)}};
-  return ::utimensat(folderOf(file.folder), file.name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  if (::utimensat(folderOf(file.folder), file.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return stampUnset;
+  return success();
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/descriptor_win32.h"
+#include "util/dos_host.h"
 #include "util/files.h"
 #include "util/handle_identity_win32.h"
 #include "util/held_folder.h"
@@ -281,43 +282,47 @@ std::optional<FileIdentity> identityOf(const FileInFolder& file) {
   return handle.isOpen() ? identityOfHandle(handle.get()) : std::nullopt;
 }
 
-bool removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
+Status removeIfSame(const FileInFolder& file, const FileIdentity& identity) {
   if (entryKind(file, true) == EntryKind::Missing)
-    return true;
+    return success();
   // The file found is the one deleted: by its handle, once it is known to
   // be the file of that identity.
   const Handle handle = openRegularIn(file, DELETE);
   if (!handle.isOpen() || identityOfHandle(handle.get()) != identity)
-    return false;
+    return notTheFileMade;
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
+  if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition))
+    return failure("it cannot be removed");
+  return success();
 }
 
-std::optional<FileIdentity> identityOf(const HeldFolder& folder) {
+Result<FileIdentity> identityOf(const HeldFolder& folder) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handleOf(folder), &info))
-    return std::nullopt;
+    return failure("the folder cannot be read");
   return FileIdentity{info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                       0};
 }
 
-bool setFileTime(const FileInFolder& file, const FileStamp& stamp) {
-  const std::optional<HostTime> time = timeToSet(stamp);
+Status setFileTime(const FileInFolder& file, const FileStamp& stamp) {
+  const Result<HostTime> time = timeToSet(stamp);
   if (!time || !isEntryName(file.name))
-    return false;
+    return stampUnset;
   const std::wstring path = pathIn(file.folder, file.name);
   if (path.empty())
-    return false;
+    return stampUnset;
   const Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.isOpen() || !isRegularHandle(handle.get()))
-    return false;
+    return stampUnset;
   const FILETIME modified = fileTimeOf(*time);
-  return ::SetFileTime(handle.get(), nullptr, nullptr, &modified) != 0;
+  if (!::SetFileTime(handle.get(), nullptr, nullptr, &modified))
+    return stampUnset;
+  return success();
 }
 
 bool sameFile(const FileInFolder& a, const FileInFolder& b) {

@@ -100,8 +100,8 @@ class FindHandle {
 // Folders of the run's own (private_directory_win32.cpp)
 
 // The user's temporary folder as the system names it, its separator at the
-// end; none when it names none.
-std::optional<std::wstring> temporaryFolderWide();
+// end; fails when it names none.
+Result<std::wstring> temporaryFolderWide();
 // Deletes every file in the folder (not the folders in it).
 void deleteFilesIn(const std::wstring& dir);
 

@@ -165,9 +165,9 @@ std::function<Result<Journal>()> Journal::openerForRun() {
 }
 
 Result<Journal> Journal::ofCurrentDirectoryIn(const std::string& directory) {
-  const std::optional<std::string> key = currentDirectoryKey();
+  const Result<std::string> key = currentDirectoryKey();
   if (!key)
-    return failure("the work directory cannot be read");
+    return failure(key.reason());
   return atKey(directory, *key);
 }
 
@@ -179,9 +179,9 @@ Result<Journal> Journal::ofFolder(const HeldFolder& folder) {
 }
 
 Result<Journal> Journal::ofFolderIn(const HeldFolder& folder, const std::string& directory) {
-  const std::optional<FileIdentity> identity = identityOf(folder);
+  const Result<FileIdentity> identity = identityOf(folder);
   if (!identity)
-    return failure("the folder cannot be read");
+    return failure(identity.reason());
   Result<Journal> journal = atKey(directory, folderKeyOf(*identity));
   if (journal)
     journal->folder_ = folder;
@@ -345,9 +345,9 @@ std::optional<FileIdentity> recordedFileNow(const Entry& entry, const std::vecto
     return now == entry.identity ? now : std::nullopt;
   // A file about to be named: only while no record of it complete stands
   // for it, and only when it changed last no later than the journal's last
-  // record of it (the run records it again once it is named), or was made
-  // no later than that (a run killed between naming it and recording it
-  // again): the run held the file open at each record, so that a
+  // record of it, or was made no later than that (a run killed between
+  // naming it and recording it complete, which it does right after): the
+  // run held the file open at each record, so that a
   // stranger's file that took the inode and the name after the run was
   // killed changed last, and was made, after them, and is never taken for
   // it.
@@ -544,7 +544,7 @@ std::optional<std::int64_t> Journal::birthTimeNow(const std::string& name,
 }
 
 bool Journal::removeIfStill(const std::string& name, const FileIdentity& identity) const {
-  return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity)
+  return folder_ ? removeIfSame(FileInFolder(*folder_, name), identity).ok()
                  : removeIfSame(Exact(name), identity).ok();
 }
 

@@ -69,10 +69,10 @@ class Journal {
   // before the file was complete leaves nothing that is not recorded. Such a
   // record stands for the file only while no complete record does, and only
   // for a file of that device and inode that changed last no later than the
-  // latest such record of it (the replace routine records it again once it
-  // is named), or was made no later than that where the host keeps the time
-  // a file was made; elsewhere a file killed while it was written under its
-  // name, or between its naming and its record again, is left.
+  // latest such record of it, or was made no later than that where the host
+  // keeps the time a file was made (the replace routine records it complete
+  // as soon as it is named); elsewhere a file killed while it was written
+  // under its name, or between its naming and its complete record, is left.
   void recordNaming(const std::string& name, const FileIdentity& identity);
   // Records, through these two, the new files of the replace routine; and
   // keeps what it writes over in place (the old bytes and the new ones, in

@@ -55,10 +55,10 @@ bool removeHostFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-std::optional<std::string> currentDirectoryKey() {
+Result<std::string> currentDirectoryKey() {
   struct stat info;
   if (::stat(".", &info) != 0)
-    return std::nullopt;
+    return failure("the work directory cannot be read");
   char key[64];
   std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));

@@ -50,12 +50,12 @@ bool removeHostFile(const std::string& path) {
   return ::DeleteFileW(toWide(path).c_str()) || hostAttributes(path) == INVALID_FILE_ATTRIBUTES;
 }
 
-std::optional<std::string> currentDirectoryKey() {
+Result<std::string> currentDirectoryKey() {
   Handle dir(openFolder(".", FILE_READ_ATTRIBUTES));
   const std::optional<FileIdentity> identity =
       dir.isOpen() ? identityOfFolder(dir.get()) : std::nullopt;
   if (!identity)
-    return std::nullopt;
+    return failure("the work directory cannot be read");
   char key[64];
   std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(identity->device),
                 static_cast<unsigned long long>(identity->file));

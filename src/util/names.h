@@ -28,6 +28,13 @@ char pathSeparator();
 // Unchanged when it already is absolute (or cannot be made so).
 std::string absolutePath(const std::string& path);
 
+// Whether a file of this host could bear the name: not empty, "." or
+// "..", at most 255 bytes, and none of the bytes the host keeps out of a
+// name (a separator and NUL; on Windows also control bytes, * ? " < > |
+// and a blank or a dot at its end).
+bool couldNameAFile(std::string_view name);
+constexpr std::size_t kLongestName = 255;
+
 // True where the host's file names ignore letter case (Windows), so that a
 // name written in any case names the same file for every reader; false where
 // readers compare names byte for byte (POSIX).

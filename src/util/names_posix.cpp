@@ -175,6 +175,10 @@ std::string_view nameSplitters() {
   return "/";
 }
 
+bool couldNameAFile(std::string_view name) {
+  return name.size() <= kLongestName && isEntryName(std::string(name));
+}
+
 bool isPathSeparator(char c) {
   return c == '/' || c == '\\';
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "util/scratch_posix_test.h"
 
@@ -186,6 +187,25 @@ TEST_F(CurrentDirectory, AbsolutePathsStartFromItAndNamesKeepTheirCase) {
   EXPECT_EQ(dos::absolutePath("/srv/bbs/list"), "/srv/bbs/list");
   EXPECT_EQ(dos::absolutePath(""), "");
   EXPECT_FALSE(dos::namesIgnoreCase());
+}
+
+// Only a separator and NUL keep a name from a POSIX file.
+TEST(NamesOfFiles, APosixNameIsAnyBytesButASeparatorOrNul) {
+  const std::vector<std::string> names = {"A.ZIP",
+                                          "what?.zip",
+                                          "a*b",
+                                          "Note:",
+                                          "e.g.",
+                                          "tab\tname",
+                                          "\x01"
+                                          "ctl",
+                                          std::string(255, 'x')};
+  for (const std::string& name : names)
+    EXPECT_TRUE(dos::couldNameAFile(name)) << name;
+  const std::vector<std::string> refused = {
+      "", ".", "..", "a/b.zip", std::string("nul\0.zip", 8), std::string(256, 'x')};
+  for (const std::string& name : refused)
+    EXPECT_FALSE(dos::couldNameAFile(name)) << name;
 }
 
 }  // namespace

@@ -255,6 +255,16 @@ std::string_view nameSplitters() {
 // ---------------------------------------------------------------------------
 // Names and paths
 
+bool couldNameAFile(std::string_view name) {
+  if (name.size() > kLongestName || !isEntryName(std::string(name)) || name.back() == ' ' ||
+      name.back() == '.')
+    return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 ||
+           std::string_view("*?\"<>|").find(c) != std::string_view::npos;
+  });
+}
+
 bool isPathSeparator(char c) {
   return c == '\\';
 }

@@ -247,4 +247,18 @@ TEST_F(OemNames, EveryNameFoundCanBeOpened) {
     EXPECT_TRUE(dos::getFileTime(name)) << name;
 }
 
+// Windows keeps control bytes and * ? " < > | : \ / out of a name, and a
+// blank or a dot from its end.
+TEST(NamesOfFiles, AWindowsNameHoldsNoneOfTheBytesItKeepsOut) {
+  const std::vector<std::string> names = {"A.ZIP", "e.g", "a b.zip", std::string(255, 'x')};
+  for (const std::string& name : names)
+    EXPECT_TRUE(dos::couldNameAFile(name)) << name;
+  const std::vector<std::string> refused = {
+      "",      ".",         "..",   "what?.zip", "a*b",
+      "Note:", "a/b",       "a\\b", "\"q\"",     "<a>",
+      "a|b",   "tab\tname", "e.g.", "blank ",    std::string(256, 'x')};
+  for (const std::string& name : refused)
+    EXPECT_FALSE(dos::couldNameAFile(name)) << name;
+}
+
 }  // namespace

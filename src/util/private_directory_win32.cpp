@@ -15,11 +15,12 @@
 
 namespace dos {
 
-std::optional<std::wstring> temporaryFolderWide() {
+Result<std::wstring> temporaryFolderWide() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH)
-    return std::nullopt;
+    return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
+                   ")");
   return std::wstring(temp, length);
 }
 
@@ -36,10 +37,9 @@ void deleteFilesIn(const std::wstring& dir) {
 }
 
 Result<std::string> temporaryFolder() {
-  const std::optional<std::wstring> temp = temporaryFolderWide();
+  const Result<std::wstring> temp = temporaryFolderWide();
   if (!temp)
-    return failure("cannot find the temporary folder (error " + std::to_string(::GetLastError()) +
-                   ")");
+    return failure(temp.reason());
   return toOem(*temp);
 }
 

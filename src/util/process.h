@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace dos {
 
 // The program's arguments, argv[0] first, as bytes in the DOS code page
@@ -119,16 +121,18 @@ CommandResult runCommand(const CommandCall& call);
 std::optional<std::string> findOnPath(const std::string& program);
 
 // The command processor runCommand would start (COMSPEC, else the host's
-// own), found as findOnPath finds a program; none when there is none.
-std::optional<std::string> findCommandProcessor();
+// own), found as findOnPath finds a program; fails when there is none.
+Result<std::string> findCommandProcessor();
 
 // A word as it must stand in a command line so that the command processor
 // passes it on as one argument, unchanged and uninterpreted: the word itself
-// when it is plain, else quoted in the processor's own form. No value when
-// the processor cannot be given it safely however it is quoted (on Windows a
-// '%', '!', '"' or a control character; anywhere a NUL byte). What the
-// program the word goes to would misread is for the caller to refuse.
-std::optional<std::string> quoteForCommandLine(const std::string& word);
+// when it is plain, else quoted in the processor's own form. Fails
+// (unquotable) when the processor cannot be given it safely however it is
+// quoted (on Windows a '%', '!', '"' or a control character; anywhere a NUL
+// byte). What the program the word goes to would misread is for the caller
+// to refuse.
+Result<std::string> quoteForCommandLine(const std::string& word);
+inline const Failure unquotable{"the name cannot be passed to the command processor safely"};
 
 // ---------------------------------------------------------------------------
 // Programs started directly

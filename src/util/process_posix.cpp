@@ -53,9 +53,9 @@ std::string defaultCommandProcessor() {
   return "/bin/sh";
 }
 
-std::optional<std::string> quoteForCommandLine(const std::string& word) {
+Result<std::string> quoteForCommandLine(const std::string& word) {
   if (word.find('\0') != std::string::npos)
-    return std::nullopt;
+    return unquotable;
   if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   std::string quoted = "'";
@@ -419,6 +419,25 @@ void stopChild(HostChild& child) {
     ::kill(-child.pid, SIGKILL);
 }
 
+namespace {
+
+// Waits on the descriptor of the process until it ended or the deadline
+// passed; false where there is none to wait on.
+bool awaitEnd(const HostChild& child, const std::optional<Deadline>& deadline) {
+  if (!child.process.isOpen())
+    return false;
+  pollfd ended{child.process.get(), POLLIN, 0};
+  int timeout = -1;
+  if (deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(remainingUntil(deadline)).count();
+    timeout = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+  }
+  return ::poll(&ended, 1, timeout) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
 ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline) {
   child.output.close();
   child.errors.close();
@@ -436,6 +455,10 @@ ChildExit waitForChild(HostChild& child, const std::optional<Deadline>& deadline
     }
     if (remainingUntil(deadline) <= std::chrono::steady_clock::duration::zero())
       return {ChildExit::Kind::TimedOut, 0};
+    // Its output may close a moment before it has ended: the descriptor of
+    // the process tells the moment it has, where the kernel gives one.
+    if (awaitEnd(child, deadline))
+      continue;
     pause(std::min<std::chrono::steady_clock::duration>(step, remainingUntil(deadline)));
     step = std::min(step * 2, std::chrono::milliseconds(20));
   }

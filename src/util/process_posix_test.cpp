@@ -165,9 +165,12 @@ TEST_F(CommandProcessor, FindsAProgramOnlyInTheAbsoluteFoldersOfPath) {
   }
   ::setenv("PATH", savedPath.c_str(), 1);
   ::setenv("COMSPEC", "/no/such/shell", 1);
-  EXPECT_EQ(dos::findCommandProcessor(), std::nullopt);
+  EXPECT_EQ(dos::findCommandProcessor().reason(),
+            "the command processor (COMSPEC) cannot be found");
   ::unsetenv("COMSPEC");
-  EXPECT_EQ(dos::findCommandProcessor(), std::optional<std::string>("/bin/sh"));
+  const Result<std::string> processor = dos::findCommandProcessor();
+  ASSERT_TRUE(processor);
+  EXPECT_EQ(*processor, "/bin/sh");
 }
 
 // Without COMSPEC the lines go to /bin/sh, so that nothing needs setting up
@@ -200,14 +203,14 @@ TEST_F(CommandProcessor, QuotedWordsReachTheCommandUnchanged) {
   };
   ::setenv("COMSPEC", "/bin/sh", 1);
   for (const Case& c : cases) {
-    const std::optional<std::string> quoted = dos::quoteForCommandLine(c.word);
+    const Result<std::string> quoted = dos::quoteForCommandLine(c.word);
     ASSERT_TRUE(quoted) << c.word;
     EXPECT_EQ(*quoted == c.word, c.plain) << c.word;
     const dos::CommandResult result = runLine("printf %s " + *quoted);
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(result.output, c.word) << *quoted;
   }
-  EXPECT_EQ(dos::quoteForCommandLine("it's"), "'it'\\''s'");
+  EXPECT_EQ(*dos::quoteForCommandLine("it's"), "'it'\\''s'");
   EXPECT_TRUE(namesInDir().empty());
 }
 
@@ -218,13 +221,13 @@ TEST_F(CommandProcessor, RefusesOnlyWhatNoQuotingCarries) {
   for (const std::string& word :
        {std::string("-z"), std::string("-"), std::string(), std::string("*"), std::string("*.zip"),
         std::string("a?c"), std::string("[xy]"), std::string("x[")}) {
-    const std::optional<std::string> quoted = dos::quoteForCommandLine(word);
+    const Result<std::string> quoted = dos::quoteForCommandLine(word);
     ASSERT_TRUE(quoted) << word;
     const dos::CommandResult result = runLine("printf %s " + *quoted);
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(result.output, word) << *quoted;
   }
-  EXPECT_EQ(dos::quoteForCommandLine(std::string("a\0b", 3)), std::nullopt);
+  EXPECT_EQ(dos::quoteForCommandLine(std::string("a\0b", 3)).reason(), dos::unquotable.reason);
 }
 
 TEST_F(CommandProcessor, EnvironmentValuesAreReadAsTheyAre) {

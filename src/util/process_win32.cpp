@@ -89,9 +89,9 @@ std::string defaultCommandProcessor() {
   return "";
 }
 
-std::optional<std::string> quoteForCommandLine(const std::string& word) {
+Result<std::string> quoteForCommandLine(const std::string& word) {
   if (std::any_of(word.begin(), word.end(), isUnquotable))
-    return std::nullopt;
+    return unquotable;
   if (!word.empty() && isPlainWord(word, plainPunctuation))
     return word;
   return quotedForCmd(word);
@@ -171,7 +171,7 @@ std::wstring environmentBlock() {
 // its start, for the child's standard input: made in the user's temporary
 // folder under a name of the run's own, and gone once closed.
 HANDLE unnamedFileHolding(const std::string& bytes) {
-  const std::optional<std::wstring> temp = temporaryFolderWide();
+  const Result<std::wstring> temp = temporaryFolderWide();
   if (!temp)
     return INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -334,7 +334,7 @@ StartedChild startCommandProcessor(const std::string& comspec, const CommandCall
   const std::string::size_type blank = call.line.find(' ');
   const std::string program = call.line.substr(0, blank);
   const std::optional<std::string> found = findProgramOnPath(program, StartedBy::CommandProcessor);
-  const std::optional<std::string> quoted = found ? quoteForCommandLine(*found) : std::nullopt;
+  const Result<std::string> quoted = found ? quoteForCommandLine(*found) : unquotable;
   if (!quoted) {
     failure = CommandResult::Outcome::NotFound;
     return nullptr;

@@ -144,8 +144,8 @@ TEST_F(CommandProcessor, QuotedWordsReachTheProgramUnchanged) {
   for (const std::string name :
        {"PLAIN.ZIP", "A B.ZIP", "X&Y.ZIP", "P(1).ZIP", "C^D.ZIP", "E;F,G=H.ZIP", "I'J.ZIP"}) {
     writeBytes("SOURCE", name);
-    const std::optional<std::string> quoted = dos::quoteForCommandLine(name);
-    ASSERT_TRUE(quoted.has_value()) << name;
+    const Result<std::string> quoted = dos::quoteForCommandLine(name);
+    ASSERT_TRUE(quoted) << name;
     EXPECT_TRUE(runLine("cmd /c copy SOURCE " + *quoted).succeeded()) << name;
     EXPECT_EQ(readBytes(name), name) << name;
     EXPECT_TRUE(dos::removeIfSame(dos::Exact(name), dos::identityOf(dos::Exact(name)).value()))
@@ -166,17 +166,20 @@ TEST_F(CommandProcessor, QuotesOnlyWhereCmdWouldInterpret) {
       {"A=B", "\"A=B\""},     {"DIR\\", "\"DIR\\\\\""},
       {"caf\x82", "caf\x82"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(dos::quoteForCommandLine(c.word), std::optional<std::string>(c.quoted)) << c.word;
+  for (const Case& c : cases) {
+    const Result<std::string> quoted = dos::quoteForCommandLine(c.word);
+    ASSERT_TRUE(quoted) << c.word;
+    EXPECT_EQ(*quoted, c.quoted) << c.word;
+  }
 }
 
 TEST_F(CommandProcessor, RefusesWordsThatCannotBePassedSafely) {
   for (const std::string word : {"100%", "%PATH%", "WOW!", "A\"B", "A\tB", "A\nB", "A\x7f"})
-    EXPECT_EQ(dos::quoteForCommandLine(word), std::nullopt) << word;
+    EXPECT_EQ(dos::quoteForCommandLine(word).reason(), dos::unquotable.reason) << word;
   // What an archiver would misread (a leading switch character, a wildcard)
   // is refused by the archive kinds; cmd.exe passes it on.
   for (const std::string word : {"-z", "@LIST", "/X", "[XY]", "A[B", "*", "A?B"})
-    EXPECT_TRUE(dos::quoteForCommandLine(word).has_value()) << word;
+    EXPECT_TRUE(dos::quoteForCommandLine(word).ok()) << word;
 }
 
 }  // namespace

@@ -65,6 +65,19 @@ Failure changedDuringRun(const std::string& path);
 bool isChangedDuringRun(const std::string& reason);
 Failure tooLarge(const std::string& path);
 
+// One piece of a file's new contents, in order: `length` bytes of the file
+// as it was opened, from `from`, copied as they are; or new bytes.
+struct FilePart {
+  static FilePart copied(std::uint64_t from, std::uint64_t length) {
+    return {true, from, length, {}};
+  }
+  static FilePart written(std::string_view bytes) { return {false, 0, bytes.size(), bytes}; }
+  bool fromFile = false;
+  std::uint64_t from = 0;
+  std::uint64_t length = 0;
+  std::string_view bytes;
+};
+
 class ReplaceableFile {
  public:
   enum class Access {
@@ -97,6 +110,26 @@ class ReplaceableFile {
   Result<std::vector<unsigned char>> readRange(std::uint64_t offset, std::size_t length) const;
   // The file as it was opened.
   const FileState& state() const { return state_; }
+  // Whether the last open refused the file as read-only: its owner may not
+  // write it (on Windows: its read-only attribute).
+  bool refusedAsReadOnly() const { return refusedAsReadOnly_; }
+  // The read-only bit of the DOS attribute word that Samba keeps beside the
+  // opened file (user.DOSATTRIB; the FAT driver shows its own as the
+  // owner's missing write bit, which open refuses for Change), read once
+  // with the file's other attributes, from the open file. False for a file
+  // opened to be read.
+  bool dosReadOnly() const;
+  // From now on the new bytes take the file's place with the modification
+  // time it had when it was opened, set on the new file before it does
+  // (where the host can: modifiedTimeKept says whether the last replace
+  // did).
+  void keepModifiedTime() { keepModifiedTime_ = true; }
+  bool modifiedTimeKept() const { return modifiedTimeKept_; }
+  // Writes the opened file, as far as it was when opened, to the file at
+  // `path` (a path of the run's own, made anew or emptied, never reached
+  // through a link), a block at a time, its holes kept where the host shows
+  // them.
+  Status copyTo(const std::string& path) const;
 
   // Puts `bytes` in the place of the opened file. They go to a new file
   // beside it, made only where its name is free (`newName`, or else the
@@ -122,9 +155,23 @@ class ReplaceableFile {
   // whole, and a rewrite in place reads and writes only what follows them.
   Status replaceKeeping(std::uint64_t kept, std::string_view tail, const std::string& newName = {},
                         const NewFileNote& note = {});
+  // The same, where the new file is `parts` in order: the opened file's own
+  // bytes are copied in blocks wherever they go (holes kept), never read
+  // whole. A rewrite in place writes from the first part that does not stay
+  // where it is, and reads at most kLargestRead of the file from there
+  // (tooLarge otherwise).
+  Status replaceParts(const std::vector<FilePart>& parts, const std::string& newName = {},
+                      const NewFileNote& note = {});
 
  private:
   Status openHere(const std::string& path, Access access);
+  // Whether the parts take no byte from beyond the file as opened.
+  bool partsFit(const std::vector<FilePart>& parts) const;
+  // For a rewrite in place: where the first part that does not stay where
+  // it is begins (`same`), and the new bytes from there (`tail`, held in
+  // `held` where they are not one written part).
+  Status newTailOf(const std::vector<FilePart>& parts, std::uint64_t& same, std::string_view& tail,
+                   std::string& held) const;
 
   struct Host;
   std::unique_ptr<Host> host_;
@@ -132,6 +179,9 @@ class ReplaceableFile {
   std::vector<unsigned char> contents_;
   FileState state_;
   bool read_ = false;  // contents_ holds the file (an in-place rewrite needs it)
+  bool refusedAsReadOnly_ = false;
+  bool keepModifiedTime_ = false;
+  bool modifiedTimeKept_ = false;
 };
 
 // The file at `path` replaced by `bytes` as ReplaceableFile::replace does;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from) {
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner (so
 // that a file that keeps growing cannot keep the reader reading).
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
+Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out) {
   out.assign(length, 0);
   std::size_t got = 0;
   while (got < length) {
@@ -78,18 +79,18 @@ bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsign
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
-      return false;
+      return failure(std::strerror(errno));
     if (n == 0)
       break;
     got += static_cast<std::size_t>(n);
   }
   out.resize(got);
-  return true;
+  return success();
 }
 
-// The bytes [from, to) of `source` copied to the same place of `target`, a
-// block at a time.
-bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+// The bytes [from, to) of `source` copied to `target` from `at` on, a block
+// at a time.
+bool copyBlocks(int source, int target, std::uint64_t from, std::uint64_t to, std::uint64_t at) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<unsigned char> block;
   for (std::uint64_t done = from; done < to;) {
@@ -97,46 +98,80 @@ bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
     if (!readAt(source, done, length, block) || block.size() != length)
       return false;
     if (!writeAt(target, std::string_view(reinterpret_cast<const char*>(block.data()), length),
-                 done))
+                 at + (done - from)))
       return false;
     done += length;
   }
   return true;
 }
 
-// The first `kept` bytes of `source` copied to the empty `target`; where
-// the file system shows the holes of a sparse file, only its data is
-// copied, and the copy has the same holes.
-bool copyPrefix(int source, int target, std::uint64_t kept) {
-  if (kept == 0)
+// The bytes [from, to) of `source` copied to the same place of `target`, a
+// block at a time.
+bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to) {
+  return copyBlocks(source, target, from, to, from);
+}
+
+namespace {
+
+// The `length` bytes of `source` from `from` copied to the end of `target`,
+// which holds `at` bytes; where the file system shows the holes of a sparse
+// file, only its data is copied, and the copy has the same holes.
+bool copyKeepingHoles(int source, int target, std::uint64_t from, std::uint64_t length,
+                      std::uint64_t at) {
+  if (length == 0)
     return true;
-  if (::ftruncate(target, static_cast<off_t>(kept)) != 0)
+  const std::uint64_t end = from + length;
+  if (::ftruncate(target, static_cast<off_t>(at + length)) != 0)
     return false;
-  for (std::uint64_t at = 0; at < kept;) {
-    const off_t data = ::lseek(source, static_cast<off_t>(at), SEEK_DATA);
+  for (std::uint64_t next = from; next < end;) {
+    const off_t data = ::lseek(source, static_cast<off_t>(next), SEEK_DATA);
     if (data < 0)
-      return errno == ENXIO || copyRange(source, target, at, kept);
-    if (static_cast<std::uint64_t>(data) >= kept)
+      return errno == ENXIO || copyBlocks(source, target, next, end, at + (next - from));
+    if (static_cast<std::uint64_t>(data) >= end)
       return true;
     const off_t hole = ::lseek(source, data, SEEK_HOLE);
-    const std::uint64_t end =
-        hole < 0 ? kept : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), kept);
-    if (!copyRange(source, target, static_cast<std::uint64_t>(data), end))
+    const std::uint64_t stop =
+        hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    if (!copyBlocks(source, target, static_cast<std::uint64_t>(data), stop,
+                    at + (static_cast<std::uint64_t>(data) - from)))
       return false;
-    at = end;
+    next = stop;
   }
   return true;
 }
 
-// The names of the file's extended attributes; false when they cannot be
-// listed (a file system without them has none).
-bool attributeNames(int fd, std::vector<std::string>& names) {
-  names.clear();
+}  // namespace
+
+// The first `kept` bytes of `source` copied to the empty `target`, its
+// holes kept.
+bool copyPrefix(int source, int target, std::uint64_t kept) {
+  return copyKeepingHoles(source, target, 0, kept, 0);
+}
+
+// The parts written in order to the empty `target`, those of `source`
+// copied with their holes.
+bool writeParts(int source, int target, const std::vector<FilePart>& parts) {
+  std::uint64_t at = 0;
+  for (const FilePart& part : parts) {
+    if (part.fromFile ? !copyKeepingHoles(source, target, part.from, part.length, at)
+                      : !writeAt(target, part.bytes, at))
+      return false;
+    at += part.length;
+  }
+  return true;
+}
+
+// The names of the file's extended attributes, or the host's reason they
+// cannot be listed (a file system without them has none).
+Result<std::vector<std::string>> attributeNames(int fd) {
+  std::vector<std::string> names;
   std::vector<char> list;
   for (;;) {
     ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0 && errno == ENOTSUP)
+      return names;
     if (size < 0)
-      return errno == ENOTSUP;
+      return failure(std::strerror(errno));
     list.resize(static_cast<std::size_t>(size));
     size = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
     if (size >= 0) {
@@ -144,7 +179,7 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
       break;
     }
     if (errno != ERANGE)
-      return false;  // grew meanwhile: ask again
+      return failure(std::strerror(errno));  // ERANGE: grew meanwhile, ask again
   }
   for (std::size_t at = 0; at < list.size();) {
     std::string name(list.data() + at);
@@ -152,41 +187,78 @@ bool attributeNames(int fd, std::vector<std::string>& names) {
     if (!name.empty())
       names.push_back(name);
   }
-  return true;
+  return names;
 }
 
-bool copyAttributes(int from, int to) {
-  std::vector<std::string> names;
-  if (!attributeNames(from, names))
+bool readAttributes(int fd, std::vector<Attribute>& attributes) {
+  attributes.clear();
+  Result<std::vector<std::string>> names = attributeNames(fd);
+  if (!names)
     return false;
-  for (const std::string& name : names) {
+  for (std::string& name : *names) {
     std::vector<char> value;
-    ssize_t size;
     for (;;) {
-      size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+      ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
       if (size < 0)
         return false;
       value.resize(static_cast<std::size_t>(size));
-      size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (size >= 0)
+      size = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (size >= 0) {
+        value.resize(static_cast<std::size_t>(size));
         break;
+      }
       if (errno != ERANGE)
         return false;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
-      return false;
+    attributes.push_back({std::move(name), std::move(value)});
   }
+  return true;
+}
+
+bool giveAttributes(const std::vector<Attribute>& attributes, int to) {
+  for (const Attribute& attribute : attributes)
+    if (::fsetxattr(to, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) != 0)
+      return false;
   // What the new file got from its directory (a default ACL) and the old
   // one did not have.
-  std::vector<std::string> given;
-  if (!attributeNames(to, given))
+  const Result<std::vector<std::string>> given = attributeNames(to);
+  if (!given)
     return false;
-  for (const std::string& name : given) {
-    bool kept = false;
-    for (const std::string& old : names)
-      kept = kept || old == name;
+  for (const std::string& name : *given) {
+    const bool kept = std::any_of(attributes.begin(), attributes.end(),
+                                  [&name](const Attribute& old) { return old.name == name; });
     if (!kept && ::fremovexattr(to, name.c_str()) != 0)
       return false;
+  }
+  return true;
+}
+
+bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset) {
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    if (pieces[first].empty()) {
+      ++first;
+      continue;
+    }
+    std::vector<iovec> vectors;
+    for (std::size_t i = first; i < pieces.size() && vectors.size() < 64; ++i)
+      vectors.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
+    const ssize_t n =
+        ::pwritev(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    std::size_t done = static_cast<std::size_t>(n);
+    offset += done;
+    for (; done > 0; ++first) {
+      const std::size_t taken = std::min(done, pieces[first].size());
+      pieces[first].remove_prefix(taken);
+      done -= taken;
+      if (!pieces[first].empty())
+        break;
+    }
   }
   return true;
 }

@@ -14,6 +14,11 @@
 
 namespace dos::replacing {
 
+struct Attribute {
+  std::string name;
+  std::vector<char> value;
+};
+
 FileState stateFrom(const struct stat& info);
 bool stillAsRead(int fd, const FileState& read);
 Failure withReason(const std::string& what);
@@ -22,10 +27,20 @@ Failure notAnEntryName(const std::string& name);
 bool sameFile(const struct stat& a, const struct stat& b);
 bool writeAt(int fd, std::string_view bytes, std::uint64_t offset);
 bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
+// Reads into `buffer`, which a block copy uses again and again; fails with
+// the host's reason (strerror).
+Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& buffer);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
 bool copyPrefix(int source, int target, std::uint64_t kept);
-bool attributeNames(int fd, std::vector<std::string>& names);
-bool copyAttributes(int from, int to);
+bool writeParts(int source, int target, const std::vector<FilePart>& parts);
+Result<std::vector<std::string>> attributeNames(int fd);
+// The extended attributes of a file, read whole; false when they cannot be
+// read (a file system without them has none).
+bool readAttributes(int fd, std::vector<Attribute>& attributes);
+// A new file given those attributes, and none but those.
+bool giveAttributes(const std::vector<Attribute>& attributes, int to);
+// The pieces written in order from `offset`, in one call where the system
+// takes it.
+bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset);
 
 }  // namespace dos::replacing

@@ -14,6 +14,15 @@
 
 namespace dos::replacing {
 
+namespace {
+
+// The host's reason for the last call that failed.
+Failure withHostCode() {
+  return failure("error " + std::to_string(::GetLastError()));
+}
+
+}  // namespace
+
 Failure withCode(const std::string& what) {
   return failure(what + " (error " + std::to_string(::GetLastError()) + ")");
 }
@@ -50,8 +59,8 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
 }
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner.
-bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
-            std::vector<unsigned char>& out) {
+Status readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+              std::vector<unsigned char>& out) {
   out.assign(length, 0);
   std::size_t got = 0;
   while (got < length) {
@@ -64,14 +73,14 @@ bool readAt(HANDLE file, std::uint64_t offset, std::size_t length,
     if (!::ReadFile(file, out.data() + got, chunk, &read, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF)
         break;
-      return false;
+      return withHostCode();
     }
     if (read == 0)
       break;
     got += read;
   }
   out.resize(got);
-  return true;
+  return success();
 }
 
 // `bytes` written at `offset` of the file.
@@ -91,19 +100,44 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset) {
   return true;
 }
 
+namespace {
+
+// The `length` bytes of `from` from `offset` copied to `to` from `at` on, a
+// block at a time.
+bool copyBlocks(HANDLE from, HANDLE to, std::uint64_t offset, std::uint64_t length,
+                std::uint64_t at) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<unsigned char> block;
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length - done));
+    if (!readAt(from, offset + done, piece, block) || block.size() != piece)
+      return false;
+    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), piece),
+                 at + done))
+      return false;
+    done += piece;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The first `kept` bytes of `from` copied to the start of `to`, a block at
 // a time.
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<unsigned char> block;
-  for (std::uint64_t done = 0; done < kept;) {
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, kept - done));
-    if (!readAt(from, done, length, block) || block.size() != length)
+  return copyBlocks(from, to, 0, kept, 0);
+}
+
+// The parts written in order to the empty `to`, those of `from` copied a
+// block at a time.
+bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts) {
+  std::uint64_t at = 0;
+  for (const FilePart& part : parts) {
+    if (part.fromFile ? !copyBlocks(from, to, part.from, part.length, at)
+                      : !writeAt(to, part.bytes, at))
       return false;
-    if (!writeAt(to, std::string_view(reinterpret_cast<const char*>(block.data()), length), done))
-      return false;
-    done += length;
+    at += part.length;
   }
   return true;
 }
@@ -115,21 +149,24 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 
 // The file that the name now stands for, as found without following a
 // reparse point.
-bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+Result<BY_HANDLE_FILE_INFORMATION> identityOf(const std::string& path) {
   Handle file(::CreateFileA(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return file.isOpen() && ::GetFileInformationByHandle(file.get(), &info);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.isOpen() || !::GetFileInformationByHandle(file.get(), &info))
+    return withHostCode();
+  return info;
 }
 
 // What the file of the handle is now, and what changes with its contents:
 // its size, last write and change time (where the file system keeps one).
-std::optional<FileState> stateOfHandle(HANDLE file) {
+Result<FileState> stateOfHandle(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
   if (!::GetFileInformationByHandle(file, &info) ||
       !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return std::nullopt;
+    return withHostCode();
   FileState state;
   state.identity = {info.dwVolumeSerialNumber,
                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
@@ -144,7 +181,9 @@ bool stillAsRead(const std::string& path, const FileState& read) {
   Handle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  const std::optional<FileState> now = file.isOpen() ? stateOfHandle(file.get()) : std::nullopt;
+  if (!file.isOpen())
+    return false;
+  const Result<FileState> now = stateOfHandle(file.get());
   return now && *now == read;
 }
 

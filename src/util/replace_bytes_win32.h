@@ -18,12 +18,18 @@ namespace dos::replacing {
 Failure withCode(const std::string& what);
 std::string fullPathOf(const std::string& path);
 bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from);
-bool readAt(HANDLE file, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& out);
+// Reads into `buffer`, which a block copy uses again and again; fails with
+// the host's reason ("error N").
+Status readAt(HANDLE file, std::uint64_t offset, std::size_t length,
+              std::vector<unsigned char>& buffer);
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
 bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept);
+bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts);
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
-bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info);
-std::optional<FileState> stateOfHandle(HANDLE file);
+// What the file of that path, or of the handle, is now; the host's reason
+// ("error N") when it cannot be told.
+Result<BY_HANDLE_FILE_INFORMATION> identityOf(const std::string& path);
+Result<FileState> stateOfHandle(HANDLE file);
 bool stillAsRead(const std::string& path, const FileState& read);
 bool hasTwinInOtherCase(const std::string& path);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "util/descriptor_posix.h"
+#include "util/dos_attrib.h"
 #include "util/new_file_posix.h"
 #include "util/replace.h"
 #include "util/replace_bytes_posix.h"
@@ -75,13 +76,13 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file is about to get its name, or has just got it: its device and
-// inode, and the moment, by the fine clock, never behind the times given to
-// files (coarse, or fine where the file system takes them so).
-void noteNaming(const NewFileNote& note, int fd, const std::string& name) {
-  struct stat info;
+// The file is about to get its name: its device and inode (`info`, its
+// status once made), and the moment, by the fine clock, never behind the
+// times given to files (coarse, or fine where the file system takes them
+// so).
+void noteNaming(const NewFileNote& note, const struct stat& info, const std::string& name) {
   timespec now{};
-  if (!note || ::fstat(fd, &info) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+  if (!note || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
     return;
   FileIdentity identity = identityFrom(info);
   identity.changed = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -116,18 +117,27 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  Status open(mode_t mode) {
+  // Made with `mode`; one without a name, which no one else can open, may
+  // be made with `unnamedMode` (the permissions it is to end with).
+  Status open(mode_t mode, mode_t unnamedMode) {
     if (unnamed_) {
-      fd_.reset(::openat(at_, directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+      fd_.reset(
+          ::openat(at_, directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, unnamedMode));
       if (fd_.isOpen())
-        return success();
+        return ::fstat(fd_.get(), &made_) == 0 ? success()
+                                               : withReason("cannot read " + shownName());
       unnamed_ = false;
     }
     for (const std::string& name : namesFor(path_, newName_)) {
       fd_.reset(createExclusively(at_, name, mode));
       if (fd_.isOpen()) {
         name_ = name;
-        noteNaming(note_, fd_.get(), name_);
+        if (::fstat(fd_.get(), &made_) != 0) {
+          const Failure failed = withReason("cannot read " + name_);
+          discard();
+          return failed;
+        }
+        noteNaming(note_, made_, name_);
         return success();
       }
       if (errno != EEXIST || !newName_.empty())
@@ -137,22 +147,23 @@ class NewFile {
   }
 
   int fd() const { return fd_.get(); }
+  // Its status as it was made: its owner, group and mode then.
+  const struct stat& made() const { return made_; }
   // What the file is called in the messages while it has no name.
   std::string shownName() const { return name_.empty() ? path_ + " (new)" : name_; }
 
   // The file, complete, under its name; false (errno set) when no name can
-  // be given to it.
+  // be given to it. The caller records it as complete right after
+  // (noteNewFile), which stands for it from then on.
   bool name() {
     if (!name_.empty())
       return true;
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
     for (const std::string& name : namesFor(path_, newName_)) {
-      noteNaming(note_, fd_.get(), name);
+      noteNaming(note_, made_, name);
       if (::linkat(AT_FDCWD, proc.c_str(), at_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
           (errno != EEXIST && ::linkat(fd_.get(), "", at_, name.c_str(), AT_EMPTY_PATH) == 0)) {
         name_ = name;
-        // Recorded again once named: it changed last no later than that.
-        noteNaming(note_, fd_.get(), name_);
         return true;
       }
       if (errno != EEXIST || !newName_.empty())
@@ -199,6 +210,7 @@ class NewFile {
   const NewFileNote& note_;
   std::string name_;
   FileDescriptor fd_;
+  struct stat made_ {};
 };
 
 bool writeAndSync(int fd, std::string_view bytes) {
@@ -227,7 +239,7 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
                            const std::string& newName, const NewFileNote& note, Then then) {
   for (const bool unnamed : {true, false}) {
     NewFile created(at, path, newName, unnamed, note);
-    if (Status opened = created.open(0666); !opened)
+    if (Status opened = created.open(0666, 0666); !opened)
       return opened;
     if (!writeAndSync(created.fd(), bytes)) {
       const Failure failed = withReason("cannot write " + created.shownName());
@@ -251,24 +263,60 @@ Status withCompleteNewFile(int at, const std::string& path, std::string_view byt
   return failure("cannot make " + path);
 }
 
-Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read, int at,
-                          const std::string& path, std::uint64_t kept, std::string_view tail,
-                          const std::string& newName, const NewFileNote& note, bool unnamed,
-                          Status& status) {
+// The file replaced, as it was opened and read.
+struct OldFile {
+  int fd;
+  const struct stat& info;
+  const FileState& read;
+  const std::vector<Attribute>& attributes;
+  // Its bytes, where they were read whole: the kept ones are written from
+  // them instead of being read again.
+  std::optional<std::string_view> held;
+  bool keepModifiedTime;
+};
+
+// The new file's bytes, the parts in order: from the old one's bytes in
+// memory where they were read whole (in one call), else copied in blocks.
+bool writeNewBytes(const OldFile& old, int fd, const std::vector<FilePart>& parts) {
+  if (!old.held)
+    return writeParts(old.fd, fd, parts);
+  std::vector<std::string_view> pieces;
+  for (const FilePart& part : parts)
+    pieces.push_back(part.fromFile ? old.held->substr(static_cast<std::size_t>(part.from),
+                                                      static_cast<std::size_t>(part.length))
+                                   : part.bytes);
+  return writePiecesAt(fd, std::move(pieces), 0);
+}
+
+// The old file's modification time given to `fd`.
+bool giveModifiedTime(int fd, const struct stat& old) {
+  const timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+  return ::futimens(fd, times) == 0;
+}
+
+Replaced replaceByNewFile(const OldFile& old, int at, const std::string& path,
+                          const std::vector<FilePart>& parts, const std::string& newName,
+                          const NewFileNote& note, bool unnamed, Status& status) {
   NewFile created(at, path, newName, unnamed, note);
-  if (Status opened = created.open(0600); !opened) {
+  if (Status opened = created.open(0600, old.info.st_mode & 0777); !opened) {
     status = opened;
     return Replaced::Failed;
   }
+  // Owner, group and mode are set only where the new file did not get them
+  // as it was made.
+  const struct stat& made = created.made();
+  const bool ownerDiffers = made.st_uid != old.info.st_uid || made.st_gid != old.info.st_gid;
+  const bool modeDiffers = ownerDiffers || (made.st_mode & 07777) != (old.info.st_mode & 07777);
   Replaced result = Replaced::Done;
-  if (!copyPrefix(fd, created.fd(), kept) || !writeAt(created.fd(), tail, kept) ||
+  if (!writeNewBytes(old, created.fd(), parts) ||
+      (old.keepModifiedTime && !giveModifiedTime(created.fd(), old.info)) ||
       ::fsync(created.fd()) != 0) {
     status = withReason("cannot write " + created.shownName());
     result = Replaced::Failed;
-  } else if (::fchown(created.fd(), info.st_uid, info.st_gid) != 0 ||
-             !copyAttributes(fd, created.fd())) {
+  } else if ((ownerDiffers && ::fchown(created.fd(), old.info.st_uid, old.info.st_gid) != 0) ||
+             !giveAttributes(old.attributes, created.fd())) {
     result = Replaced::NotFaithful;
-  } else if (::fchmod(created.fd(), info.st_mode & 07777) != 0) {
+  } else if (modeDiffers && ::fchmod(created.fd(), old.info.st_mode & 07777) != 0) {
     // Last: a change of owner clears the set-user and set-group bits.
     status = withReason("cannot set the mode of " + created.shownName());
     result = Replaced::Failed;
@@ -279,11 +327,14 @@ Replaced replaceByNewFile(int fd, const struct stat& info, const FileState& read
     status = withReason("cannot read " + created.nameGiven());
     result = Replaced::Failed;
   } else {
+    // The name still holds the file opened (its device and inode), and
+    // that file is still as it was read: one status of the name tells both.
     struct stat named;
-    if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, info)) {
+    if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(named, old.info)) {
       status = replacedMeanwhile(path);
       result = Replaced::Failed;
-    } else if (!stillAsRead(fd, read)) {
+    } else if (stateFrom(named) != old.read) {
       status = changedDuringRun(path);
       result = Replaced::Failed;
     } else if (::renameat(at, created.nameGiven().c_str(), at, path.c_str()) != 0) {
@@ -342,7 +393,11 @@ bool keepRewrite(const RewriteKeeper& keeper, int fd, const std::string& path, s
 // is never left cut short.
 Status rewriteInPlace(int fd, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
                       std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::size_t sameInTail = firstDifference(oldTail, tail);
   const std::uint64_t same = kept + sameInTail;
   const std::string_view overwritten = oldBytes.substr(sameInTail);
@@ -384,6 +439,9 @@ struct ReplaceableFile::Host {
   FileDescriptor file;
   bool writable = false;
   struct stat info {};
+  // Its extended attributes, read once: as it is opened for Change, else
+  // when it is replaced; none where they could not be read.
+  std::optional<std::vector<Attribute>> attributes;
 };
 
 ReplaceableFile::ReplaceableFile() : host_(std::make_unique<Host>()) {}
@@ -403,39 +461,86 @@ Status ReplaceableFile::open(std::intptr_t folder, const std::string& name, Acce
   return openHere(name, access);
 }
 
+namespace {
+
+constexpr const char* kDosAttribName = "user.DOSATTRIB";
+constexpr std::uint32_t kDosReadOnly = 0x01;
+
+Failure readOnlyByMode(const std::string& path) {
+  return failure(path + " is read-only (no write permission); left unchanged");
+}
+
+}  // namespace
+
+// Opened first, looked at after: the open never follows a link nor waits
+// (on a FIFO), and the status of what it opened decides. Only where the
+// open fails is the name looked at, for the reason.
 Status ReplaceableFile::openHere(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
   read_ = false;
+  refusedAsReadOnly_ = false;
+  modifiedTimeKept_ = false;
   host_->file.close();
-  struct stat named;
-  if (::fstatat(host_->at(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-    return withReason("cannot open " + path);
-  if (S_ISLNK(named.st_mode))
-    return failure(path + " is a symbolic link; only a regular file is taken");
-  if (!S_ISREG(named.st_mode))
-    return failure(path + " is not a regular file");
+  host_->attributes.reset();
   const bool forChange = access == Access::Change;
-  // The owner's write bit is the DOS read-only attribute (as Samba and the
-  // FAT driver show it); the super-user is refused such a file too.
-  if (forChange && (named.st_mode & S_IWUSR) == 0)
-    return failure(path + " is read-only (no write permission); left unchanged");
   const int flags = (forChange ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   host_->file.reset(::openat(host_->at(), path.c_str(), flags));
   if (!host_->file.isOpen()) {
+    const int openError = errno;
+    struct stat named;
+    if (::fstatat(host_->at(), path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+      return withReason("cannot open " + path);
+    if (S_ISLNK(named.st_mode))
+      return failure(path + " is a symbolic link; only a regular file is taken");
+    if (!S_ISREG(named.st_mode))
+      return failure(path + " is not a regular file");
+    // The owner's write bit is the DOS read-only attribute (as Samba and
+    // the FAT driver show it).
+    refusedAsReadOnly_ = forChange && (named.st_mode & S_IWUSR) == 0;
+    if (refusedAsReadOnly_)
+      return readOnlyByMode(path);
+    errno = openError;
     if (forChange && errno == EACCES)
       return failure(path + " is read-only for this user (no write permission); left unchanged");
     return withReason("cannot open " + path);
   }
   host_->writable = forChange;
-  if (::fstat(host_->file.get(), &host_->info) != 0)
-    return withReason("cannot read " + path);
-  if (!S_ISREG(host_->info.st_mode) || !sameFile(host_->info, named)) {
+  if (::fstat(host_->file.get(), &host_->info) != 0) {
+    const Failure failed = withReason("cannot read " + path);
     host_->file.close();
-    return failure(path + " changed while it was opened; left alone");
+    return failed;
+  }
+  if (!S_ISREG(host_->info.st_mode)) {
+    host_->file.close();
+    return failure(path + " is not a regular file");
+  }
+  // The super-user, whom the open lets write it, is refused it too.
+  refusedAsReadOnly_ = forChange && (host_->info.st_mode & S_IWUSR) == 0;
+  if (refusedAsReadOnly_) {
+    host_->file.close();
+    return readOnlyByMode(path);
+  }
+  if (forChange) {
+    std::vector<Attribute> attributes;
+    if (readAttributes(host_->file.get(), attributes))
+      host_->attributes = std::move(attributes);
   }
   state_ = stateFrom(host_->info);
   return success();
+}
+
+bool ReplaceableFile::dosReadOnly() const {
+  if (!host_->writable || !host_->attributes)
+    return false;
+  for (const Attribute& attribute : *host_->attributes) {
+    if (attribute.name != kDosAttribName)
+      continue;
+    const std::optional<std::uint32_t> word =
+        decodeDosAttrib(std::string_view(attribute.value.data(), attribute.value.size()));
+    return word && (*word & kDosReadOnly) != 0;
+  }
+  return false;
 }
 
 Status ReplaceableFile::read() {
@@ -443,8 +548,10 @@ Status ReplaceableFile::read() {
     return failure("no file open");
   if (state_.size > kLargestRead)
     return tooLarge(path_);
-  if (!readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_))
-    return withReason("cannot read " + path_);
+  if (const Status read =
+          readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_);
+      !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   read_ = true;
   return success();
 }
@@ -454,9 +561,21 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   if (!host_->file.isOpen())
     return failure("no file open");
   std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withReason("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + ": " + read.reason());
   return bytes;
+}
+
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  FileDescriptor copy(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}) ||
+      ::close(copy.release()) != 0)
+    return withReason("cannot copy " + path_ + " to " + path);
+  return success();
 }
 
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
@@ -466,9 +585,45 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& note) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, note);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& note) {
   const int fd = host_->file.get();
+  modifiedTimeKept_ = false;
   if (fd < 0)
     return failure("no file open to be replaced");
+  if (!partsFit(parts))
+    return failure("cannot keep more of " + path_ + " than it holds");
+  // A new file takes its place: the file as it was opened decides, and is
+  // checked once more just before (the name still this file, the file
+  // still as read).
+  if (host_->info.st_nlink <= 1) {
+    if (!host_->attributes) {
+      std::vector<Attribute> attributes;
+      if (readAttributes(fd, attributes))
+        host_->attributes = std::move(attributes);
+    }
+    if (host_->attributes) {
+      std::optional<std::string_view> held;
+      if (read_ && contents_.size() == state_.size)
+        held = std::string_view(reinterpret_cast<const char*>(contents_.data()), contents_.size());
+      const OldFile old{fd, host_->info, state_, *host_->attributes, held, keepModifiedTime_};
+      Status status;
+      const int at = host_->at();
+      Replaced replaced = replaceByNewFile(old, at, path_, parts, newName, note, true, status);
+      if (replaced == Replaced::Unnamed)
+        replaced = replaceByNewFile(old, at, path_, parts, newName, note, false, status);
+      if (replaced == Replaced::Done) {
+        modifiedTimeKept_ = keepModifiedTime_;
+        return success();
+      }
+      if (replaced == Replaced::Failed)
+        return status;
+    }
+  }
+  // Written over in place: the file is looked at again first.
   struct stat info;
   if (::fstat(fd, &info) != 0)
     return withReason("cannot read " + path_);
@@ -478,24 +633,11 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (stateFrom(info) != state_)
     return changedDuringRun(path_);
-  if (kept > state_.size)
-    return failure("cannot keep more of " + path_ + " than it holds");
-  if (info.st_nlink <= 1) {
-    Status status;
-    const int at = host_->at();
-    Replaced replaced =
-        replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, true, status);
-    if (replaced == Replaced::Unnamed)
-      replaced =
-          replaceByNewFile(fd, info, state_, at, path_, kept, tail, newName, note, false, status);
-    if (replaced == Replaced::Done)
-      return success();
-    if (replaced == Replaced::Failed)
-      return status;
-  }
-  if (::fstatat(host_->at(), path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !sameFile(named, info))
-    return replacedMeanwhile(path_);
+  std::uint64_t kept = 0;
+  std::string_view tail;
+  std::string held;
+  if (Status found = newTailOf(parts, kept, tail, held); !found)
+    return found;
   // What the file holds after the kept bytes is put back should writing
   // over it fail.
   std::vector<unsigned char> oldTail;
@@ -508,13 +650,16 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   } else {
     if (state_.size - kept > kLargestRead)
       return tooLarge(path_);
-    if (!readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-      return withReason("cannot read " + path_);
+    if (const Status read = readAt(fd, kept, static_cast<std::size_t>(state_.size - kept), oldTail);
+        !read)
+      return failure("cannot read " + path_ + ": " + read.reason());
   }
   if (host_->writable) {
     if (!stillAsRead(fd, state_))
       return changedDuringRun(path_);
-    return rewriteInPlace(fd, oldTail, kept, tail, path_, note.keeper);
+    const Status rewritten = rewriteInPlace(fd, oldTail, kept, tail, path_, note.keeper);
+    modifiedTimeKept_ = rewritten && keepModifiedTime_ && giveModifiedTime(fd, info);
+    return rewritten;
   }
   // Opened for reading: the same file, opened again to be written.
   FileDescriptor writing(
@@ -526,7 +671,9 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return replacedMeanwhile(path_);
   if (stateFrom(reopened) != state_)
     return changedDuringRun(path_);
-  return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
+  const Status rewritten = rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
+  modifiedTimeKept_ = rewritten && keepModifiedTime_ && giveModifiedTime(writing.get(), info);
+  return rewritten;
 }
 
 namespace {

@@ -138,7 +138,8 @@ TEST_F(PosixReplacing, TheNewFileIsNotedAsItIsNamedAndBeforeItTakesThePlace) {
     noted.push_back({name, static_cast<ino_t>(identity.file), complete});
   };
   ASSERT_TRUE(dos::replaceContents("original", "new", "original.new", note));
-  // Written without a name first, it is noted again once named.
+  // Noted just before it gets its name (written without one first, or made
+  // under it), then once complete.
   ASSERT_GE(noted.size(), 2u);
   ASSERT_LE(noted.size(), 3u);
   for (std::size_t i = 0; i < noted.size(); ++i) {

@@ -123,4 +123,65 @@ TEST_F(Replacing, AFileChangedSinceItsStateWasTakenIsLeftAsItIs) {
   }
 }
 
+// The new contents as parts: the file's own bytes copied to where they go
+// now, shifted or not, between new ones; the same whether the file is
+// replaced by a new one or written over in place (it has a second name).
+TEST_F(Replacing, PartsPutTheFilesOwnBytesWhereTheyGoBetweenNewOnes) {
+  using dos::FilePart;
+  const struct {
+    const char* what;
+    std::vector<FilePart> parts;
+    const char* result;
+  } cases[] = {
+      {"a record in the middle made longer",
+       {FilePart::copied(0, 4), FilePart::written("RECORD"), FilePart::copied(7, 5)},
+       "headRECORDtail."},
+      {"two places changed, the bytes between them where they were",
+       {FilePart::copied(0, 2), FilePart::written("AD"), FilePart::copied(4, 8),
+        FilePart::written(" and more")},
+       "heADrectail. and more"},
+      {"the end cut", {FilePart::copied(0, 4)}, "head"},
+      {"bytes added at the end",
+       {FilePart::copied(0, 12), FilePart::written(" more")},
+       "headrectail. more"},
+  };
+  for (const auto& c : cases) {
+    for (const bool linked : {false, true}) {
+      writeBytes("A.PAK", "headrectail.");
+      if (linked)
+        fs::create_hard_link("A.PAK", "LINK.PAK");
+      ReplaceableFile opened;
+      ASSERT_TRUE(opened.open("A.PAK", ReplaceableFile::Access::Change)) << c.what;
+      // A rewrite in place is kept first: what it writes over and what it
+      // writes, from the first byte it changes.
+      std::string kept;
+      dos::NewFileNote note;
+      note.keeper.keep = [&kept](const std::string&, const dos::FileIdentity&, std::size_t from,
+                                 std::string_view oldTail, std::string_view newTail) {
+        // Views a keeper may hand to fwrite as they are, empty ones too.
+        EXPECT_NE(oldTail.data(), nullptr);
+        EXPECT_NE(newTail.data(), nullptr);
+        kept = std::to_string(from) + ":" + std::string(oldTail) + ">" + std::string(newTail);
+        return true;
+      };
+      const Status replaced = opened.replaceParts(c.parts, {}, note);
+      ASSERT_TRUE(replaced) << c.what << ": " << replaced.reason();
+      EXPECT_EQ(readBytes(file("A.PAK")), c.result) << c.what << (linked ? ", linked" : "");
+      if (linked) {
+        EXPECT_EQ(readBytes(file("LINK.PAK")), c.result) << c.what << ", linked";
+        EXPECT_FALSE(kept.empty()) << c.what;
+      }
+      fs::remove("LINK.PAK");
+    }
+  }
+}
+
+TEST_F(Replacing, PartsThatReachPastTheFileAreRefused) {
+  writeBytes("A.PAK", "short");
+  ReplaceableFile opened;
+  ASSERT_TRUE(opened.open("A.PAK", ReplaceableFile::Access::Change));
+  EXPECT_FALSE(opened.replaceParts({dos::FilePart::copied(2, 4)}));
+  EXPECT_EQ(readBytes(file("A.PAK")), "short");
+}
+
 }  // namespace

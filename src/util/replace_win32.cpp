@@ -133,7 +133,11 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, st
          oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
     ++sameInTail;
   const std::uint64_t same = kept + sameInTail;
-  const std::string_view oldBytes(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
+  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
+  const std::string_view oldBytes =
+      oldTail.empty()
+          ? std::string_view("")
+          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
   const std::string_view overwritten = oldBytes.substr(sameInTail);
   const std::string_view written = tail.substr(sameInTail);
   // The keeper has what is written over first, so that a run killed
@@ -169,8 +173,8 @@ Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, st
 
 // Whether the file that the name stands for is the one of `original`.
 bool isAt(const std::string& name, const BY_HANDLE_FILE_INFORMATION& original) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return identityOf(name, info) && sameFile(info, original);
+  const Result<BY_HANDLE_FILE_INFORMATION> info = identityOf(name);
+  return info && sameFile(*info, original);
 }
 
 // After ReplaceFile failed: the original is found where the system's cases
@@ -293,6 +297,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   path_ = path;
   contents_.clear();
   read_ = false;
+  refusedAsReadOnly_ = false;
+  modifiedTimeKept_ = false;
   host_->file.close();
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -302,7 +308,8 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return failure(path + " is not a regular file");
   const bool forChange = access == Access::Change;
-  if (forChange && (attributes & FILE_ATTRIBUTE_READONLY))
+  refusedAsReadOnly_ = forChange && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (refusedAsReadOnly_)
     return failure(path + " is read-only; left unchanged");
   const DWORD wanted = GENERIC_READ | (forChange ? GENERIC_WRITE : 0);
   host_->file.reset(::CreateFileA(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -313,7 +320,7 @@ Status ReplaceableFile::open(const std::string& path, Access access) {
     return withCode("cannot open " + path);
   }
   host_->writable = forChange;
-  const std::optional<FileState> state = stateOfHandle(host_->file.get());
+  const Result<FileState> state = stateOfHandle(host_->file.get());
   if (state)
     state_ = *state;
   if (!state || !::GetFileInformationByHandle(host_->file.get(), &host_->info) ||
@@ -342,6 +349,11 @@ Status ReplaceableFile::openHere(const std::string& path, Access access) {
   return open(path, access);
 }
 
+// Refused as it is opened for Change (refusedAsReadOnly).
+bool ReplaceableFile::dosReadOnly() const {
+  return host_->writable && (host_->info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 Status ReplaceableFile::read() {
   if (!host_->file.isOpen())
     return failure("no file open");
@@ -349,8 +361,8 @@ Status ReplaceableFile::read() {
     return tooLarge(path_);
   const std::size_t size =
       (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (!readAt(host_->file.get(), 0, size, contents_))
-    return withCode("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), 0, size, contents_); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   read_ = true;
   return success();
 }
@@ -360,9 +372,20 @@ Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offs
   if (!host_->file.isOpen())
     return failure("no file open");
   std::vector<unsigned char> bytes;
-  if (!readAt(host_->file.get(), offset, length, bytes))
-    return withCode("cannot read " + path_);
+  if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
+    return failure("cannot read " + path_ + " (" + read.reason() + ")");
   return bytes;
+}
+
+Status ReplaceableFile::copyTo(const std::string& path) const {
+  if (!host_->file.isOpen())
+    return failure("no file open");
+  Handle copy(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!copy.isOpen() ||
+      !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}))
+    return withCode("cannot copy " + path_ + " to " + path);
+  return success();
 }
 
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
@@ -372,17 +395,27 @@ Status ReplaceableFile::replace(std::string_view bytes, const std::string& newNa
 
 Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
                                        const std::string& newName, const NewFileNote& given) {
+  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, given);
+}
+
+Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
+                                     const NewFileNote& given) {
   const NewFileNote note = namedInFolder(given, host_->folder);
   if (!host_->file.isOpen())
     return failure("no file open to be replaced");
-  BY_HANDLE_FILE_INFORMATION now;
-  if (!identityOf(path_, now) || !sameFile(now, host_->info))
+  const Result<BY_HANDLE_FILE_INFORMATION> found = identityOf(path_);
+  if (!found || !sameFile(*found, host_->info))
     return replacedMeanwhile(path_);
   if (!stillAsRead(path_, state_))
     return changedDuringRun(path_);
-  if (kept > state_.size)
+  if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
-  if (now.nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
+  if (found->nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
+    std::uint64_t kept = 0;
+    std::string_view tail;
+    std::string held;
+    if (Status tailRead = newTailOf(parts, kept, tail, held); !tailRead)
+      return tailRead;
     // What the file holds after the kept bytes is put back should writing
     // over it fail.
     std::vector<unsigned char> oldTail;
@@ -395,8 +428,10 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     } else {
       if (state_.size - kept > kLargestRead)
         return tooLarge(path_);
-      if (!readAt(host_->file.get(), kept, static_cast<std::size_t>(state_.size - kept), oldTail))
-        return withCode("cannot read " + path_);
+      if (const Status read = readAt(host_->file.get(), kept,
+                                     static_cast<std::size_t>(state_.size - kept), oldTail);
+          !read)
+        return failure("cannot read " + path_ + " (" + read.reason() + ")");
     }
     if (host_->writable)
       return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
@@ -408,9 +443,9 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     BY_HANDLE_FILE_INFORMATION reopened;
     if (!writing.isOpen())
       return withCode("cannot write " + path_);
-    if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, now))
+    if (!::GetFileInformationByHandle(writing.get(), &reopened) || !sameFile(reopened, *found))
       return replacedMeanwhile(path_);
-    const std::optional<FileState> reopenedState = stateOfHandle(writing.get());
+    const Result<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
     return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
@@ -427,8 +462,8 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
     return failed;
   }
   noteNaming(note, created.get(), *temporary);
-  const bool written = copyPrefix(host_->file.get(), created.get(), kept) &&
-                       writeAt(created.get(), tail, kept) && ::FlushFileBuffers(created.get());
+  const bool written =
+      writeParts(host_->file.get(), created.get(), parts) && ::FlushFileBuffers(created.get());
   if (!written) {
     const Failure failed = withCode("cannot write " + *temporary);
     created.close();
@@ -440,7 +475,7 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   const DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO attributes{};
-  attributes.FileAttributes = now.dwFileAttributes & keptAttributes;
+  attributes.FileAttributes = found->dwFileAttributes & keptAttributes;
   if (attributes.FileAttributes != 0 &&
       !::SetFileInformationByHandle(created.get(), FileBasicInfo, &attributes, sizeof attributes)) {
     const Failure failed = withCode("cannot set the attributes of " + *temporary);
@@ -480,18 +515,18 @@ Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail
   // A file opened to be read may be read-only, which ReplaceFile refuses;
   // the new file takes its place without that attribute.
   const bool cleared =
-      (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      (found->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      ::SetFileAttributesA(path_.c_str(), found->dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
   if (!::ReplaceFileA(fullPathOf(path_).c_str(), fullPathOf(*temporary).c_str(),
                       fullPathOf(*backup).c_str(), 0, nullptr, nullptr)) {
-    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, now,
+    const Failure failed = recoverFromReplace(withCode("cannot replace " + path_), path_, *found,
                                               *temporary, made, *backup, held);
-    if (cleared && isAt(path_, now))
-      ::SetFileAttributesA(path_.c_str(), now.dwFileAttributes);
+    if (cleared && isAt(path_, *found))
+      ::SetFileAttributesA(path_.c_str(), found->dwFileAttributes);
     return failed;
   }
   // The original, under the backup name now, goes.
-  deleteIfStillOurs(*backup, now);
+  deleteIfStillOurs(*backup, *found);
   return success();
 }
 

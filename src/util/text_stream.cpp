@@ -75,7 +75,7 @@ std::size_t cookRange(std::string& text, std::size_t from, std::size_t end, bool
 // The size of the regular file when it was opened; reading stops there, so
 // that a file that keeps growing cannot make the run read forever.
 std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
-  const std::optional<std::uint64_t> size = hostFileSize(file);
+  const Result<std::uint64_t> size = hostFileSize(file);
   if (!size || *size > std::numeric_limits<std::size_t>::max())
     return std::nullopt;
   return static_cast<std::size_t>(*size);
@@ -155,7 +155,7 @@ TextFile readStream(std::FILE* file) {
 Result<Text> readWhole(std::FILE* file) {
   if (file == nullptr)
     return failure(openFailureReason(errno, "cannot be read"));
-  if (const std::optional<std::uint64_t> size = hostFileSize(file); size && *size > kLargestText) {
+  if (const Result<std::uint64_t> size = hostFileSize(file); size && *size > kLargestText) {
     std::fclose(file);
     return failure("it is larger than 1 GiB, more than is read");
   }
@@ -202,14 +202,13 @@ constexpr std::size_t writeBlock = std::size_t{1} << 16;
 // are kept whole, a write that did not go through completely is cut off
 // again, so that the file ends where it ended before.
 bool writePending(TextStream& stream, std::size_t count) {
-  std::optional<std::uint64_t> before;
-  if (stream.wholeRecords)
-    before = hostFileSize(stream.file);
+  const Result<std::uint64_t> before = stream.wholeRecords ? hostFileSize(stream.file) : sizeUnread;
   if (std::fwrite(stream.pending.data(), 1, count, stream.file) == count &&
       std::fflush(stream.file) == 0)
     return true;
+  // The write failed already: that is what is told, whether the cut lands or not.
   if (before)
-    cutHostFile(stream.file, *before);
+    static_cast<void>(cutHostFile(stream.file, *before));
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -74,15 +75,17 @@ std::FILE* openExactFile(const std::string& name, OpenMode mode) {
   return streamOver(createExclusively(Exact(name)), "wb");
 }
 
-std::optional<std::uint64_t> hostFileSize(std::FILE* file) {
+Result<std::uint64_t> hostFileSize(std::FILE* file) {
   struct stat info;
   if (::fstat(::fileno(file), &info) != 0)
-    return std::nullopt;
+    return sizeUnread;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool cutHostFile(std::FILE* file, std::uint64_t size) {
-  return ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+Status cutHostFile(std::FILE* file, std::uint64_t size) {
+  if (::ftruncate(::fileno(file), static_cast<off_t>(size)) != 0)
+    return failure(std::strerror(errno));
+  return success();
 }
 
 std::FILE* openHostFile(const std::string& path, OpenMode mode) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -92,15 +93,17 @@ std::FILE* openExactFile(const std::string& name, OpenMode mode) {
   return streamOver(createExclusively(Exact(name)), _O_WRONLY, "wb");
 }
 
-std::optional<std::uint64_t> hostFileSize(std::FILE* file) {
+Result<std::uint64_t> hostFileSize(std::FILE* file) {
   const __int64 size = ::_filelengthi64(::_fileno(file));
   if (size < 0)
-    return std::nullopt;
+    return sizeUnread;
   return static_cast<std::uint64_t>(size);
 }
 
-bool cutHostFile(std::FILE* file, std::uint64_t size) {
-  return ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0;
+Status cutHostFile(std::FILE* file, std::uint64_t size) {
+  if (const errno_t error = ::_chsize_s(::_fileno(file), static_cast<__int64>(size)); error != 0)
+    return failure(std::strerror(error));
+  return success();
 }
 
 // The name is converted here: not every C runtime's fopen follows the file

@@ -198,6 +198,28 @@ else
   (cd links && arj t TOOL.ARJ < /dev/null > /dev/null) || fail "arj t fails on TOOL.ARJ"
 fi
 
+begin "-u -c -t with no room for the comment: the list and the -t record show the size the archive kept"
+if ! command -v unzip > /dev/null; then
+  echo "    skipped: unzip is not installed"
+else
+  small_disk 1024
+  mkdir -p dl links
+  make_archive ZIP dl/TOOL.ZIP
+  ln dl/TOOL.ZIP links/TOOL.ZIP
+  cp dl/TOOL.ZIP "$AREA/TOOL.ZIP.before"
+  size=$(stat -c %s dl/TOOL.ZIP)
+  # The list and the -t file are on another disk.
+  long_record TOOL.ZIP > "$AREA/LIST"
+  fill_to_leave 0
+  cd "$AREA" && run_labelist LIST disk/dl/ -u -c -t"$AREA/dir" && cd disk
+  expect_status 1
+  expect_stderr_has "no room to write TOOL.ZIP over in place; left as it was"
+  expect_same dl/TOOL.ZIP "$AREA/TOOL.ZIP.before"
+  grep -q "^TOOL.ZIP $size " "$AREA/LIST" || fail "the list's record: $(head -1 "$AREA/LIST")"
+  grep -qF "$(printf '%-14s%7s  ' TOOL.ZIP "$size")" "$AREA/dir" ||
+    fail "the -t record does not show $size: $(head -1 "$AREA/dir")"
+fi
+
 begin "a full state directory: the journal's writes fail; the run says so once and goes on, and a run killed then blocks no later one"
 mkdir -p dl state tmp bin log
 mount -t tmpfs -o size=64k tmpfs "$AREA/state" || exit 2

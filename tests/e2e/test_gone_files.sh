@@ -88,6 +88,52 @@ for row in "${form_rows[@]}"; do
   expect_lines out/Gone.Txt "${entries_gone[@]}" "${gone_one[@]}" "${gone_two[@]}"
 done
 
+# Headings and banners of the list are no records of files, though the
+# FILEMASK (dl/, every name) takes their first words: they stay in place,
+# byte for byte, while the records of files that are gone are taken out.
+banner_rows=(
+  # fate  line
+  'keep   Welcome to the file area'
+  'keep   === Utilities ==='
+  'keep      the tools of the month, a banner'\''s own line'
+  'gone   GONE.ZIP 4321 01-01-91 Deleted upload'
+  'gone                                  | its second line'
+  'keep   *** New uploads ***'
+  'keep   Updated 01-02-93 12:00 by the sysop'
+  'keep   e.g. a line that explains'
+  'keep   1. Games'
+  'keep   ...and more to come'
+  'keep   http://bbs.example.org/files.html for the web'
+  'keep   README a line of the FILES.BBS form, but no file'\''s name'
+  'gone   OLD.ARJ an old upload'
+  'gone   ARC.001 the first part of a split archive'
+  'gone   NOTES 120 01-01-91 a name without an extension, with a size and a date'
+  'keep   KEEP.ZIP 1234 01-01-91 Kept: it is there'
+  'keep   ------------------------------------------------'
+)
+begin "banners and headings of the list stay in place byte for byte; the records of files that are gone are pruned"
+mkdir dl
+put dl/KEEP.ZIP k
+kept_lines=()
+gone_lines=()
+all_lines=()
+for row in "${banner_rows[@]}"; do
+  # The line begins in the eighth column, its own blanks kept.
+  fate=${row:0:4}
+  line=${row:7}
+  all_lines+=("$line")
+  if [ "$fate" = keep ]; then kept_lines+=("$line"); else gone_lines+=("$line"); fi
+done
+crlf "${all_lines[@]}" > LIST
+run_labelist "$AREA/LIST" dl/ -4 -n
+expect_status 0
+expect_stderr_line "labelist: $AREA/LIST holds 4 records of files that are not in dl/: GONE.ZIP, OLD.ARJ, ARC.001, NOTES"
+run_labelist "$AREA/LIST" dl/ --prune="$AREA/gone.txt" -q
+expect_status 0
+expect_stderr < /dev/null
+expect_lines LIST "${kept_lines[@]}"
+expect_lines gone.txt "${gone_lines[@]}"
+
 begin "a descript.ion left without entries stays, empty; a list in capitals over a lower-case area prunes nothing"
 mkdir dl
 put dl/tool.zip t

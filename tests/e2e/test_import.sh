@@ -263,6 +263,16 @@ expect_same FILES.LST before
 expect_unchanged up "$before_area"
 expect_absent dir
 
+begin "a dry run of -u -d -c plans each comment once, as the real run stores it once"
+archive zip up/NEW.ZIP "FILE_ID.DIZ=new text"
+archive zip up/OLD.ZIP "FILE_ID.DIZ=not taken"
+crlf 'OLD.ZIP a record of the FILES.BBS form' > FILES.BBS
+run_labelist "$AREA/FILES.BBS" up/ -u -d -c -n
+expect_status 0
+[ "$(grep -c '^    comment: by the built-in ZIP archiver$' .stdout)" = 2 ] ||
+  fail "the plan: $(cat .stdout)"
+expect_stderr_has "archive comments installed 2, failed 0"
+
 begin "lsar or unar missing from PATH: one line, the archives only they read get no record, status 1"
 archive zoo up/NEW.ZOO "FILE_ID.DIZ=new text"
 archive zip up/OLD.ZIP "FILE_ID.DIZ=packed"

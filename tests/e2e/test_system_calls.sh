@@ -48,14 +48,14 @@ make_area() {
 
 begin "every file that takes another's place is synced first: the new archive and descript.ion"
 make_area
-traced -e trace=pwrite64,fsync,fdatasync,rename,renameat,renameat2 -- "$AREA/LIST" dl/ -c -4
+traced -e trace=pwrite64,pwritev,fsync,fdatasync,rename,renameat,renameat2 -- "$AREA/LIST" dl/ -c -4
 expect_status 0
 # Each rename's file: the last one written before it, synced after its last
 # write.
 renames=0 written="" synced=no
 while read -r _ call; do
   case $call in
-    pwrite64\(*) written=${call#pwrite64(}; written=${written%%,*}; synced=no ;;
+    pwrite64\(* | pwritev\(*) written=${call#*(}; written=${written%%,*}; synced=no ;;
     fsync\(* | fdatasync\(*)
       fd=${call#*(}; fd=${fd%%)*}
       [ "$fd" = "$written" ] && synced=yes ;;
@@ -78,12 +78,13 @@ expect_lines LABELIST.err 'Compression program reports errors in following files
 cmp -s before dl/A.ZIP || fail "A.ZIP was changed"
 [ "$(ls -A dl)" = "$(printf 'A.ZIP\ndescript.ion')" ] || fail "left beside the archive: $(ls -A dl)"
 
-begin "a file's time is set on the name, never through a link: the archive's back, and -m's mark"
+begin "a file's time is set on the file, never through a link: the archive's on its new copy, -m's mark on the name"
 make_area
-traced -e trace=utimensat -- "$AREA/LIST" dl/ -c -m
+LABELIST=1:2:4 traced -e trace=utimensat -- "$AREA/LIST" dl/ -c -m
 expect_status 0
-grep -q 'utimensat(' trace || fail "no time was set: $(cat .stderr)"
-! grep 'utimensat(' trace | grep -vq 'AT_SYMLINK_NOFOLLOW' ||
+grep -q 'utimensat([0-9]*, NULL' trace || fail "the new archive got no time on its descriptor: $(cat trace)"
+grep -q 'utimensat(AT_FDCWD, "A.ZIP"' trace || fail "no mark was set: $(cat .stderr)"
+! grep 'utimensat(' trace | grep -v 'utimensat([0-9]*, NULL' | grep -vq 'AT_SYMLINK_NOFOLLOW' ||
   fail "a time set through a link: $(grep 'utimensat(' trace | grep -v AT_SYMLINK_NOFOLLOW)"
 
 finish

@@ -639,27 +639,43 @@ for row in "${missing_rows[@]}"; do
   expect_stderr_has "dry run: archive comments installed 0, failed 1"
 done
 
-begin "the dry run asks the built-in archiver whether it takes the archive: a damaged one is planned as failed, and left as it was"
+begin "the dry run asks the built-in archiver whether it takes the archive: one it refuses is planned as failed, and left as it was"
 mkdir -p dl src
 printf 'hello\n' > src/HELLO.TXT
 (cd src && zip -q -X ../GOOD.ZIP HELLO.TXT)
 cp GOOD.ZIP dl/GOOD.ZIP
 head -c 40 GOOD.ZIP > dl/CUT.ZIP
 printf '<html><body>Not found</body></html>\n' > dl/PAGE.ZIP
-records CUT.ZIP GOOD.ZIP PAGE.ZIP > LIST
+# A ZOO archive whose only entry ends the chain: it lists, but holds no
+# member to bear a comment.
+{ printf 'ZOO 2.10 Archive.\032\0\0'; le $((0xFDC4A7DC)) 4; le 34 4; le -34 4; le 1 1; le 0 1
+  le $((0xFDC4A7DC)) 4; le 1 1; le 0 $((1 + 4 + 4 + 2 + 2 + 2 + 4 + 4)); le 1 1; le 0 $((3 + 4 + 2 + 13))
+} > dl/EMPTY.ZOO
+refused_rows=(
+  # archive   the step's line in the plan
+  'CUT.ZIP    not run: the built-in ZIP archiver would refuse it: CUT.ZIP: '
+  'PAGE.ZIP   not run: the built-in ZIP archiver would refuse it: PAGE.ZIP: '
+  'EMPTY.ZOO  not run: the built-in ZOO archiver would refuse it: EMPTY.ZOO: the archive holds no member to comment on'
+  'GOOD.ZIP   comment: by the built-in ZIP archiver'
+)
+records CUT.ZIP EMPTY.ZOO GOOD.ZIP PAGE.ZIP > LIST
 take_snapshot damaged
 run_labelist "$AREA/LIST" dl/ -c -n
 expect_status 1
 expect_snapshot_unchanged damaged
-for name in CUT.ZIP PAGE.ZIP; do
-  grep -A2 -x "$name" .stdout | grep -q '^    not run: the built-in ZIP archiver would refuse it: ' ||
-    fail "$name is not planned as refused: $(cat .stdout)"
+for row in "${refused_rows[@]}"; do
+  read -r name shown <<< "$row"
+  grep -A2 -x "$name" .stdout | grep -qF -- "    $shown" ||
+    fail "$name is not planned as '$shown': $(cat .stdout)"
 done
-grep -A2 -x GOOD.ZIP .stdout | grep -qx '    comment: by the built-in ZIP archiver' || fail "GOOD.ZIP: $(cat .stdout)"
-expect_stderr_has "dry run: archive comments installed 1, failed 2"
-# The real run fails the same two.
+expect_stderr_has "dry run: archive comments installed 1, failed 3"
+# The real run fails the same three, and -g's dry run lists the ZOO
+# archive that takes no comment.
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 1
-expect_stderr_has "archive comments installed 1, failed 2"
+expect_stderr_has "archive comments installed 1, failed 3"
+run_labelist "$AREA/NEW" dl/EMPTY.ZOO -g -n
+expect_status 0
+grep -qx '    listing: by the built-in ZOO archiver' .stdout || fail "-g's plan: $(cat .stdout)"
 
 finish

@@ -455,13 +455,23 @@ begin_win "the dry run on the own way: an archive the built-in archiver would no
 unset LABELIST_ARCHIVERS
 mkdir -p "$J/DL"
 printf '<html>Not found</html>\r\n' > "$J/DL/PAGE.ZIP"
-record PAGE.ZIP > "$C_BBS/dir4"
-run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.zip' -c -n
+# A ZOO archive that lists but holds no member to bear a comment.
+{ printf 'ZOO 2.10 Archive.\032\0\0'; le $((0xFDC4A7DC)) 4; le 34 4; le -34 4; le 1 1; le 0 1
+  le $((0xFDC4A7DC)) 4; le 1 1; le 0 $((1 + 4 + 4 + 2 + 2 + 2 + 4 + 4)); le 1 1; le 0 $((3 + 4 + 2 + 13))
+} > "$J/DL/EMPTY.ZOO"
+cp "$J/DL/EMPTY.ZOO" "$AREA/empty.zoo"
+{ record PAGE.ZIP; record EMPTY.ZOO; } > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\*.*' -c -n
 expect_status 1
-grep -q '^    not run: the built-in ZIP archiver would refuse it: ' "$AREA/.stdout" ||
-  fail "plan: $(cat "$AREA/.stdout")"
-expect_stderr_has 'dry run: archive comments installed 0, failed 1'
+for row in 'PAGE.ZIP ZIP' 'EMPTY.ZOO ZOO'; do
+  read -r name kind <<< "$row"
+  grep -A2 -x "$name" "$AREA/.stdout" |
+    grep -q "^    not run: the built-in $kind archiver would refuse it: " ||
+    fail "plan of $name: $(cat "$AREA/.stdout")"
+done
+expect_stderr_has 'dry run: archive comments installed 0, failed 2'
 expect_lines "$J/DL/PAGE.ZIP" '<html>Not found</html>'
+cmp -s "$J/DL/EMPTY.ZOO" "$AREA/empty.zoo" || fail "EMPTY.ZOO changed"
 
 begin_win "-m without LABELIST: one line, under -q and -n too, and no file is marked"
 mkdir -p "$J/DL"
@@ -807,6 +817,36 @@ for row in "${gone_rows[@]}"; do
   expect_lines "$C_BBS/Gone.Txt" 'lost.zip Deleted' '"gone two.zip" Renamed' "${lines[1]}" "${lines[2]}" \
     "${lines[4]}" "${lines[5]}"
 done
+
+# Banners of the list are no records of files, and neither is a line whose
+# first word no Windows file could bear: they stay, byte for byte.
+win_banner_rows=(
+  # fate  line
+  'keep   Welcome to the file area'
+  'keep   === Utilities ==='
+  'keep   What?.ZIP is what we ask'
+  'keep   C:\BBS\FILES.ZIP the sysop'\''s copy'
+  'keep   Read.Me. a dot at the end'
+  'gone   GONE.ZIP 4321 01-01-91 Deleted upload'
+  'gone   OLD.ARJ an old upload'
+  'keep   KEEP.ZIP 1 01-01-91 Kept'
+)
+begin_win "banners and names no Windows file could bear stay in the list byte for byte; records of files that are gone are pruned"
+mkdir -p "$J/DL"
+put "$J/DL/KEEP.ZIP" k
+kept_lines=()
+gone_lines=()
+all_lines=()
+for row in "${win_banner_rows[@]}"; do
+  all_lines+=("${row:7}")
+  if [ "${row:0:4}" = keep ]; then kept_lines+=("${row:7}"); else gone_lines+=("${row:7}"); fi
+done
+crlf "${all_lines[@]}" > "$C_BBS/dir4"
+run_in "$C_BBS" 'c:\bbs\dir4' 'j:\dl\' '--prune=c:\bbs\gone.txt'
+expect_status 0
+expect_stderr_has 'holds 2 records of files that are not in j:\dl\: GONE.ZIP, OLD.ARJ'
+expect_lines "$C_BBS/dir4" "${kept_lines[@]}"
+expect_lines "$C_BBS/gone.txt" "${gone_lines[@]}"
 
 begin_win "a list in capitals over a lower-case area prunes nothing; --prune=j:\\dl\\gone.txt lies in the area: status 2"
 mkdir -p "$J/DL"

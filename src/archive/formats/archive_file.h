@@ -17,13 +17,32 @@ class OpenArchive : public ArchiveSource {
   // `forChange`, a file without write permission is refused, as DOS refuses
   // a read-only file.
   Status open(const std::string& path, bool forChange);
+  // Whether open refused the archive as read-only (no write permission), or
+  // the archive opened for change bears the DOS read-only attribute (as
+  // Samba keeps it): DOS would refuse to change it.
+  bool readOnlyForDos() const { return file_.refusedAsReadOnly() || file_.dosReadOnly(); }
+  // The archive, where it is rewritten, keeps the modification time it had
+  // when it was opened; modifiedTimeKept says whether it has that time
+  // still (left as it was, or rewritten with it).
+  void keepModifiedTime() { file_.keepModifiedTime(); }
+  bool modifiedTimeKept() const { return !rewritten_ || file_.modifiedTimeKept(); }
 
-  // The size the archive had when it was opened, and its bytes from there.
+  // The size the archive had when it was opened, and its bytes from there:
+  // an archive of at most kReadWhole bytes is read whole at the first read,
+  // and its bytes come from memory from then on (its first bytes, too, as
+  // they are copied to its new file).
   uint64_t size() const override { return file_.state().size; }
   Result<Bytes> read(uint64_t offset, size_t length) const override;
+  static constexpr uint64_t kReadWhole = uint64_t{64} << 10;
 
   // The archive read whole; one larger than 1 GiB is refused.
   Result<Bytes> content();
+  // The archive as it was opened written to `path`, a file of the run's own,
+  // a block at a time (dos::ReplaceableFile::copyTo).
+  Status copyTo(const std::string& path) const { return file_.copyTo(path); }
+  // Puts `parts` in place of the archive opened for change
+  // (dos::ReplaceableFile::replaceParts).
+  Status rewrite(const std::vector<dos::FilePart>& parts, const dos::NewFileNote& note = {});
 
   // Puts `content` in place of the archive opened for change, as
   // dos::ReplaceableFile::replace does: a new file that takes the archive's
@@ -34,8 +53,10 @@ class OpenArchive : public ArchiveSource {
   Status rewrite(const CommentedArchive& commented, const dos::NewFileNote& note = {});
 
  private:
-  dos::ReplaceableFile file_;
+  mutable dos::ReplaceableFile file_;
   bool forChange_ = false;
+  mutable bool heldWhole_ = false;
+  bool rewritten_ = false;
 };
 
 // Sets the comment of the archive at `path` (a name already found): opened
@@ -47,6 +68,9 @@ class OpenArchive : public ArchiveSource {
 // takes the archive's place.
 Status setCommentAt(const ArchiveFormat& format, const std::string& path, const Bytes& comment,
                     const dos::NewFileNote& note = {});
+// The same for the archive `archive`, opened for change as `path`.
+Status setComment(const ArchiveFormat& format, OpenArchive& archive, const std::string& path,
+                  const Bytes& comment, const dos::NewFileNote& note = {});
 
 // The listing of the archive at `path`, which names it as `shownName`, with
 // its comment as lines of their own.

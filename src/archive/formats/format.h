@@ -2,15 +2,16 @@
 // one format a file (zip.cpp, pak.cpp, zoo.cpp), each behind this one
 // interface, which the kind's row in archive/kinds.cpp points to. The
 // formats read an archive a range at a time (archive_file.h opens and
-// replaces the file), and a comment leaves the archive's bytes before it
-// to be copied as they are; each reads the archive through one reader of
-// its own (readZip, readPak, readZoo), which its check, listing and writer
-// share.
+// replaces the file), only its headers, never whole, and a comment leaves
+// the archive's other bytes to be copied as they are; each reads the
+// archive through one reader of its own (readZip, readPak, readZoo), which
+// its check, listing and writer share.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "archive/formats/bytes.h"
 #include "util/result.h"
@@ -37,11 +38,25 @@ class BytesSource : public ArchiveSource {
   const Bytes& bytes_;
 };
 
-// The archive as a comment leaves it: its first `kept` bytes as they were,
-// then `tail`.
+// The archive as a comment leaves it: pieces in order, each a range of the
+// archive's own bytes (copied in blocks when it is written) or new bytes
+// made in memory: the unchanged prefix, the changed records, and what
+// follows them copied again.
+struct ArchivePart {
+  bool copied = false;
+  uint64_t from = 0;    // copied: where in the archive
+  uint64_t length = 0;  // copied: how many bytes
+  Bytes bytes;          // new: the bytes
+  uint64_t size() const { return copied ? length : bytes.size(); }
+};
+
 struct CommentedArchive {
-  uint64_t kept = 0;
-  Bytes tail;
+  std::vector<ArchivePart> parts;
+  uint64_t size() const;
+  // Appends the archive's `length` bytes from `from`, or new bytes; a piece
+  // that goes on where the last one ends joins it.
+  void copy(uint64_t from, uint64_t length);
+  void add(const Bytes& bytes);
 };
 
 // The archive as `commented` would leave it, read without being made.
@@ -49,7 +64,7 @@ class CommentedSource : public ArchiveSource {
  public:
   CommentedSource(const ArchiveSource& archive, const CommentedArchive& commented)
       : archive_(archive), commented_(commented) {}
-  uint64_t size() const override { return commented_.kept + commented_.tail.size(); }
+  uint64_t size() const override { return commented_.size(); }
   Result<Bytes> read(uint64_t offset, size_t length) const override;
 
  private:
@@ -60,34 +75,25 @@ class CommentedSource : public ArchiveSource {
 // The bytes of `archive` once `commented` is applied to them.
 Bytes applied(const Bytes& archive, const CommentedArchive& commented);
 
-// The whole archive, for a kind whose reader takes it whole; refused above
-// 1 GiB.
-Result<Bytes> readWhole(const ArchiveSource& archive);
+// The most of an archive's headers (its directory, its members' headers,
+// its comments) that a format's reader holds; an archive with more is
+// refused.
+constexpr uint64_t kLargestHeaders = uint64_t{64} << 20;
 
-// The interface's three readers for a kind whose reader takes the archive
-// whole, from its functions on bytes.
-template <Status (*checkBytes)(const Bytes&)>
-Status checkWhole(const ArchiveSource& archive) {
-  const Result<Bytes> whole = readWhole(archive);
-  return whole ? checkBytes(*whole) : failure(whole.reason());
-}
+// What a reader holds of an archive's headers, counted against
+// kLargestHeaders.
+class HeaderBudget {
+ public:
+  // Counts `bytes` more; refused once they pass the limit.
+  Status take(uint64_t bytes);
 
-template <Result<Bytes> (*commentBytes)(const Bytes&, const Bytes&)>
-Result<CommentedArchive> commentWhole(const ArchiveSource& archive, const Bytes& comment) {
-  const Result<Bytes> whole = readWhole(archive);
-  if (!whole)
-    return failure(whole.reason());
-  Result<Bytes> commented = commentBytes(*whole, comment);
-  if (!commented)
-    return failure(commented.reason());
-  return CommentedArchive{0, std::move(*commented)};
-}
+ private:
+  uint64_t held_ = 0;
+};
 
-template <Result<Bytes> (*listBytes)(const Bytes&, const std::string&)>
-Result<Bytes> listWhole(const ArchiveSource& archive, const std::string& shownName) {
-  const Result<Bytes> whole = readWhole(archive);
-  return whole ? listBytes(*whole, shownName) : Result<Bytes>(failure(whole.reason()));
-}
+// The archive's bytes from `offset`, up to `length` of them: fewer where it
+// ends sooner, none past its end.
+Result<Bytes> readUpTo(const ArchiveSource& archive, uint64_t offset, uint64_t length);
 
 struct ArchiveFormat {
   // The kind as the program names it: "ZIP".

@@ -1,5 +1,7 @@
 #include "archive/formats/pak.h"
 
+#include <algorithm>
+
 #include "archive/formats/listing.h"
 #include "util/control_bytes.h"
 
@@ -13,20 +15,22 @@ constexpr size_t kHeaderSize = 29;
 constexpr size_t kNameSize = 13;
 constexpr size_t kRecordHeaderSize = 8;
 
-Status readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
-  size_t headerSize = a[pos + 1] == 1 ? kOldHeaderSize : kHeaderSize;
-  if (!fits(a.size(), pos, headerSize))
+// The member whose header `h` (up to kHeaderSize bytes from `pos`) begins.
+Status readMember(const ArchiveSource& a, const Bytes& h, uint64_t pos, ArcMember& m,
+                  uint64_t& next) {
+  size_t headerSize = h[1] == 1 ? kOldHeaderSize : kHeaderSize;
+  if (h.size() < headerSize)
     return failure("truncated archive: member header cut short");
-  m.method = a[pos + 1];
-  size_t nameEnd = pos + 2;
-  while (nameEnd < pos + 2 + kNameSize && a[nameEnd] != 0)
+  m.method = h[1];
+  size_t nameEnd = 2;
+  while (nameEnd < 2 + kNameSize && h[nameEnd] != 0)
     ++nameEnd;
-  m.name.assign(a.begin() + static_cast<long>(pos + 2), a.begin() + static_cast<long>(nameEnd));
-  m.packed = get32(a, pos + 15);
-  m.date = get16(a, pos + 19);
-  m.time = get16(a, pos + 21);
-  m.crc = get16(a, pos + 23);
-  m.size = headerSize == kHeaderSize ? get32(a, pos + 25) : m.packed;
+  m.name.assign(h.begin() + 2, h.begin() + static_cast<long>(nameEnd));
+  m.packed = get32(h, 15);
+  m.date = get16(h, 19);
+  m.time = get16(h, 21);
+  m.crc = get16(h, 23);
+  m.size = headerSize == kHeaderSize ? get32(h, 25) : m.packed;
   if (!fits(a.size(), pos + headerSize, m.packed))
     return failure("truncated archive: member " + controlBytesAsQuestionMarks(m.name) +
                    " cut short");
@@ -34,21 +38,27 @@ Status readMember(const Bytes& a, size_t pos, ArcMember& m, size_t& next) {
   return success();
 }
 
-Status readMembers(const Bytes& a, PakLayout& layout) {
-  size_t pos = 0;
+Status readMembers(const ArchiveSource& a, PakLayout& layout, HeaderBudget& budget) {
+  uint64_t pos = 0;
   for (;;) {
-    if (pos + 2 > a.size() || a[pos] != kHeaderMark) {
+    const Result<Bytes> header = readUpTo(a, pos, kHeaderSize);
+    if (!header)
+      return failure(header.reason());
+    const Bytes& h = *header;
+    if (h.size() < 2 || h[0] != kHeaderMark) {
       if (pos == 0)
         return failure("not an ARC/PAK archive");
       return failure(pos >= a.size()
                          ? "truncated archive: no end marker"
                          : "damaged archive: no member header at offset " + std::to_string(pos));
     }
-    if (a[pos + 1] == 0)
+    if (h[1] == 0)
       break;
     ArcMember m;
-    if (Status read = readMember(a, pos, m, pos); !read)
+    if (Status read = readMember(a, h, pos, m, pos); !read)
       return read;
+    if (Status held = budget.take(kHeaderSize + m.name.size()); !held)
+      return held;
     layout.members.push_back(std::move(m));
   }
   layout.endMarker = pos;
@@ -57,25 +67,38 @@ Status readMembers(const Bytes& a, PakLayout& layout) {
 
 // Extended records follow the end marker until 0xFE 0x00, the end of the
 // file, or a byte that starts none; what follows them is kept as it is.
-Status readRecords(const Bytes& a, PakLayout& layout) {
-  size_t pos = layout.endMarker + 2;
-  while (pos < a.size() && a[pos] == kRecordMark) {
-    if (pos + 2 > a.size())
+// Only their headers are read, and the remark's text.
+Status readRecords(const ArchiveSource& a, PakLayout& layout, HeaderBudget& budget) {
+  uint64_t pos = layout.endMarker + 2;
+  for (;;) {
+    const Result<Bytes> read = readUpTo(a, pos, kRecordHeaderSize);
+    if (!read)
+      return failure(read.reason());
+    const Bytes& h = *read;
+    if (h.empty() || h[0] != kRecordMark)
+      break;
+    if (h.size() < 2)
       return failure("truncated archive: extended record cut short");
-    if (a[pos + 1] == 0) {
+    if (h[1] == 0) {
       pos += 2;
       break;
     }
-    if (!fits(a.size(), pos, kRecordHeaderSize))
+    if (h.size() < kRecordHeaderSize)
       return failure("truncated archive: extended record cut short");
-    PakRecord r{pos, 0, a[pos + 1], get16(a, pos + 2)};
-    uint32_t length = get32(a, pos + 4);
+    PakRecord r{pos, 0, h[1], get16(h, 2)};
+    uint32_t length = get32(h, 4);
     if (!fits(a.size(), pos + kRecordHeaderSize, length))
       return failure("truncated archive: extended record cut short");
     r.end = pos + kRecordHeaderSize + length;
-    if (r.type == kRemarkType && r.file == 0)
-      layout.remark.assign(a.begin() + static_cast<long>(pos + kRecordHeaderSize),
-                           a.begin() + static_cast<long>(r.end));
+    const bool remark = r.type == kRemarkType && r.file == 0;
+    if (Status held = budget.take(kRecordHeaderSize + (remark ? length : 0)); !held)
+      return held;
+    if (remark) {
+      Result<Bytes> text = a.read(pos + kRecordHeaderSize, length);
+      if (!text)
+        return failure(text.reason());
+      layout.remark = text.take();
+    }
     layout.records.push_back(r);
     pos = r.end;
   }
@@ -118,52 +141,72 @@ const char* methodName(uint8_t method) {
 
 }  // namespace
 
-Result<PakLayout> readPak(const Bytes& archive) {
+Result<PakLayout> readPak(const ArchiveSource& archive) {
   PakLayout layout;
-  Status read = readMembers(archive, layout);
+  HeaderBudget budget;
+  Status read = readMembers(archive, layout, budget);
   if (read)
-    read = readRecords(archive, layout);
+    read = readRecords(archive, layout, budget);
   if (!read)
     return failure(read.reason());
   return layout;
 }
 
-Result<Bytes> setPakRemark(const Bytes& archive, const Bytes& remark) {
+Result<PakLayout> readPak(const Bytes& archive) {
+  return readPak(BytesSource(archive));
+}
+
+Result<CommentedArchive> withPakRemark(const ArchiveSource& archive, const Bytes& remark) {
   if (remark.size() > UINT32_MAX)
     return failure("remark too long");
   const Result<PakLayout> read = readPak(archive);
   if (!read)
     return failure(read.reason());
   const PakLayout& layout = *read;
-  Bytes records;
+  // Everything up to the end marker stays; the records follow, the remark's
+  // in place of the first old one, then what followed them.
+  CommentedArchive out;
+  out.copy(0, layout.endMarker + 2);
   bool placed = remark.empty();
+  bool anyRecord = false;
   for (const PakRecord& r : layout.records) {
     if (r.type == kRemarkType && r.file == 0) {
       if (!placed)
-        appendBytes(records, remarkRecord(remark));
+        out.add(remarkRecord(remark));
+      anyRecord = anyRecord || !placed;
       placed = true;
       continue;
     }
-    records.insert(records.end(), archive.begin() + static_cast<long>(r.start),
-                   archive.begin() + static_cast<long>(r.end));
+    out.copy(r.start, r.end - r.start);
+    anyRecord = true;
   }
   if (!placed)
-    appendBytes(records, remarkRecord(remark));
-  Bytes out(archive.begin(), archive.begin() + static_cast<long>(layout.endMarker + 2));
+    out.add(remarkRecord(remark));
+  anyRecord = anyRecord || !placed;
   // Without the closing record, a tail that begins with 0xFE would be read
   // as records.
-  const bool tailLooksLikeRecords =
-      layout.tail < archive.size() && archive[layout.tail] == kRecordMark;
-  if (!records.empty() || tailLooksLikeRecords) {
-    appendBytes(out, records);
-    out.push_back(kRecordMark);
-    out.push_back(0);
-  }
-  out.insert(out.end(), archive.begin() + static_cast<long>(layout.tail), archive.end());
+  const Result<Bytes> tailStart = readUpTo(archive, layout.tail, 1);
+  if (!tailStart)
+    return failure(tailStart.reason());
+  const bool tailLooksLikeRecords = !tailStart->empty() && (*tailStart)[0] == kRecordMark;
+  if (anyRecord || tailLooksLikeRecords)
+    out.add({kRecordMark, 0});
+  out.copy(layout.tail, archive.size() - layout.tail);
   return out;
 }
 
+Result<Bytes> setPakRemark(const Bytes& archive, const Bytes& remark) {
+  const Result<CommentedArchive> commented = withPakRemark(BytesSource(archive), remark);
+  if (!commented)
+    return failure(commented.reason());
+  return applied(archive, *commented);
+}
+
 Result<Bytes> listPak(const Bytes& archive, const std::string& shownName) {
+  return listPak(BytesSource(archive), shownName);
+}
+
+Result<Bytes> listPak(const ArchiveSource& archive, const std::string& shownName) {
   const Result<PakLayout> read = readPak(archive);
   if (!read)
     return failure(read.reason());
@@ -193,9 +236,13 @@ Result<Bytes> listPak(const Bytes& archive, const std::string& shownName) {
 
 namespace {
 
-Status checkPak(const Bytes& archive) {
+Status checkPak(const ArchiveSource& archive) {
   const Result<PakLayout> layout = readPak(archive);
   return layout ? success() : failure(layout.reason());
+}
+
+Result<Bytes> listPakOf(const ArchiveSource& archive, const std::string& shownName) {
+  return listPak(archive, shownName);
 }
 
 Bytes asGiven(const Bytes& input) {
@@ -205,7 +252,6 @@ Bytes asGiven(const Bytes& input) {
 }  // namespace
 
 const ArchiveFormat& pakFormat() {
-  static constexpr ArchiveFormat format{"PAK", checkWhole<checkPak>, commentWhole<setPakRemark>,
-                                        listWhole<listPak>, asGiven};
+  static constexpr ArchiveFormat format{"PAK", checkPak, withPakRemark, listPakOf, asGiven};
   return format;
 }

@@ -101,3 +101,98 @@ TEST(PakListing, ShowsEachMembersSizesDateTimeAndCrc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header of a stored member that says it holds `packed` bytes.
+Bytes memberHeader(const std::string& name, uint32_t packed) {
+  Bytes h{0x1A, 2};
+  std::string field = name;
+  field.resize(13, '\0');
+  appendText(h, field);
+  append32(h, packed);
+  append16(h, kDate);
+  append16(h, kTime);
+  append16(h, 0);
+  append32(h, packed);
+  return h;
+}
+
+TEST(PakBoundedReads, AnArchiveOf64GBIsReadByItsHeadersAndCommentedAsParts) {
+  // Seventeen members of almost 4 GiB each, only their headers written; an
+  // old remark between a path record and bytes behind the records.
+  constexpr uint32_t kPacked = 0xF0000000;
+  constexpr uint64_t kStride = 29 + uint64_t{kPacked};
+  std::map<uint64_t, Bytes> pieces;
+  for (int i = 0; i < 17; ++i)
+    pieces[i * kStride] = memberHeader("PART" + std::to_string(i), kPacked);
+  const uint64_t endMarker = 17 * kStride;
+  Bytes trailer{0x1A, 0};
+  const Bytes path = pakRecord(2, 1, "DATA\\");
+  appendBytes(trailer, path);
+  appendBytes(trailer, pakRecord(1, 0, "old remark"));
+  appendBytes(trailer, Bytes{0xFE, 0, 0x1A});
+  pieces[endMarker] = trailer;
+  const uint64_t size = endMarker + trailer.size();
+  SparseArchive archive(size, pieces);
+
+  const Result<PakLayout> layout = readPak(archive);
+  ASSERT_TRUE(layout.ok()) << layout.reason();
+  EXPECT_EQ(layout->members.size(), 17u);
+  EXPECT_EQ(layout->endMarker, endMarker);
+  EXPECT_EQ(toString(layout->remark), "old remark");
+  EXPECT_LT(archive.bytesRead, 4096u);
+
+  const Result<CommentedArchive> commented = withPakRemark(archive, toBytes("new"));
+  ASSERT_TRUE(commented.ok()) << commented.reason();
+  const std::vector<ArchivePart>& parts = commented->parts;
+  ASSERT_EQ(parts.size(), 3u);
+  // Everything up to the old remark, the path record with it, copied.
+  EXPECT_TRUE(parts[0].copied);
+  EXPECT_EQ(parts[0].from, 0u);
+  EXPECT_EQ(parts[0].length, endMarker + 2 + path.size());
+  Bytes made = pakRecord(1, 0, "new");
+  appendBytes(made, Bytes{0xFE, 0});
+  EXPECT_EQ(parts[1].bytes, made);
+  // The byte behind the records, copied from where it was.
+  EXPECT_TRUE(parts[2].copied);
+  EXPECT_EQ(parts[2].from, size - 1);
+  EXPECT_EQ(parts[2].length, 1u);
+  EXPECT_LT(archive.bytesRead, 8192u);
+}
+
+TEST(PakBoundedReads, SizesThatReachPastTheFileAndHeadersPast64MiBAreRefused) {
+  // A member that says it holds 4 GiB in a file of a few bytes.
+  Bytes short_ = memberHeader("BIG", 0xFFFFFFFF);
+  appendBytes(short_, Bytes{0x1A, 0});
+  const Result<PakLayout> cut = readPak(short_);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_NE(cut.reason().find("cut short"), std::string::npos) << cut.reason();
+
+  // Empty members, one a header, for more than 64 MiB.
+  const Bytes header = memberHeader("A", 0);
+  constexpr uint64_t kMembers = (uint64_t{64} << 20) / 29 + 1;
+  const uint64_t size = kMembers * header.size() + 2;
+  class EmptyMembers : public ArchiveSource {
+   public:
+    EmptyMembers(const Bytes& header, uint64_t size) : header_(header), size_(size) {}
+    uint64_t size() const override { return size_; }
+    Result<Bytes> read(uint64_t offset, size_t length) const override {
+      Bytes out(length);
+      for (size_t i = 0; i < length; ++i) {
+        const uint64_t at = offset + i;
+        out[i] = at >= size_ - 2 ? (at == size_ - 2 ? 0x1A : 0) : header_[at % header_.size()];
+      }
+      return out;
+    }
+
+   private:
+    const Bytes& header_;
+    uint64_t size_;
+  } archive(header, size);
+  const Result<PakLayout> many = readPak(archive);
+  ASSERT_FALSE(many.ok());
+  EXPECT_EQ(many.reason(), "its headers pass 64 MiB; not read");
+}
+
+}  // namespace

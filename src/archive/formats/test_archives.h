@@ -4,14 +4,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/formats/bytes.h"
 #include "archive/formats/crc16.h"
+#include "archive/formats/format.h"
 
 namespace sample_archives {
+
+// An archive of `size` bytes, nothing but zeros but for the pieces given at
+// their offsets (as a sparse file with a few headers in it); counts what is
+// read of it.
+class SparseArchive : public ArchiveSource {
+ public:
+  SparseArchive(uint64_t size, std::map<uint64_t, Bytes> pieces)
+      : size_(size), pieces_(std::move(pieces)) {}
+  // `tail` ends the archive.
+  SparseArchive(uint64_t size, Bytes tail) : size_(size) {
+    const uint64_t at = size - tail.size();
+    pieces_[at] = std::move(tail);
+  }
+  uint64_t size() const override { return size_; }
+  Result<Bytes> read(uint64_t offset, size_t length) const override {
+    if (!fits(size_, offset, length))
+      return failure("read past the end");
+    bytesRead += length;
+    Bytes out(length, 0);
+    for (const auto& [at, piece] : pieces_)
+      for (size_t i = 0; i < piece.size(); ++i)
+        if (at + i >= offset && at + i < offset + length)
+          out[static_cast<size_t>(at + i - offset)] = piece[i];
+    return out;
+  }
+  mutable uint64_t bytesRead = 0;
+
+ private:
+  uint64_t size_;
+  std::map<uint64_t, Bytes> pieces_;
+};
 
 struct Member {
   std::string name;

@@ -238,10 +238,11 @@ Result<CommentedArchive> withZipComment(const ArchiveSource& archive, const Byte
   // Everything up to the comment length stays; the length and the comment
   // follow.
   CommentedArchive out;
-  out.kept = layout->endRecord + kEndSize - 2;
-  out.tail.assign(2 + comment.size(), 0);
-  put16(out.tail, 0, static_cast<uint16_t>(comment.size()));
-  std::copy(comment.begin(), comment.end(), out.tail.begin() + 2);
+  Bytes tail(2 + comment.size(), 0);
+  put16(tail, 0, static_cast<uint16_t>(comment.size()));
+  std::copy(comment.begin(), comment.end(), tail.begin() + 2);
+  out.copy(0, layout->endRecord + kEndSize - 2);
+  out.add(tail);
   // Bytes before the end record may look like another end record whose
   // comment would reach the new end of the file.
   const Result<ZipLayout> written = readZip(CommentedSource(archive, out));

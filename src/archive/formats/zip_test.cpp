@@ -127,30 +127,6 @@ TEST(ZipListing, CommentWithoutFinalLineEndGetsOne) {
 
 namespace {
 
-// An archive of `size` bytes, nothing but zeros before `tail`, which ends
-// it; counts what is read of it.
-class SparseArchive : public ArchiveSource {
- public:
-  SparseArchive(uint64_t size, Bytes tail) : size_(size), tail_(std::move(tail)) {}
-  uint64_t size() const override { return size_; }
-  Result<Bytes> read(uint64_t offset, size_t length) const override {
-    if (!fits(size_, offset, length))
-      return failure("read past the end");
-    bytesRead += length;
-    Bytes out(length, 0);
-    const uint64_t tailStart = size_ - tail_.size();
-    for (size_t i = 0; i < length; ++i)
-      if (offset + i >= tailStart)
-        out[i] = tail_[static_cast<size_t>(offset + i - tailStart)];
-    return out;
-  }
-  mutable uint64_t bytesRead = 0;
-
- private:
-  uint64_t size_;
-  Bytes tail_;
-};
-
 Bytes endRecord(uint32_t directorySize, uint32_t directoryOffset) {
   Bytes end;
   append32(end, 0x06054b50);
@@ -187,8 +163,11 @@ TEST(ZipBoundedReads, OnlyTheLastBytesAndTheDirectoryAreRead) {
     const Result<CommentedArchive> commented = withZipComment(archive, toBytes("hello"));
     ASSERT_EQ(commented.ok(), c.taken) << c.what;
     if (c.taken) {
-      EXPECT_EQ(commented->kept, kSize - 2) << c.what;
-      EXPECT_EQ(toString(commented->tail), std::string("\x05\x00hello", 7)) << c.what;
+      ASSERT_EQ(commented->parts.size(), 2u) << c.what;
+      EXPECT_TRUE(commented->parts[0].copied) << c.what;
+      EXPECT_EQ(commented->parts[0].from, 0u) << c.what;
+      EXPECT_EQ(commented->parts[0].length, kSize - 2) << c.what;
+      EXPECT_EQ(toString(commented->parts[1].bytes), std::string("\x05\x00hello", 7)) << c.what;
     }
   }
 }

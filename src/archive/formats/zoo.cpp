@@ -21,21 +21,21 @@ constexpr size_t kVarLengthField = 51;
 constexpr size_t kDirCrcField = 54;
 const char kRule[] = "--------  --- --------  --------- --------\n";
 
-uint16_t directoryCrc(const Bytes& a, const ZooEntry& e) {
-  Bytes entry(a.begin() + static_cast<long>(e.pos),
-              a.begin() + static_cast<long>(e.pos + e.length));
+// The CRC of a type 2 directory entry, its bytes `entry`, taken with its
+// own CRC field as 0.
+uint16_t directoryCrc(Bytes entry) {
   put16(entry, kDirCrcField, 0);
   return crc16(entry.data(), entry.size());
 }
 
-std::string entryName(const Bytes& a, size_t pos, size_t length) {
-  size_t name = pos + kNameField, end = name;
+std::string entryName(const Bytes& a, size_t length) {
+  size_t name = kNameField, end = name;
   while (end < name + kNameSize && a[end] != 0)
     ++end;
   std::string shortName(a.begin() + static_cast<long>(name), a.begin() + static_cast<long>(end));
   if (length <= kLongEntrySize + 1)
     return shortName;
-  size_t var = pos + kLongEntrySize;
+  size_t var = kLongEntrySize;
   size_t nameLength = a[var];
   size_t dirLength = a[var + 1];
   if (2 + nameLength + dirLength > length - kLongEntrySize)
@@ -52,51 +52,74 @@ std::string entryName(const Bytes& a, size_t pos, size_t length) {
   return dir.empty() ? shown : dir + "/" + shown;
 }
 
-// Reads the directory entry at pos; `closing` is set for the entry that ends
-// the chain (next offset 0).
-Status readEntry(const Bytes& a, size_t pos, ZooEntry& e, uint32_t& next) {
-  if (!fits(a.size(), pos, kEntrySize))
+// The directory entry at pos, its bytes read into `bytes`.
+Status readEntryBytes(const ArchiveSource& a, uint64_t pos, Bytes& bytes) {
+  Result<Bytes> read = readUpTo(a, pos, kLongEntrySize);
+  if (!read)
+    return failure(read.reason());
+  bytes = read.take();
+  if (bytes.size() < kEntrySize)
     return failure("truncated archive: directory entry cut short");
-  if (get32(a, pos) != kZooTag)
+  if (get32(bytes, 0) != kZooTag)
     return failure("damaged archive: no directory entry at offset " + std::to_string(pos));
-  e.pos = pos;
-  e.type = a[pos + 4];
-  next = get32(a, pos + 6);
-  if (e.type != 1 && e.type != 2)
+  const uint8_t type = bytes[4];
+  if (type != 1 && type != 2)
     return failure("damaged archive: unknown directory entry type");
-  e.length = kEntrySize;
-  if (e.type == 2) {
-    if (!fits(a.size(), pos, kLongEntrySize))
-      return failure("truncated archive: directory entry cut short");
-    e.length = kLongEntrySize + get16(a, pos + kVarLengthField);
-    if (!fits(a.size(), pos, e.length))
-      return failure("truncated archive: directory entry cut short");
+  if (type == 1) {
+    bytes.resize(kEntrySize);
+    return success();
   }
+  if (bytes.size() < kLongEntrySize)
+    return failure("truncated archive: directory entry cut short");
+  const size_t length = kLongEntrySize + get16(bytes, kVarLengthField);
+  if (!fits(a.size(), pos, length))
+    return failure("truncated archive: directory entry cut short");
+  read = a.read(pos, length);
+  if (!read)
+    return failure(read.reason());
+  bytes = read.take();
+  return success();
+}
+
+// Reads the directory entry at pos; `next` is 0 for the entry that ends
+// the chain.
+Status readEntry(const ArchiveSource& a, uint64_t pos, ZooEntry& e, uint32_t& next) {
+  Bytes b;
+  if (Status read = readEntryBytes(a, pos, b); !read)
+    return read;
+  e.pos = pos;
+  e.type = b[4];
+  next = get32(b, 6);
+  e.length = b.size();
   if (next == 0)
     return success();
-  e.method = a[pos + 5];
-  e.dataPos = get32(a, pos + 10);
-  e.date = get16(a, pos + 14);
-  e.time = get16(a, pos + 16);
-  e.size = get32(a, pos + 20);
-  e.packed = get32(a, pos + 24);
-  e.deleted = a[pos + 30] != 0;
-  e.commentPos = get32(a, pos + kCommentField);
-  e.commentSize = get16(a, pos + kCommentSizeField);
-  e.name = entryName(a, pos, e.length);
+  e.method = b[5];
+  e.dataPos = get32(b, 10);
+  e.date = get16(b, 14);
+  e.time = get16(b, 16);
+  e.size = get32(b, 20);
+  e.packed = get32(b, 24);
+  e.deleted = b[30] != 0;
+  e.commentPos = get32(b, kCommentField);
+  e.commentSize = get16(b, kCommentSizeField);
+  e.name = entryName(b, e.length);
   if (!fits(a.size(), e.dataPos, e.packed))
     return failure("truncated archive: data of " + controlBytesAsQuestionMarks(e.name) +
                    " cut short");
   if (e.commentSize > 0 && !fits(a.size(), e.commentPos, e.commentSize))
     return failure("truncated archive: comment of " + controlBytesAsQuestionMarks(e.name) +
                    " cut short");
-  if (e.type == 2 && get16(a, pos + kDirCrcField) != directoryCrc(a, e))
+  if (e.type == 2 && get16(b, kDirCrcField) != directoryCrc(b))
     return failure("damaged archive: directory entry of " + controlBytesAsQuestionMarks(e.name) +
                    " fails its CRC check");
   return success();
 }
 
-Status readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
+Status readHeader(const ArchiveSource& source, ZooLayout& layout, uint64_t& first) {
+  const Result<Bytes> read = readUpTo(source, 0, kHeaderSize);
+  if (!read)
+    return failure(read.reason());
+  const Bytes& a = *read;
   if (a.size() < kOldHeaderSize || get32(a, 20) != kZooTag)
     return failure("not a ZOO archive");
   uint32_t start = get32(a, 24);
@@ -107,24 +130,25 @@ Status readHeader(const Bytes& a, ZooLayout& layout, size_t& first) {
   if (start != kOldHeaderSize && a.size() >= kHeaderSize) {
     uint32_t archiveComment = get32(a, 35);
     uint16_t archiveCommentSize = get16(a, 39);
-    if (archiveCommentSize > 0 && !fits(a.size(), archiveComment, archiveCommentSize))
+    if (archiveCommentSize > 0 && !fits(source.size(), archiveComment, archiveCommentSize))
       return failure("truncated archive: archive comment cut short");
     if (archiveCommentSize > 0)
-      layout.usedEnd = std::max<size_t>(layout.usedEnd, archiveComment + archiveCommentSize);
+      layout.usedEnd =
+          std::max<uint64_t>(layout.usedEnd, uint64_t{archiveComment} + archiveCommentSize);
   }
   return success();
 }
 
 // The slot that the new comment of `e` may take: its old comment when that
 // is the last thing in the file, else the end of the file.
-size_t commentSlot(const Bytes& a, const ZooLayout& layout, const ZooEntry& e) {
-  size_t othersEnd = layout.usedEnd;
+uint64_t commentSlot(uint64_t size, const ZooLayout& layout, const ZooEntry& e) {
+  uint64_t othersEnd = layout.usedEnd;
   for (const ZooEntry& other : layout.entries)
     if (&other != &e && other.commentSize > 0)
-      othersEnd = std::max<size_t>(othersEnd, other.commentPos + size_t{other.commentSize});
+      othersEnd = std::max<uint64_t>(othersEnd, uint64_t{other.commentPos} + other.commentSize);
   bool lastInFile = e.commentSize > 0 && e.commentPos >= othersEnd &&
-                    e.commentPos + size_t{e.commentSize} == a.size();
-  return lastInFile ? e.commentPos : a.size();
+                    uint64_t{e.commentPos} + e.commentSize == size;
+  return lastInFile ? e.commentPos : size;
 }
 
 const char kNoMember[] = "the archive holds no member to comment on";
@@ -139,9 +163,10 @@ const ZooEntry* firstLiveMember(const ZooLayout& layout) {
 
 }  // namespace
 
-Result<ZooLayout> readZoo(const Bytes& a) {
+Result<ZooLayout> readZoo(const ArchiveSource& a) {
   ZooLayout layout;
-  size_t pos = 0;
+  uint64_t pos = 0;
+  HeaderBudget budget;
   if (Status read = readHeader(a, layout, pos); !read)
     return failure(read.reason());
   for (;;) {
@@ -149,6 +174,9 @@ Result<ZooLayout> readZoo(const Bytes& a) {
     uint32_t next = 0;
     if (Status read = readEntry(a, pos, e, next); !read)
       return failure(read.reason());
+    // What the listing takes of the archive: the entries and their comments.
+    if (Status held = budget.take(e.length + e.commentSize); !held)
+      return failure(held.reason());
     layout.usedEnd = std::max(layout.usedEnd, e.pos + e.length);
     if (next == 0)
       return layout;
@@ -156,10 +184,14 @@ Result<ZooLayout> readZoo(const Bytes& a) {
     // that a damaged offset turns into a loop.
     if (next <= pos)
       return failure("damaged archive: directory chain runs backwards");
-    layout.usedEnd = std::max<size_t>(layout.usedEnd, size_t{e.dataPos} + e.packed);
+    layout.usedEnd = std::max<uint64_t>(layout.usedEnd, uint64_t{e.dataPos} + e.packed);
     layout.entries.push_back(std::move(e));
     pos = next;
   }
+}
+
+Result<ZooLayout> readZoo(const Bytes& archive) {
+  return readZoo(BytesSource(archive));
 }
 
 Bytes zooCommentFromInput(const Bytes& input) {
@@ -186,7 +218,7 @@ Bytes zooCommentFromInput(const Bytes& input) {
   return comment;
 }
 
-Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment) {
+Result<CommentedArchive> withZooComment(const ArchiveSource& archive, const Bytes& comment) {
   if (comment.size() > kZooMaxComment)
     return failure("comment too long: " + std::to_string(comment.size()) + " bytes, at most 65535");
   const Result<ZooLayout> read = readZoo(archive);
@@ -196,19 +228,39 @@ Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment) {
   const ZooEntry* live = firstLiveMember(layout);
   if (live == nullptr)
     return failure(kNoMember);
-  size_t slot = commentSlot(archive, layout, *live);
+  const uint64_t slot = commentSlot(archive.size(), layout, *live);
   if (!comment.empty() && slot + comment.size() > UINT32_MAX)
     return failure("archive too large for a comment");
-  Bytes out(archive.begin(), archive.begin() + static_cast<long>(slot));
-  appendBytes(out, comment);
-  put32(out, live->pos + kCommentField, comment.empty() ? 0 : static_cast<uint32_t>(slot));
-  put16(out, live->pos + kCommentSizeField, static_cast<uint16_t>(comment.size()));
+  // The member's directory entry is made anew, pointing to the comment at
+  // its slot; all else up to the slot is copied as it is.
+  Result<Bytes> entry = archive.read(live->pos, live->length);
+  if (!entry)
+    return failure(entry.reason());
+  put32(*entry, kCommentField, comment.empty() ? 0 : static_cast<uint32_t>(slot));
+  put16(*entry, kCommentSizeField, static_cast<uint16_t>(comment.size()));
   if (live->type == 2)
-    put16(out, live->pos + kDirCrcField, directoryCrc(out, *live));
+    put16(*entry, kDirCrcField, directoryCrc(*entry));
+  CommentedArchive out;
+  out.copy(0, live->pos);
+  out.add(*entry);
+  const uint64_t behind = live->pos + live->length;
+  out.copy(behind, slot - behind);
+  out.add(comment);
   return out;
 }
 
+Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment) {
+  const Result<CommentedArchive> commented = withZooComment(BytesSource(archive), comment);
+  if (!commented)
+    return failure(commented.reason());
+  return applied(archive, *commented);
+}
+
 Result<Bytes> listZoo(const Bytes& archive, const std::string& shownName) {
+  return listZoo(BytesSource(archive), shownName);
+}
+
+Result<Bytes> listZoo(const ArchiveSource& archive, const std::string& shownName) {
   const Result<ZooLayout> read = readZoo(archive);
   if (!read)
     return failure(read.reason());
@@ -228,9 +280,10 @@ Result<Bytes> listZoo(const Bytes& archive, const std::string& shownName) {
     appendText(out, controlBytesAsQuestionMarks(e.name) + "\n");
     ruleLast = false;
     if (e.commentSize > 0) {
-      Bytes comment(archive.begin() + static_cast<long>(e.commentPos),
-                    archive.begin() + static_cast<long>(e.commentPos + e.commentSize));
-      appendCommentLines(out, comment, " |");
+      const Result<Bytes> comment = archive.read(e.commentPos, e.commentSize);
+      if (!comment)
+        return failure(comment.reason());
+      appendCommentLines(out, *comment, " |");
       appendText(out, kRule);
       ruleLast = true;
     }
@@ -251,17 +304,21 @@ namespace {
 
 // An archive that reads but has no member to bear the comment is refused
 // as the writer refuses it.
-Status checkZoo(const Bytes& archive) {
+Status checkZoo(const ArchiveSource& archive) {
   const Result<ZooLayout> layout = readZoo(archive);
   if (!layout)
     return failure(layout.reason());
   return firstLiveMember(*layout) != nullptr ? success() : failure(kNoMember);
 }
 
+Result<Bytes> listZooOf(const ArchiveSource& archive, const std::string& shownName) {
+  return listZoo(archive, shownName);
+}
+
 }  // namespace
 
 const ArchiveFormat& zooFormat() {
-  static constexpr ArchiveFormat format{"ZOO", checkWhole<checkZoo>, commentWhole<setZooComment>,
-                                        listWhole<listZoo>, zooCommentFromInput};
+  static constexpr ArchiveFormat format{"ZOO", checkZoo, withZooComment, listZooOf,
+                                        zooCommentFromInput};
   return format;
 }

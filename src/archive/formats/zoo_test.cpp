@@ -109,3 +109,44 @@ TEST(ZooListing, ConversionGivesBackTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZooBoundedReads, ALargeArchiveIsReadByItsEntriesAndCommentedAsParts) {
+  // An archive followed by nothing up to almost 4 GiB, and one of 64 GB.
+  const Bytes start = makeZoo(kMembers);
+  const ZooLayout small = *readZoo(start);
+  const ZooEntry& first = small.entries.front();
+  const struct {
+    uint64_t size;
+    bool taken;
+  } cases[] = {{0xF0000000, true}, {uint64_t{64} << 30, false}};
+  for (const auto& c : cases) {
+    SparseArchive archive(c.size, {{0, start}});
+    const Result<CommentedArchive> commented = withZooComment(archive, toBytes("hello\n"));
+    EXPECT_LT(archive.bytesRead, 4096u) << c.size;
+    if (!c.taken) {
+      ASSERT_FALSE(commented.ok()) << c.size;
+      EXPECT_EQ(commented.reason(), "archive too large for a comment");
+      continue;
+    }
+    ASSERT_TRUE(commented.ok()) << commented.reason();
+    const std::vector<ArchivePart>& parts = commented->parts;
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_TRUE(parts[0].copied);
+    EXPECT_EQ(parts[0].length, first.pos);
+    EXPECT_EQ(parts[1].bytes.size(), first.length);
+    EXPECT_TRUE(parts[2].copied);
+    EXPECT_EQ(parts[2].from + parts[2].length, c.size);
+    EXPECT_EQ(toString(parts[3].bytes), "hello\n");
+    // Read back as it would be written: the entry's CRC holds, and it
+    // points to the comment at the old end.
+    const Result<ZooLayout> back = readZoo(CommentedSource(archive, *commented));
+    ASSERT_TRUE(back.ok()) << back.reason();
+    EXPECT_EQ(back->entries.front().commentPos, c.size);
+    EXPECT_EQ(back->entries.front().commentSize, 6u);
+    EXPECT_LT(archive.bytesRead, 16384u);
+  }
+}
+
+}  // namespace
