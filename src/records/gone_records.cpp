@@ -323,7 +323,7 @@ void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
     // Only a file's record is judged: what a name present finds is no
     // gone file's, whatever the line is, and is passed first.
     const std::string_view name = nameOfRecord(key);
-    if (!present.findsNameFor(text, key) && recordsAFile(lineOfText(text)) && wanted(name))
+    if (!present.findsNameFor(text, key) && wanted(name) && recordsAFile(lineOfText(text)))
       found(GoneRecordAt{name, first.begin, at});
   }
 }
