@@ -3,8 +3,9 @@
 // fuzz_input.h). Besides never failing: the records taken out are whole
 // ranges of the bytes in order, each surely a file's record, the bytes kept
 // are all the others, and the list without them holds no record of a file
-// that is gone.
+// that is gone; the records met one by one are the ones gathered.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -18,8 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     present.add(parts.first.substr(at, end - at));
     at = end + 1;
   }
-  const auto everyName = [](const std::string&) { return true; };
+  const auto everyName = [](std::string_view) { return true; };
   const std::vector<GoneRecord> gone = goneRecords(parts.rest, present, everyName);
+  std::size_t found = 0;
+  forEachGoneRecord(parts.rest, present, everyName, [&](const GoneRecordAt& record) {
+    require(found < gone.size() && record.name == gone[found].name &&
+                record.begin == gone[found].begin && record.end == gone[found].end,
+            "the records met one by one are the records gathered");
+    ++found;
+  });
+  require(found == gone.size(), "every record gathered is met one by one");
   std::size_t removed = 0;
   std::size_t last = 0;
   for (const GoneRecord& record : gone) {

@@ -12,7 +12,7 @@
 namespace {
 
 // Whether the file read again holds the very text read before.
-bool sameText(const Result<std::string>& now, const std::string& text) {
+bool sameText(const Result<std::string>& now, std::string_view text) {
   return now && *now == text;
 }
 
@@ -71,16 +71,6 @@ class LineSplitter {
   std::size_t nextCr_ = kUnknown;
 };
 
-// Whether `s` holds any of the characters of `set`. Names are short: a plain
-// loop beats a search call for each character.
-bool holdsAnyOf(std::string_view s, std::string_view set) {
-  for (const char c : s)
-    for (const char member : set)
-      if (c == member)
-        return true;
-  return false;
-}
-
 // A blank, a tab, a line end (LF or CR) or Ctrl-D: what ends a bare name at
 // the start of an entry.
 bool endsNameInEntry(char c) {
@@ -104,23 +94,41 @@ std::string_view nameInEntry(std::string_view line) {
 }
 
 // The name itself of a name as written, without its quotes.
-std::string unquoted(std::string_view written) {
+std::string_view unquoted(std::string_view written) {
   if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
     written = written.substr(1, written.size() - 2);
-  return std::string(written);
+  return written;
 }
+
+// Text that reads the same in either encoding and in which the store
+// changes nothing when it is set again as it stands in its line: printable
+// ASCII (no tab, no Ctrl-D).
+bool isPlainText(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7e)
+      return false;
+  return true;
+}
+
+// The usual entry: a DOS name, a blank, a short description and CR LF,
+// with room to spare.
+constexpr std::size_t kUsualEntry = DescriptionStore::kShortLength + 24;
 
 // Where names differ by letter case alone, an entry in other case may be the
 // very entry of another file of the directory: one of exactly that name.
-bool namesAnotherFile(const std::string& entryName) {
+bool namesAnotherFile(std::string_view entryName) {
   if (dos::namesIgnoreCase())
     return false;
-  const dos::EntryKind kind = dos::entryKind(dos::Exact(entryName));
+  const dos::EntryKind kind = dos::entryKind(dos::Exact(std::string(entryName)));
   return kind != dos::EntryKind::Missing && kind != dos::EntryKind::Directory;
 }
 
+// Every byte that no name can hold is at most a double quote.
 bool isUnfitName(const std::string& name) {
-  return name.empty() || holdsAnyOf(name, kUnfitInName);
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) <= '"' && kUnfitInName.find(c) != std::string_view::npos)
+      return true;
+  return name.empty();
 }
 
 bool isUtf8Continuation(unsigned char byte) {
@@ -203,10 +211,7 @@ void DescriptionStore::readFile() {
   text_.clear();
   lines_.clear();
   index_.clear();
-  blocks_.clear();
-  blockNext_ = nullptr;
-  blockFree_ = 0;
-  bodyStart_ = bodyEnd_ = 0;
+  bodyStart_ = bodyEnd_ = readSize_ = 0;
   unreadable_ = tooLarge_ = false;
   readState_.reset();
   const dos::EntryKind kind = dos::entryKind(dos::Exact(file_));
@@ -240,6 +245,8 @@ void DescriptionStore::readFile() {
     startNewFile(forNewFile_);
     return;
   }
+  readSize_ = text_.size();
+  reserveForEntries();
   encoding_ = encodingOf(text_);
   bodyEnd_ = std::min(text_.find(kEndOfText), text_.size());
   bodyStart_ = afterByteOrderMark(text_);
@@ -260,7 +267,21 @@ void DescriptionStore::startNewFile(TextEncoding encoding) {
   indexed_ = false;
   if (encoding == TextEncoding::Utf8)
     text_ = kByteOrderMark;
-  bodyStart_ = bodyEnd_ = text_.size();
+  bodyStart_ = bodyEnd_ = readSize_ = text_.size();
+  reserveForEntries();
+}
+
+void DescriptionStore::expectEntries(std::size_t count) {
+  expected_ = count;
+  if (loaded_)
+    reserveForEntries();
+}
+
+// The room is only set aside: what no entry fills is never touched.
+void DescriptionStore::reserveForEntries() {
+  if (expected_ <= (std::numeric_limits<std::size_t>::max() - text_.size()) / kUsualEntry / 2)
+    text_.reserve(text_.size() + expected_ * kUsualEntry);
+  expected_ = 0;
 }
 
 bool DescriptionStore::holdLines() {
@@ -270,14 +291,14 @@ bool DescriptionStore::holdLines() {
     if (next - at > std::numeric_limits<std::uint32_t>::max() ||
         lines_.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       return false;
-    addLine(text_.data() + at, next - at);
+    addLine(at, next - at);
     at = next;
   }
   return true;
 }
 
-void DescriptionStore::addLine(char* data, std::size_t length, std::uint32_t block) {
-  lines_.push_back(Line{data, static_cast<std::uint32_t>(length), block});
+void DescriptionStore::addLine(std::size_t at, std::size_t length) {
+  lines_.push_back(Line{at, static_cast<std::uint32_t>(length)});
   if (indexed_)
     indexLine(static_cast<std::int32_t>(lines_.size() - 1));
 }
@@ -352,8 +373,8 @@ std::int32_t DescriptionStore::unindexedLine(std::string_view key) const {
 // line without a line end gets the store's own). An entry in other letter
 // case now starts with the name as given; its name stays the same for the
 // index, which folds the case.
-void DescriptionStore::replaceLine(std::size_t line, const std::string& key,
-                                   std::string_view text) {
+std::size_t DescriptionStore::replaceLine(std::size_t line, const std::string& key,
+                                          std::string_view text) {
   const std::string_view old = lineAt(line);
   std::string entry = key + ' ';
   const std::size_t tailAt = old.find(kTailMark);
@@ -369,67 +390,104 @@ void DescriptionStore::replaceLine(std::size_t line, const std::string& key,
   const std::string_view end = lineEndOf(old);
   entry += end.empty() ? kLineEnd : end;
   putLine(line, entry);
+  return line;
 }
 
-// Room for a line the run writes, in the last block or a new one. Blocks
-// never move, so that the lines can point into them.
-char* DescriptionStore::place(std::size_t size) {
-  constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-  if (size > blockFree_) {
-    const std::size_t blockSize = std::max(kBlockSize, size);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-    blockNext_ = blocks_.back().get();
-    blockFree_ = blockSize;
-  }
-  char* const at = blockNext_;
-  blockNext_ += size;
-  blockFree_ -= size;
+// A line the run writes goes behind everything held. The text may move as
+// it grows: the lines know their places by offsets.
+std::size_t DescriptionStore::place(std::string_view bytes) {
+  const std::size_t at = text_.size();
+  text_.append(bytes);
   return at;
 }
 
-// A line as long as the old one takes its place; any other goes to a block.
+// A line as long as the old one takes its place, and so does one whose old
+// one is the last bytes held, which then end where it ends; any other goes
+// to the end. The text as read keeps its bytes but for lines of the same
+// length.
 void DescriptionStore::putLine(std::size_t line, std::string_view entry) {
   Line& held = lines_[line];
-  if (entry.size() != held.length) {
-    held.data = place(entry.size());
-    held.length = static_cast<std::uint32_t>(entry.size());
-    held.block = lastBlock();
+  if (entry.size() == held.length) {
+    std::memcpy(text_.data() + held.at, entry.data(), entry.size());
+    return;
   }
-  std::memcpy(held.data, entry.data(), entry.size());
+  if (held.at >= readSize_ && held.at + held.length == text_.size()) {
+    text_.resize(held.at);
+    text_.append(entry);
+  } else {
+    held.at = place(entry);
+  }
+  held.length = static_cast<std::uint32_t>(entry.size());
 }
 
-// A last line without a line end must not run into the new entry.
-void DescriptionStore::appendLine(const std::string& key, std::string_view text) {
-  if (!lines_.empty() && lineEndOf(lineAt(lines_.size() - 1)).empty())
-    putLine(lines_.size() - 1, std::string(lineAt(lines_.size() - 1)) + std::string(kLineEnd));
-  const std::size_t size = key.size() + 1 + text.size() + kLineEnd.size();
-  char* const data = place(size);
-  char* at = std::copy(key.begin(), key.end(), data);
-  *at++ = ' ';
-  at = std::copy(text.begin(), text.end(), at);
-  std::copy(kLineEnd.begin(), kLineEnd.end(), at);
-  addLine(data, size, lastBlock());
+// A last line without a line end must not run into the new entry: where it
+// is the last of the text, the line end goes behind it there.
+std::size_t DescriptionStore::appendLine(const std::string& key, std::string_view text) {
+  if (!lines_.empty() && lineEndOf(lineAt(lines_.size() - 1)).empty()) {
+    Line& last = lines_.back();
+    if (last.at + last.length == text_.size()) {
+      text_.append(kLineEnd);
+      last.length += static_cast<std::uint32_t>(kLineEnd.size());
+    } else {
+      putLine(lines_.size() - 1, std::string(lineAt(lines_.size() - 1)) + std::string(kLineEnd));
+    }
+  }
+  const std::size_t at = text_.size();
+  text_.append(key);
+  text_ += ' ';
+  text_.append(text);
+  text_.append(kLineEnd);
+  addLine(at, text_.size() - at);
+  return lines_.size() - 1;
 }
 
 SetResult DescriptionStore::setEntry(const std::string& name, std::string_view text,
                                      TextEncoding textEncoding, std::size_t longest) {
   if (isUnfitName(name))
     return SetResult::NameUnfit;
-  entriesSet_.push_back({name, std::string(text), textEncoding, longest});
-  applyEntry(entriesSet_.back());
+  const std::size_t line = applyEntry(name, text, textEncoding, longest);
+  lines_[line].setInRun = true;
+  if (isPlainText(text) && line < kKept) {
+    entriesSet_.push_back(static_cast<std::uint32_t>(line));
+  } else {
+    entriesSet_.push_back(kKept | static_cast<std::uint32_t>(kept_.size()));
+    kept_.push_back({name, std::string(text), textEncoding, longest});
+  }
   return SetResult::Stored;
 }
 
-void DescriptionStore::applyEntry(const EntrySet& set) {
-  const std::string& name = set.name;
-  std::string_view text = set.text;
+// The entries the run set, as they are to be set again: the name and text
+// of the line each was set in (without the line's tail), or as given.
+std::vector<DescriptionStore::EntrySet> DescriptionStore::entriesSetAgain() const {
+  std::vector<EntrySet> sets;
+  sets.reserve(entriesSet_.size());
+  for (const std::uint32_t set : entriesSet_) {
+    if ((set & kKept) != 0) {
+      sets.push_back(kept_[set & ~kKept]);
+      continue;
+    }
+    const std::string_view line = withoutLineEnd(lineAt(set));
+    const std::string_view key = nameInEntry(line);
+    std::string_view text = line.substr(std::min(line.size(), key.size() + 1));
+    if (const std::size_t tailAt = text.find(kTailMark); tailAt != std::string_view::npos) {
+      text = text.substr(0, tailAt);
+      if (!text.empty())
+        text.remove_suffix(1);  // the blank in front of the tail
+    }
+    sets.push_back({std::string(unquoted(key)), std::string(text), encoding_, kLongLength});
+  }
+  return sets;
+}
+
+std::size_t DescriptionStore::applyEntry(const std::string& name, std::string_view text,
+                                         TextEncoding textEncoding, std::size_t longest) {
   std::string converted;
-  if (needsRecoding(text, set.textEncoding, encoding_)) {
-    converted = recoded(text, set.textEncoding, encoding_);
+  if (needsRecoding(text, textEncoding, encoding_)) {
+    converted = recoded(text, textEncoding, encoding_);
     text = converted;
   }
-  if (text.size() > set.longest)
-    text = text.substr(0, cutWithoutSplittingUtf8(text, set.longest));
+  if (text.size() > longest)
+    text = text.substr(0, cutWithoutSplittingUtf8(text, longest));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
   const bool surelyNew = isSurelyNewName(name);
@@ -438,9 +496,8 @@ void DescriptionStore::applyEntry(const EntrySet& set) {
   const std::string key = nameAsWritten(name);
   const std::int32_t found = surelyNew ? NameTable::kNone : findLine(key);
   if (found != NameTable::kNone)
-    replaceLine(static_cast<std::size_t>(found), key, text);
-  else
-    appendLine(key, text);
+    return replaceLine(static_cast<std::size_t>(found), key, text);
+  return appendLine(key, text);
 }
 
 std::string DescriptionStore::entryOf(const std::string& name) const {
@@ -452,42 +509,43 @@ std::string DescriptionStore::entryOf(const std::string& name) const {
   return std::string(withoutLineEnd(lineAt(static_cast<std::size_t>(line))));
 }
 
-// The file's bytes as they are to be written: the byte order mark, the
-// lines in their order, the Ctrl-Z and what follows it. Each block of lines
-// the run wrote goes once its last line is taken, so that the file is held
-// about once, not twice.
-std::string DescriptionStore::takeContents() {
-  index_.clear();
-  const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
-  const std::string_view tail = std::string_view(text_).substr(bodyEnd_);
-  std::size_t size = head.size() + tail.size();
-  std::vector<std::size_t> lastLineOf(blocks_.size(), 0);
-  for (std::size_t line = 0; line < lines_.size(); ++line) {
-    size += lines_[line].length;
-    if (lines_[line].block != kInText)
-      lastLineOf[lines_[line].block] = line;
+// Whether the lines stand one after the other in their order from the
+// start of the body, the text ending where they end (or, as read, at its
+// Ctrl-Z and what follows it): the text is then the file to be written.
+bool DescriptionStore::linesInOrder() const {
+  std::size_t at = bodyStart_;
+  for (const Line& line : lines_) {
+    if (line.at != at)
+      return false;
+    at += line.length;
   }
+  const bool tail = bodyEnd_ < readSize_;
+  return tail ? at == bodyEnd_ && text_.size() == readSize_ : at == text_.size();
+}
+
+// The file's bytes as they are to be written: the byte order mark, the
+// lines in their order, the Ctrl-Z and what follows it.
+std::string DescriptionStore::contents() const {
+  const std::string_view head = std::string_view(text_).substr(0, bodyStart_);
+  const std::string_view tail = std::string_view(text_).substr(bodyEnd_, readSize_ - bodyEnd_);
+  std::size_t size = head.size() + tail.size();
+  for (const Line& line : lines_)
+    size += line.length;
   std::string bytes;
   bytes.reserve(size);
   bytes.append(head);
-  for (std::size_t line = 0; line < lines_.size(); ++line) {
+  for (std::size_t line = 0; line < lines_.size(); ++line)
     bytes.append(lineAt(line));
-    const std::uint32_t block = lines_[line].block;
-    if (block != kInText && lastLineOf[block] == line)
-      blocks_[block].reset();
-  }
   bytes.append(tail);
-  lines_.clear();
-  lines_.shrink_to_fit();
-  blockNext_ = nullptr;
-  blockFree_ = 0;
   return bytes;
 }
 
 std::vector<std::string> DescriptionStore::entriesWhere(
-    const std::function<bool(std::string_view)>& picked) const {
+    const std::function<bool(std::string_view)>& picked, bool setInRun) const {
   std::vector<std::string> entries;
   for (std::size_t line = 0; line < lines_.size(); ++line) {
+    if (!setInRun && lines_[line].setInRun)
+      continue;
     const std::string_view name = nameOfLine(static_cast<std::int32_t>(line));
     if (!name.empty() && picked(unquoted(name)))
       entries.emplace_back(withoutLineEnd(lineAt(line)));
@@ -526,7 +584,8 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       return failure("it is no regular file");
     // Entries taken out are written back only over the very text they were
     // taken from: one who changed the file since keeps what they wrote.
-    if (removed_ && !sameText(dos::readRegularFile(dos::Exact(file_)), text_))
+    if (removed_ && !sameText(dos::readRegularFile(dos::Exact(file_)),
+                              std::string_view(text_).substr(0, readSize_)))
       return failure("it changed since it was read; no entry was taken out");
     // The new file is made beside the old one only where its name is free,
     // so never through a link, and takes the old one's place as it was
@@ -534,11 +593,14 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
     // owner, or one with more names), the old file is written over in place
     // instead.
     const std::size_t written = lines_.size();
-    Status replaced =
-        changedSinceRead() ? Status(dos::changedDuringRun(file_)) : writeFile(takeContents(), note);
+    Status replaced = changedSinceRead() ? Status(dos::changedDuringRun(file_))
+                      : linesInOrder()   ? writeFile(text_, note)
+                                         : writeFile(contents(), note);
     if (replaced) {
       // The file is written; one that cannot be hidden is still the list.
       static_cast<void>(dos::setAttributes(dos::Exact(file_), dos::attrHidden));
+      lines_.clear();
+      index_.clear();
       return written;
     }
     if (removed_ && dos::isChangedDuringRun(replaced.reason()))
@@ -547,9 +609,12 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       return failure("it could not be written: " + replaced.reason());
     // Someone else wrote it meanwhile: the run's entries go into what it
     // holds now.
+    const std::vector<EntrySet> sets = entriesSetAgain();
+    entriesSet_.clear();
+    kept_.clear();
     readFile();
-    for (const EntrySet& set : entriesSet_)
-      applyEntry(set);
+    for (const EntrySet& set : sets)
+      static_cast<void>(setEntry(set.name, set.text, set.textEncoding, set.longest));
   }
 }
 

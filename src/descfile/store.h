@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,14 +79,20 @@ class DescriptionStore {
   SetResult setEntry(const std::string& name, std::string_view text) {
     return setEntry(name, text, encoding_);
   }
+  // Room for `count` more entries of the usual size (a DOS name, a short
+  // description and the line end), set aside before they come, so that the
+  // text held seldom moves as it grows.
+  void expectEntries(std::size_t count);
   // The most that is read: a larger file is refused (and kept as it is).
   static constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 30;
   // The held entry of `name` as it would be written, without its line end;
   // empty when the table holds none.
   std::string entryOf(const std::string& name) const;
   // The entries whose name (without quotes) `picked` takes, as they stand,
-  // without their line ends, in file order.
-  std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked) const;
+  // without their line ends, in file order; with `setInRun` false, only
+  // those the run did not set.
+  std::vector<std::string> entriesWhere(const std::function<bool(std::string_view)>& picked,
+                                        bool setInRun = true) const;
   // Takes those entries out. The file is written back by save from then on,
   // even when no entry is left in it, and only while it still holds what
   // was read.
@@ -99,8 +104,9 @@ class DescriptionStore {
   // was read (or made, where there was none) is read again and the entries
   // set in the run are set once more in what it holds now, before it is
   // written. Gives the number of lines written; 0 when the table is empty
-  // and nothing was written. The lines held go as they are taken for the
-  // new file, so that the file is not held twice.
+  // and nothing was written. Where the lines held stand in their order (the
+  // entries the run set took the old ones' places or came at the end), the
+  // text held is written as it is, not gathered into a copy first.
   // `note` is told of the new file before it takes the old one's place.
   Result<std::size_t> save(const dos::NewFileNote& note = {});
 
@@ -108,32 +114,31 @@ class DescriptionStore {
   static std::string randomScratchName();
 
  private:
-  // A line, its line end included: in the file's text as read, or in a
-  // block of the lines the run wrote.
+  // A line, its line end included, where it lies in the text held.
   struct Line {
-    char* data = nullptr;
+    std::size_t at = 0;
     std::uint32_t length = 0;
-    std::uint32_t block = kInText;  // blocks_[block] holds it, or the text as read
+    bool setInRun = false;  // the run set the entry it holds
   };
-  static constexpr std::uint32_t kInText = static_cast<std::uint32_t>(-1);
 
   std::string_view lineAt(std::size_t line) const {
-    return std::string_view(lines_[line].data, lines_[line].length);
+    return std::string_view(text_).substr(lines_[line].at, lines_[line].length);
   }
   std::string_view nameOfLine(std::int32_t line) const;
   void startNewFile(TextEncoding encoding);
   bool holdLines();
-  void addLine(char* data, std::size_t length, std::uint32_t block = kInText);
-  std::uint32_t lastBlock() const { return static_cast<std::uint32_t>(blocks_.size() - 1); }
+  void addLine(std::size_t at, std::size_t length);
   void indexLine(std::int32_t line);
   bool isSurelyNewName(const std::string& name);
   std::int32_t findLine(std::string_view key) const;
   std::int32_t unindexedLine(std::string_view key) const;
-  void replaceLine(std::size_t line, const std::string& key, std::string_view text);
+  std::size_t replaceLine(std::size_t line, const std::string& key, std::string_view text);
   void putLine(std::size_t line, std::string_view entry);
-  void appendLine(const std::string& key, std::string_view text);
-  char* place(std::size_t size);
-  std::string takeContents();
+  std::size_t appendLine(const std::string& key, std::string_view text);
+  std::size_t place(std::string_view bytes);
+  bool linesInOrder() const;
+  std::string contents() const;
+  void reserveForEntries();
   void readFile();
   // An entry as the run set it, to be set again in a file read anew.
   struct EntrySet {
@@ -142,7 +147,9 @@ class DescriptionStore {
     TextEncoding textEncoding;
     std::size_t longest;
   };
-  void applyEntry(const EntrySet& set);
+  std::size_t applyEntry(const std::string& name, std::string_view text, TextEncoding textEncoding,
+                         std::size_t longest);
+  std::vector<EntrySet> entriesSetAgain() const;
   bool changedSinceRead() const;
   Status writeFile(std::string_view bytes, const dos::NewFileNote& note);
 
@@ -151,17 +158,19 @@ class DescriptionStore {
   std::string file_ = fileName;
   // The file as read: a UTF-8 byte order mark, when it begins with one,
   // then its lines up to a Ctrl-Z, then the Ctrl-Z and everything after it
-  // (no entries, written back at the very end). It never grows, so that the
-  // lines can point into it; a line the run writes anew takes the old one's
-  // place when it is as long, else goes to a block of its own.
+  // (no entries, written back at the very end); behind it the lines the run
+  // wrote, one after the other. A line the run writes anew takes the old
+  // one's place when it is as long (or is the last bytes held), else goes to
+  // the end. Where the lines stand in their order, one after the other, the
+  // text is the new file as it is, written without a copy.
   std::string text_;
   std::size_t bodyStart_ = 0;  // after the byte order mark
   TextEncoding encoding_ = TextEncoding::Legacy;
-  std::size_t bodyEnd_ = 0;  // at the Ctrl-Z, or the end
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* blockNext_ = nullptr;  // where the next line written goes
-  std::size_t blockFree_ = 0;  // and the room left for it there
-  std::deque<Line> lines_;     // each with the line end it had (CR LF, LF or a lone CR)
+  std::size_t bodyEnd_ = 0;   // at the Ctrl-Z, or the end
+  std::size_t readSize_ = 0;  // the end of the file as read
+  // How many entries the run is about to set (expectEntries).
+  std::size_t expected_ = 0;
+  std::deque<Line> lines_;  // each with the line end it had (CR LF, LF or a lone CR)
   NameTable index_{NameTable::Letters::AnyCase};
   // The lines are in the index; a file that held none is indexed only once
   // a name comes out of order (see isSurelyNewName), `lastName_` the
@@ -174,8 +183,13 @@ class DescriptionStore {
   bool tooLarge_ = false;  // larger than kLargestFile, so not read
   // The file as it was read; none where there was none.
   std::optional<dos::FileState> readState_;
-  // The entries set in the run, in their order, as set.
-  std::vector<EntrySet> entriesSet_;
+  // The entries set in the run, in their order: most by the line they
+  // were set in, whose text (printable ASCII, so the same in either
+  // encoding and already cut) is set again as it stands there; an entry
+  // whose text holds any other byte as given, in kept_ (kKept marks it).
+  std::vector<std::uint32_t> entriesSet_;
+  std::vector<EntrySet> kept_;
+  static constexpr std::uint32_t kKept = std::uint32_t{1} << 31;
   TextEncoding forNewFile_ = TextEncoding::Legacy;
   bool removed_ = false;  // entries were taken out (their lines left empty)
 };

@@ -571,6 +571,54 @@ TEST_F(StoreTest, AFileChangedSinceItWasReadIsReadAgainAndGetsTheEntries) {
   }
 }
 
+// The entries go into the file read anew as the run set them, in the order
+// it set them: without the tail the line read had, a text of any bytes as
+// given, a name set twice with its last text.
+TEST_F(StoreTest, TheEntriesSetAgainAreTheOnesTheRunSet) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::string meanwhile;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"a tail read is not carried",
+       "a.zip one\x04mine\r\n",
+       {{"a.zip", "new"}},
+       "x.zip by hand\r\na.zip old\x04theirs\r\n",
+       "x.zip by hand\r\na.zip new \x04theirs\r\n"},
+      {"a tab and a high byte as given",
+       "",
+       {{"t.zip", "col\tumn \x84"}},
+       "t.zip old\r\n",
+       "t.zip col\tumn \x84\r\n"},
+      {"a name set twice",
+       "",
+       {{"a.zip", "one"}, {"a.zip", "second"}},
+       "z.zip z\r\n",
+       "z.zip z\r\na.zip second\r\n"},
+      {"in the order set",
+       "a.zip old\r\n",
+       {{"c.zip", "3"}, {"a.zip", "1"}},
+       "m.zip m\r\n",
+       "m.zip m\r\nc.zip 3\r\na.zip 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file("descript.ion"));
+    if (!c.before.empty())
+      writeBytes(file("descript.ion"), c.before);
+    DescriptionStore store;
+    for (const auto& [name, text] : c.sets)
+      setLowered(store, name, text);
+    writeBytes(file("descript.ion"), c.meanwhile);
+    const Result<std::size_t> saved = store.save();
+    ASSERT_TRUE(saved) << saved.reason();
+    EXPECT_EQ(descript(), c.saved);
+  }
+}
+
 }  // namespace
 }  // namespace store_test
 

@@ -34,11 +34,12 @@ class OwnFiles {
 
   // descript.ion in any letter case, or a name that is one of the files: its
   // last name in any letter case, and the very file.
-  bool holds(const std::string& name) const {
+  bool holds(std::string_view name) const {
     if (equalsIgnoringAsciiCase(name, DescriptionStore::fileName))
       return true;
     return std::any_of(files_.begin(), files_.end(), [&name](const File& file) {
-      return equalsIgnoringAsciiCase(name, file.lastName) && dos::sameFile(name, file.path);
+      return equalsIgnoringAsciiCase(name, file.lastName) &&
+             dos::sameFile(std::string(name), file.path);
     });
   }
 
@@ -54,7 +55,7 @@ class OwnFiles {
 // file: a descript.ion that is no regular file. (A name that a step needs
 // for a file of its own, taken by an upload, fails that step alone.)
 std::optional<std::string> workDirProblem(const Options& options,
-                                          const std::vector<std::string>& names,
+                                          const std::vector<std::string_view>& names,
                                           const std::vector<std::string>& descriptionsInOtherCase) {
   if (!options.optShort || names.empty())
     return std::nullopt;
@@ -74,12 +75,14 @@ std::optional<std::string> workDirProblem(const Options& options,
 
 // Whether the steps of these files make files in the work directory:
 // descript.ion under -4, and the new archives under -c.
-bool makesFiles(const Options& options, const std::vector<std::string>& names) {
+bool makesFiles(const Options& options, const std::vector<std::string_view>& names) {
   if (names.empty())
     return false;
   if (options.optShort)
     return true;
-  return options.optComment && std::any_of(names.begin(), names.end(), isArchiveName);
+  return options.optComment && std::any_of(names.begin(), names.end(), [](std::string_view name) {
+           return isArchiveName(std::string(name));
+         });
 }
 
 // A journal that cannot be kept is said once in the run, where an area's
@@ -131,16 +134,16 @@ void stampMarks(const Pass& pass, Area& area) {
 
 }  // namespace
 
-std::vector<std::string> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
-                                     const std::string& listPath) {
-  std::vector<std::string> names = listing.findFiles(pass.wildcard);
+std::vector<std::string_view> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
+                                          const std::string& listPath) {
+  std::vector<std::string_view> names = listing.findFiles(pass.wildcard);
   const OwnFiles own(pass, listPath);
-  std::erase_if(names, [&own](const std::string& name) { return own.holds(name); });
+  std::erase_if(names, [&own](std::string_view name) { return own.holds(name); });
   return names;
 }
 
-std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath) {
-  return filesOfArea(pass, dos::DirectoryListing::ofCurrent(), listPath);
+bool hasFilesOfArea(const Pass& pass, const std::string& listPath) {
+  return !filesOfArea(pass, dos::DirectoryListing::ofCurrent(), listPath).empty();
 }
 
 AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
@@ -154,8 +157,8 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   pass.runner.removeLeftovers(pass.run, area);
   // The directory is read once, for the files, for descript.ion's names in
   // other letter case and for the report of files that are gone.
-  const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
-  std::vector<std::string> names = filesOfArea(pass, listing, area.list.name());
+  dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
+  std::vector<std::string_view> names = filesOfArea(pass, listing, area.list.name());
   area.descriptionsInOtherCase = listing.namesInOtherCase(DescriptionStore::fileName);
   std::optional<std::string> problem =
       workDirProblem(pass.options, names, area.descriptionsInOtherCase);
@@ -176,20 +179,32 @@ AreaOutcome takeArea(const Pass& pass, Area& area, const std::string& label) {
   area.textIsList = pass.options.optText && pass.run.text.isSameFileAs(area.list.file());
   reportCutLines(pass.run, area);
   pass.run.filesFound += names.size();
+  // Each file may get its descript.ion entry: room for them all is set
+  // aside before the first.
+  if (pass.options.optShort)
+    area.store.expectEntries(names.size());
   pass.run.filesHandled +=
       processFiles(pass.options, pass.run, area, pass.runner, names, pass.mark, label);
   // The names are done with: their room goes before descript.ion is judged
-  // and written.
-  std::vector<std::string>().swap(names);
-  NamesPresent present;
-  addNamesOfArea(pass, area, listing, present);
-  judgeEntries(pass, area, present, label);
-  // A list the areas share is judged after the walk, against the names of
-  // them all: this area's go there as they are, not read again.
+  // and written, and so does the index of a list that no other area
+  // searches.
+  std::vector<std::string_view>().swap(names);
   if (area.rewritesList)
-    judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
-  else
-    pass.run.namesOfAreas.add(std::move(present));
+    area.list.releaseIndex();
+  {
+    // The listing's names go over to the names present, not copied; they
+    // are gone before descript.ion is written, unless the list the areas
+    // share keeps them.
+    NamesPresent present;
+    addNamesOfArea(pass, area, std::move(listing), present);
+    judgeEntries(pass, area, present, label);
+    // A list the areas share is judged after the walk, against the names
+    // of them all: this area's go there as they are, not read again.
+    if (area.rewritesList)
+      judgeList(pass, area.list, present, area.list.name(), areaShownAs(label));
+    else
+      pass.run.namesOfAreas.add(std::move(present));
+  }
   const Status listLanded =
       area.rewritesList
           ? rewriteUpdatedList(pass.run, pass.runner, area.list,

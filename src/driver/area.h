@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/mark.h"
@@ -29,11 +30,11 @@ enum class AreaOutcome {
 // The files of the area's loop: those the wildcard matches in the current
 // directory, less the run's own files there (the list at `listPath`,
 // descript.ion in any letter case, the -t file and LABELIST.err), which are
-// never printed, counted or stamped.
-std::vector<std::string> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
-                                     const std::string& listPath);
-// The same on the directory read now.
-std::vector<std::string> filesOfArea(const Pass& pass, const std::string& listPath);
+// never printed, counted or stamped. The names are the listing's own.
+std::vector<std::string_view> filesOfArea(const Pass& pass, const dos::DirectoryListing& listing,
+                                          const std::string& listPath);
+// Whether the directory read now holds any.
+bool hasFilesOfArea(const Pass& pass, const std::string& listPath);
 
 // Takes the area, which is the current directory. Without -r a refusal ends
 // the run (one line, "no file processed"); under -r the area is skipped.

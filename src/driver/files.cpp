@@ -94,8 +94,8 @@ void processOneFile(const Options& options, Run& run, Area& area, StepRunner& ru
 }  // namespace
 
 std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunner& runner,
-                         const std::vector<std::string>& names, const std::optional<Mark>& mark,
-                         const std::string& label) {
+                         const std::vector<std::string_view>& names,
+                         const std::optional<Mark>& mark, const std::string& label) {
   if (!options.quiet)
     run.out.line("Working on...");
   if (options.recursive) {
@@ -104,9 +104,11 @@ std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunne
     runner.areaList(run, area);
   }
   std::size_t handled = 0;
-  for (const std::string& name : names) {
+  std::string name;
+  for (const std::string_view found : names) {
     if (run.stopSignal() != 0)
       break;
+    name.assign(found);
     processOneFile(options, run, area, runner, name, mark);
     ++handled;
     run.progress.update(run.filesHandled + handled, run.filesFound, options.recursive ? label : "");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/mark.h"
@@ -17,8 +18,8 @@
 // the number of files handled. `label` names the area under -r, where it
 // follows "Working on...".
 std::size_t processFiles(const Options& options, Run& run, Area& area, StepRunner& runner,
-                         const std::vector<std::string>& names, const std::optional<Mark>& mark,
-                         const std::string& label);
+                         const std::vector<std::string_view>& names,
+                         const std::optional<Mark>& mark, const std::string& label);
 
 // The mark of this run, or none when -m is off, or (with one line, under -q
 // too) when LABELIST is not set or holds no usable mark.

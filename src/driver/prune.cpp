@@ -55,9 +55,9 @@ std::string areaShownAs(const std::string& label) {
   return label;
 }
 
-void addNamesOfArea(const Pass& pass, const Area& area, const dos::DirectoryListing& listing,
+void addNamesOfArea(const Pass& pass, const Area& area, dos::DirectoryListing&& listing,
                     NamesPresent& present) {
-  present.add(pass.options.optPrune ? dos::entryNames() : listing.entryNames());
+  present.add(pass.options.optPrune ? dos::DirectoryListing::ofCurrent() : std::move(listing));
   present.add(lastNameOf(area.list.name()));
   present.add(DescriptionStore::fileName);
   present.add(errorLogName(pass.run));
@@ -69,23 +69,26 @@ void judgeEntries(const Pass& pass, Area& area, const NamesPresent& present,
                   const std::string& label) {
   if (!area.store.isLoaded())
     area.store.load(TextEncoding::Legacy, &area.descriptionsInOtherCase);
-  std::vector<std::string> names;
+  FirstNames names;
   const auto gone = [&](std::string_view name) {
-    const std::string entryName(name);
-    return !present.holds(entryName) && dos::matchWildcard(pass.wildcard, entryName);
+    return !present.holds(name) && dos::matchWildcard(pass.wildcard, name);
   };
-  const std::vector<std::string> entries = area.store.entriesWhere([&](std::string_view name) {
-    if (!gone(name))
-      return false;
-    names.emplace_back(name);
-    return true;
-  });
+  // An entry the run set is of a file of the listing, so present, but for
+  // --prune, whose names are read again at the end.
+  const std::vector<std::string> entries = area.store.entriesWhere(
+      [&](std::string_view name) {
+        if (!gone(name))
+          return false;
+        names.add(name);
+        return true;
+      },
+      pass.options.optPrune);
   if (entries.empty())
     return;
   const std::string where = areaShownAs(label);
   const std::string shown = where + area.store.file();
   pass.run.notice(shown + " holds " + countOf(entries.size(), "entry", "entries") +
-                  " of files that are not in " + where + ": " + firstNames(names));
+                  " of files that are not in " + where + ": " + names.line());
   if (!pass.options.optPrune)
     return;
   std::vector<std::vector<std::string>> records;
@@ -103,16 +106,25 @@ void judgeList(const Pass& pass, RecordList& list, const NamesPresent& present,
                const std::string& shown, const std::string& where) {
   if (!list.isHeld())
     return;
-  const std::vector<GoneRecord> gone =
-      goneRecords(list.text(), present,
-                  [&](const std::string& name) { return dos::matchWildcard(pass.wildcard, name); });
-  if (gone.empty())
+  const auto wanted = [&](std::string_view name) {
+    return dos::matchWildcard(pass.wildcard, name);
+  };
+  // Only --prune, which takes them out, needs the records themselves; the
+  // report names a few and counts the rest.
+  FirstNames names;
+  std::vector<GoneRecord> gone;
+  if (pass.options.optPrune) {
+    gone = goneRecords(list.text(), present, wanted);
+    for (const GoneRecord& record : gone)
+      names.add(record.name);
+  } else {
+    forEachGoneRecord(list.text(), present, wanted,
+                      [&names](const GoneRecordAt& record) { names.add(record.name); });
+  }
+  if (names.count() == 0)
     return;
-  std::vector<std::string> names;
-  for (const GoneRecord& record : gone)
-    names.push_back(record.name);
-  pass.run.notice(shown + " holds " + countOf(gone.size(), "record", "records") +
-                  " of files that are not in " + where + ": " + firstNames(names));
+  pass.run.notice(shown + " holds " + countOf(names.count(), "record", "records") +
+                  " of files that are not in " + where + ": " + names.line());
   // The records reach the --prune file before the list's rewrite takes
   // them out.
   if (!pass.options.optPrune ||

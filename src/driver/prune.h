@@ -10,10 +10,10 @@
 
 // The names a record or entry of the area in hand finds: every entry of the
 // current directory, of any kind, hidden ones too, and the run's own files.
-// The report takes the directory's entries from `listing`, read at the
-// area's start; --prune, which takes records out, reads the directory again,
+// The report takes over the directory's entries from `listing`, read at
+// the area's start; --prune, which takes records out, reads the directory again,
 // so that a file that arrived during the run keeps its record.
-void addNamesOfArea(const Pass& pass, const Area& area, const dos::DirectoryListing& listing,
+void addNamesOfArea(const Pass& pass, const Area& area, dos::DirectoryListing&& listing,
                     NamesPresent& present);
 
 // The area's label as a message names it: the current directory's path

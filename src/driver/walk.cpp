@@ -113,7 +113,7 @@ std::optional<RecordList> Walk::ownListOf(const std::string& label) {
   }
   if (kind == dos::EntryKind::Missing && !pass_.options.optGet) {
     // A directory that only holds other areas is passed over without a word.
-    if (filesOfArea(pass_, "").empty())
+    if (!hasFilesOfArea(pass_, ""))
       return std::nullopt;
     run.notice(label + " has no " + listName_ + "; area skipped");
     ++counts.withoutList;

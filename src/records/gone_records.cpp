@@ -1,7 +1,8 @@
 #include "records/gone_records.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
+#include <optional>
 
 #include "records/list_scan.h"
 #include "records/list_update.h"
@@ -84,26 +85,23 @@ bool recordsAFile(const ListLine& first) {
 
 namespace {
 
-// The key of a record's first line: its name field, where the line is
-// surely a file's record (recordsAFile); empty where it is not.
-std::string_view keyOf(const ListLine& line) {
-  return recordsAFile(line) ? nameFieldOf(line) : std::string_view();
-}
-
 // The name a record holds: a quoted one without its quotes, else the first
 // word.
-std::string nameOfRecord(std::string_view key) {
+std::string_view nameOfRecord(std::string_view key) {
   if (key.size() >= 2 && key.front() == '"')
-    return std::string(key.substr(1, key.size() - 2));
-  return std::string(key);
+    return key.substr(1, key.size() - 2);
+  return key;
 }
 
 // Only a line that begins with a control character other than LF and FF,
-// or with a blank, continues a record (as the reader takes it).
-bool continuesRecord(std::string_view line) {
-  if (line.empty())
+// or with a blank, continues a record (as the reader takes it). A CR is no
+// part of a line as read: the first other byte counts.
+bool continuesRecord(std::string_view bytes, std::size_t at, std::size_t stop) {
+  while (at < stop && bytes[at] == '\r')
+    ++at;
+  if (at == stop || bytes[at] == '\n')
     return false;
-  const auto first = static_cast<unsigned char>(line[0]);
+  const auto first = static_cast<unsigned char>(bytes[at]);
   return first != '\f' && first < 0x21;
 }
 
@@ -111,79 +109,134 @@ bool continuesRecord(std::string_view line) {
 struct RawLine {
   std::size_t begin = 0;
   std::size_t end = 0;    // after its LF, or at a Ctrl-Z or the end
-  std::string_view text;  // CR dropped, without the LF
+  std::string_view text;  // CRs dropped, without the LF
 };
 
-// The lines of the bytes; a line is a view of the bytes themselves but
-// where a CR stands inside it, when `owned` holds it without.
-std::vector<RawLine> linesOf(std::string_view bytes, std::deque<std::string>& owned) {
-  std::vector<RawLine> lines;
-  const std::size_t stop = std::min(bytes.find(kCtrlZ), bytes.size());
-  for (std::size_t at = afterByteOrderMark(bytes.substr(0, stop)); at < stop;) {
-    RawLine line;
-    line.begin = at;
-    const std::size_t lf = bytes.find('\n', at);
-    line.end = lf == std::string_view::npos || lf >= stop ? stop : lf + 1;
-    std::string_view text =
-        bytes.substr(at, (lf == std::string_view::npos || lf >= stop ? stop : lf) - at);
-    if (!text.empty() && text.back() == '\r')
-      text.remove_suffix(1);
-    if (text.find('\r') != std::string_view::npos) {
-      std::string& kept = owned.emplace_back();
-      for (const char c : text)
-        if (c != '\r')
-          kept += c;
-      text = kept;
-    }
-    line.text = text;
-    lines.push_back(line);
-    at = line.end;
+// Where the line that begins at `at` ends: behind its LF, or at `stop`.
+std::size_t lineEndAt(std::string_view bytes, std::size_t at, std::size_t stop) {
+  const void* lf = std::memchr(bytes.data() + at, '\n', stop - at);
+  return lf == nullptr ? stop
+                       : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+}
+
+// The line at `at`: a view of the bytes themselves but where a CR stands
+// inside it, when `owned` holds it without.
+RawLine lineAt(std::string_view bytes, std::size_t at, std::size_t stop, std::string& owned) {
+  RawLine line;
+  line.begin = at;
+  line.end = lineEndAt(bytes, at, stop);
+  std::string_view text = bytes.substr(at, line.end - at);
+  if (!text.empty() && text.back() == '\n')
+    text.remove_suffix(1);
+  if (!text.empty() && text.back() == '\r')
+    text.remove_suffix(1);
+  if (std::memchr(text.data(), '\r', text.size()) != nullptr) {
+    owned.clear();
+    for (const char c : text)
+      if (c != '\r')
+        owned += c;
+    text = owned;
   }
-  return lines;
+  line.text = text;
+  return line;
+}
+
+// The line as the reader reads a text without a line end (listLineAt):
+// cut at a NUL and after the bytes it takes.
+ListLine lineOfText(std::string_view text) {
+  ListLine line;
+  line.next = text.size();
+  const std::size_t read = std::min(text.size(), longestLineRead);
+  line.cut = text.size() > longestLineRead;
+  const void* nul = std::memchr(text.data(), '\0', read);
+  line.text = text.substr(
+      0, nul == nullptr ? read
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  line.whole = nul != nullptr || !line.cut;
+  return line;
+}
+
+// nameFieldOf for the line `text` (without its line end) that begins with no
+// double quote: its first word, up to a NUL or the bytes the reader takes.
+std::string_view bareKeyOf(std::string_view text) {
+  const std::size_t read = std::min(text.size(), longestLineRead);
+  std::size_t end = 0;
+  while (end < read && !endsName(text[end]) && text[end] != '\0')
+    ++end;
+  return text.substr(0, end);
+}
+
+// Where the records end: at a Ctrl-Z, or the end.
+std::size_t recordsEnd(std::string_view bytes) {
+  return std::min(bytes.find(kCtrlZ), bytes.size());
 }
 
 }  // namespace
 
-std::string_view NamesPresent::textOf(std::int32_t key) const {
-  const Key& entry = keys_[key];
-  return entry.quoted.empty() ? firstWord(names_[entry.name]) : std::string_view(entry.quoted);
+std::string_view NamesPresent::nameOf(std::int32_t number) const {
+  const auto at = static_cast<std::size_t>(number);
+  const auto part = std::upper_bound(parts_.begin(), parts_.end(), at,
+                                     [](std::size_t n, const Part& p) { return n < p.first; }) -
+                    1;
+  const std::size_t entry = at - part->first;
+  return part->names.empty() ? part->listing.nameAt(entry) : std::string_view(part->names[entry]);
 }
 
-void NamesPresent::addTaken(std::string&& name) {
-  const auto entry = static_cast<std::int32_t>(names_.size());
-  names_.push_back(std::move(name));
-  const std::string& added = names_.back();
-  const auto keyText = [this](std::int32_t key) { return textOf(key); };
-  const auto addKey = [&](std::string quoted) {
-    const auto key = static_cast<std::int32_t>(keys_.size());
-    keys_.push_back(Key{entry, std::move(quoted)});
-    byKey_.add(key, textOf(key), keyText);
-  };
-  if (holdsBlankOrTab(added))
-    addKey(quotedName(added));
-  if (bareFormCanBeFound(added))
-    addKey({});
-  byName_.add(entry, added,
-              [this](std::int32_t other) -> std::string_view { return names_[other]; });
+std::string_view NamesPresent::firstWordOf(std::int32_t number) const {
+  return firstWord(nameOf(number));
 }
 
-void NamesPresent::add(const std::string& name) {
-  addTaken(std::string(name));
+void NamesPresent::index(std::int32_t number, std::string_view name) {
+  byName_.add(number, name, [this](std::int32_t other) { return nameOf(other); });
+  if (holdsBlankOrTab(name) && bareFormCanBeFound(name))
+    byFirstWord_.add(number, firstWord(name),
+                     [this](std::int32_t other) { return firstWordOf(other); });
+}
+
+// A part's names are numbered on from the names before; the tables take
+// them only once the part has its place, where their names stay.
+void NamesPresent::addPart(Part&& part) {
+  part.first = count_;
+  const std::size_t size = part.names.empty() ? part.listing.size() : part.names.size();
+  parts_.push_back(std::move(part));
+  const Part& added = parts_.back();
+  for (std::size_t entry = 0; entry < size; ++entry) {
+    const std::string_view name =
+        added.names.empty() ? added.listing.nameAt(entry) : std::string_view(added.names[entry]);
+    if (added.names.empty() && (name == "." || name == ".."))
+      continue;
+    index(static_cast<std::int32_t>(count_ + entry), name);
+  }
+  count_ += size;
+}
+
+void NamesPresent::add(std::string_view name) {
+  Part part;
+  part.names.emplace_back(name);
+  addPart(std::move(part));
 }
 
 void NamesPresent::add(const std::vector<std::string>& names) {
-  add(std::vector<std::string>(names));
+  if (names.empty())
+    return;
+  Part part;
+  part.names = names;
+  addPart(std::move(part));
 }
 
-void NamesPresent::add(std::vector<std::string>&& names) {
-  names_.reserve(names_.size() + names.size());
-  keys_.reserve(keys_.size() + names.size());
-  for (std::string& name : names)
-    addTaken(std::move(name));
+void NamesPresent::add(dos::DirectoryListing&& listing) {
+  if (listing.size() == 0)
+    return;
+  // With room for the run's own few names that follow.
+  byName_.reserve(count_ + listing.size() + 8);
+  Part part;
+  part.listing = std::move(listing);
+  addPart(std::move(part));
 }
 
 void NamesPresent::add(NamesPresent&& other) {
-  add(std::move(other.names_));
+  for (Part& part : other.parts_)
+    addPart(std::move(part));
   other = NamesPresent();
 }
 
@@ -191,55 +244,107 @@ bool NamesPresent::findsNameFor(std::string_view text) const {
   return findsNameFor(listLineAt(text, 0));
 }
 
+// The line's key finds the names that may be its file's; each is then
+// tried by the record search's own rule.
 bool NamesPresent::findsNameFor(const ListLine& line) const {
-  const std::string_view key = nameFieldOf(line);
+  return findsNameFor(line, nameFieldOf(line));
+}
+
+bool NamesPresent::findsNameFor(const ListLine& line, std::string_view key) const {
+  return findsNameFor(
+      key, [&line]() -> const ListLine& { return line; }, false);
+}
+
+bool NamesPresent::findsNameFor(std::string_view text, std::string_view key) const {
+  // A bare key that a blank or a tab ends within the bytes read is a name
+  // as it stands: one equal to it (with no blank of its own) is found by it.
+  const bool endedByBlank = !key.empty() && key.front() != '"' && key.size() < text.size() &&
+                            key.size() < longestLineRead && endsName(text[key.size()]);
+  std::optional<ListLine> line;
+  return findsNameFor(
+      key,
+      [&]() -> const ListLine& {
+        if (!line)
+          line = lineOfText(text);
+        return *line;
+      },
+      endedByBlank);
+}
+
+template <typename LineOf>
+bool NamesPresent::findsNameFor(std::string_view key, const LineOf& lineOf,
+                                bool endedByBlank) const {
   if (key.empty())
     return false;
-  const auto keyText = [this](std::int32_t at) { return textOf(at); };
-  for (std::int32_t at = byKey_.first(key, keyText); at != NameTable::kNone; at = byKey_.next(at)) {
-    const std::string& name = names_[keys_[at].name];
-    if ((holdsBlankOrTab(name) && lineHoldsName(line, quotedName(name), true)) ||
-        (bareFormCanBeFound(name) && lineHoldsName(line, name, true)))
+  const auto holdsName = [&lineOf](std::string_view name) {
+    const ListLine& line = lineOf();
+    return (holdsBlankOrTab(name) && lineHoldsName(line, quotedName(name), true)) ||
+           (bareFormCanBeFound(name) && lineHoldsName(line, name, true));
+  };
+  const auto names = [this](std::int32_t at) { return nameOf(at); };
+  const std::int32_t equal = byName_.first(nameOfRecord(key), names);
+  if (endedByBlank && equal != NameTable::kNone)
+    return true;
+  for (std::int32_t at = equal; at != NameTable::kNone; at = byName_.next(at))
+    if (holdsName(nameOf(at)))
       return true;
-  }
+  if (key.front() == '"')
+    return false;
+  const auto words = [this](std::int32_t at) { return firstWordOf(at); };
+  for (std::int32_t at = byFirstWord_.first(key, words); at != NameTable::kNone;
+       at = byFirstWord_.next(at))
+    if (holdsName(nameOf(at)))
+      return true;
   return false;
 }
 
 bool NamesPresent::holds(std::string_view name) const {
-  return byName_.first(name, [this](std::int32_t at) -> std::string_view { return names_[at]; }) !=
-         NameTable::kNone;
+  return byName_.first(name, [this](std::int32_t at) { return nameOf(at); }) != NameTable::kNone;
+}
+
+void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
+                       const std::function<bool(std::string_view)>& wanted,
+                       const std::function<void(const GoneRecordAt&)>& found) {
+  const std::size_t stop = recordsEnd(bytes);
+  std::string owned;
+  for (std::size_t at = afterByteOrderMark(bytes.substr(0, stop)); at < stop;) {
+    const RawLine first = lineAt(bytes, at, stop, owned);
+    const std::string_view text = first.text;
+    at = first.end;
+    // A line that begins with a blank or a control character begins no
+    // record: it is passed without being read as one.
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
+      continue;
+    const std::string_view key = text[0] == '"' ? nameFieldOf(lineOfText(text)) : bareKeyOf(text);
+    if (key.empty())
+      continue;
+    while (at < stop && continuesRecord(bytes, at, stop))
+      at = lineEndAt(bytes, at, stop);
+    // Only a file's record is judged: what a name present finds is no
+    // gone file's, whatever the line is, and is passed first.
+    const std::string_view name = nameOfRecord(key);
+    if (!present.findsNameFor(text, key) && wanted(name) && recordsAFile(lineOfText(text)))
+      found(GoneRecordAt{name, first.begin, at});
+  }
 }
 
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
-                                    const std::function<bool(const std::string&)>& wanted) {
+                                    const std::function<bool(std::string_view)>& wanted) {
   std::vector<GoneRecord> gone;
-  std::deque<std::string> owned;
-  const std::vector<RawLine> lines = linesOf(bytes, owned);
-  for (std::size_t i = 0; i < lines.size();) {
-    const std::string_view text = lines[i].text;
-    // A line that begins with a blank or a control character begins no
-    // record: it is passed without being read as one.
-    const bool mayBegin = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x21;
-    const ListLine first = mayBegin ? listLineAt(text, 0) : ListLine{};
-    const std::string_view key = mayBegin ? keyOf(first) : std::string_view();
-    if (key.empty()) {
-      ++i;
-      continue;
+  const std::size_t stop = recordsEnd(bytes);
+  forEachGoneRecord(bytes, present, wanted, [&](const GoneRecordAt& at) {
+    GoneRecord record;
+    record.name = at.name;
+    record.begin = at.begin;
+    record.end = at.end;
+    std::string owned;
+    for (std::size_t line = at.begin; line < at.end;) {
+      const RawLine raw = lineAt(bytes, line, stop, owned);
+      record.lines.emplace_back(raw.text);
+      line = raw.end;
     }
-    std::size_t next = i + 1;
-    while (next < lines.size() && continuesRecord(lines[next].text))
-      ++next;
-    if (!present.findsNameFor(first) && wanted(nameOfRecord(key))) {
-      GoneRecord record;
-      record.name = nameOfRecord(key);
-      record.begin = lines[i].begin;
-      record.end = lines[next - 1].end;
-      for (std::size_t line = i; line < next; ++line)
-        record.lines.emplace_back(lines[line].text);
-      gone.push_back(std::move(record));
-    }
-    i = next;
-  }
+    gone.push_back(std::move(record));
+  });
   return gone;
 }
 
@@ -255,11 +360,18 @@ std::string withoutRecords(std::string_view bytes, const std::vector<GoneRecord>
   return kept;
 }
 
-std::string firstNames(const std::vector<std::string>& names, std::size_t shown) {
+std::string FirstNames::line() const {
   std::string line;
-  for (std::size_t i = 0; i < names.size() && i < shown; ++i)
-    line += (i == 0 ? "" : ", ") + names[i];
-  if (names.size() > shown)
-    line += ", ... (" + std::to_string(names.size() - shown) + " more)";
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    line += (i == 0 ? "" : ", ") + names_[i];
+  if (count_ > names_.size())
+    line += ", ... (" + std::to_string(count_ - names_.size()) + " more)";
   return line;
+}
+
+std::string firstNames(const std::vector<std::string>& names, std::size_t shown) {
+  FirstNames first(shown);
+  for (const std::string& name : names)
+    first.add(name);
+  return first.line();
 }

@@ -14,37 +14,62 @@
 
 #include "records/list_scan.h"
 #include "util/name_table.h"
+#include "util/names.h"
 
-// The names of the files of one or more areas.
+// The names of the files of one or more areas. A directory's listing is
+// taken over whole, never copied name by name: the names are looked up where
+// the listing holds them.
 class NamesPresent {
  public:
-  void add(const std::string& name);
+  void add(std::string_view name);
   void add(const std::vector<std::string>& names);
-  void add(std::vector<std::string>&& names);
+  // Every entry of the listing but "." and "..".
+  void add(dos::DirectoryListing&& listing);
   // Takes in all of `other`'s names, which it moves rather than copies.
   void add(NamesPresent&& other);
   // Whether the line, a record's first line as read, is the record of one
   // of the names.
   bool findsNameFor(std::string_view line) const;
   bool findsNameFor(const ListLine& line) const;
+  // The same for a line whose key (gone_records.cpp: keyOf) is known; the
+  // line is `text` (without its line end) read as the reader reads it, only
+  // where a name may be its file's.
+  bool findsNameFor(const ListLine& line, std::string_view key) const;
+  bool findsNameFor(std::string_view text, std::string_view key) const;
   // Whether a name equals one of them, letter case of A-Z ignored (a
   // descript.ion entry's name).
   bool holds(std::string_view name) const;
 
  private:
-  // Each name under the key a line that holds it has (list_index.h), A-Z
-  // taken as a-z: its quoted form, and its first word where its bare form
-  // can be found.
-  struct Key {
-    std::int32_t name = 0;  // in names_
-    std::string quoted;     // its quoted form; empty for its first word
+  // The names come in parts, each a listing or a few names of their own,
+  // numbered on from the part before.
+  struct Part {
+    std::size_t first = 0;  // the number of its first name
+    dos::DirectoryListing listing;
+    std::vector<std::string> names;  // where the part is no listing
   };
-  std::string_view textOf(std::int32_t key) const;
-  void addTaken(std::string&& name);
-  std::vector<std::string> names_;
-  std::vector<Key> keys_;
-  NameTable byKey_{NameTable::Letters::AnyCase};   // entries of keys_
-  NameTable byName_{NameTable::Letters::AnyCase};  // entries of names_
+  template <typename LineOf>
+  bool findsNameFor(std::string_view key, const LineOf& lineOf, bool endedByBlank) const;
+  std::string_view nameOf(std::int32_t number) const;
+  std::string_view firstWordOf(std::int32_t number) const;
+  void addPart(Part&& part);
+  void index(std::int32_t number, std::string_view name);
+  std::vector<Part> parts_;
+  std::size_t count_ = 0;  // names numbered so far
+  // Every name, A-Z taken as a-z. A line whose key is a quoted name looks up
+  // the name between the quotes, one whose key is a first word that word.
+  NameTable byName_{NameTable::Letters::AnyCase};
+  // The first word of each name with a blank or a tab whose bare form a
+  // line may hold ("MY FILE.ZIP" under "MY").
+  NameTable byFirstWord_{NameTable::Letters::AnyCase};
+};
+
+// A record of the list whose file is gone: its name (without quotes) and
+// where its bytes lie.
+struct GoneRecordAt {
+  std::string_view name;  // valid while the call that is given it lasts
+  std::size_t begin = 0;  // where its bytes begin in the list
+  std::size_t end = 0;    // and where they end, line end included
 };
 
 // Whether a line that begins a record is the record of a file, for the
@@ -68,14 +93,39 @@ struct GoneRecord {
   std::size_t end = 0;             // and where they end, line end included
 };
 
-// The records of the list's bytes whose name `wanted` takes and that find
-// none of the names present, in file order. Lines end at LF; a CR is no
-// part of a line as read; a Ctrl-Z ends the records.
+// Calls `found` with each record of the list's bytes whose name `wanted`
+// takes and that finds none of the names present, in file order. Lines end
+// at LF; a CR is no part of a line as read; a Ctrl-Z ends the records. The
+// bytes are read line by line, nothing of them held.
+void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
+                       const std::function<bool(std::string_view)>& wanted,
+                       const std::function<void(const GoneRecordAt&)>& found);
+
+// Those records, each with its name and lines.
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,
-                                    const std::function<bool(const std::string&)>& wanted);
+                                    const std::function<bool(std::string_view)>& wanted);
 
 // The bytes without those records; all else as it was.
 std::string withoutRecords(std::string_view bytes, const std::vector<GoneRecord>& gone);
+
+// The first few of many names and how many there are, for a message.
+class FirstNames {
+ public:
+  explicit FirstNames(std::size_t shown = 5) : shown_(shown) {}
+  void add(std::string_view name) {
+    if (names_.size() < shown_)
+      names_.emplace_back(name);
+    ++count_;
+  }
+  std::size_t count() const { return count_; }
+  // "A.ZIP, B.ARJ, ... (7 more)"
+  std::string line() const;
+
+ private:
+  std::size_t shown_;
+  std::vector<std::string> names_;
+  std::size_t count_ = 0;
+};
 
 // A line of names for a message: the first `shown` of them, then how many
 // more there are ("A.ZIP, B.ARJ, ... (7 more)").

@@ -41,9 +41,8 @@ TEST(GoneRecords, TakenOutWholeWithTheirContinuationLinesEveryOtherByteKept) {
       "\r\nKEEP.ZIP kept\r\n  its own line\r\nLOST.TXT not wanted\r\nLAST.ZIP gone\r\r\n"
       "\x1aTAIL.ZIP";
   const NamesPresent present = namesOf({"keep.zip"});
-  const std::vector<GoneRecord> gone = goneRecords(list, present, [](const std::string& name) {
-    return name.size() > 4 && name.substr(name.size() - 4) == ".ZIP";
-  });
+  const std::vector<GoneRecord> gone =
+      goneRecords(list, present, [](std::string_view name) { return name.ends_with(".ZIP"); });
   ASSERT_EQ(gone.size(), 2u);
   EXPECT_EQ(gone[0].name, "GONE.ZIP");
   EXPECT_EQ(gone[0].lines, (std::vector<std::string>{"GONE.ZIP first", "  more of it",

@@ -1,5 +1,6 @@
 #include "records/list_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +29,34 @@ std::optional<std::size_t> keyLength(const ListLine& line) {
   return line.whole ? std::optional<std::size_t>(text.size()) : std::nullopt;
 }
 
+// The key of the line that begins at `at`, where it ends (`next`: behind
+// its line end), and whether the line is longer than the reader takes. A
+// bare name that ends in a blank or a tab within the bytes read is taken
+// where it lies; any other line is read as the reader reads it.
+std::optional<std::size_t> keyAt(std::string_view text, std::size_t at, std::size_t& next,
+                                 bool& cut) {
+  const std::size_t limit = std::min(text.size(), at + longestLineRead);
+  std::size_t end = at + 1;
+  if (text[at] != '"') {
+    while (end < limit && !endsName(text[end]) && text[end] != '\n' && text[end] != '\0')
+      ++end;
+  }
+  if (text[at] == '"' || end == limit || !endsName(text[end])) {
+    const ListLine line = listLineAt(text, at);
+    cut = cut || line.cut;
+    next = line.next;
+    return keyLength(line);
+  }
+  const void* lineEnd = std::memchr(text.data() + end, '\n', text.size() - end);
+  const std::size_t length =
+      lineEnd == nullptr
+          ? text.size() - at
+          : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) - at;
+  cut = cut || length > longestLineRead;
+  next = lineEnd == nullptr ? text.size() : at + length + 1;
+  return end - at;
+}
+
 // Line numbers the table holds; a list of more record lines (4 GiB of text
 // and more) is searched from the top instead.
 constexpr std::size_t mostLines =
@@ -51,19 +80,19 @@ bool ListIndex::add(std::string_view text, std::size_t from) {
       at = next;
       continue;
     }
-    const ListLine line = listLineAt(text, at);
-    cut = cut || line.cut;
-    const std::optional<std::size_t> key = keyLength(line);
-    if (key && lines_.size() == mostLines)
+    const std::size_t start = at;
+    const std::optional<std::size_t> key = keyAt(text, start, at, cut);
+    if (!key || overfull_)
+      continue;
+    if (lines_.size() == mostLines) {
       overfull_ = true;
-    else if (key) {
-      const auto number = static_cast<std::int32_t>(lines_.size());
-      lines_.push_back(static_cast<std::uint64_t>(at) << 8 | *key);
-      exact_.add(number, keyOf(text, number), KeyOf{this, text});
-      if (folded_)
-        folded_->add(number, keyOf(text, number), KeyOf{this, text});
+      continue;
     }
-    at = line.next;
+    const auto number = static_cast<std::int32_t>(lines_.size());
+    lines_.push_back(static_cast<std::uint64_t>(start) << 8 | *key);
+    exact_.add(number, keyOf(text, number), KeyOf{this, text});
+    if (folded_)
+      folded_->add(number, keyOf(text, number), KeyOf{this, text});
   }
   return cut;
 }
@@ -96,6 +125,13 @@ std::optional<std::size_t> ListIndex::findForm(std::string_view text, std::strin
       return start;
   }
   return std::nullopt;
+}
+
+void ListIndex::release() {
+  std::vector<std::uint64_t>().swap(lines_);
+  exact_ = NameTable(NameTable::Letters::Exact);
+  folded_.reset();
+  overfull_ = true;
 }
 
 std::optional<std::size_t> ListIndex::find(std::string_view text, const std::string& name) const {

@@ -21,6 +21,9 @@ class ListIndex {
   bool add(std::string_view text, std::size_t from);
   // Where the record of the name begins in the text indexed.
   std::optional<std::size_t> find(std::string_view text, const std::string& name) const;
+  // The tables go: from now on the text is searched from the top, as it is
+  // where they could not hold all of its lines.
+  void release();
 
  private:
   // The lines by their key: a quoted name with its quotes, else the first

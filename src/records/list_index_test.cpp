@@ -12,7 +12,8 @@ namespace {
 
 // The index must give exactly what a scan from the top gives, also where
 // many lines share a prefix, names repeat in other letter case, hold blanks,
-// tabs or quotes, and long lines are cut; and again once lines were added.
+// tabs or quotes, and long lines are cut; and again once lines were added,
+// also after its tables went.
 TEST(ListIndex, FindsWhatAScanFinds) {
   std::mt19937 random(42);
   const std::string alphabet = "AaBb\xc4. \t\"|";
@@ -38,6 +39,12 @@ TEST(ListIndex, FindsWhatAScanFinds) {
     grown.add(text.substr(0, half == std::string::npos ? text.size() : half + 1), 0);
     if (half != std::string::npos)
       grown.add(text, half + 1);
+    // And one whose tables went before the lines were appended.
+    ListIndex released;
+    released.add(text.substr(0, half == std::string::npos ? text.size() : half + 1), 0);
+    released.release();
+    if (half != std::string::npos)
+      released.add(text, half + 1);
     for (int probe = 0; probe < 60; ++probe) {
       std::string name;
       const int length = 1 + static_cast<int>(random() % 5);
@@ -46,6 +53,7 @@ TEST(ListIndex, FindsWhatAScanFinds) {
       const std::optional<std::size_t> scanned = findFirstRecordOf(text, 0, name);
       EXPECT_EQ(whole.find(text, name), scanned) << "name '" << name << "'";
       EXPECT_EQ(grown.find(text, name), scanned) << "name '" << name << "'";
+      EXPECT_EQ(released.find(text, name), scanned) << "name '" << name << "'";
     }
   }
 }

@@ -79,9 +79,22 @@ bool isFilesBbsRest(std::string_view rest) {
 void normalizeTail(std::string& s, std::size_t from, bool afterBlank) {
   char* const data = s.data();
   const std::size_t size = s.size();
-  std::size_t write = from;
   bool lastBlank = afterBlank;
-  for (std::size_t read = from; read < size;) {
+  // Most text holds single blanks only: it is passed over up to the first
+  // byte that changes, and stays where it is.
+  std::size_t start = from;
+  for (; start < size; ++start) {
+    const auto byte = static_cast<unsigned char>(data[start]);
+    if (!isBlankByte(byte)) {
+      lastBlank = false;
+    } else if (byte == ' ' && !lastBlank) {
+      lastBlank = true;
+    } else {
+      break;
+    }
+  }
+  std::size_t write = start;
+  for (std::size_t read = start; read < size;) {
     std::size_t runEnd = read;
     while (runEnd < size && !isBlankByte(static_cast<unsigned char>(data[runEnd])))
       ++runEnd;
@@ -207,9 +220,11 @@ void takeFirstWord(std::string_view& line, std::string_view& word) {
 
 void takeNameField(std::string_view& line, std::string_view fileName, std::string_view& word) {
   if (!fileName.empty()) {
-    const std::string quoted = quotedName(fileName);
-    if (const std::size_t length = fieldAtStart(line, quoted))
-      return takeField(line, length, true, word);
+    // Only a line that begins with a double quote can hold the quoted form.
+    if (!line.empty() && line.front() == '"') {
+      if (const std::size_t length = fieldAtStart(line, quotedName(fileName)))
+        return takeField(line, length, true, word);
+    }
     if (const std::size_t length = fieldAtStart(line, fileName))
       return takeField(line, length, false, word);
   }

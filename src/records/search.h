@@ -64,6 +64,9 @@ class RecordList {
   // only appended to.
   std::string_view text() const { return text_.bytes; }
   bool isHeld() const { return held_; }
+  // The run looks up no more records in it (or hardly any): the index's
+  // room goes, and a lookup after reads the text from the top.
+  void releaseIndex() { index_.release(); }
   // The list holds lines longer than the reader takes; only their first
   // 199 bytes count.
   bool hasCutLines() const { return cutLines_; }

@@ -1,10 +1,12 @@
 // The directory read once and searched from memory (names.h); the host's
 // files read it and tell what an entry is.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "util/names.h"
@@ -23,6 +25,32 @@ std::uint64_t prefixOf(std::string_view name) {
   return prefix;
 }
 
+// A found name: the first eight bytes of its name, and its entry.
+struct Found {
+  std::uint64_t prefix;
+  std::uint32_t entry;
+};
+
+// Sorts by the prefixes, a byte at a time from the last (a radix sort, which
+// keeps the order of equal prefixes), passing over a byte that every prefix
+// has the same.
+void sortByPrefix(std::vector<Found>& found) {
+  std::vector<Found> sorted(found.size());
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> place{};
+    for (const Found& one : found)
+      ++place[(one.prefix >> shift) & 0xFF];
+    if (place[(found.front().prefix >> shift) & 0xFF] == found.size())
+      continue;
+    std::size_t before = 0;
+    for (std::size_t& count : place)
+      before += std::exchange(count, before);
+    for (const Found& one : found)
+      sorted[place[(one.prefix >> shift) & 0xFF]++] = one;
+    found.swap(sorted);
+  }
+}
+
 }  // namespace
 
 void DirectoryListing::add(std::string_view name, std::uint8_t hostKind) {
@@ -36,17 +64,13 @@ void DirectoryListing::add(std::string_view name, std::uint8_t hostKind) {
   names_.append(name);
 }
 
-std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard) const {
-  std::vector<std::string> names;
+std::vector<std::string_view> DirectoryListing::findFiles(const std::string& wildcard) const {
+  std::vector<std::string_view> names;
   if (wildcardHasPlace(wildcard))
     return names;
   // Each found name sorts by its first eight bytes, held beside its place,
   // and only where they are the same by the whole name: a directory of a
   // million names is sorted mostly without reaching into the names.
-  struct Found {
-    std::uint64_t prefix;
-    std::uint32_t entry;
-  };
   std::vector<Found> found;
   found.reserve(entries_.size());
   for (std::size_t at = 0; at < entries_.size(); ++at) {
@@ -56,11 +80,23 @@ std::vector<std::string> DirectoryListing::findFiles(const std::string& wildcard
       continue;
     found.push_back(Found{prefixOf(name), static_cast<std::uint32_t>(at)});
   }
-  std::sort(found.begin(), found.end(), [this](const Found& a, const Found& b) {
-    if (a.prefix != b.prefix)
-      return a.prefix < b.prefix;
+  const auto byName = [this](const Found& a, const Found& b) {
     return nameOf(entries_[a.entry]) < nameOf(entries_[b.entry]);
-  });
+  };
+  constexpr std::size_t kFewNames = 256;
+  if (found.size() <= kFewNames) {
+    std::sort(found.begin(), found.end(), [&byName](const Found& a, const Found& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : byName(a, b);
+    });
+  } else {
+    sortByPrefix(found);
+    for (auto run = found.begin(); run != found.end();) {
+      const auto runEnd = std::find_if(
+          run, found.end(), [&run](const Found& one) { return one.prefix != run->prefix; });
+      std::sort(run, runEnd, byName);
+      run = runEnd;
+    }
+  }
   names.reserve(found.size());
   for (const Found& one : found)
     names.emplace_back(nameOf(entries_[one.entry]));
@@ -92,7 +128,9 @@ std::vector<std::string> DirectoryListing::namesInOtherCase(const std::string& n
 }
 
 std::vector<std::string> findFiles(const std::string& wildcard) {
-  return DirectoryListing::ofCurrent().findFiles(wildcard);
+  const DirectoryListing listing = DirectoryListing::ofCurrent();
+  const std::vector<std::string_view> found = listing.findFiles(wildcard);
+  return std::vector<std::string>(found.begin(), found.end());
 }
 
 std::vector<std::string> namesInOtherCase(const std::string& name) {

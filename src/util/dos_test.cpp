@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -336,6 +338,22 @@ TEST_F(DirectorySearch, GivesOrdinaryFilesInByteOrder) {
   EXPECT_TRUE(dos::findFiles("*.ARJ").empty());
 }
 
+// Many names, sorted by their first eight bytes and, where those are the
+// same, by the rest: the order is byte order all the same.
+TEST_F(DirectorySearch, ManyNamesComeInByteOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string((i * 7919) % 1000);
+    names.push_back(i % 3 == 0   ? "SAMEPREF" + n + ".ZIP"
+                    : i % 3 == 1 ? n + ".ZIP"
+                                 : "a" + n + "\xe9.zip");
+  }
+  for (const std::string& name : names)
+    makeFile(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dos::findFiles("*.*"), names);
+}
+
 TEST_F(DirectorySearch, AWildcardWithADirectoryPartFindsNothingHere) {
   fs::create_directory("sub");
   writeBytes("sub/A.ZIP", "x");
@@ -364,7 +382,7 @@ TEST_F(DirectorySearch, AListingIsSearchedAsReadAndFindsNamesInOtherCase) {
   static_cast<void>(dos::setAttributes(dos::Exact("Descript.Ion"), dos::attrHidden));
   const dos::DirectoryListing listing = dos::DirectoryListing::ofCurrent();
   makeFile("B.ZIP");
-  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string>{"A.ZIP"});
+  EXPECT_EQ(listing.findFiles("*.ZIP"), std::vector<std::string_view>{"A.ZIP"});
   EXPECT_TRUE(listing.findFiles("sub\\*.ZIP").empty());
   if (dos::namesIgnoreCase())
     EXPECT_TRUE(listing.namesInOtherCase("descript.ion").empty());

@@ -9,10 +9,17 @@ namespace {
 
 // Name and extension are the two sides of the last dot; a name without an
 // extension has no dot at its end, so "FOO." and "FOO" both have the name FOO.
-void splitAtLastDot(const std::string& s, std::string& name, std::string& ext) {
-  splitBaseExt(s, name, ext);
-  if (ext.empty() && !name.empty() && name.back() == '.')
-    name.pop_back();
+void splitAtLastDot(std::string_view s, std::string_view& name, std::string_view& ext) {
+  const std::size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == s.size()) {
+    name = s;
+    ext = {};
+    if (!name.empty() && name.back() == '.')
+      name.remove_suffix(1);
+    return;
+  }
+  name = s.substr(0, dot);
+  ext = s.substr(dot + 1);
 }
 
 bool matchHalf(std::string_view pattern, std::string_view half) {
@@ -35,9 +42,9 @@ bool matchHalf(std::string_view pattern, std::string_view half) {
 }  // namespace
 
 bool matchWildcard(std::string_view pattern, std::string_view name) {
-  std::string patternName, patternExt, fileName, fileExt;
-  splitAtLastDot(std::string(pattern), patternName, patternExt);
-  splitAtLastDot(std::string(name), fileName, fileExt);
+  std::string_view patternName, patternExt, fileName, fileExt;
+  splitAtLastDot(pattern, patternName, patternExt);
+  splitAtLastDot(name, fileName, fileExt);
   return matchHalf(patternName, fileName) && matchHalf(patternExt, fileExt);
 }
 

@@ -84,6 +84,27 @@ TEST(NameTable, ClearedForgetsEveryName) {
   EXPECT_TRUE(indexed.linesOf("b.zip").empty());
 }
 
+// Entries need not follow one another; room made first changes nothing.
+TEST(NameTable, EntriesWithGapsKeepTheirOrderInRoomMadeFirst) {
+  const std::vector<std::string> names = {"a", "b", "", "A", "", "b", "", "a", "B"};
+  for (const bool reserved : {false, true}) {
+    NameTable table(NameTable::Letters::AnyCase);
+    if (reserved)
+      table.reserve(names.size());
+    const auto nameOf = [&names](std::int32_t at) -> std::string_view { return names[at]; };
+    for (std::size_t at = 0; at < names.size(); ++at)
+      if (!names[at].empty())
+        table.add(static_cast<std::int32_t>(at), names[at], nameOf);
+    std::vector<std::int32_t> as;
+    for (std::int32_t at = table.first("a", nameOf); at != NameTable::kNone; at = table.next(at))
+      as.push_back(at);
+    EXPECT_EQ(as, (std::vector<std::int32_t>{0, 3, 7})) << reserved;
+    EXPECT_EQ(table.next(8), NameTable::kNone) << reserved;
+    EXPECT_EQ(table.next(2), NameTable::kNone) << reserved;
+    EXPECT_EQ(table.first("B", nameOf), 1) << reserved;
+  }
+}
+
 // Growing the table keeps every name and every chain.
 TEST(NameTable, HoldsManyNames) {
   std::vector<std::string> names;

@@ -70,12 +70,16 @@ class DirectoryListing {
   // The entries there now; none when the directory cannot be read.
   static DirectoryListing ofCurrent();
 
-  // findFiles over these entries.
-  std::vector<std::string> findFiles(const std::string& wildcard) const;
+  // findFiles over these entries: views of the names the listing holds.
+  std::vector<std::string_view> findFiles(const std::string& wildcard) const;
   // namesInOtherCase over these entries.
   std::vector<std::string> namesInOtherCase(const std::string& name) const;
   // entryNames over these entries, in the order the directory gave them.
   std::vector<std::string> entryNames() const;
+  // The entries one by one, in the order the directory gave them, "." and
+  // ".." among them where the host lists them.
+  std::size_t size() const { return entries_.size(); }
+  std::string_view nameAt(std::size_t entry) const { return nameOf(entries_[entry]); }
 
  private:
   struct Entry {

@@ -175,8 +175,12 @@ std::string_view nameSplitters() {
   return "/";
 }
 
+// An entry's name (isEntryName), looked at where it lies: no NUL, no
+// separator, neither "." nor "..".
 bool couldNameAFile(std::string_view name) {
-  return name.size() <= kLongestName && isEntryName(std::string(name));
+  if (name.empty() || name.size() > kLongestName || name == "." || name == "..")
+    return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return c == '\0' || c == '/'; });
 }
 
 bool isPathSeparator(char c) {

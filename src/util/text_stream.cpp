@@ -81,53 +81,61 @@ std::optional<std::size_t> sizeAtOpen(std::FILE* file) {
   return static_cast<std::size_t>(*size);
 }
 
-// Reads the file in large blocks straight into the text, each block cooked
-// where it lies, and stops at a Ctrl-Z: memory is touched only as far as the
-// text reaches.
-// Counts the line ends of raw[from, end) that are a bare LF and those that
-// are CR LF; `before` is the byte before `from` (0 for none).
-void countLineEnds(const std::string& raw, std::size_t from, std::size_t end, char before,
-                   LineEnds& ends) {
-  const char* const data = raw.data();
-  for (const char* at = data + from; at < data + end;) {
-    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(data + end - at));
+// Counts the line ends of raw[0, end) that are a bare LF and those that
+// are CR LF; `before` is the byte before them (0 for none).
+void countLineEnds(const char* raw, std::size_t end, char before, LineEnds& ends) {
+  for (const char* at = raw; at < raw + end;) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(raw + end - at));
     if (lf == nullptr)
       break;
     const char* lfAt = static_cast<const char*>(lf);
-    const char previous = lfAt == data + from ? before : lfAt[-1];
+    const char previous = lfAt == raw ? before : lfAt[-1];
     ++(previous == '\r' ? ends.crLf : ends.bareLf);
     at = lfAt + 1;
   }
 }
 
+// Appends raw[0, end) as reading gives it: without its CRs, the runs
+// between them copied whole.
+void appendWithoutCrs(std::string& cooked, const char* raw, std::size_t end) {
+  for (const char* at = raw; at < raw + end;) {
+    const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(raw + end - at));
+    const char* runEnd = cr == nullptr ? raw + end : static_cast<const char*>(cr);
+    cooked.append(at, static_cast<std::size_t>(runEnd - at));
+    at = runEnd + 1;
+  }
+}
+
+// Reads the file in blocks, each cooked as it is taken into the text (whose
+// room is set aside first, and never filled twice), and stops at a Ctrl-Z.
 bool loadCooked(std::FILE* file, std::string& cooked, bool& ended, LineEnds* ends = nullptr) {
   const std::optional<std::size_t> size = sizeAtOpen(file);
   if (!size)
     return false;
-  constexpr std::size_t block = std::size_t{1} << 20;
+  constexpr std::size_t block = std::size_t{1} << 16;
+  const std::unique_ptr<char[]> raw = std::make_unique_for_overwrite<char[]>(block);
   cooked.clear();
   cooked.reserve(*size);
   std::size_t left = *size;
   ended = false;
   char lastRaw = 0;
   while (!ended && left > 0) {
-    const std::size_t have = cooked.size();
-    cooked.resize(have + std::min(block, left));
-    const std::size_t got = std::fread(cooked.data() + have, 1, cooked.size() - have, file);
-    left -= got;
-    if (ends != nullptr && got > 0) {
-      const void* ctrlZAt = std::memchr(cooked.data() + have, ctrlZ, got);
-      const std::size_t rawEnd =
-          ctrlZAt == nullptr
-              ? have + got
-              : static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) - cooked.data());
-      countLineEnds(cooked, have, rawEnd, lastRaw, *ends);
-      if (rawEnd > have)
-        lastRaw = cooked[rawEnd - 1];
-    }
-    cooked.resize(cookRange(cooked, have, have + got, ended));
+    const std::size_t got = std::fread(raw.get(), 1, std::min(block, left), file);
     if (got == 0)
       break;
+    left -= got;
+    const void* ctrlZAt = std::memchr(raw.get(), ctrlZ, got);
+    const std::size_t rawEnd =
+        ctrlZAt == nullptr
+            ? got
+            : static_cast<std::size_t>(static_cast<const char*>(ctrlZAt) - raw.get());
+    ended = ctrlZAt != nullptr;
+    if (ends != nullptr) {
+      countLineEnds(raw.get(), rawEnd, lastRaw, *ends);
+      if (rawEnd > 0)
+        lastRaw = raw[rawEnd - 1];
+    }
+    appendWithoutCrs(cooked, raw.get(), rawEnd);
   }
   return ended || std::ferror(file) == 0;
 }
