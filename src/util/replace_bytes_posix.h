@@ -42,5 +42,12 @@ bool giveAttributes(const std::vector<Attribute>& attributes, int to);
 // The pieces written in order from `offset`, in one call where the system
 // takes it.
 bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset);
+// The old file's modification time given to `fd`.
+bool giveModifiedTime(int fd, const struct stat& old);
+
+struct RewritePlan;
+// The file of `fd` written over in place as planned (replace_in_place_posix.cpp).
+Status rewriteOpenFile(int fd, const RewritePlan& plan, const std::string& path,
+                       const RewriteKeeper& keeper);
 
 }  // namespace dos::replacing

@@ -33,4 +33,9 @@ Result<FileState> stateOfHandle(HANDLE file);
 bool stillAsRead(const std::string& path, const FileState& read);
 bool hasTwinInOtherCase(const std::string& path);
 
+struct RewritePlan;
+// The file written over in place as planned (replace_in_place_win32.cpp).
+Status rewriteOpenFile(HANDLE file, const RewritePlan& plan, const std::string& path,
+                       const RewriteKeeper& keeper);
+
 }  // namespace dos::replacing

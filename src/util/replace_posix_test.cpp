@@ -218,7 +218,8 @@ TEST_F(PosixReplacing, AFileChangedSinceItWasReadIsLeftAsItIs) {
       change();
     const Status replaced = opened.replace("new", "", note);
     ASSERT_FALSE(replaced) << c.what;
-    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << c.what << ": " << replaced.reason();
+    EXPECT_EQ(replaced.kind(), Failure::Kind::ChangedDuringRun)
+        << c.what << ": " << replaced.reason();
     EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << c.what;
     fs::remove("LINK.ZIP");
     EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << c.what;
