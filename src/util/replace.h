@@ -171,6 +171,7 @@ class ReplaceableFile {
 
  private:
   Status openHere(const std::string& path, Access access);
+  bool isOpen() const;
   // Whether the parts take no byte from beyond the file as opened.
   bool partsFit(const std::vector<FilePart>& parts) const;
   // For a rewrite in place: where the first part that does not stay where

@@ -143,12 +143,6 @@ bool copyKeepingHoles(int source, int target, std::uint64_t from, std::uint64_t 
 
 }  // namespace
 
-// The first `kept` bytes of `source` copied to the empty `target`, its
-// holes kept.
-bool copyPrefix(int source, int target, std::uint64_t kept) {
-  return copyKeepingHoles(source, target, 0, kept, 0);
-}
-
 // The parts written in order to the empty `target`, those of `source`
 // copied with their holes.
 bool writeParts(int source, int target, const std::vector<FilePart>& parts) {

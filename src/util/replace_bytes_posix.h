@@ -31,7 +31,6 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
 // the host's reason (strerror).
 Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& buffer);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
-bool copyPrefix(int source, int target, std::uint64_t kept);
 bool writeParts(int source, int target, const std::vector<FilePart>& parts);
 Result<std::vector<std::string>> attributeNames(int fd);
 // The extended attributes of a file, read whole; false when they cannot be

@@ -112,12 +112,6 @@ bool copyBlocks(HANDLE from, HANDLE to, std::uint64_t offset, std::uint64_t leng
 
 }  // namespace
 
-// The first `kept` bytes of `from` copied to the start of `to`, a block at
-// a time.
-bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
-  return copyBlocks(from, to, 0, kept, 0);
-}
-
 // The parts written in order to the empty `to`, those of `from` copied a
 // block at a time.
 bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts) {

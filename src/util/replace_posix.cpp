@@ -134,17 +134,8 @@ bool ReplaceableFile::dosReadOnly() const {
   return false;
 }
 
-Status ReplaceableFile::read() {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  if (state_.size > kLargestRead)
-    return tooLarge(path_);
-  if (const Status read =
-          readAt(host_->file.get(), 0, static_cast<std::size_t>(host_->info.st_size), contents_);
-      !read)
-    return failure("cannot read " + path_ + ": " + read.reason());
-  read_ = true;
-  return success();
+bool ReplaceableFile::isOpen() const {
+  return host_->file.isOpen();
 }
 
 Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,

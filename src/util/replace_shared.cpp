@@ -21,6 +21,19 @@ bool ReplaceableFile::partsFit(const std::vector<FilePart>& parts) const {
   return true;
 }
 
+Status ReplaceableFile::read() {
+  if (!isOpen())
+    return failure("no file open");
+  if (state_.size > kLargestRead)
+    return tooLarge(path_);
+  Result<std::vector<unsigned char>> bytes = readRange(0, static_cast<std::size_t>(state_.size));
+  if (!bytes)
+    return failure(bytes.reason());
+  contents_ = bytes.take();
+  read_ = true;
+  return success();
+}
+
 Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
                                 const NewFileNote& note) {
   return replaceKeeping(0, bytes, newName, note);

@@ -280,17 +280,8 @@ bool ReplaceableFile::dosReadOnly() const {
   return host_->writable && (host_->info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-Status ReplaceableFile::read() {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  if (state_.size > kLargestRead)
-    return tooLarge(path_);
-  const std::size_t size =
-      (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (const Status read = readAt(host_->file.get(), 0, size, contents_); !read)
-    return failure("cannot read " + path_ + " (" + read.reason() + ")");
-  read_ = true;
-  return success();
+bool ReplaceableFile::isOpen() const {
+  return host_->file.isOpen();
 }
 
 Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
