@@ -172,6 +172,11 @@ class ReplaceableFile {
  private:
   Status openHere(const std::string& path, Access access);
   bool isOpen() const;
+  // What was known of the file opened last forgotten, as `path` is opened.
+  void startOver(const std::string& path);
+  // The host's read of the open file; its reason names the file.
+  Status readOpenFile(std::uint64_t offset, std::size_t length,
+                      std::vector<unsigned char>& bytes) const;
   // Whether the parts take no byte from beyond the file as opened.
   bool partsFit(const std::vector<FilePart>& parts) const;
   // For a rewrite in place: where the first part that does not stay where

@@ -67,11 +67,7 @@ Failure readOnlyByMode(const std::string& path) {
 // (on a FIFO), and the status of what it opened decides. Only where the
 // open fails is the name looked at, for the reason.
 Status ReplaceableFile::openHere(const std::string& path, Access access) {
-  path_ = path;
-  contents_.clear();
-  read_ = false;
-  refusedAsReadOnly_ = false;
-  modifiedTimeKept_ = false;
+  startOver(path);
   host_->file.close();
   host_->attributes.reset();
   const bool forChange = access == Access::Change;
@@ -138,14 +134,11 @@ bool ReplaceableFile::isOpen() const {
   return host_->file.isOpen();
 }
 
-Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
-                                                              std::size_t length) const {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  std::vector<unsigned char> bytes;
+Status ReplaceableFile::readOpenFile(std::uint64_t offset, std::size_t length,
+                                     std::vector<unsigned char>& bytes) const {
   if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
     return failure("cannot read " + path_ + ": " + read.reason());
-  return bytes;
+  return success();
 }
 
 Status ReplaceableFile::copyTo(const std::string& path) const {
@@ -242,12 +235,8 @@ Status replaceIn(const std::optional<std::intptr_t>& folder, const std::string& 
   if (::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     ReplaceableFile file;
     const ReplaceableFile::Access access = ReplaceableFile::Access::Read;
-    if (Status opened = folder ? file.open(*folder, path, access) : file.open(path, access);
-        !opened)
-      return opened;
-    if (expected != nullptr && file.state() != *expected)
-      return changedDuringRun(path);
-    return file.replace(bytes, newName, note);
+    const Status opened = folder ? file.open(*folder, path, access) : file.open(path, access);
+    return replaceOpened(file, opened, path, bytes, newName, note, expected);
   }
   if (expected != nullptr)
     return changedDuringRun(path);

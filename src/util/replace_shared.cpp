@@ -21,6 +21,24 @@ bool ReplaceableFile::partsFit(const std::vector<FilePart>& parts) const {
   return true;
 }
 
+void ReplaceableFile::startOver(const std::string& path) {
+  path_ = path;
+  contents_.clear();
+  read_ = false;
+  refusedAsReadOnly_ = false;
+  modifiedTimeKept_ = false;
+}
+
+Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
+                                                              std::size_t length) const {
+  if (!isOpen())
+    return failure("no file open");
+  std::vector<unsigned char> bytes;
+  if (Status read = readOpenFile(offset, length, bytes); !read)
+    return failure(read.reason());
+  return bytes;
+}
+
 Status ReplaceableFile::read() {
   if (!isOpen())
     return failure("no file open");
@@ -89,6 +107,17 @@ Status ReplaceableFile::planRewrite(const std::vector<FilePart>& parts,
     return changedDuringRun(path_);
   plan.oldTail = oldTail.take();
   return success();
+}
+
+Status replacing::replaceOpened(ReplaceableFile& file, const Status& opened,
+                                const std::string& path, std::string_view bytes,
+                                const std::string& newName, const NewFileNote& note,
+                                const FileState* expected) {
+  if (!opened)
+    return opened;
+  if (expected != nullptr && file.state() != *expected)
+    return changedDuringRun(path);
+  return file.replace(bytes, newName, note);
 }
 
 bool replacing::writeEachPart(

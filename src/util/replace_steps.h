@@ -50,6 +50,12 @@ class InPlaceFile {
 Status rewriteInPlace(InPlaceFile& file, const RewritePlan& plan, const std::string& path,
                       const RewriteKeeper& keeper);
 
+// The file `path` just opened (`opened` the open's outcome) replaced by
+// `bytes`, while it is still in the state `expected` where that is given.
+Status replaceOpened(ReplaceableFile& file, const Status& opened, const std::string& path,
+                     std::string_view bytes, const std::string& newName, const NewFileNote& note,
+                     const FileState* expected);
+
 // The parts written in order to an empty file: `copy` takes a part of the
 // file as opened to where it goes, `write` a part's new bytes.
 bool writeEachPart(const std::vector<FilePart>& parts,

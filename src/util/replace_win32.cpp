@@ -220,11 +220,7 @@ ReplaceableFile::~ReplaceableFile() = default;
 
 Status ReplaceableFile::open(const std::string& path, Access access) {
   host_->folder.clear();
-  path_ = path;
-  contents_.clear();
-  read_ = false;
-  refusedAsReadOnly_ = false;
-  modifiedTimeKept_ = false;
+  startOver(path);
   host_->file.close();
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -284,14 +280,11 @@ bool ReplaceableFile::isOpen() const {
   return host_->file.isOpen();
 }
 
-Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
-                                                              std::size_t length) const {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  std::vector<unsigned char> bytes;
+Status ReplaceableFile::readOpenFile(std::uint64_t offset, std::size_t length,
+                                     std::vector<unsigned char>& bytes) const {
   if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
     return failure("cannot read " + path_ + " (" + read.reason() + ")");
-  return bytes;
+  return success();
 }
 
 Status ReplaceableFile::copyTo(const std::string& path) const {
@@ -423,11 +416,8 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
   if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
       ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     ReplaceableFile file;
-    if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
-      return opened;
-    if (expected != nullptr && file.state() != *expected)
-      return changedDuringRun(path);
-    return file.replace(bytes, newName, note);
+    const Status opened = file.open(path, ReplaceableFile::Access::Read);
+    return replaceOpened(file, opened, path, bytes, newName, note, expected);
   }
   if (expected != nullptr)
     return changedDuringRun(path);
