@@ -212,7 +212,17 @@ CommandPlan ArchiveCommenter::planListing(const std::string& name) const {
   return planOf(setup_.way, name, Planned::Listing);
 }
 
-CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name) {
+CommandPlan ArchiveCommenter::checkedComment(const std::string& name,
+                                             const std::vector<std::string>& recordLines) {
+  return checkedPlan(planComment(name), name, recordLines);
+}
+
+CommandPlan ArchiveCommenter::checkedListing(const std::string& name) {
+  return checkedPlan(planListing(name), name, {});
+}
+
+CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& name,
+                                          const std::vector<std::string>& recordLines) {
   if (plan.kind != CommandPlan::Kind::Run)
     return plan;
   const ArchiveKind& kind = *plan.archive;
@@ -224,11 +234,13 @@ CommandPlan ArchiveCommenter::checkedPlan(CommandPlan plan, const std::string& n
   }
   if (setup_.way == ArchiverWay::Own) {
     // The built-in archiver is asked, reading only, whether it takes the
-    // archive as the step itself would: for a comment its format's check,
-    // for a listing the listing in memory.
+    // archive as the step itself would: for a comment the new archive made
+    // in memory, for a listing the listing in memory.
     std::optional<std::vector<std::string>> refusal;
     if (plan.comment) {
-      if (const Status taken = checkAt(*kind.format, name); !taken)
+      if (const Status taken =
+              builtInTakesComment(*kind.format, name, commentText(kind.commentInput, recordLines));
+          !taken)
         refusal = lastLinesOf(taken.reason());
     } else if (ArchiveListing listed = listOwnWay(workspace_, kind, name); listed.step.failed()) {
       refusal = std::move(listed.step.output);

@@ -83,13 +83,16 @@ class ArchiveCommenter {
 
   CommandPlan planComment(const std::string& name) const;
   CommandPlan planListing(const std::string& name) const;
-  // The plan for the archive `name`, refused where the step would fail
-  // before it began: the program it would start is not there (arj on the
-  // own way; the command processor and the archiver on the outside way), or
-  // the built-in archiver would not take the archive, which is read, never
-  // changed (for a comment the format's check, checkAt; for a listing the
-  // listing, in memory). Nothing is started, for the dry run.
-  CommandPlan checkedPlan(CommandPlan plan, const std::string& name);
+  // The plan for storing the record's lines as the comment of the archive
+  // `name`, or for its listing, refused where the step would fail before it
+  // began: the program it would start is not there (arj on the own way; the
+  // command processor and the archiver on the outside way), or the built-in
+  // archiver would not take the archive, which is read, never changed (for
+  // a comment the new archive made in memory, so that a comment the format
+  // cannot hold is refused too; for a listing the listing, in memory).
+  // Nothing is started, for the dry run.
+  CommandPlan checkedComment(const std::string& name, const std::vector<std::string>& recordLines);
+  CommandPlan checkedListing(const std::string& name);
 
   // Has the archiver store the record's lines as the archive's comment. Fails
   // too where the archive is refused before (a name its archiver would
@@ -119,6 +122,10 @@ class ArchiveCommenter {
   ArchiverStep installOutside(const std::string& name, const CommandPlan& plan,
                               const std::vector<std::string>& recordLines);
   ArchiveListing listOutside(const std::string& name, const CommandPlan& plan);
+  // The plan, checked as checkedComment and checkedListing say; the record's
+  // lines for a comment.
+  CommandPlan checkedPlan(CommandPlan plan, const std::string& name,
+                          const std::vector<std::string>& recordLines);
 
   Setup setup_;
   OwnWorkspace workspace_;

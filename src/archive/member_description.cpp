@@ -143,6 +143,16 @@ std::string testResultOf(const std::string& output) {
   return words;
 }
 
+// The result where the reader did not run to its end: it is not there, or
+// it ran past the time limit.
+std::optional<MemberDescription::Result> unfinishedResult(const dos::ProgramResult& run) {
+  if (run.outcome == dos::ProgramResult::Outcome::NotFound)
+    return MemberDescription::Result::ReaderMissing;
+  if (run.outcome == dos::ProgramResult::Outcome::TimedOut)
+    return MemberDescription::Result::TimedOut;
+  return std::nullopt;
+}
+
 struct Test {
   MemberDescription::Result result = MemberDescription::Result::Found;
   std::string reason;
@@ -156,10 +166,8 @@ Test testMember(const std::string& archive, const Candidate& candidate,
   const dos::ProgramResult run = runOnArchive(
       {"lsar", "-t", "-ja", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)},
       archive, maxListingBytes, timeLimit);
-  if (run.outcome == dos::ProgramResult::Outcome::NotFound) {
-    test.result = MemberDescription::Result::ReaderMissing;
-  } else if (run.outcome == dos::ProgramResult::Outcome::TimedOut) {
-    test.result = MemberDescription::Result::TimedOut;
+  if (const std::optional<MemberDescription::Result> unfinished = unfinishedResult(run)) {
+    test.result = *unfinished;
   } else if (run.outcome != dos::ProgramResult::Outcome::Exited || run.exitStatus != 0) {
     test.result = MemberDescription::Result::Unreadable;
     const std::string found = testResultOf(run.output);
@@ -181,12 +189,8 @@ Extraction extractMember(const std::string& archive, const Candidate& candidate,
       {"unar", "-o", "-", "-nr", "-i", "--", archiveWord, std::to_string(candidate.index)}, archive,
       maxDescriptionBytes, timeLimit);
   using Outcome = dos::ProgramResult::Outcome;
-  if (run.outcome == Outcome::NotFound) {
-    extraction.result = MemberDescription::Result::ReaderMissing;
-    return extraction;
-  }
-  if (run.outcome == Outcome::TimedOut) {
-    extraction.result = MemberDescription::Result::TimedOut;
+  if (const std::optional<MemberDescription::Result> unfinished = unfinishedResult(run)) {
+    extraction.result = *unfinished;
     return extraction;
   }
   // A description longer than the limit is taken as far as it was read; a

@@ -36,6 +36,11 @@ std::string builtInName(const ArchiveFormat& format) {
   return "the built-in " + std::string(format.name) + " archiver";
 }
 
+// The comment the built-in archiver stores of what it is given.
+Bytes builtInComment(const ArchiveFormat& format, const std::string& comment) {
+  return format.commentFromInput(toBytes(comment));
+}
+
 // The archive is opened once, for change: what DOS would refuse as
 // read-only is refused on the open file, as it would be before anything
 // ran, and the new archive takes its place with its time stamp.
@@ -49,8 +54,8 @@ ArchiverStep installBuiltIn(OwnWorkspace& workspace, const ArchiveFormat& format
   if (!opened)
     return failedWith(step, opened.reason(), opened.kind());
   archive.keepModifiedTime();
-  const Status set = setComment(format, archive, name, format.commentFromInput(toBytes(comment)),
-                                workspace.newFileNote());
+  const Status set =
+      setComment(format, archive, name, builtInComment(format, comment), workspace.newFileNote());
   if (!set)
     return failedWith(step, set.reason(), set.kind());
   step.stampKept = archive.modifiedTimeKept();
@@ -211,10 +216,15 @@ std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const s
   if (!archive.open(name, false))
     return std::nullopt;
   const Result<CommentedArchive> made =
-      kind.format->withComment(archive, kind.format->commentFromInput(toBytes(comment)));
+      kind.format->withComment(archive, builtInComment(*kind.format, comment));
   if (!made)
     return std::nullopt;
   return made->size();
+}
+
+Status builtInTakesComment(const ArchiveFormat& format, const std::string& name,
+                           const std::string& comment) {
+  return checkCommentAt(format, name, builtInComment(format, comment));
 }
 
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,

@@ -72,6 +72,13 @@ ArchiverStep installOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
 std::optional<std::uint64_t> ownSizeWithComment(const ArchiveKind& kind, const std::string& name,
                                                 const std::string& comment);
 
+// Whether the built-in archiver of the kind's format would store `comment`
+// as the comment of the archive `name`: success, or why it would refuse the
+// archive or the comment, as installOwnWay says it. The archive is read,
+// never changed; the new one is made in memory and not written.
+Status builtInTakesComment(const ArchiveFormat& format, const std::string& name,
+                           const std::string& comment);
+
 // The archive's listing, with its comment as lines of their own.
 ArchiveListing listOwnWay(OwnWorkspace& workspace, const ArchiveKind& kind,
                           const std::string& name);

@@ -8,23 +8,15 @@
 #include <vector>
 
 #include "archive/commenter.h"
-#include "archive/formats/test_archives.h"
 #include "archive/own_way.h"
+#include "archive/own_way_test_fixture.h"
 #include "util/files.h"
 #include "util/names.h"
 #include "util/scratch_dir_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using scratch_test::readBytes;
-using scratch_test::writeBytes;
-using Step = ArchiverStep::Outcome;
-
-const std::vector<std::string> recordLines = {
-    "PLAIN.ZIP       48213  03-15-91  Handy set of utilities for the sysop",
-};
+using namespace own_way_test;
 
 using OwnWayOnPosix = scratch_test::ScratchDirTest;
 
@@ -34,10 +26,7 @@ using OwnWayOnPosix = scratch_test::ScratchDirTest;
 // place with its time stamp, mode and attributes, so that the file loop
 // has nothing to restore.
 TEST_F(OwnWayOnPosix, TheNewArchiveKeepsTheStampModeAndAttributesAndAReadOnlyOneIsRefused) {
-  const std::string archive = [] {
-    const Bytes bytes = sample_archives::makeZip(sample_archives::kMembers);
-    return std::string(bytes.begin(), bytes.end());
-  }();
+  const std::string archive = sampleZipText();
   const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   using fs::perms;
   struct Case {

@@ -15,6 +15,7 @@
 #include "archive/commenter.h"
 #include "archive/formats/format.h"
 #include "archive/formats/test_archives.h"
+#include "archive/own_way_test_fixture.h"
 #include "records/layout.h"
 #include "records/search.h"
 #include "util/files.h"
@@ -24,25 +25,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace own_way_test;
 
-using scratch_test::readBytes;
-using scratch_test::writeBytes;
-using Step = ArchiverStep::Outcome;
-
-const std::vector<std::string> recordLines = {
-    "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with",
-    "                               | a menu and online help.",
-};
 // "comment" as the outside way writes it: an empty line, then the record.
 const std::string commentFile =
     "\r\n"
     "TOOLBOX.ZIP     48213  03-15-91  Handy set of utilities for the sysop, with\r\n"
     "                               | a menu and online help.\r\n";
-
-std::string asText(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 struct Kind {
   const char* name;
@@ -140,7 +129,7 @@ TEST_F(OwnWay, TheWaysRefuseWhatTheirArchiversWouldMisread) {
       {"READONLY.ZIP", false, false}, {"plain.zip", true, true},
   };
   for (const Case& c : cases)
-    writeBytes(c.name, asText(sample_archives::makeZip(sample_archives::kMembers)));
+    writeBytes(c.name, sampleZipText());
   ASSERT_TRUE(dos::setAttributes(dos::Exact("READONLY.ZIP"), dos::attrReadOnly));
   const std::vector<std::string> made = namesInDir();
   const ArchiveCommenter own;

@@ -224,14 +224,7 @@ TEST_F(StoreTest, AFileWithMoreNamesIsWrittenInPlaceAndKeepsThemAll) {
 }
 
 TEST_F(StoreTest, SavedFileHasExactlyTheHiddenAttribute) {
-  writeBytes(file("descript.ion"), "a.zip one\r\n");
-  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"),
-                                 dos::attrReadOnly | dos::attrSystem | dos::attrArchive));
-  DescriptionStore store;
-  setLowered(store, "b.zip", "two");
-  EXPECT_EQ(*store.save(), 2u);
-  EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
-  const unsigned attributes = dos::getAttributes(dos::Exact("descript.ion"));
+  const unsigned attributes = attributesSavedOverReadOnlySystem();
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   EXPECT_EQ(attributes, dos::attrHidden);

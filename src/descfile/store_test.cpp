@@ -361,17 +361,8 @@ TEST_F(StoreTest, EmptyTableWritesNothing) {
 }
 
 TEST_F(StoreTest, SavedFileIsHiddenOnly) {
-  writeBytes(file("descript.ion"), "a.zip one\r\n");
-  ASSERT_TRUE(dos::setAttributes(dos::Exact("descript.ion"),
-                                 dos::attrReadOnly | dos::attrSystem | dos::attrArchive));
-  DescriptionStore store;
-  setLowered(store, "b.zip", "two");
-  EXPECT_EQ(*store.save(), 2u);
-
-  // One file, no scratch file beside it.
-  EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
+  const unsigned attributes = attributesSavedOverReadOnlySystem();
   EXPECT_EQ(descript(), "a.zip one\r\nb.zip two\r\n");
-  const unsigned attributes = dos::getAttributes(dos::Exact("descript.ion"));
   if (attributes == 0)
     GTEST_SKIP() << "this file system keeps no DOS attributes";
   // The store sets the word to exactly hidden. Wine shows every plain file

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "descfile/store.h"
+#include "util/files.h"
 #include "util/scratch_dir_test.h"
 #include "util/text.h"
 
@@ -38,6 +39,21 @@ class StoreTest : public scratch_test::ScratchDirTest {
   }
 
   std::string descript() const { return readBytes(file("descript.ion")); }
+
+  // Saves an entry for b.zip over a descript.ion of one line that bears
+  // read-only, system and archive, which must leave that one file; the
+  // attribute word it has then (0: the file system keeps none).
+  unsigned attributesSavedOverReadOnlySystem() {
+    writeBytes(file("descript.ion"), "a.zip one\r\n");
+    EXPECT_TRUE(dos::setAttributes(dos::Exact("descript.ion"),
+                                   dos::attrReadOnly | dos::attrSystem | dos::attrArchive));
+    DescriptionStore store;
+    setLowered(store, "b.zip", "two");
+    EXPECT_EQ(*store.save(), 2u);
+    // One file, no scratch file beside it.
+    EXPECT_EQ(namesInDir(), std::vector<std::string>{"descript.ion"});
+    return dos::getAttributes(dos::Exact("descript.ion"));
+  }
 
   // Saving an entry for b.zip must fail, say so, and leave `old` as the
   // file's contents.

@@ -106,16 +106,15 @@ SetResult DryRunner::setEntry(Run& run, Area& area, const std::string& name,
 }
 
 ArchiverStep DryRunner::installComment(Run& run, Area& area, const std::string& name,
-                                       const FormattedRecord&) {
-  return showCommand(run, area.commenter.checkedPlan(area.commenter.planComment(name), name));
+                                       const FormattedRecord& record) {
+  return showCommand(run, area.commenter.checkedComment(name, record.lines));
 }
 
 // The records themselves are in the archives, which a dry run does not list.
 Retrieval DryRunner::retrieve(Run& run, Area& area, const std::string& name) {
   Retrieval retrieval;
   retrieval.unknown = true;
-  retrieval.listing =
-      showCommand(run, area.commenter.checkedPlan(area.commenter.planListing(name), name));
+  retrieval.listing = showCommand(run, area.commenter.checkedListing(name));
   if (retrieval.listing.ran())
     show(run, "append to: " + area.list.name());
   return retrieval;

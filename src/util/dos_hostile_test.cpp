@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scratch_test::readBytes;
-using scratch_test::ScratchDirTest;
-using scratch_test::valueOf;
-using scratch_test::writeBytes;
+using namespace scratch_test;
 
 using dos::EntryKind;
 using dos::Exact;

@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scratch_test::readBytes;
-using scratch_test::wide;
-using scratch_test::WindowsScratch;
-using scratch_test::writeBytes;
+using namespace scratch_test;
 
 // ---------------------------------------------------------------------------
 // Directory search and attributes

@@ -7,6 +7,20 @@ source "$(dirname "$0")/lib.sh"
 
 record() { printf '%-14s%7s  %-8s  %s\r\n' "$1" 48213 03-15-91 "Description of $1"; }
 
+# run_measured OPTION...: the program on LIST and dl/ with OPTION..., as
+# run_labelist runs it, its time in $elapsed_ms and its peak memory in KB
+# in $peak_kb.
+run_measured() {
+  local started; started=$(date +%s%N)
+  /usr/bin/time -f %M -o peak "$LABELIST_BIN" "$AREA/LIST" dl/ "$@" > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  peak_kb=$(tail -n 1 peak)
+}
+# The last run_measured took less than 20 seconds; less than 40 MB.
+expect_quick() { [ "$elapsed_ms" -lt 20000 ] || fail "took ${elapsed_ms} ms"; }
+expect_small() { [ "$peak_kb" -lt 40000 ] || fail "the run took $peak_kb KB"; }
+
 # Areas a, b and c, each with a file and its list.
 make_areas() {
   local area
@@ -44,10 +58,9 @@ printf 'hello\n' > src/hello.txt
 (cd src && zip -q -X ../dl/A.ZIP hello.txt) || fail "zip failed"
 truncate -s 64G dl/B.ZIP dl/C.ARJ dl/D.PAK dl/E.ZOO
 { record A.ZIP; record B.ZIP; record C.ARJ; record D.PAK; record E.ZOO; } > LIST
-/usr/bin/time -f %M -o peak "$LABELIST_BIN" "$AREA/LIST" dl/ -c -4 > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
-STATUS=$?
+run_measured -c -4
 expect_status 1
-[ "$(tail -n 1 peak)" -lt 40000 ] || fail "the run took $(tail -n 1 peak) KB"
+expect_small
 expect_stderr_has "B.ZIP: not a ZIP archive, or truncated: no end of central directory record"
 expect_stderr_has "C.ARJ is not an ARJ archive"
 expect_stderr_has "D.PAK: not an ARC/PAK archive"
@@ -79,13 +92,10 @@ truncate -s $((0xF0000000)) dl/BIG.ZOO
 truncate -s 64G dl/HUGE.ZOO
 pak_size=$(stat -c %s dl/BIG.PAK)
 { record BIG.PAK; record BIG.ZOO; record HUGE.ZOO; } > LIST
-started=$(date +%s%N)
-/usr/bin/time -f %M -o peak "$LABELIST_BIN" "$AREA/LIST" dl/ -c > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
-STATUS=$?
-elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+run_measured -c
 expect_status 1
-[ "$elapsed_ms" -lt 20000 ] || fail "took ${elapsed_ms} ms"
-[ "$(tail -n 1 peak)" -lt 40000 ] || fail "the run took $(tail -n 1 peak) KB"
+expect_quick
+expect_small
 expect_stderr_has "HUGE.ZOO: archive too large for a comment"
 expect_stderr_has "labelist: archive comments installed 2, failed 1"
 expect_lines LABELIST.err 'Compression program reports errors in following files' HUGE.ZOO
@@ -130,13 +140,10 @@ perl -e '
   print $f pack("CC", 0x1A, 0);'
 truncate -s 64G dl/C.ZIP dl/D.ARJ dl/E.PAK
 : > LIST
-started=$(date +%s%N)
-/usr/bin/time -f %M -o peak "$LABELIST_BIN" "$AREA/LIST" dl/ -d > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
-STATUS=$?
-elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+run_measured -d
 expect_status 0
-[ "$elapsed_ms" -lt 20000 ] || fail "took ${elapsed_ms} ms"
-[ "$(tail -n 1 peak)" -lt 40000 ] || fail "the run took $(tail -n 1 peak) KB"
+expect_quick
+expect_small
 expect_stderr_has "labelist: files taken 5, skipped as marked 0, with a record 1, without 4"
 [ "$(grep -c . LIST)" -eq 1 ] && grep -q '^BIG.ZIP .* A tool for big areas' LIST ||
   fail "BIG.ZIP alone should have a record: $(cat LIST)"

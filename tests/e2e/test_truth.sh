@@ -639,11 +639,14 @@ for row in "${missing_rows[@]}"; do
   expect_stderr_has "dry run: archive comments installed 0, failed 1"
 done
 
-begin "the dry run asks the built-in archiver whether it takes the archive: one it refuses is planned as failed, and left as it was"
+begin "the dry run asks the built-in archiver whether it takes the archive and the comment: one it refuses is planned as failed, and left as it was"
 mkdir -p dl src
 printf 'hello\n' > src/HELLO.TXT
 (cd src && zip -q -X ../GOOD.ZIP HELLO.TXT)
 cp GOOD.ZIP dl/GOOD.ZIP
+# A sound archive whose record holds the ZIP end record's signature, which
+# the built-in archiver refuses as a comment.
+cp GOOD.ZIP dl/SIG.ZIP
 head -c 40 GOOD.ZIP > dl/CUT.ZIP
 printf '<html><body>Not found</body></html>\n' > dl/PAGE.ZIP
 # A ZOO archive whose only entry ends the chain: it lists, but holds no
@@ -656,9 +659,12 @@ refused_rows=(
   'CUT.ZIP    not run: the built-in ZIP archiver would refuse it: CUT.ZIP: '
   'PAGE.ZIP   not run: the built-in ZIP archiver would refuse it: PAGE.ZIP: '
   'EMPTY.ZOO  not run: the built-in ZOO archiver would refuse it: EMPTY.ZOO: the archive holds no member to comment on'
+  'SIG.ZIP    not run: the built-in ZIP archiver would refuse it: SIG.ZIP: comment refused: it holds the end record signature "PK\5\6"'
   'GOOD.ZIP   comment: by the built-in ZIP archiver'
 )
-records CUT.ZIP EMPTY.ZOO GOOD.ZIP PAGE.ZIP > LIST
+{ records CUT.ZIP EMPTY.ZOO GOOD.ZIP PAGE.ZIP
+  crlf "$(printf '%-14s%7s  %-8s  %s' SIG.ZIP 48213 03-15-91 $'Ends in PK\5\6 for a reason')"
+} > LIST
 take_snapshot damaged
 run_labelist "$AREA/LIST" dl/ -c -n
 expect_status 1
@@ -668,12 +674,14 @@ for row in "${refused_rows[@]}"; do
   grep -A2 -x "$name" .stdout | grep -qF -- "    $shown" ||
     fail "$name is not planned as '$shown': $(cat .stdout)"
 done
-expect_stderr_has "dry run: archive comments installed 1, failed 3"
-# The real run fails the same three, and -g's dry run lists the ZOO
+expect_stderr_has "dry run: archive comments installed 1, failed 4"
+# The real run fails the same four, and -g's dry run lists the ZOO
 # archive that takes no comment.
 run_labelist "$AREA/LIST" dl/ -c
 expect_status 1
-expect_stderr_has "archive comments installed 1, failed 3"
+expect_stderr_has "archive comments installed 1, failed 4"
+expect_stderr_has 'SIG.ZIP: comment refused: it holds the end record signature "PK\5\6"'
+expect_unchanged_since dl/SIG.ZIP GOOD.ZIP
 run_labelist "$AREA/NEW" dl/EMPTY.ZOO -g -n
 expect_status 0
 grep -qx '    listing: by the built-in ZOO archiver' .stdout || fail "-g's plan: $(cat .stdout)"

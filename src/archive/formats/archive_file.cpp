@@ -130,3 +130,12 @@ Status checkAt(const ArchiveFormat& format, const std::string& path) {
     return ofArchive(path, taken.reason());
   return success();
 }
+
+Status checkCommentAt(const ArchiveFormat& format, const std::string& path, const Bytes& comment) {
+  OpenArchive archive;
+  if (Status opened = archive.open(path, false); !opened)
+    return opened;
+  if (const Result<CommentedArchive> changed = format.withComment(archive, comment); !changed)
+    return ofArchive(path, changed.reason());
+  return success();
+}

@@ -80,3 +80,8 @@ Result<Bytes> listingAt(const ArchiveFormat& format, const std::string& path,
 // Whether the built-in code takes the archive at `path` for its comment
 // (ArchiveFormat::check), the file opened to be read only.
 Status checkAt(const ArchiveFormat& format, const std::string& path);
+// Whether setCommentAt would take the archive at `path` and `comment` for
+// it: the archive opened to be read only, its new bytes made in memory
+// (ArchiveFormat::withComment) and not written; refused as setCommentAt
+// refuses it, a comment the format cannot hold too.
+Status checkCommentAt(const ArchiveFormat& format, const std::string& path, const Bytes& comment);

@@ -49,6 +49,42 @@ TEST_F(ArchiveFile, TheCheckReadsOnlyAndNamesTheArchive) {
   EXPECT_EQ(namesInDir().size(), std::size(cases)) << "nothing made beside them";
 }
 
+// The comment's check, for the dry run, refuses what setting the comment
+// refuses, for the same reason, the comment's own faults too; it writes
+// nothing.
+TEST_F(ArchiveFile, TheCommentCheckRefusesWhatSettingTheCommentRefuses) {
+  const Bytes tooLong(65536, 'x');
+  const struct {
+    const char* name;
+    const ArchiveFormat& format;
+    Bytes archive;
+    Bytes comment;
+    const char* reason;  // empty: taken
+  } cases[] = {
+      {"A.ZIP", zipFormat(), makeZip(kMembers), toBytes("new"), ""},
+      {"B.ZIP", zipFormat(), makeZip(kMembers), toBytes("ends in PK\5\6"),
+       "B.ZIP: comment refused: it holds the end record signature"},
+      {"C.ZIP", zipFormat(), makeZip(kMembers), tooLong, "C.ZIP: comment too long"},
+      {"D.ZOO", zooFormat(), makeZoo(kMembers), tooLong, "D.ZOO: comment too long"},
+      {"E.ZOO", zooFormat(), makeZoo({kMembers[0]}, true), toBytes("new"),
+       "E.ZOO: the archive holds no member"},
+      {"F.PAK", pakFormat(), makeArc(kMembers), tooLong, ""},
+      {"G.PAK", pakFormat(), toBytes("plain text"), toBytes("new"), "G.PAK: not an ARC/PAK"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = toString(c.archive);
+    writeBytes(c.name, bytes);
+    const Status checked = checkCommentAt(c.format, c.name, c.comment);
+    EXPECT_EQ(checked.ok(), std::string(c.reason).empty()) << c.name << ": " << checked.reason();
+    EXPECT_EQ(checked.reason().rfind(c.reason, 0), 0u) << c.name << ": " << checked.reason();
+    EXPECT_EQ(readBytes(c.name), bytes) << c.name;
+    const Status set = setCommentAt(c.format, c.name, c.comment);
+    EXPECT_EQ(set.ok(), checked.ok()) << c.name;
+    EXPECT_EQ(set.reason(), checked.reason()) << c.name;
+  }
+  EXPECT_EQ(namesInDir().size(), std::size(cases)) << "nothing made beside them";
+}
+
 TEST_F(ArchiveFile, TheSameCommentOnceMoreLeavesTheFileAsItWas) {
   writeBytes("A.ZIP", toString(makeZip(kMembers, "old")));
   ASSERT_TRUE(setCommentAt(zipFormat(), "A.ZIP", toBytes("new")));

@@ -80,6 +80,19 @@ Bytes applied(const Bytes& archive, const CommentedArchive& commented) {
   return out;
 }
 
+Result<Bytes> commentedInMemory(Result<CommentedArchive> (*withComment)(const ArchiveSource&,
+                                                                        const Bytes&),
+                                const Bytes& archive, const Bytes& comment) {
+  const Result<CommentedArchive> commented = withComment(BytesSource(archive), comment);
+  if (!commented)
+    return failure(commented.reason());
+  return applied(archive, *commented);
+}
+
+Bytes commentAsGiven(const Bytes& input) {
+  return input;
+}
+
 Status HeaderBudget::take(uint64_t bytes) {
   held_ += bytes;
   if (held_ > kLargestHeaders)

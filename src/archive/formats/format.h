@@ -74,6 +74,11 @@ class CommentedSource : public ArchiveSource {
 
 // The bytes of `archive` once `commented` is applied to them.
 Bytes applied(const Bytes& archive, const CommentedArchive& commented);
+// The archive in memory with `comment` as its comment, as `withComment` (a
+// format's) makes it; or why it is refused.
+Result<Bytes> commentedInMemory(Result<CommentedArchive> (*withComment)(const ArchiveSource&,
+                                                                        const Bytes&),
+                                const Bytes& archive, const Bytes& comment);
 
 // The most of an archive's headers (its directory, its members' headers,
 // its comments) that a format's reader holds; an archive with more is
@@ -113,6 +118,16 @@ struct ArchiveFormat {
   // is given on standard input.
   Bytes (*commentFromInput)(const Bytes& input);
 };
+
+// What a format's check says of a read of the archive: success, or its
+// reason.
+template <typename Layout>
+Status readStatus(const Result<Layout>& read) {
+  return read ? success() : failure(read.reason());
+}
+
+// The comment of a kind whose archiver stores what it is given as it is.
+Bytes commentAsGiven(const Bytes& input);
 
 // The formats, one for each kind the program reads itself.
 const ArchiveFormat& zipFormat();

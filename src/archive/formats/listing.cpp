@@ -43,6 +43,27 @@ int ratioPercent(uint64_t size, uint64_t packed) {
   return static_cast<int>((size - packed) * 100 / size);
 }
 
+void ListingTotals::count(uint64_t memberSize, uint64_t memberPacked) {
+  size += memberSize;
+  packed += memberPacked;
+  ++files;
+}
+
+void appendArchiveTitle(Bytes& listing, const std::string& shownName, const Bytes& comment) {
+  appendText(listing, "Archive: " + shownName + "\n");
+  appendCommentLines(listing, comment, "");
+}
+
+void appendTotalLines(Bytes& listing, const ListingTotals& totals, int beforePacked,
+                      int beforeCount) {
+  appendText(listing,
+             printed("----------%*s----------  -----%*s----\n", beforePacked, "", beforeCount, ""));
+  appendText(listing, printed("%10llu%*s%10llu  %4d%%%*s%zu %s\n",
+                              static_cast<unsigned long long>(totals.size), beforePacked, "",
+                              static_cast<unsigned long long>(totals.packed), totals.ratio(),
+                              beforeCount, "", totals.files, totals.filesWord()));
+}
+
 void appendCommentLines(Bytes& listing, const Bytes& comment, const std::string& prefix) {
   size_t start = 0;
   while (start < comment.size()) {

@@ -196,10 +196,7 @@ Result<CommentedArchive> withPakRemark(const ArchiveSource& archive, const Bytes
 }
 
 Result<Bytes> setPakRemark(const Bytes& archive, const Bytes& remark) {
-  const Result<CommentedArchive> commented = withPakRemark(BytesSource(archive), remark);
-  if (!commented)
-    return failure(commented.reason());
-  return applied(archive, *commented);
+  return commentedInMemory(withPakRemark, archive, remark);
 }
 
 Result<Bytes> listPak(const Bytes& archive, const std::string& shownName) {
@@ -212,46 +209,35 @@ Result<Bytes> listPak(const ArchiveSource& archive, const std::string& shownName
     return failure(read.reason());
   const PakLayout& layout = *read;
   Bytes out;
-  appendText(out, "Archive: " + shownName + "\n");
-  appendCommentLines(out, layout.remark, "");
+  appendArchiveTitle(out, shownName, layout.remark);
   appendText(out, "Length      Method     Size now  Ratio  Date      Time   CRC   Name\n");
   appendText(out, "----------  --------  ----------  -----  --------  -----  ----  ----\n");
-  uint64_t totalSize = 0, totalPacked = 0;
+  ListingTotals totals;
   for (const ArcMember& m : layout.members) {
     appendText(out, printed("%10u  %-8s  %10u  %4d%%  %s  %s  %04X  ", m.size, methodName(m.method),
                             m.packed, ratioPercent(m.size, m.packed), dosDate(m.date).c_str(),
                             dosTime(m.time).c_str(), m.crc));
     appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
-    totalSize += m.size;
-    totalPacked += m.packed;
+    totals.count(m.size, m.packed);
   }
-  appendText(out, "----------            ----------  -----                       ----\n");
-  appendText(out, printed("%10llu            %10llu  %4d%%                       %zu file%s\n",
-                          static_cast<unsigned long long>(totalSize),
-                          static_cast<unsigned long long>(totalPacked),
-                          ratioPercent(totalSize, totalPacked), layout.members.size(),
-                          layout.members.size() == 1 ? "" : "s"));
+  // Under Method, and under Date, Time and CRC.
+  appendTotalLines(out, totals, 12, 23);
   return out;
 }
 
 namespace {
 
 Status checkPak(const ArchiveSource& archive) {
-  const Result<PakLayout> layout = readPak(archive);
-  return layout ? success() : failure(layout.reason());
+  return readStatus(readPak(archive));
 }
 
 Result<Bytes> listPakOf(const ArchiveSource& archive, const std::string& shownName) {
   return listPak(archive, shownName);
 }
 
-Bytes asGiven(const Bytes& input) {
-  return input;
-}
-
 }  // namespace
 
 const ArchiveFormat& pakFormat() {
-  static constexpr ArchiveFormat format{"PAK", checkPak, withPakRemark, listPakOf, asGiven};
+  static constexpr ArchiveFormat format{"PAK", checkPak, withPakRemark, listPakOf, commentAsGiven};
   return format;
 }

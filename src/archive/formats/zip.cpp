@@ -252,10 +252,7 @@ Result<CommentedArchive> withZipComment(const ArchiveSource& archive, const Byte
 }
 
 Result<Bytes> setZipComment(const Bytes& archive, const Bytes& comment) {
-  const Result<CommentedArchive> commented = withZipComment(BytesSource(archive), comment);
-  if (!commented)
-    return failure(commented.reason());
-  return applied(archive, *commented);
+  return commentedInMemory(withZipComment, archive, comment);
 }
 
 Result<Bytes> listZip(const Bytes& archive, const std::string& shownName) {
@@ -268,11 +265,10 @@ Result<Bytes> listZip(const ArchiveSource& archive, const std::string& shownName
     return failure(read.reason());
   const ZipLayout& layout = *read;
   Bytes out;
-  appendText(out, "Archive: " + shownName + "\n");
-  appendCommentLines(out, layout.comment, "");
+  appendArchiveTitle(out, shownName, layout.comment);
   appendText(out, "Length      Method       Size  Ratio  Date      Time   CRC-32    Name\n");
   appendText(out, "----------  -------  ----------  -----  --------  -----  --------  ----\n");
-  uint64_t totalSize = 0, totalPacked = 0;
+  ListingTotals totals;
   for (const ZipMember& m : layout.members) {
     appendText(out,
                printed("%10llu  %-7s  %10llu  %4d%%  %s  %s  %08x  ",
@@ -280,36 +276,26 @@ Result<Bytes> listZip(const ArchiveSource& archive, const std::string& shownName
                        static_cast<unsigned long long>(m.packed), ratioPercent(m.size, m.packed),
                        dosDate(m.date).c_str(), dosTime(m.time).c_str(), m.crc));
     appendText(out, controlBytesAsQuestionMarks(m.name) + "\n");
-    totalSize += m.size;
-    totalPacked += m.packed;
+    totals.count(m.size, m.packed);
   }
-  appendText(out, "----------           ----------  -----                             ----\n");
-  appendText(out, printed("%10llu           %10llu  %4d%%                             %zu file%s\n",
-                          static_cast<unsigned long long>(totalSize),
-                          static_cast<unsigned long long>(totalPacked),
-                          ratioPercent(totalSize, totalPacked), layout.members.size(),
-                          layout.members.size() == 1 ? "" : "s"));
+  // Under Method, and under Date, Time and CRC-32.
+  appendTotalLines(out, totals, 11, 29);
   return out;
 }
 
 namespace {
 
 Status checkZip(const ArchiveSource& archive) {
-  const Result<ZipLayout> layout = readZip(archive);
-  return layout ? success() : failure(layout.reason());
+  return readStatus(readZip(archive));
 }
 
 Result<Bytes> listZipOf(const ArchiveSource& archive, const std::string& shownName) {
   return listZip(archive, shownName);
 }
 
-Bytes asGiven(const Bytes& input) {
-  return input;
-}
-
 }  // namespace
 
 const ArchiveFormat& zipFormat() {
-  static constexpr ArchiveFormat format{"ZIP", checkZip, withZipComment, listZipOf, asGiven};
+  static constexpr ArchiveFormat format{"ZIP", checkZip, withZipComment, listZipOf, commentAsGiven};
   return format;
 }

@@ -250,10 +250,7 @@ Result<CommentedArchive> withZooComment(const ArchiveSource& archive, const Byte
 }
 
 Result<Bytes> setZooComment(const Bytes& archive, const Bytes& comment) {
-  const Result<CommentedArchive> commented = withZooComment(BytesSource(archive), comment);
-  if (!commented)
-    return failure(commented.reason());
-  return applied(archive, *commented);
+  return commentedInMemory(withZooComment, archive, comment);
 }
 
 Result<Bytes> listZoo(const Bytes& archive, const std::string& shownName) {
@@ -269,8 +266,7 @@ Result<Bytes> listZoo(const ArchiveSource& archive, const std::string& shownName
   appendText(out, "Archive " + shownName + ":\n");
   appendText(out, "Length    CF  Size Now  Date      Time\n");
   appendText(out, kRule);
-  uint64_t totalSize = 0, totalPacked = 0;
-  size_t files = 0;
+  ListingTotals totals;
   bool ruleLast = true;
   for (const ZooEntry& e : layout.entries) {
     if (e.deleted)
@@ -287,16 +283,14 @@ Result<Bytes> listZoo(const ArchiveSource& archive, const std::string& shownName
       appendText(out, kRule);
       ruleLast = true;
     }
-    totalSize += e.size;
-    totalPacked += e.packed;
-    ++files;
+    totals.count(e.size, e.packed);
   }
   if (!ruleLast)
     appendText(out, kRule);
   appendText(out,
-             printed("%8llu %3d%% %8llu  %5zu file%s\n", static_cast<unsigned long long>(totalSize),
-                     ratioPercent(totalSize, totalPacked),
-                     static_cast<unsigned long long>(totalPacked), files, files == 1 ? "" : "s"));
+             printed("%8llu %3d%% %8llu  %5zu %s\n", static_cast<unsigned long long>(totals.size),
+                     totals.ratio(), static_cast<unsigned long long>(totals.packed), totals.files,
+                     totals.filesWord()));
   return out;
 }
 
