@@ -21,10 +21,10 @@ ArchiverStep ownStep(const std::string& line) {
   return step;
 }
 
-ArchiverStep failedWith(ArchiverStep step, const std::string& message) {
+ArchiverStep failedWith(ArchiverStep step, const std::string& message, Failure::Kind kind) {
   step.outcome = ArchiverStep::Outcome::Failed;
   step.output = lastLinesOf(message);
-  step.changedMeanwhile = dos::isChangedDuringRun(message);
+  step.changedMeanwhile = kind == Failure::Kind::ChangedDuringRun;
   return step;
 }
 
@@ -52,12 +52,12 @@ ArchiverStep installBuiltIn(OwnWorkspace& workspace, const ArchiveFormat& format
   if (archive.readOnlyForDos())
     return failedWithout(ArchiverWay::Own, readOnlyRefusal(name));
   if (!opened)
-    return failedWith(step, opened.reason());
+    return failedWith(step, opened.reason(), opened.kind());
   archive.keepModifiedTime();
   const Status set =
       setComment(format, archive, name, builtInComment(format, comment), workspace.newFileNote());
   if (!set)
-    return failedWith(step, set.reason());
+    return failedWith(step, set.reason(), set.kind());
   step.stampKept = archive.modifiedTimeKept();
   return step;
 }
@@ -67,7 +67,7 @@ ArchiveListing listBuiltIn(const ArchiveFormat& format, const std::string& name)
   listing.step = ownStep(builtInName(format));
   const Result<Bytes> listed = listingAt(format, name, name);
   if (!listed)
-    listing.step = failedWith(listing.step, listed.reason());
+    listing.step = failedWith(listing.step, listed.reason(), listed.kind());
   else
     listing.text = std::string(bytesOf(*listed));
   return listing;
@@ -161,7 +161,7 @@ ArchiverStep installWithArj(OwnWorkspace& workspace, std::string_view program,
   const Status placed = copy.putInPlace(workspace.newFileNote());
   step.stampKept = placed && copy.modifiedTimeKept();
   step.outcome = ArchiverStep::Outcome::Failed;
-  step.changedMeanwhile = !placed && dos::isChangedDuringRun(placed.reason());
+  step.changedMeanwhile = placed.kind() == Failure::Kind::ChangedDuringRun;
   if (!placed)
     step.reason = placed.reason();
   else if (comment.size() > kArjCommentLimit)

@@ -603,9 +603,9 @@ Result<std::size_t> DescriptionStore::save(const dos::NewFileNote& note) {
       index_.clear();
       return written;
     }
-    if (removed_ && dos::isChangedDuringRun(replaced.reason()))
+    if (removed_ && replaced.kind() == Failure::Kind::ChangedDuringRun)
       return failure("it changed since it was read; no entry was taken out");
-    if (!dos::isChangedDuringRun(replaced.reason()) || reread == kRereads)
+    if (replaced.kind() != Failure::Kind::ChangedDuringRun || reread == kRereads)
       return failure("it could not be written: " + replaced.reason());
     // Someone else wrote it meanwhile: the run's entries go into what it
     // holds now.

@@ -22,7 +22,7 @@
 #include "util/files.h"
 #include "util/host_posix.h"
 #include "util/names.h"
-#include "util/new_file_posix.h"
+#include "util/replace_new_file_posix.h"
 
 namespace dos {
 

@@ -12,7 +12,7 @@
 #include "util/files.h"
 #include "util/held_folder.h"
 #include "util/host_posix.h"
-#include "util/new_file_posix.h"
+#include "util/replace_new_file_posix.h"
 
 namespace dos {
 

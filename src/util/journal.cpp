@@ -449,6 +449,10 @@ RewriteFound howLeft(std::string_view tail, std::string_view oldTail, std::strin
   return RewriteFound::Midway;
 }
 
+std::string cannotRead(const RewriteEntry& entry) {
+  return entry.name + " could not be read to undo what a killed run wrote over in place";
+}
+
 // One rewrite put right where the file is still the one it wrote over; the
 // line that says what became of it, or none.
 std::optional<std::string> repairRewrite(const RewriteEntry& entry, const std::string& copy,
@@ -462,13 +466,18 @@ std::optional<std::string> repairRewrite(const RewriteEntry& entry, const std::s
   if (!(folder ? file.open(folder->handle(), entry.name, access) : file.open(entry.name, access)) ||
       !sameInode(file.state().identity, entry.file) ||
       file.state().size > entry.from + std::max(entry.oldLength, entry.newLength) ||
-      file.state().size < entry.from || !file.read())
-    return entry.name + " could not be read to undo what a killed run wrote over in place";
-  const std::vector<unsigned char>& held = file.contents();
-  const std::string_view bytes(reinterpret_cast<const char*>(held.data()), held.size());
+      file.state().size < entry.from)
+    return cannotRead(entry);
+  // Only what the rewrite covered is read: the file from where it began.
+  const std::uint64_t left = file.state().size - entry.from;
+  const Result<std::vector<unsigned char>> tail =
+      file.readRange(entry.from, static_cast<std::size_t>(left));
+  if (!tail || tail->size() != left)
+    return cannotRead(entry);
+  const std::string_view bytes(reinterpret_cast<const char*>(tail->data()), tail->size());
   const std::string_view oldTail = std::string_view(copy).substr(0, entry.oldLength);
   const std::string_view newTail = std::string_view(copy).substr(entry.oldLength);
-  switch (howLeft(bytes.substr(entry.from), oldTail, newTail)) {
+  switch (howLeft(bytes, oldTail, newTail)) {
     case RewriteFound::Done:
       return entry.name + ": what a killed run wrote over in place was complete";
     case RewriteFound::Changed:
@@ -476,9 +485,9 @@ std::optional<std::string> repairRewrite(const RewriteEntry& entry, const std::s
     case RewriteFound::Midway:
       break;
   }
-  std::string original(bytes.substr(0, entry.from));
-  original.append(oldTail);
-  if (Status undone = file.replace(original, {}, note); !undone)
+  // The bytes before it are copied as they are (rewritten in place, they
+  // are not even read).
+  if (Status undone = file.replaceKeeping(entry.from, oldTail, {}, note); !undone)
     return "cannot undo what a killed run wrote over in " + entry.name + ": " + undone.reason();
   return "undid what a killed run wrote over in " + entry.name + "; it holds what it held before";
 }

@@ -13,8 +13,8 @@
 
 #include "util/descriptor_posix.h"
 #include "util/dos_host.h"
-#include "util/new_file_posix.h"
 #include "util/process.h"
+#include "util/replace_new_file_posix.h"
 
 namespace dos {
 

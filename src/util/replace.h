@@ -59,11 +59,17 @@ struct NewFileNote {
   RewriteKeeper keeper;
 };
 
-// The reason a file is not replaced because it is no longer the one read;
-// whether a reason is that one.
+// The reason a file is not replaced because it is no longer the one read
+// (of the kind Failure::Kind::ChangedDuringRun).
 Failure changedDuringRun(const std::string& path);
-bool isChangedDuringRun(const std::string& reason);
+// A file not read whole, or not rewritten in place from byte `from` on,
+// because that is more than kLargestRead.
 Failure tooLarge(const std::string& path);
+Failure rewrittenTooFar(const std::string& path, std::uint64_t from);
+
+namespace replacing {
+struct RewritePlan;
+}
 
 // One piece of a file's new contents, in order: `length` bytes of the file
 // as it was opened, from `from`, copied as they are; or new bytes.
@@ -159,19 +165,24 @@ class ReplaceableFile {
   // bytes are copied in blocks wherever they go (holes kept), never read
   // whole. A rewrite in place writes from the first part that does not stay
   // where it is, and reads at most kLargestRead of the file from there
-  // (tooLarge otherwise).
+  // (rewrittenTooFar otherwise).
   Status replaceParts(const std::vector<FilePart>& parts, const std::string& newName = {},
                       const NewFileNote& note = {});
 
  private:
   Status openHere(const std::string& path, Access access);
+  bool isOpen() const;
+  // What was known of the file opened last forgotten, as `path` is opened.
+  void startOver(const std::string& path);
+  // The host's read of the open file; its reason names the file.
+  Status readOpenFile(std::uint64_t offset, std::size_t length,
+                      std::vector<unsigned char>& bytes) const;
   // Whether the parts take no byte from beyond the file as opened.
   bool partsFit(const std::vector<FilePart>& parts) const;
   // For a rewrite in place: where the first part that does not stay where
-  // it is begins (`same`), and the new bytes from there (`tail`, held in
-  // `held` where they are not one written part).
-  Status newTailOf(const std::vector<FilePart>& parts, std::uint64_t& same, std::string_view& tail,
-                   std::string& held) const;
+  // it is begins, the new bytes from there and the old ones they replace;
+  // refused where more than kLargestRead would be read (rewrittenTooFar).
+  Status planRewrite(const std::vector<FilePart>& parts, replacing::RewritePlan& plan) const;
 
   struct Host;
   std::unique_ptr<Host> host_;

@@ -16,9 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "util/new_file_posix.h"
 #include "util/replace.h"
 #include "util/replace_bytes_posix.h"
+#include "util/replace_new_file_posix.h"
+#include "util/replace_steps.h"
 
 namespace dos::replacing {
 
@@ -142,23 +143,15 @@ bool copyKeepingHoles(int source, int target, std::uint64_t from, std::uint64_t 
 
 }  // namespace
 
-// The first `kept` bytes of `source` copied to the empty `target`, its
-// holes kept.
-bool copyPrefix(int source, int target, std::uint64_t kept) {
-  return copyKeepingHoles(source, target, 0, kept, 0);
-}
-
 // The parts written in order to the empty `target`, those of `source`
 // copied with their holes.
 bool writeParts(int source, int target, const std::vector<FilePart>& parts) {
-  std::uint64_t at = 0;
-  for (const FilePart& part : parts) {
-    if (part.fromFile ? !copyKeepingHoles(source, target, part.from, part.length, at)
-                      : !writeAt(target, part.bytes, at))
-      return false;
-    at += part.length;
-  }
-  return true;
+  return writeEachPart(
+      parts,
+      [&](const FilePart& part, std::uint64_t at) {
+        return copyKeepingHoles(source, target, part.from, part.length, at);
+      },
+      [&](std::string_view bytes, std::uint64_t at) { return writeAt(target, bytes, at); });
 }
 
 // The names of the file's extended attributes, or the host's reason they
@@ -261,6 +254,11 @@ bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t o
     }
   }
   return true;
+}
+
+bool giveModifiedTime(int fd, const struct stat& old) {
+  const timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+  return ::futimens(fd, times) == 0;
 }
 
 }  // namespace dos::replacing

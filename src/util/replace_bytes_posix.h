@@ -31,7 +31,6 @@ bool writeAllAt(int fd, std::string_view bytes, std::size_t from);
 // the host's reason (strerror).
 Status readAt(int fd, std::uint64_t offset, std::size_t length, std::vector<unsigned char>& buffer);
 bool copyRange(int source, int target, std::uint64_t from, std::uint64_t to);
-bool copyPrefix(int source, int target, std::uint64_t kept);
 bool writeParts(int source, int target, const std::vector<FilePart>& parts);
 Result<std::vector<std::string>> attributeNames(int fd);
 // The extended attributes of a file, read whole; false when they cannot be
@@ -42,5 +41,12 @@ bool giveAttributes(const std::vector<Attribute>& attributes, int to);
 // The pieces written in order from `offset`, in one call where the system
 // takes it.
 bool writePiecesAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset);
+// The old file's modification time given to `fd`.
+bool giveModifiedTime(int fd, const struct stat& old);
+
+struct RewritePlan;
+// The file of `fd` written over in place as planned (replace_in_place_posix.cpp).
+Status rewriteOpenFile(int fd, const RewritePlan& plan, const std::string& path,
+                       const RewriteKeeper& keeper);
 
 }  // namespace dos::replacing

@@ -11,6 +11,7 @@
 #include "util/handle_identity_win32.h"
 #include "util/replace.h"
 #include "util/replace_bytes_win32.h"
+#include "util/replace_steps.h"
 
 namespace dos::replacing {
 
@@ -43,19 +44,7 @@ std::string fullPathOf(const std::string& path) {
 }
 
 bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from) {
-  LARGE_INTEGER position;
-  position.QuadPart = static_cast<LONGLONG>(from);
-  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
-    return false;
-  for (std::size_t done = from; done < bytes.size();) {
-    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
-        written == 0)
-      return false;
-    done += written;
-  }
-  return true;
+  return writeAt(file, bytes.substr(std::min(from, bytes.size())), from);
 }
 
 // Up to `length` bytes from `offset`; fewer where the file ends sooner.
@@ -123,23 +112,15 @@ bool copyBlocks(HANDLE from, HANDLE to, std::uint64_t offset, std::uint64_t leng
 
 }  // namespace
 
-// The first `kept` bytes of `from` copied to the start of `to`, a block at
-// a time.
-bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept) {
-  return copyBlocks(from, to, 0, kept, 0);
-}
-
 // The parts written in order to the empty `to`, those of `from` copied a
 // block at a time.
 bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts) {
-  std::uint64_t at = 0;
-  for (const FilePart& part : parts) {
-    if (part.fromFile ? !copyBlocks(from, to, part.from, part.length, at)
-                      : !writeAt(to, part.bytes, at))
-      return false;
-    at += part.length;
-  }
-  return true;
+  return writeEachPart(
+      parts,
+      [&](const FilePart& part, std::uint64_t at) {
+        return copyBlocks(from, to, part.from, part.length, at);
+      },
+      [&](std::string_view bytes, std::uint64_t at) { return writeAt(to, bytes, at); });
 }
 
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {

@@ -23,7 +23,6 @@ bool writeAllAt(HANDLE file, std::string_view bytes, std::size_t from);
 Status readAt(HANDLE file, std::uint64_t offset, std::size_t length,
               std::vector<unsigned char>& buffer);
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset);
-bool copyPrefix(HANDLE from, HANDLE to, std::uint64_t kept);
 bool writeParts(HANDLE from, HANDLE to, const std::vector<FilePart>& parts);
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 // What the file of that path, or of the handle, is now; the host's reason
@@ -32,5 +31,10 @@ Result<BY_HANDLE_FILE_INFORMATION> identityOf(const std::string& path);
 Result<FileState> stateOfHandle(HANDLE file);
 bool stillAsRead(const std::string& path, const FileState& read);
 bool hasTwinInOtherCase(const std::string& path);
+
+struct RewritePlan;
+// The file written over in place as planned (replace_in_place_win32.cpp).
+Status rewriteOpenFile(HANDLE file, const RewritePlan& plan, const std::string& path,
+                       const RewriteKeeper& keeper);
 
 }  // namespace dos::replacing

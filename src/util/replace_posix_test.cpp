@@ -52,6 +52,24 @@ TEST_F(PosixReplacing, TheNewFileGetsTheModeOwnerGroupAndExtendedAttributes) {
   EXPECT_FALSE(fs::exists(file("original.new")));
 }
 
+TEST_F(PosixReplacing, ARewriteInPlaceOfMoreThan1GiBIsRefusedSayingWhereItWouldBegin) {
+  // 2 GiB of nothing, whose bytes from 1 KiB on would move by one.
+  constexpr std::uint64_t kSize = std::uint64_t{2} << 30;
+  writeBytes("BIG.ZOO", "");
+  ASSERT_EQ(::truncate("BIG.ZOO", static_cast<off_t>(kSize)), 0);
+  fs::create_hard_link("BIG.ZOO", "LINK.ZOO");
+  ReplaceableFile big;
+  ASSERT_TRUE(big.open("BIG.ZOO", ReplaceableFile::Access::Change));
+  const Status replaced =
+      big.replaceParts({dos::FilePart::copied(0, 1024), dos::FilePart::written("x"),
+                        dos::FilePart::copied(1024, kSize - 1024)});
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.reason(),
+            "BIG.ZOO would be rewritten in place from byte 1024, more than 1 GiB; left as it is");
+  EXPECT_EQ(statOf("BIG.ZOO").st_size, static_cast<off_t>(kSize));
+  EXPECT_LT(statOf("BIG.ZOO").st_blocks, 1024);
+}
+
 TEST_F(PosixReplacing, AFileWithMoreNamesIsRewrittenInPlaceNotReplaced) {
   for (const auto access : {ReplaceableFile::Access::Read, ReplaceableFile::Access::Change}) {
     writeBytes("original", "old bytes, longer than the new");
@@ -218,7 +236,8 @@ TEST_F(PosixReplacing, AFileChangedSinceItWasReadIsLeftAsItIs) {
       change();
     const Status replaced = opened.replace("new", "", note);
     ASSERT_FALSE(replaced) << c.what;
-    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << c.what << ": " << replaced.reason();
+    EXPECT_EQ(replaced.kind(), Failure::Kind::ChangedDuringRun)
+        << c.what << ": " << replaced.reason();
     EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << c.what;
     fs::remove("LINK.ZIP");
     EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << c.what;

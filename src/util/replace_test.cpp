@@ -116,7 +116,7 @@ TEST_F(Replacing, AFileChangedSinceItsStateWasTakenIsLeftAsItIs) {
     writeBytes("A.ZIP", "written meanwhile");
     const Status replaced = dos::replaceContents("A.ZIP", "new", "A.ZIP.new", {}, &read);
     ASSERT_FALSE(replaced) << linked;
-    EXPECT_TRUE(dos::isChangedDuringRun(replaced.reason())) << replaced.reason();
+    EXPECT_EQ(replaced.kind(), Failure::Kind::ChangedDuringRun) << replaced.reason();
     EXPECT_EQ(readBytes(file("A.ZIP")), "written meanwhile") << linked;
     fs::remove("LINK.ZIP");
     EXPECT_EQ(namesInDir(), std::vector<std::string>{"A.ZIP"}) << linked;

@@ -18,6 +18,7 @@
 #include "util/handle_identity_win32.h"
 #include "util/replace.h"
 #include "util/replace_bytes_win32.h"
+#include "util/replace_steps.h"
 
 namespace dos {
 
@@ -94,81 +95,6 @@ Failure appearedMeanwhile(const std::string& path) {
 
 Failure replacedMeanwhile(const std::string& path) {
   return failure(path + " was replaced by something else meanwhile; left alone");
-}
-
-bool setEnd(HANDLE file, std::size_t size) {
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  return ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
-}
-
-// Room on the disk for the file at `size` bytes, so that writing it over in
-// place cannot run out of it: the allocation asked for, or else the new
-// end; the file as it was when there is no room.
-Status reserve(HANDLE file, std::size_t size, const std::string& path) {
-  LARGE_INTEGER current;
-  if (!::GetFileSizeEx(file, &current))
-    return withCode("cannot read " + path);
-  if (static_cast<LONGLONG>(size) <= current.QuadPart)
-    return success();
-  FILE_ALLOCATION_INFO allocation{};
-  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (::SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation) ||
-      setEnd(file, size))
-    return success();
-  const Failure failed = withCode("no room to write " + path + " over in place; left as it was");
-  setEnd(file, static_cast<std::size_t>(current.QuadPart));
-  return failed;
-}
-
-// The new tail written over the old one (the file's bytes from `kept`),
-// from the first byte that differs; the file keeps everything else.
-// Nothing is written without room for all of it, and a write that fails
-// after all has the old bytes put back, so that the file is never left cut
-// short.
-Status rewriteInPlace(HANDLE file, const std::vector<unsigned char>& oldTail, std::uint64_t kept,
-                      std::string_view tail, const std::string& path, const RewriteKeeper& keeper) {
-  std::size_t sameInTail = 0;
-  while (sameInTail < oldTail.size() && sameInTail < tail.size() &&
-         oldTail[sameInTail] == static_cast<unsigned char>(tail[sameInTail]))
-    ++sameInTail;
-  const std::uint64_t same = kept + sameInTail;
-  // Nothing after the kept bytes is "", never a null pointer, for the keeper.
-  const std::string_view oldBytes =
-      oldTail.empty()
-          ? std::string_view("")
-          : std::string_view(reinterpret_cast<const char*>(oldTail.data()), oldTail.size());
-  const std::string_view overwritten = oldBytes.substr(sameInTail);
-  const std::string_view written = tail.substr(sameInTail);
-  // The keeper has what is written over first, so that a run killed
-  // meanwhile can be undone.
-  if (keeper.keep) {
-    const std::optional<FileIdentity> identity = identityOfHandle(file);
-    if (!identity ||
-        !keeper.keep(path, *identity, static_cast<std::size_t>(same), overwritten, written))
-      return failure("cannot keep what " + path +
-                     " holds before it is written over in place; left as it was");
-  }
-  const auto done = [&keeper] {
-    if (keeper.done)
-      keeper.done();
-  };
-  const std::size_t newSize = static_cast<std::size_t>(kept + tail.size());
-  if (Status reserved = reserve(file, newSize, path); !reserved) {
-    done();
-    return reserved;
-  }
-  if (writeAt(file, written, same) && setEnd(file, newSize) && ::FlushFileBuffers(file)) {
-    done();
-    return success();
-  }
-  const Failure failed = withCode("cannot write " + path);
-  if (writeAt(file, overwritten, same) &&
-      setEnd(file, static_cast<std::size_t>(kept + oldTail.size())) && ::FlushFileBuffers(file)) {
-    done();
-    return failure(failed.reason + "; it holds what it held before");
-  }
-  return failure(failed.reason + "; what it held before could not be written back either");
 }
 
 // Whether the file that the name stands for is the one of `original`.
@@ -294,11 +220,7 @@ ReplaceableFile::~ReplaceableFile() = default;
 
 Status ReplaceableFile::open(const std::string& path, Access access) {
   host_->folder.clear();
-  path_ = path;
-  contents_.clear();
-  read_ = false;
-  refusedAsReadOnly_ = false;
-  modifiedTimeKept_ = false;
+  startOver(path);
   host_->file.close();
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -354,27 +276,15 @@ bool ReplaceableFile::dosReadOnly() const {
   return host_->writable && (host_->info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-Status ReplaceableFile::read() {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  if (state_.size > kLargestRead)
-    return tooLarge(path_);
-  const std::size_t size =
-      (static_cast<std::size_t>(host_->info.nFileSizeHigh) << 32) | host_->info.nFileSizeLow;
-  if (const Status read = readAt(host_->file.get(), 0, size, contents_); !read)
-    return failure("cannot read " + path_ + " (" + read.reason() + ")");
-  read_ = true;
-  return success();
+bool ReplaceableFile::isOpen() const {
+  return host_->file.isOpen();
 }
 
-Result<std::vector<unsigned char>> ReplaceableFile::readRange(std::uint64_t offset,
-                                                              std::size_t length) const {
-  if (!host_->file.isOpen())
-    return failure("no file open");
-  std::vector<unsigned char> bytes;
+Status ReplaceableFile::readOpenFile(std::uint64_t offset, std::size_t length,
+                                     std::vector<unsigned char>& bytes) const {
   if (const Status read = readAt(host_->file.get(), offset, length, bytes); !read)
     return failure("cannot read " + path_ + " (" + read.reason() + ")");
-  return bytes;
+  return success();
 }
 
 Status ReplaceableFile::copyTo(const std::string& path) const {
@@ -386,16 +296,6 @@ Status ReplaceableFile::copyTo(const std::string& path) const {
       !writeParts(host_->file.get(), copy.get(), {FilePart::copied(0, state_.size)}))
     return withCode("cannot copy " + path_ + " to " + path);
   return success();
-}
-
-Status ReplaceableFile::replace(std::string_view bytes, const std::string& newName,
-                                const NewFileNote& note) {
-  return replaceKeeping(0, bytes, newName, note);
-}
-
-Status ReplaceableFile::replaceKeeping(std::uint64_t kept, std::string_view tail,
-                                       const std::string& newName, const NewFileNote& given) {
-  return replaceParts({FilePart::copied(0, kept), FilePart::written(tail)}, newName, given);
 }
 
 Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const std::string& newName,
@@ -411,30 +311,11 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
   if (!partsFit(parts))
     return failure("cannot keep more of " + path_ + " than it holds");
   if (found->nNumberOfLinks > 1 || hasTwinInOtherCase(path_)) {
-    std::uint64_t kept = 0;
-    std::string_view tail;
-    std::string held;
-    if (Status tailRead = newTailOf(parts, kept, tail, held); !tailRead)
-      return tailRead;
-    // What the file holds after the kept bytes is put back should writing
-    // over it fail.
-    std::vector<unsigned char> oldTail;
-    if (kept == 0) {
-      if (!read_) {
-        if (Status readFirst = read(); !readFirst)
-          return readFirst;
-      }
-      oldTail = contents_;
-    } else {
-      if (state_.size - kept > kLargestRead)
-        return tooLarge(path_);
-      if (const Status read = readAt(host_->file.get(), kept,
-                                     static_cast<std::size_t>(state_.size - kept), oldTail);
-          !read)
-        return failure("cannot read " + path_ + " (" + read.reason() + ")");
-    }
+    RewritePlan plan;
+    if (Status planned = planRewrite(parts, plan); !planned)
+      return planned;
     if (host_->writable)
-      return rewriteInPlace(host_->file.get(), oldTail, kept, tail, path_, note.keeper);
+      return rewriteOpenFile(host_->file.get(), plan, path_, note.keeper);
     // Opened to be read, it lets no writer share it: it is closed first,
     // and the file opened again is checked to be the same one.
     host_->file.close();
@@ -448,7 +329,7 @@ Status ReplaceableFile::replaceParts(const std::vector<FilePart>& parts, const s
     const Result<FileState> reopenedState = stateOfHandle(writing.get());
     if (!reopenedState || *reopenedState != state_)
       return changedDuringRun(path_);
-    return rewriteInPlace(writing.get(), oldTail, kept, tail, path_, note.keeper);
+    return rewriteOpenFile(writing.get(), plan, path_, note.keeper);
   }
 
   Handle created;
@@ -535,11 +416,8 @@ Status replaceContents(const std::string& path, std::string_view bytes, const st
   if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
       ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     ReplaceableFile file;
-    if (Status opened = file.open(path, ReplaceableFile::Access::Read); !opened)
-      return opened;
-    if (expected != nullptr && file.state() != *expected)
-      return changedDuringRun(path);
-    return file.replace(bytes, newName, note);
+    const Status opened = file.open(path, ReplaceableFile::Access::Read);
+    return replaceOpened(file, opened, path, bytes, newName, note, expected);
   }
   if (expected != nullptr)
     return changedDuringRun(path);

@@ -7,20 +7,32 @@
 #include <string>
 #include <utility>
 
-// A reason why a step did not happen, for the driver to show.
+// A reason why a step did not happen, for the driver to show, and what kind
+// of failure it is where a caller acts on that rather than on the words.
 struct Failure {
+  enum class Kind {
+    Other,
+    // The file is no longer the one read (another wrote it meanwhile): left
+    // as it is, to be taken again by the next run.
+    ChangedDuringRun,
+  };
   std::string reason;
+  Kind kind = Kind::Other;
 };
 
 inline Failure failure(std::string reason) {
   return Failure{std::move(reason)};
 }
 
+inline Failure failure(std::string reason, Failure::Kind kind) {
+  return Failure{std::move(reason), kind};
+}
+
 template <typename T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
-  Result(Failure failed) : reason_(std::move(failed.reason)) {}
+  Result(Failure failed) : reason_(std::move(failed.reason)), kind_(failed.kind) {}
 
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -34,25 +46,29 @@ class [[nodiscard]] Result {
 
   // Why there is no value; empty when there is one.
   const std::string& reason() const { return reason_; }
+  Failure::Kind kind() const { return kind_; }
 
  private:
   std::optional<T> value_;
   std::string reason_;
+  Failure::Kind kind_ = Failure::Kind::Other;
 };
 
 // A step that gives nothing back but whether it happened.
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Failure failed) : failed_(true), reason_(std::move(failed.reason)) {}
+  Status(Failure failed) : failed_(true), reason_(std::move(failed.reason)), kind_(failed.kind) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
   const std::string& reason() const { return reason_; }
+  Failure::Kind kind() const { return kind_; }
 
  private:
   bool failed_ = false;
   std::string reason_;
+  Failure::Kind kind_ = Failure::Kind::Other;
 };
 
 inline Status success() {

@@ -28,3 +28,13 @@ TEST(Status, IsASuccessUnlessItCarriesAReason) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(failed.reason(), "Read-only file system");
 }
+
+TEST(Status, CarriesTheKindOfItsFailureAndNoneByDefault) {
+  EXPECT_EQ(success().kind(), Failure::Kind::Other);
+  EXPECT_EQ(Status(failure("disk full")).kind(), Failure::Kind::Other);
+  const Status changed = failure("A.ZIP changed", Failure::Kind::ChangedDuringRun);
+  EXPECT_EQ(changed.kind(), Failure::Kind::ChangedDuringRun);
+  EXPECT_EQ(changed.reason(), "A.ZIP changed");
+  const Result<int> none = failure("A.ZIP changed", Failure::Kind::ChangedDuringRun);
+  EXPECT_EQ(none.kind(), Failure::Kind::ChangedDuringRun);
+}

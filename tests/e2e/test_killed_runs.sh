@@ -309,6 +309,40 @@ if command -v strace > /dev/null; then
   ! unzip -z dl/A.ZIP | grep -q 'an old comment' || fail "A.ZIP kept its old comment"
   (cd dl && arj t B.ARJ < /dev/null > /dev/null) || fail "B.ARJ is damaged"
   (cd dl && arj v B.ARJ < /dev/null) | grep -q '^B.ARJ ' || fail "B.ARJ got no comment"
+
+  begin "the same over a hard-linked ZIP of 4 GiB of nothing with its comment at its end: the next run undoes it in small memory, its holes kept"
+  mkdir dl links
+  long=$(printf 'an old comment line that is long enough %.0s' $(seq 1 12))
+  # An empty directory named at the end of 4 GiB of nothing, and a long comment.
+  truncate -s $(((4 << 30) - 22)) dl/BIG.ZIP
+  perl -e 'print pack("VvvvvVVv", 0x06054b50, 0, 0, 0, 0, 0, 0, length($ARGV[0])), $ARGV[0]' \
+    "$long" >> dl/BIG.ZIP
+  ln dl/BIG.ZIP links/BIG.ZIP
+  tail -c 4096 dl/BIG.ZIP > end.before
+  size=$(stat -c %s dl/BIG.ZIP)
+  record BIG.ZIP > LIST
+  ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=ftruncate \
+    -e inject=ftruncate:delay_enter=30000000 "$LABELIST_BIN" "$AREA/LIST" dl/BIG.ZIP -c > /dev/null 2>&1 &
+  tracer=$!
+  for i in $(seq 1 100); do
+    tail -c 4096 dl/BIG.ZIP | cmp -s - end.before || break
+    sleep 0.05
+  done
+  child=$(pgrep -P "$tracer")
+  [ -n "$child" ] && kill -KILL "$child"
+  wait "$tracer" 2> /dev/null
+  tail -c 4096 dl/BIG.ZIP | cmp -s - end.before && fail "the killed run wrote nothing over BIG.ZIP"
+  /usr/bin/time -f %M -o peak "$LABELIST_BIN" "$AREA/LIST" dl/ -c > "$AREA/.stdout" 2> "$AREA/.stderr" < /dev/null
+  STATUS=$?
+  expect_status 0
+  expect_stderr_has "labelist: undid what a killed run wrote over in BIG.ZIP; it holds what it held before"
+  [ "$(tail -n 1 peak)" -lt 40000 ] || fail "the repair took $(tail -n 1 peak) KB"
+  [ dl/BIG.ZIP -ef links/BIG.ZIP ] || fail "BIG.ZIP lost its second name"
+  [ "$(du -k dl/BIG.ZIP | cut -f1)" -lt 1024 ] || fail "BIG.ZIP lost its holes"
+  { printf '\r\n'; record BIG.ZIP; } > comment
+  [ "$(stat -c %s dl/BIG.ZIP)" -eq $((size - ${#long} + $(stat -c %s comment))) ] ||
+    fail "BIG.ZIP has the wrong size"
+  tail -c "$(stat -c %s comment)" dl/BIG.ZIP | cmp -s - comment || fail "BIG.ZIP has the wrong comment"
 fi
 
 # ---------------------------------------------------------------------------
