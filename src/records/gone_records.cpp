@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "records/list_scan.h"
 #include "records/list_update.h"
@@ -302,30 +301,106 @@ bool NamesPresent::holds(std::string_view name) const {
   return byName_.first(name, [this](std::int32_t at) { return nameOf(at); }) != NameTable::kNone;
 }
 
+namespace {
+
+// The name of the record that begins with the line `first`, where it is a
+// gone file's record; empty for any other line. `at` is moved past the
+// record's continuation lines.
+std::string_view goneNameOf(const RawLine& first, std::string_view bytes, std::size_t& at,
+                            std::size_t stop, const NamesPresent& present,
+                            const std::function<bool(std::string_view)>& wanted) {
+  const std::string_view text = first.text;
+  // A line that begins with a blank or a control character begins no
+  // record: it is passed without being read as one.
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
+    return {};
+  const std::string_view key = text[0] == '"' ? nameFieldOf(lineOfText(text)) : bareKeyOf(text);
+  if (key.empty())
+    return {};
+  while (at < stop && continuesRecord(bytes, at, stop))
+    at = lineEndAt(bytes, at, stop);
+  // Only a file's record is judged: what a name present finds is no gone
+  // file's, whatever the line is, and is passed first.
+  const std::string_view name = nameOfRecord(key);
+  if (present.findsNameFor(text, key) || !wanted(name) || !recordsAFile(lineOfText(text)))
+    return {};
+  return name;
+}
+
+}  // namespace
+
+namespace {
+
+// The records taken out from a list's first byte on, one after another,
+// whose fate waits for the line that follows them: that line becomes the
+// list's first. Where the list has no byte order mark of its own and that
+// line begins with one, the mark would be read as the list's own and the
+// line as a record, so the last of them that begins without a mark stays.
+// Only that last one and the records after it are held.
+class LeadingRecords {
+ public:
+  explicit LeadingRecords(const std::function<void(const GoneRecordAt&)>& found) : found_(found) {}
+
+  void add(const GoneRecordAt& record, bool beginsWithMark) {
+    if (!beginsWithMark)
+      emitAll();
+    held_.push_back({std::string(record.name), record.begin, record.end});
+  }
+  // The line after them stays; `beginsWithMark` whether it begins with a
+  // byte order mark.
+  void endBefore(bool beginsWithMark) {
+    if (beginsWithMark && !held_.empty())
+      held_.erase(held_.begin());
+    emitAll();
+  }
+
+ private:
+  struct Held {
+    std::string name;
+    std::size_t begin, end;
+  };
+  void emitAll() {
+    for (const Held& record : held_)
+      found_(GoneRecordAt{record.name, record.begin, record.end});
+    held_.clear();
+  }
+
+  const std::function<void(const GoneRecordAt&)>& found_;
+  std::vector<Held> held_;
+};
+
+}  // namespace
+
 void forEachGoneRecord(std::string_view bytes, const NamesPresent& present,
                        const std::function<bool(std::string_view)>& wanted,
                        const std::function<void(const GoneRecordAt&)>& found) {
   const std::size_t stop = recordsEnd(bytes);
   std::string owned;
-  for (std::size_t at = afterByteOrderMark(bytes.substr(0, stop)); at < stop;) {
+  const std::size_t start = afterByteOrderMark(bytes.substr(0, stop));
+  const auto beginsWithMark = [&](std::size_t at) {
+    return afterByteOrderMark(bytes.substr(at, stop - at)) != 0;
+  };
+  // Records are held only while they follow one another from the first
+  // byte of a list without a mark of its own.
+  LeadingRecords leading(found);
+  bool isLeading = start == 0;
+  for (std::size_t at = start; at < stop;) {
     const RawLine first = lineAt(bytes, at, stop, owned);
-    const std::string_view text = first.text;
     at = first.end;
-    // A line that begins with a blank or a control character begins no
-    // record: it is passed without being read as one.
-    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x21)
+    const std::string_view name = goneNameOf(first, bytes, at, stop, present, wanted);
+    if (isLeading && !name.empty()) {
+      leading.add(GoneRecordAt{name, first.begin, at}, beginsWithMark(first.begin));
       continue;
-    const std::string_view key = text[0] == '"' ? nameFieldOf(lineOfText(text)) : bareKeyOf(text);
-    if (key.empty())
-      continue;
-    while (at < stop && continuesRecord(bytes, at, stop))
-      at = lineEndAt(bytes, at, stop);
-    // Only a file's record is judged: what a name present finds is no
-    // gone file's, whatever the line is, and is passed first.
-    const std::string_view name = nameOfRecord(key);
-    if (!present.findsNameFor(text, key) && wanted(name) && recordsAFile(lineOfText(text)))
+    }
+    if (isLeading) {
+      leading.endBefore(beginsWithMark(first.begin));
+      isLeading = false;
+    }
+    if (!name.empty())
       found(GoneRecordAt{name, first.begin, at});
   }
+  if (isLeading)
+    leading.endBefore(false);
 }
 
 std::vector<GoneRecord> goneRecords(std::string_view bytes, const NamesPresent& present,

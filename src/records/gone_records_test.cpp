@@ -114,6 +114,47 @@ TEST(GoneRecords, BannersStayInPlaceWhileRecordsOfGoneFilesGo) {
             "*** the end ***");
 }
 
+// Lists joined end to end may hold a byte order mark at a line's start; a
+// prune never moves such a line to the start of a list that has no mark
+// of its own, where the mark would be taken as the list's and the line as
+// a record.
+TEST(GoneRecords, ALineBegunWithAByteOrderMarkNeverBecomesTheListsStart) {
+  const std::string marked = "\xEF\xBB\xBF\"MY FILE.ZIP\" joined on\r\n";
+  struct Case {
+    std::string list;
+    std::vector<std::string> gone;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"A.ZIP gone\r\nB.ZIP gone\r\n" + marked + "C.ZIP gone\r\n",
+       {"A.ZIP", "C.ZIP"},
+       "B.ZIP gone\r\n" + marked},
+      {"KEEP.ZIP kept\r\nB.ZIP gone\r\n" + marked, {"B.ZIP"}, "KEEP.ZIP kept\r\n" + marked},
+      {"A.ZIP gone\r\nB.ZIP gone\r\n\xEF\xBB\xBFGONE.ZIP gone\r\n" + marked,
+       {"A.ZIP", "\xEF\xBB\xBFGONE.ZIP"},
+       "B.ZIP gone\r\n" + marked},
+      {"A.ZIP gone\r\n\xEF\xBB\xBFGONE.ZIP gone too\r\nKEEP.ZIP kept\r\n",
+       {"A.ZIP", "\xEF\xBB\xBFGONE.ZIP"},
+       "KEEP.ZIP kept\r\n"},
+      {"\xEF\xBB\xBF"
+       "B.ZIP gone\r\n" +
+           marked,
+       {"B.ZIP"},
+       "\xEF\xBB\xBF" + marked},
+  };
+  const NamesPresent present = namesOf({"KEEP.ZIP", "MY FILE.ZIP"});
+  for (const Case& c : cases) {
+    const std::vector<GoneRecord> gone =
+        goneRecords(c.list, present, [](const auto&) { return true; });
+    std::vector<std::string> names;
+    for (const GoneRecord& record : gone)
+      names.push_back(record.name);
+    EXPECT_EQ(names, c.gone) << c.list;
+    EXPECT_EQ(withoutRecords(c.list, gone), c.kept) << c.list;
+    EXPECT_TRUE(goneRecords(c.kept, present, [](const auto&) { return true; }).empty()) << c.kept;
+  }
+}
+
 TEST(GoneRecords, FirstNamesThenHowManyMore) {
   EXPECT_EQ(firstNames({"A", "B"}), "A, B");
   EXPECT_EQ(firstNames({"A", "B", "C", "D", "E", "F", "G"}), "A, B, C, D, E, ... (2 more)");

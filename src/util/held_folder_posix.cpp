@@ -39,14 +39,6 @@ int folderOf(const HeldFolder& folder) {
   return static_cast<int>(folder.handle());
 }
 
-EntryKind kindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode))
-    return EntryKind::Regular;
-  if (S_ISDIR(info.st_mode))
-    return EntryKind::Directory;
-  return EntryKind::Other;
-}
-
 bool statIn(const FileInFolder& file, struct stat& info, bool withoutLinks) {
   return isEntryName(file.name) && ::fstatat(folderOf(file.folder), file.name.c_str(), &info,
                                              withoutLinks ? AT_SYMLINK_NOFOLLOW : 0) == 0;

@@ -39,6 +39,8 @@ std::string withSlashes(const std::string& path);
 // path does not exist as given.
 std::string resolveIgnoringCase(const std::string& path);
 
+// What a file's status says it is: a regular file, a directory or other.
+EntryKind kindOf(const struct stat& info);
 bool lstatEntry(const Exact& name, struct stat& info);
 bool isRegularEntry(const Exact& name);
 

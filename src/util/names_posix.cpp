@@ -106,6 +106,8 @@ std::string findIgnoringCase(const std::string& dir, const std::string& name) {
   return found == cached->byFoldedName.end() ? std::string() : found->second;
 }
 
+}  // namespace
+
 EntryKind kindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode))
     return EntryKind::Regular;
@@ -113,8 +115,6 @@ EntryKind kindOf(const struct stat& info) {
     return EntryKind::Directory;
   return EntryKind::Other;
 }
-
-}  // namespace
 
 bool existsExactly(const std::string& path) {
   struct stat info;
